@@ -1,0 +1,11 @@
+// Reference-counted holder of the library's GDI+ session.
+#pragma once
+
+namespace lqa {
+
+// Returns true when a holder exists after the call; with addRef the caller owns one reference.
+bool GetGdiplus(bool addRef);
+// Drops one reference; at zero GDI+ is shut down and the holder deleted.
+void ReleaseGdiplus();
+
+}
