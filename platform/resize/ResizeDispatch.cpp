@@ -1,0 +1,77 @@
+// Chooses the kernel variant once per process from the processor's features.
+#include "platform/resize/Resize.h"
+#include "platform/resize/ResizeDispatch.h"
+
+#include <atomic>
+
+#if defined(KV_RESIZE_SSE2) && (defined(__i386__) || defined(__x86_64__))
+#include <cpuid.h>
+#endif
+
+namespace kv {
+namespace {
+
+// -1 until the first ResizeDispatchInit; then a ResizeVariant.
+std::atomic<int> g_variant{-1};
+
+bool ProcessorHasSse2() {
+#if defined(KV_RESIZE_SSE2) && defined(__x86_64__)
+  return true;
+#elif defined(KV_RESIZE_SSE2) && defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  return (edx & bit_SSE2) != 0;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool ResizeVariantSupported(ResizeVariant variant) {
+  switch (variant) {
+    case ResizeVariant::None:
+    case ResizeVariant::Portable:
+      return true;
+    case ResizeVariant::Sse2:
+      return ProcessorHasSse2() && resize::Sse2Kernels() != nullptr;
+  }
+  return false;
+}
+
+ResizeVariant ResizeDispatchInit() {
+  int current = g_variant.load();
+  if (current < 0) {
+    const ResizeVariant best =
+        ResizeVariantSupported(ResizeVariant::Sse2) ? ResizeVariant::Sse2 : ResizeVariant::Portable;
+    g_variant.compare_exchange_strong(current, static_cast<int>(best));
+    current = g_variant.load();
+  }
+  return static_cast<ResizeVariant>(current);
+}
+
+ResizeVariant ResizeActiveVariant() { return ResizeDispatchInit(); }
+
+bool ResizeSelectVariant(ResizeVariant variant) {
+  if (!ResizeVariantSupported(variant)) return false;
+  g_variant.store(static_cast<int>(variant));
+  return true;
+}
+
+namespace resize {
+
+const KernelTable* ActiveKernels() {
+  switch (ResizeDispatchInit()) {
+    case ResizeVariant::Sse2: return Sse2Kernels();
+    case ResizeVariant::Portable: return &PortableKernels();
+    case ResizeVariant::None: break;
+  }
+  return nullptr;
+}
+
+#if !defined(KV_RESIZE_SSE2)
+const KernelTable* Sse2Kernels() { return nullptr; }
+#endif
+
+}  // namespace resize
+}  // namespace kv

@@ -1,0 +1,37 @@
+// Per-axis resampling tables: which source samples each destination sample reads, and with
+// which fixed-point weights.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kv {
+namespace resize {
+
+constexpr int kWeightBits = 14;                 // weights in 1/16384, summing to exactly 16384
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr int kInterBits = 6;                   // horizontal results kept in 1/64
+constexpr int kHorizontalShift = kWeightBits - kInterBits;
+constexpr int kVerticalShift = kWeightBits + kInterBits;
+
+enum class AxisFilter { Linear, Cubic, Lanczos, Area };
+
+struct FilterBank {
+  int taps = 0;                  // always even, so kernels can take taps in pairs
+  std::vector<int> first;        // first source index per destination sample; may lie outside
+  std::vector<int16_t> weights;  // taps weights per destination sample
+  int reachBefore = 0;           // how many samples before index 0 the taps reach
+  int reachAfter = 0;            // how many samples past the last source sample they reach
+  bool identity = false;         // destination sample i is source sample i
+};
+
+// Source index of each destination sample for nearest-neighbour sampling, clamped to the
+// source length.
+std::vector<int> NearestIndices(int srcLength, int dstCount, double factor);
+
+// Table for dstCount destination samples of a source of srcLength samples at this factor.
+// Area falls back to Linear when factor >= 1.
+FilterBank BuildFilterBank(AxisFilter filter, int srcLength, int dstCount, double factor);
+
+}  // namespace resize
+}  // namespace kv

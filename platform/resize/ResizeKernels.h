@@ -1,0 +1,32 @@
+// The two inner loops of the separable resize, one table per processor variant. Every variant
+// computes exactly what the portable member computes.
+#pragma once
+
+#include <cstdint>
+
+namespace kv {
+namespace resize {
+
+// One row across: out[i * C + c] = round(sum_k row[(first[i] + k) * C + c] * weights[i * taps + k]
+// / 2^8), saturated to int16. row may be indexed before its pointer (first[i] < 0); it is read
+// up to 4 bytes past the last tap. For C == 3 out is written one int16 past the last sample.
+using HorizontalFn = void (*)(const uint8_t* row, const int* first, const int16_t* weights,
+                              int taps, int16_t* out, int count);
+
+// One row down: dst[x] = clamp(round(sum_k rows[k][x] * weights[k] / 2^20), 0, 255) for
+// x < count. taps is even; rows are read up to 16 samples past count.
+using VerticalFn = void (*)(const int16_t* const* rows, const int16_t* weights, int taps,
+                            uint8_t* dst, int count);
+
+struct KernelTable {
+  HorizontalFn horizontal3;
+  HorizontalFn horizontal4;
+  VerticalFn vertical;
+};
+
+const KernelTable& PortableKernels();
+// Null when this build has no SSE2 member.
+const KernelTable* Sse2Kernels();
+
+}  // namespace resize
+}  // namespace kv

@@ -1,0 +1,75 @@
+#include "platform/resize/ResizeFilters.h"
+#include "platform/resize/ResizeKernels.h"
+
+#include <algorithm>
+
+namespace kv {
+namespace resize {
+namespace {
+
+inline int16_t SaturateInt16(int v) {
+  return static_cast<int16_t>(std::min(std::max(v, -32768), 32767));
+}
+
+inline uint8_t ClampByte(int v) { return static_cast<uint8_t>(std::min(std::max(v, 0), 255)); }
+
+constexpr int kHorizontalRound = 1 << (kHorizontalShift - 1);
+constexpr int kVerticalRound = 1 << (kVerticalShift - 1);
+
+// Tap count fixed at compile time (N > 0) for the common filters, or taken at run time (N == 0).
+template <int C, int N>
+void Horizontal(const uint8_t* row, const int* first, const int16_t* weights, int taps,
+                int16_t* out, int count) {
+  const int n = N > 0 ? N : taps;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* p = row + first[i] * C;
+    const int16_t* w = weights + i * n;
+    int sum[C] = {};
+    for (int k = 0; k < n; ++k)
+      for (int c = 0; c < C; ++c) sum[c] += p[k * C + c] * w[k];
+    for (int c = 0; c < C; ++c)
+      out[i * C + c] = SaturateInt16((sum[c] + kHorizontalRound) >> kHorizontalShift);
+  }
+}
+
+template <int C>
+void HorizontalAny(const uint8_t* row, const int* first, const int16_t* weights, int taps,
+                   int16_t* out, int count) {
+  switch (taps) {
+    case 2: Horizontal<C, 2>(row, first, weights, taps, out, count); break;
+    case 4: Horizontal<C, 4>(row, first, weights, taps, out, count); break;
+    case 6: Horizontal<C, 6>(row, first, weights, taps, out, count); break;
+    default: Horizontal<C, 0>(row, first, weights, taps, out, count); break;
+  }
+}
+
+template <int N>
+void Vertical(const int16_t* const* rows, const int16_t* weights, int taps, uint8_t* dst,
+              int count) {
+  const int n = N > 0 ? N : taps;
+  for (int x = 0; x < count; ++x) {
+    int sum = 0;
+    for (int k = 0; k < n; ++k) sum += rows[k][x] * weights[k];
+    dst[x] = ClampByte((sum + kVerticalRound) >> kVerticalShift);
+  }
+}
+
+void VerticalAny(const int16_t* const* rows, const int16_t* weights, int taps, uint8_t* dst,
+                 int count) {
+  switch (taps) {
+    case 2: Vertical<2>(rows, weights, taps, dst, count); break;
+    case 4: Vertical<4>(rows, weights, taps, dst, count); break;
+    case 6: Vertical<6>(rows, weights, taps, dst, count); break;
+    default: Vertical<0>(rows, weights, taps, dst, count); break;
+  }
+}
+
+}  // namespace
+
+const KernelTable& PortableKernels() {
+  static const KernelTable table = {HorizontalAny<3>, HorizontalAny<4>, VerticalAny};
+  return table;
+}
+
+}  // namespace resize
+}  // namespace kv

@@ -1,0 +1,93 @@
+// SSE2 members of the resize kernels; each must give the portable member's bytes exactly.
+#include "platform/resize/ResizeFilters.h"
+#include "platform/resize/ResizeKernels.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__i386__) && defined(__GNUC__)
+// The 32-bit Windows ABI only keeps the stack 4-byte aligned; realign on entry.
+#define KV_SSE2_ENTRY __attribute__((force_align_arg_pointer))
+#else
+#define KV_SSE2_ENTRY
+#endif
+
+namespace kv {
+namespace resize {
+namespace {
+
+inline __m128i LoadPixel(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return _mm_cvtsi32_si128(v);
+}
+
+// A pair of weights in every 32-bit lane, for _mm_madd_epi16 on interleaved samples.
+inline __m128i WeightPair(const int16_t* w) {
+  int32_t v;
+  std::memcpy(&v, w, sizeof v);
+  return _mm_set1_epi32(v);
+}
+
+template <int C>
+KV_SSE2_ENTRY void Horizontal(const uint8_t* row, const int* first, const int16_t* weights,
+                              int taps, int16_t* out, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i round = _mm_set1_epi32(1 << (kHorizontalShift - 1));
+  for (int i = 0; i < count; ++i) {
+    const uint8_t* p = row + first[i] * C;
+    const int16_t* w = weights + i * taps;
+    __m128i acc = round;
+    for (int k = 0; k < taps; k += 2) {
+      // a0 b0 a1 b1 a2 b2 a3 b3 as int16: channel c of taps k and k + 1 side by side.
+      const __m128i ab = _mm_unpacklo_epi8(LoadPixel(p + k * C), LoadPixel(p + (k + 1) * C));
+      acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi8(ab, zero), WeightPair(w + k)));
+    }
+    acc = _mm_srai_epi32(acc, kHorizontalShift);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i * C), _mm_packs_epi32(acc, acc));
+  }
+}
+
+KV_SSE2_ENTRY void Vertical(const int16_t* const* rows, const int16_t* weights, int taps,
+                            uint8_t* dst, int count) {
+  const __m128i round = _mm_set1_epi32(1 << (kVerticalShift - 1));
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    __m128i acc0 = round, acc1 = round, acc2 = round, acc3 = round;
+    for (int k = 0; k < taps; k += 2) {
+      const __m128i w = WeightPair(weights + k);
+      const int16_t* ra = rows[k] + x;
+      const int16_t* rb = rows[k + 1] + x;
+      const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra));
+      const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb));
+      const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ra + 8));
+      const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rb + 8));
+      acc0 = _mm_add_epi32(acc0, _mm_madd_epi16(_mm_unpacklo_epi16(a0, b0), w));
+      acc1 = _mm_add_epi32(acc1, _mm_madd_epi16(_mm_unpackhi_epi16(a0, b0), w));
+      acc2 = _mm_add_epi32(acc2, _mm_madd_epi16(_mm_unpacklo_epi16(a1, b1), w));
+      acc3 = _mm_add_epi32(acc3, _mm_madd_epi16(_mm_unpackhi_epi16(a1, b1), w));
+    }
+    const __m128i lo = _mm_packs_epi32(_mm_srai_epi32(acc0, kVerticalShift),
+                                       _mm_srai_epi32(acc1, kVerticalShift));
+    const __m128i hi = _mm_packs_epi32(_mm_srai_epi32(acc2, kVerticalShift),
+                                       _mm_srai_epi32(acc3, kVerticalShift));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(lo, hi));
+  }
+  for (; x < count; ++x) {
+    int sum = 1 << (kVerticalShift - 1);
+    for (int k = 0; k < taps; ++k) sum += rows[k][x] * weights[k];
+    dst[x] = static_cast<uint8_t>(std::min(std::max(sum >> kVerticalShift, 0), 255));
+  }
+}
+
+}  // namespace
+
+const KernelTable* Sse2Kernels() {
+  static const KernelTable table = {Horizontal<3>, Horizontal<4>, Vertical};
+  return &table;
+}
+
+}  // namespace resize
+}  // namespace kv

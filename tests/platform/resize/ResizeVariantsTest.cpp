@@ -1,0 +1,68 @@
+// Every processor variant gives the portable member's bytes; without a variant nothing runs.
+#include "tests/platform/resize/ResizeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace test {
+namespace {
+
+struct VariantCase {
+  int srcW, srcH, padding;
+  ResizeRect region;
+  int dstW, dstH;
+  double fx, fy;
+};
+
+const VariantCase kCases[] = {
+    {64, 48, 0, {0, 0, 64, 48}, 32, 24, 0.5, 0.5},
+    {33, 21, 3, {2, 1, 30, 19}, 97, 61, 97.0 / 30.0, 61.0 / 19.0},
+    {160, 90, 1, {5, 7, 150, 80}, 100, 53, 100.0 / 150.0, 53.0 / 80.0},
+    {7, 5, 2, {0, 0, 7, 5}, 40, 3, 40.0 / 7.0, 0.6},
+    {120, 8, 0, {0, 0, 120, 8}, 11, 30, 0.095, 3.75},
+};
+
+TEST(ResizeVariants, Sse2MatchesPortableByteForByte) {
+  if (!ResizeVariantSupported(ResizeVariant::Sse2)) GTEST_SKIP() << "no SSE2 on this processor";
+  unsigned seed = 1;
+  for (const VariantCase& k : kCases) {
+    for (int channels : {3, 4}) {
+      const Picture src = NoisePicture(k.srcW, k.srcH, channels, k.padding, seed++);
+      for (uint32_t mode : AllModes()) {
+        SCOPED_TRACE(ModeName(mode) + " C" + std::to_string(channels) + " " + std::to_string(k.dstW) + "x" + std::to_string(k.dstH));
+        Picture portable(k.dstW, k.dstH, channels, 2, 0x11);
+        Picture sse2(k.dstW, k.dstH, channels, 2, 0x11);
+        {
+          CVariantScope scope(ResizeVariant::Portable);
+          ASSERT_EQ(ResizeStatus::Ok, ResizeAny(src, k.region, portable, portable.Size(), k.fx, k.fy, mode));
+        }
+        {
+          CVariantScope scope(ResizeVariant::Sse2);
+          ASSERT_EQ(ResizeStatus::Ok, ResizeAny(src, k.region, sse2, sse2.Size(), k.fx, k.fy, mode));
+        }
+        ASSERT_EQ(portable.bytes, sse2.bytes);
+      }
+    }
+  }
+}
+
+TEST(ResizeVariants, ProcessorChoiceIsTheFastestSupported) {
+  const ResizeVariant chosen = ResizeDispatchInit();
+  EXPECT_EQ(ResizeVariantSupported(ResizeVariant::Sse2) ? ResizeVariant::Sse2 : ResizeVariant::Portable, chosen);
+  EXPECT_TRUE(ResizeVariantSupported(ResizeVariant::Portable));
+}
+
+TEST(ResizeVariants, WithoutAVariantEveryModeFailsAndWritesNothing) {
+  const Picture src = NoisePicture(8, 8, 3, 0, 4);
+  CVariantScope scope(ResizeVariant::None);
+  EXPECT_EQ(ResizeVariant::None, ResizeActiveVariant());
+  for (uint32_t mode : AllModes()) {
+    Picture dst(8, 8, 3, 0, 0x42);
+    EXPECT_EQ(ResizeStatus::NoVariant, ResizeAny(src, Whole(src), dst, dst.Size(), 1.0, 1.0, mode));
+    for (uint8_t b : dst.bytes) ASSERT_EQ(0x42, b);
+  }
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace kv
