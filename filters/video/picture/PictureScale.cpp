@@ -1,0 +1,27 @@
+#include "filters/video/picture/PictureScale.h"
+
+namespace kv {
+
+ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& region,
+                                   uint8_t* out, PictureSize outSize, int outStride,
+                                   const Placement& placement, uint32_t interpolation) {
+  if (!out) return ResizeStatus::NullPointer;
+  const ResizeSize room{outSize.width - placement.offsetColumns,
+                        outSize.height - placement.offsetRows};
+  return Resize8uC3(src.bits, ResizeSize{src.width, src.height}, src.stride,
+                    ResizeRect{region.x, region.y, region.width, region.height},
+                    out + placement.offsetBytes, outStride, room, placement.xFactor,
+                    placement.yFactor, interpolation);
+}
+
+ResizeStatus ScaleWholePicture(const PictureView& src, uint8_t* dst, PictureSize dstSize,
+                               int dstStride, uint32_t interpolation) {
+  if (src.width <= 0 || src.height <= 0) return ResizeStatus::BadSize;
+  return Resize8uC3(src.bits, ResizeSize{src.width, src.height}, src.stride,
+                    ResizeRect{0, 0, src.width, src.height}, dst, dstStride,
+                    ResizeSize{dstSize.width, dstSize.height},
+                    static_cast<double>(dstSize.width) / src.width,
+                    static_cast<double>(dstSize.height) / src.height, interpolation);
+}
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+// Scaling steps of the resizer's picture path on 24-bit pictures, through the resize kernels.
+#pragma once
+
+#include "filters/video/picture/PictureGeometry.h"
+#include "platform/resize/Resize.h"
+
+#include <cstdint>
+
+namespace kv {
+
+struct PictureView {
+  const uint8_t* bits;
+  int width;
+  int height;
+  int stride;
+};
+
+// The source region scaled into the output at the placement's factors, from the placement's
+// offset on. Only the covered area is written, so the bars keep what the output held. The
+// destination region runs from the offset to the output's far edges, so no rounding of the
+// factors can write past the output picture.
+ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& region,
+                                   uint8_t* out, PictureSize outSize, int outStride,
+                                   const Placement& placement, uint32_t interpolation);
+
+// The whole source scaled to exactly dstSize (the square-pixel step and the preview).
+ResizeStatus ScaleWholePicture(const PictureView& src, uint8_t* dst, PictureSize dstSize,
+                               int dstStride, uint32_t interpolation);
+
+}  // namespace kv

@@ -1,0 +1,138 @@
+// The scaling steps of the resizer's picture path end to end on generated pictures: square
+// pixels, crop, keep-aspect with bars, scaling and an adjustment over the bars.
+#include "filters/video/picture/PictureAdjust.h"
+#include "filters/video/picture/PictureGeometry.h"
+#include "filters/video/picture/PictureScale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace kv {
+namespace {
+
+struct Dib {
+  int width, height, stride;
+  std::vector<uint8_t> bits;
+  Dib(int w, int h) : width(w), height(h), stride(PictureStride(w)), bits(PictureImageSize(w, h), 0) {}
+  uint8_t* Row(int y) { return &bits[static_cast<size_t>(y) * stride]; }
+  const uint8_t* Row(int y) const { return &bits[static_cast<size_t>(y) * stride]; }
+  PictureView View() const { return PictureView{bits.data(), width, height, stride}; }
+};
+
+// Every pixel at least 16 in every channel, different per row and column.
+Dib Pattern(int w, int h) {
+  Dib d(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      d.Row(y)[x * 3] = static_cast<uint8_t>(16 + x % 200);
+      d.Row(y)[x * 3 + 1] = static_cast<uint8_t>(16 + y % 200);
+      d.Row(y)[x * 3 + 2] = static_cast<uint8_t>(16 + (x + y) % 200);
+    }
+  return d;
+}
+
+bool RowIsBlack(const Dib& d, int y) {
+  for (int i = 0; i < d.width * 3; ++i)
+    if (d.Row(y)[i] != 0) return false;
+  return true;
+}
+
+bool RowHasNoBlack(const Dib& d, int y) {
+  for (int i = 0; i < d.width * 3; ++i)
+    if (d.Row(y)[i] == 0) return false;
+  return true;
+}
+
+TEST(PicturePath, WideInputLetterBoxedGivesTheBarsAboveAndBelow) {
+  // 720 x 576 stored, shown 16:9 (pixels-per-metre as converted from a VideoInfo2 record).
+  const Dib input = Pattern(720, 576);
+  PictureSize square{};
+  ASSERT_TRUE(SquarePixelSizeFromPels(720, 576, 720 * 9, 576 * 16, &square));
+  ASSERT_EQ(720, square.width);
+  ASSERT_EQ(405, square.height);
+  Dib aspect(square.width, square.height);
+  ASSERT_EQ(ResizeStatus::Ok, ScaleWholePicture(input.View(), aspect.bits.data(), square, aspect.stride, kResizeNearest));
+
+  const PictureSize out = ComputeOutputSize({720, 576, true, true, true, 720, 576, false, {0, 0, 0, 0}});
+  ASSERT_EQ(720, out.width);
+  ASSERT_EQ(576, out.height);
+  const PictureRegion region = CropRegion(aspect.width, aspect.height, false, {0, 0, 0, 0});
+  Dib output(out.width, out.height);
+  const Placement placement = ComputePlacement(region.width, region.height, out, output.stride, true);
+  EXPECT_DOUBLE_EQ(1.0, placement.xFactor);
+  EXPECT_DOUBLE_EQ(1.0, placement.yFactor);
+  ASSERT_EQ(ResizeStatus::Ok, ScaleRegionIntoOutput(aspect.View(), region, output.bits.data(), out,
+                                                    output.stride, placement, InterpolationValue(0)));
+  // 85 black rows first in memory (below the picture as seen), 86 last (above it).
+  for (int y = 0; y < 85; ++y) ASSERT_TRUE(RowIsBlack(output, y)) << y;
+  for (int y = 85; y < 490; ++y) {
+    ASSERT_TRUE(RowHasNoBlack(output, y)) << y;
+    ASSERT_EQ(0, std::memcmp(aspect.Row(y - 85), output.Row(y), static_cast<size_t>(720) * 3)) << y;
+  }
+  for (int y = 490; y < 576; ++y) ASSERT_TRUE(RowIsBlack(output, y)) << y;
+
+  // Brightness runs over the bars too: black becomes 63.
+  CHueSaturationLightness hsl;
+  ApplyPictureAdjustments(output.bits.data(), out.width, out.height, output.stride, {64, 0, 0, 0, 0}, hsl);
+  EXPECT_EQ(63, output.Row(0)[0]);
+  EXPECT_EQ(63, output.Row(575)[720 * 3 - 1]);
+}
+
+TEST(PicturePath, FourThreeInputGivesTheFullPictureWithoutBars) {
+  PictureSize square{};
+  ASSERT_TRUE(SquarePixelSizeFromPels(720, 480, 720 * 3, 480 * 4, &square));
+  EXPECT_EQ(640, square.width);
+  EXPECT_EQ(480, square.height);
+  const Placement p = ComputePlacement(640, 480, {640, 480}, PictureStride(640), true);
+  EXPECT_DOUBLE_EQ(1.0, p.xFactor);
+  EXPECT_DOUBLE_EQ(1.0, p.yFactor);
+  EXPECT_EQ(0u, p.offsetBytes);
+}
+
+TEST(PicturePath, CropTakesTheMarginsAsSeen) {
+  // Left 10, top 20, right 30, bottom 40 on a 320 x 240 picture stored bottom-up.
+  const Dib input = Pattern(320, 240);
+  const PictureRegion region = CropRegion(320, 240, true, {10, 20, 30, 40});
+  const PictureSize out{280, 180};
+  Dib output(out.width, out.height);
+  const Placement p = ComputePlacement(region.width, region.height, out, output.stride, false);
+  ASSERT_EQ(ResizeStatus::Ok, ScaleRegionIntoOutput(input.View(), region, output.bits.data(), out,
+                                                    output.stride, p, InterpolationValue(1)));
+  for (int y = 0; y < out.height; ++y)
+    ASSERT_EQ(0, std::memcmp(input.Row(y + 40) + 10 * 3, output.Row(y), static_cast<size_t>(280) * 3)) << y;
+}
+
+TEST(PicturePath, EveryInterpolationIndexScalesWithinTheOutput) {
+  const Dib input = Pattern(320, 240);
+  for (int index = 0; index < kInterpolationCount; ++index) {
+    SCOPED_TRACE(kInterpolationTable[index].text);
+    // 4:3 into a 16:9 output with keep-aspect: bars left and right.
+    const PictureSize out{640, 360};
+    Dib output(out.width, out.height);
+    const Placement p = ComputePlacement(320, 240, out, output.stride, true);
+    EXPECT_EQ(80, p.offsetColumns);
+    ASSERT_EQ(ResizeStatus::Ok, ScaleRegionIntoOutput(input.View(), {0, 0, 320, 240}, output.bits.data(),
+                                                      out, output.stride, p, InterpolationValue(index)));
+    for (int y = 0; y < out.height; ++y) {
+      for (int x = 0; x < 80 * 3; ++x) ASSERT_EQ(0, output.Row(y)[x]) << "left bar " << y;
+      for (int x = 560 * 3; x < 640 * 3; ++x) ASSERT_EQ(0, output.Row(y)[x]) << "right bar " << y;
+      ASSERT_NE(0, output.Row(y)[80 * 3]) << y;
+      ASSERT_NE(0, output.Row(y)[559 * 3]) << y;  // blue: a smooth ramp there
+    }
+  }
+}
+
+TEST(PicturePath, RefusedResizeLeavesTheOutputAlone) {
+  const Dib input = Pattern(16, 16);
+  Dib output(16, 16);
+  const Placement p = ComputePlacement(16, 16, {16, 16}, output.stride, false);
+  EXPECT_EQ(ResizeStatus::BadInterpolation,
+            ScaleRegionIntoOutput(input.View(), {0, 0, 16, 16}, output.bits.data(), {16, 16},
+                                  output.stride, p, InterpolationValue(9)));
+  for (uint8_t b : output.bits) ASSERT_EQ(0, b);
+}
+
+}  // namespace
+}  // namespace kv
