@@ -1,0 +1,217 @@
+#include "app/engine/CnvProfile.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "app/engine/IniFile.h"
+#include "app/services/AppPaths.h"
+#include "app/services/RegistryStore.h"
+
+CCnvProfileList g_ProfileList;
+
+namespace {
+
+const char kGeneral[] = "Gernal";  // the files' own spelling
+const char kVideo[] = "Video";
+const char kAudio[] = "Audio";
+
+// Paths are held to the platform's limit, terminator included.
+bool FitsPathLimit(const std::string& path)
+{
+    return !path.empty() && path.size() < MAX_PATH;
+}
+
+std::string FileTitle(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+struct DefaultProfile {
+    int32_t fileType;
+    const char* file;
+    const char* name;
+    bool video;
+};
+
+const DefaultProfile kDefaultProfiles[] = {
+    {CNV_FILE_AVI, "\\AVI_General.cpf", "General AVI", true},
+    {CNV_FILE_MPEG, "\\MPG_General.cpf", "General MPEG-1", true},
+    {CNV_FILE_VCD, "\\VCD.cpf", "VCD File", true},
+    {CNV_FILE_MPEG2, "\\MP2_General.cpf", "General MPEG-2", true},
+    {CNV_FILE_DVD, "\\DVD.cpf", "DVD File", true},
+    {CNV_FILE_MP4, "\\MP4_General.cpf", "General MP4", true},
+    {CNV_FILE_3GP, "\\3GP_General.cpf", "General 3GP", true},
+    {CNV_FILE_3G2, "\\3G2_General.cpf", "General 3G2", true},
+    {CNV_FILE_ASF, "\\ASF_General.cpf", "General ASF", true},
+    {CNV_FILE_WMV, "\\WMV_General.cpf", "General WMV", true},
+    {CNV_FILE_FLV, "\\FLV.cpf", "Flash Video", true},
+    {CNV_FILE_SWF, "\\SWF.cpf", "Flash File", true},
+    {CNV_FILE_MKV, "\\MKV.cpf", "MKV File", true},
+    {CNV_FILE_WMA, "\\WMA_General.cpf", "General WMA", false},
+    {CNV_FILE_WAV, "\\WAV_General.cpf", "General WAV", false},
+    {CNV_FILE_MP3, "\\MP3_General.cpf", "General MP3", false},
+    {CNV_FILE_M4A, "\\M4A_General.cpf", "General M4A", false},
+};
+
+// Reads a codec key. A missing (or empty) key keeps the file type's default codec rather
+// than reading the file-type text as a codec name, which would give mpeg4/aac for every
+// type whose codecs are named differently.
+int32_t ReadCodec(const CIniFile& ini, const char* section, int kind, int32_t current)
+{
+    const std::string text = ini.GetString(section, "codec", "");
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        return current;
+    return CnvNameToId(kind, text.c_str());
+}
+
+} // namespace
+
+std::string GetProfilesFolder()
+{
+    return MakeDataPath("\\profiles");
+}
+
+CCnvProfile::CCnvProfile()
+{
+    SetDefaults(CNV_FILE_MP4);
+}
+
+void CCnvProfile::CopyFrom(const CCnvProfile& other)
+{
+    m_strPath = other.m_strPath;
+    m_strName = other.m_strName;
+    m_cnvParams = other.m_cnvParams;
+}
+
+void CCnvProfile::SetDefaults(int32_t fileType)
+{
+    ApplyFileTypeDefaults(m_cnvParams, fileType);
+}
+
+bool CCnvProfile::Load(const char* path)
+{
+    if (!path || !FitsPathLimit(path))
+        return false;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    const CIniFile ini(path);
+    m_strPath = path;
+
+    m_strName = ini.GetString(kGeneral, "name", m_strName.c_str());
+    if (m_strName.empty())
+        m_strName = FileTitle(m_strPath);
+
+    const std::string typeText = ini.GetString(kGeneral, "file type", "");
+    SetDefaults(CnvNameToId(CNV_NAME_FILE_TYPE, typeText.c_str()));
+
+    CnvParams& p = m_cnvParams;
+    p.videoEnabled = ini.GetInt(kVideo, "enabled", p.videoEnabled) != 0;
+    p.videoCodec = ReadCodec(ini, kVideo, CNV_NAME_VIDEO_CODEC, p.videoCodec);
+    p.videoBitrate = ini.GetInt(kVideo, "bitrate", p.videoBitrate);
+    p.width = ini.GetInt(kVideo, "width", p.width);
+    p.height = ini.GetInt(kVideo, "height", p.height);
+    p.frameRate = ini.GetNumber(kVideo, "fps", p.frameRate);
+
+    // Counts read as signed values: a negative number must not wrap into a huge rate.
+    p.audioEnabled = ini.GetInt(kAudio, "enabled", p.audioEnabled) != 0;
+    p.audioCodec = ReadCodec(ini, kAudio, CNV_NAME_AUDIO_CODEC, p.audioCodec);
+    p.audioBitrate = ini.GetInt(kAudio, "bitrate", p.audioBitrate);
+    const long sampleRate = ini.GetInt(kAudio, "samplerate", static_cast<long>(p.sampleRate));
+    const long channels = ini.GetInt(kAudio, "channel", static_cast<long>(p.channels));
+    const long bits = ini.GetInt(kAudio, "bps", static_cast<long>(p.bitsPerSample));
+    p.sampleRate = sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : 0;
+    p.channels = channels > 0 ? static_cast<uint32_t>(channels) : 0;
+    p.bitsPerSample = bits > 0 ? static_cast<uint32_t>(bits) : 0;
+
+    ClampCnvParams(p);
+
+    const bool pal = GetOptionStore()->GetDWORD("isPAL", 0) != 0;
+    if (m_strName.compare(0, 3, "VCD") == 0) {
+        p.height = pal ? 288 : 240;
+        p.frameRate = pal ? 25.0 : 29.97;
+    } else if (m_strName.compare(0, 3, "DVD") == 0) {
+        p.height = pal ? 576 : 480;
+        p.frameRate = pal ? 25.0 : 29.97;
+    }
+    return true;
+}
+
+void CCnvProfile::Save(const char* path, const char* name) const
+{
+    if (!path || !FitsPathLimit(path))
+        return;
+    const CIniFile ini(path);
+    const CnvParams& p = m_cnvParams;
+    ini.WriteString(kGeneral, "file type", CnvIdToName(CNV_NAME_FILE_TYPE, p.fileType));
+    ini.WriteString(kGeneral, "name", name ? name : "");
+    ini.WriteFlag(kVideo, "enabled", p.videoEnabled != 0);
+    ini.WriteString(kVideo, "codec", CnvIdToName(CNV_NAME_VIDEO_CODEC, p.videoCodec));
+    ini.WriteInt(kVideo, "bitrate", p.videoBitrate);
+    ini.WriteInt(kVideo, "width", p.width);
+    ini.WriteInt(kVideo, "height", p.height);
+    ini.WriteNumber(kVideo, "fps", p.frameRate);
+    ini.WriteFlag(kAudio, "enabled", p.audioEnabled != 0);
+    ini.WriteString(kAudio, "codec", CnvIdToName(CNV_NAME_AUDIO_CODEC, p.audioCodec));
+    ini.WriteInt(kAudio, "bitrate", p.audioBitrate);
+    ini.WriteInt(kAudio, "samplerate", static_cast<long>(p.sampleRate));
+    ini.WriteInt(kAudio, "channel", static_cast<long>(p.channels));
+    ini.WriteInt(kAudio, "bps", static_cast<long>(p.bitsPerSample));
+}
+
+void CCnvProfileList::CreateDefaultProfiles()
+{
+    const std::string folder = GetProfilesFolder();
+    // The data folder itself may not exist yet (first run with logging off).
+    if (!CreateFolderTree(folder))
+        return;
+    CCnvProfile scratch;
+    for (const DefaultProfile& row : kDefaultProfiles) {
+        scratch.SetDefaults(row.fileType);
+        if (!row.video)
+            scratch.m_cnvParams.videoEnabled = 0;
+        scratch.Save((folder + row.file).c_str(), row.name);
+    }
+}
+
+void CCnvProfileList::LoadAll()
+{
+    m_profiles.clear();
+    const std::string folder = GetProfilesFolder();
+    const std::string pattern = folder + "\\*.cpf";
+    if (!FitsPathLimit(pattern))
+        return;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        CreateDefaultProfiles();
+        search = FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+    }
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const std::string path = folder + "\\" + found.cFileName;
+        std::unique_ptr<CCnvProfile> profile(new CCnvProfile);
+        if (profile->Load(path.c_str()))
+            m_profiles.push_back(std::move(profile));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+CCnvProfile* CCnvProfileList::FindByName(const char* text) const
+{
+    if (!text)
+        return nullptr;
+    for (const auto& profile : m_profiles)
+        if (profile->m_strName == text)
+            return profile.get();
+    return nullptr;
+}

@@ -1,0 +1,170 @@
+#include "app/engine/GraphHelpers.h"
+
+#include <olectl.h>
+
+namespace {
+
+CComRef<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, int index)
+{
+    CComRef<IPin> found;
+    CComRef<IEnumPins> pins;
+    if (!filter || FAILED(filter->EnumPins(&pins)) || !pins)
+        return found;
+    for (;;) {
+        CComRef<IPin> pin;
+        ULONG fetched = 0;
+        if (FAILED(pins->Next(1, &pin, &fetched)) || fetched != 1 || !pin)
+            break;
+        PIN_DIRECTION direction;
+        if (FAILED(pin->QueryDirection(&direction)) || direction != wanted)
+            continue;
+        if (index == 0) {
+            found = pin;
+            break;
+        }
+        --index;
+    }
+    return found;
+}
+
+} // namespace
+
+bool IsFilterConnected(IBaseFilter* filter)
+{
+    CComRef<IEnumPins> pins;
+    if (!filter || FAILED(filter->EnumPins(&pins)) || !pins)
+        return false;
+    for (;;) {
+        CComRef<IPin> pin;
+        ULONG fetched = 0;
+        if (pins->Next(1, &pin, &fetched) != S_OK || !pin)
+            return false;
+        CComRef<IPin> peer;
+        if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer)
+            return true;
+    }
+}
+
+CComRef<IPin> GetInPin(IBaseFilter* filter, int index)
+{
+    return FindPin(filter, PINDIR_INPUT, index);
+}
+
+CComRef<IPin> GetOutPin(IBaseFilter* filter, int index)
+{
+    return FindPin(filter, PINDIR_OUTPUT, index);
+}
+
+void DisconnectFilterPins(IFilterGraph* graph, IBaseFilter* filter)
+{
+    CComRef<IEnumPins> pins;
+    if (!graph || !filter || FAILED(filter->EnumPins(&pins)) || !pins)
+        return;
+    pins->Reset();
+    for (;;) {
+        CComRef<IPin> pin;
+        ULONG fetched = 0;
+        if (FAILED(pins->Next(1, &pin, &fetched)) || fetched != 1 || !pin)
+            break;
+        CComRef<IPin> peer;
+        if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer) {
+            graph->Disconnect(peer);
+            graph->Disconnect(pin);
+        }
+    }
+}
+
+void RemoveDownstream(IFilterGraph* graph, IBaseFilter* filter, bool removeSelf)
+{
+    if (!graph || !filter)
+        return;
+    // Keeps the filter alive through its own removal.
+    CComRef<IBaseFilter> self(filter);
+    CComRef<IEnumPins> pins;
+    if (SUCCEEDED(filter->EnumPins(&pins)) && pins) {
+        pins->Reset();
+        HRESULT hr = S_OK;
+        while (hr == S_OK) {
+            CComRef<IPin> pin;
+            ULONG fetched = 0;
+            hr = pins->Next(1, &pin, &fetched);
+            if (hr != S_OK || !pin)
+                break;
+            CComRef<IPin> peer;
+            if (FAILED(pin->ConnectedTo(&peer)) || !peer)
+                continue;
+            PIN_INFO info = {};
+            hr = peer->QueryPinInfo(&info);
+            if (hr != S_OK) {
+                if (SUCCEEDED(hr) && info.pFilter)
+                    info.pFilter->Release();
+                break;
+            }
+            CComRef<IBaseFilter> downstream;
+            downstream.Attach(info.pFilter);
+            if (info.dir == PINDIR_INPUT && downstream)
+                RemoveDownstream(graph, downstream, true);
+        }
+    }
+    if (removeSelf) {
+        DisconnectFilterPins(graph, filter);
+        graph->RemoveFilter(filter);
+    }
+}
+
+HRESULT RemoveAllFilters(IFilterGraph* graph)
+{
+    if (!graph)
+        return S_OK;
+    CComRef<IEnumFilters> filters;
+    HRESULT hr = graph->EnumFilters(&filters);
+    if (FAILED(hr))
+        return hr;
+    if (!filters)
+        return E_POINTER;
+    filters->Reset();
+    for (;;) {
+        CComRef<IBaseFilter> filter;
+        if (filters->Next(1, &filter, nullptr) != S_OK || !filter)
+            break;
+        DisconnectFilterPins(graph, filter);
+        hr = graph->RemoveFilter(filter);
+        // The reference from the enumerator goes with `filter` on every path.
+        if (hr != S_OK)
+            return hr;
+        filters->Reset();
+    }
+    return S_OK;
+}
+
+void ShowFilterPropertyPages(HWND owner, IBaseFilter* filter)
+{
+    if (!filter)
+        return;
+    CComRef<ISpecifyPropertyPages> specify;
+    if (FAILED(filter->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify))) || !specify)
+        return;
+
+    FILTER_INFO info = {};
+    if (FAILED(filter->QueryFilterInfo(&info))) {
+        // A failed call promises nothing about the record; use no name and no graph.
+        info.achName[0] = 0;
+        info.pGraph = nullptr;
+    }
+    CComRef<IFilterGraph> infoGraph;
+    infoGraph.Attach(info.pGraph);
+    info.achName[MAX_FILTER_NAME - 1] = 0;
+
+    CAUUID pages = {0, nullptr};
+    const HRESULT hr = specify->GetPages(&pages);
+    specify.Release();
+    if (FAILED(hr))
+        return;
+
+    CComRef<IUnknown> object;
+    if (SUCCEEDED(filter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&object))) && object) {
+        IUnknown* objects[] = {object.Get()};
+        OleCreatePropertyFrame(owner, 0, 0, info.achName, 1, objects, pages.cElems, pages.pElems, 0, 0, nullptr);
+    }
+    CoTaskMemFree(pages.pElems);
+}

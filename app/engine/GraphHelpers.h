@@ -1,0 +1,31 @@
+// Stateless helpers over a caller's DirectShow graph and filters: connection tests, pin
+// lookup, pruning behind a filter, emptying a graph and a filter's property pages.
+// They report through their results only: no log lines, no exceptions.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include "app/engine/ComRef.h"
+
+// True as soon as one pin of either direction has a peer; false for a null filter.
+bool IsFilterConnected(IBaseFilter* filter);
+
+// The index-th input (output) pin in enumeration order, connected or not; null past the end.
+CComRef<IPin> GetInPin(IBaseFilter* filter, int index);
+CComRef<IPin> GetOutPin(IBaseFilter* filter, int index);
+
+// Disconnects every connected pin of the filter: the peer first, then the pin.
+void DisconnectFilterPins(IFilterGraph* graph, IBaseFilter* filter);
+
+// Removes every filter reachable downstream of the filter's outputs, each after everything
+// behind it; with removeSelf the filter itself is then disconnected and removed. A filter
+// shared by two paths goes with the first path that reaches it.
+void RemoveDownstream(IFilterGraph* graph, IBaseFilter* filter, bool removeSelf);
+
+// Disconnects and removes every filter; S_OK for a null graph, else the first failure.
+HRESULT RemoveAllFilters(IFilterGraph* graph);
+
+// A modal property frame over the filter's pages, owned by owner; nothing for a filter
+// without ISpecifyPropertyPages or whose pages cannot be listed.
+void ShowFilterPropertyPages(HWND owner, IBaseFilter* filter);

@@ -1,0 +1,74 @@
+#include "app/engine/IniFile.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// A default no profile file can hold: marks a missing key.
+const char kMissing[] = "\x01<missing>\x01";
+
+} // namespace
+
+std::string CIniFile::GetString(const char* section, const char* key, const char* defaultValue) const
+{
+    char buffer[kMaxValue + 1] = {};
+    GetPrivateProfileStringA(section, key, defaultValue ? defaultValue : "", buffer, sizeof buffer, m_path.c_str());
+    buffer[kMaxValue] = 0;
+    return buffer;
+}
+
+bool CIniFile::HasKey(const char* section, const char* key) const
+{
+    return GetString(section, key, kMissing) != kMissing;
+}
+
+long CIniFile::GetInt(const char* section, const char* key, long defaultValue) const
+{
+    const std::string text = GetString(section, key, kMissing);
+    if (text == kMissing)
+        return defaultValue;
+    errno = 0;
+    long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        value = INT_MAX;
+    if (value < INT_MIN)
+        value = INT_MIN;
+    return static_cast<long>(value);
+}
+
+double CIniFile::GetNumber(const char* section, const char* key, double defaultValue) const
+{
+    const std::string text = GetString(section, key, kMissing);
+    if (text == kMissing)
+        return defaultValue;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+void CIniFile::WriteString(const char* section, const char* key, const char* value) const
+{
+    WritePrivateProfileStringA(section, key, value ? value : "", m_path.c_str());
+}
+
+void CIniFile::WriteInt(const char* section, const char* key, long value) const
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", value);
+    WriteString(section, key, text);
+}
+
+void CIniFile::WriteFlag(const char* section, const char* key, bool value) const
+{
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void CIniFile::WriteNumber(const char* section, const char* key, double value) const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    WriteString(section, key, text);
+}

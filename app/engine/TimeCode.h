@@ -1,0 +1,18 @@
+// DVD timecodes (hours, minutes, seconds, frames) to and from 100-ns reference times.
+// Portable; the graph base adds overloads for the platform's DVD_HMSF_TIMECODE.
+#pragma once
+
+#include <cstdint>
+
+// Same layout as DVD_HMSF_TIMECODE.
+struct HmsfTime {
+    uint8_t bHours;
+    uint8_t bMinutes;
+    uint8_t bSeconds;
+    uint8_t bFrames;
+};
+
+// A frame rate of 0 counts the frames as 0 (and the rate as 1).
+int64_t HmsfToRefTime(const HmsfTime& timecode, double frameRate);
+// Integer divisions toward zero; hours keep their low 8 bits.
+HmsfTime RefTimeToHmsf(int64_t time, double frameRate);
