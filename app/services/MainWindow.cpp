@@ -1,0 +1,3 @@
+#include "app/services/MainWindow.h"
+
+HWND g_hMainWnd = nullptr;
