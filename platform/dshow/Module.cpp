@@ -1,0 +1,3 @@
+#include "platform/dshow/ClassFactory.h"
+
+HINSTANCE g_hInst = nullptr;

@@ -1,0 +1,630 @@
+#include "tests/platform/dshow/DShowTestKit.h"
+
+#include <cstring>
+#include <new>
+
+namespace kvtest {
+
+CMediaType MakeVideoInfoType(const GUID &subtype, LONG width, LONG height, WORD bitCount,
+                             REFERENCE_TIME avgTimePerFrame)
+{
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&subtype);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    VIDEOINFOHEADER *vih = reinterpret_cast<VIDEOINFOHEADER *>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    vih->AvgTimePerFrame = avgTimePerFrame;
+    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih->bmiHeader.biWidth = width;
+    vih->bmiHeader.biHeight = height;
+    vih->bmiHeader.biPlanes = 1;
+    vih->bmiHeader.biBitCount = bitCount;
+    vih->bmiHeader.biCompression = (subtype == MEDIASUBTYPE_RGB24 || subtype == MEDIASUBTYPE_RGB32) ? BI_RGB
+                                                                                                     : subtype.Data1;
+    vih->bmiHeader.biSizeImage = DibRowBytes(width, bitCount) * DWORD(height < 0 ? -height : height);
+    mt.SetSampleSize(vih->bmiHeader.biSizeImage);
+    mt.SetTemporalCompression(FALSE);
+    return mt;
+}
+
+std::vector<TestFrame> MakeFrames(const CMediaType &mt, int count, REFERENCE_TIME avgTimePerFrame)
+{
+    ULONG size = mt.GetSampleSize();
+    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(VIDEOINFOHEADER))
+        size = reinterpret_cast<const VIDEOINFOHEADER *>(mt.pbFormat)->bmiHeader.biSizeImage;
+    std::vector<TestFrame> frames(count);
+    for (int f = 0; f < count; ++f) {
+        frames[f].start = f * avgTimePerFrame;
+        frames[f].stop = (f + 1) * avgTimePerFrame;
+        frames[f].data.resize(size);
+        for (ULONG i = 0; i < size; ++i)
+            frames[f].data[i] = BYTE((f * 7 + i) & 255);
+    }
+    return frames;
+}
+
+// ---- CTestSourcePin ----
+
+CTestSourcePin::CTestSourcePin(CTestSource *pFilter, CCritSec *pLock, HRESULT *phr)
+    : CBaseOutputPin(NAME("Test source pin"), pFilter, pLock, phr, L"Out"),
+      m_pSource(pFilter),
+      m_hThread(nullptr),
+      m_bStop(0)
+{
+}
+
+CTestSourcePin::~CTestSourcePin()
+{
+    if (m_hThread) {
+        InterlockedExchange(&m_bStop, 1);
+        WaitForSingleObject(m_hThread, INFINITE);
+        CloseHandle(m_hThread);
+    }
+}
+
+STDMETHODIMP CTestSourcePin::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IMediaSeeking)
+        return GetInterface(static_cast<IMediaSeeking *>(this), ppv);
+    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CTestSourcePin::CheckMediaType(const CMediaType *pmt)
+{
+    const CMediaType &mine = m_pSource->m_mt;
+    return (pmt->majortype == mine.majortype && pmt->subtype == mine.subtype && pmt->formattype == mine.formattype)
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CTestSourcePin::GetMediaType(int iPosition, CMediaType *pmt)
+{
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    return pmt->Set(m_pSource->m_mt);
+}
+
+HRESULT CTestSourcePin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
+{
+    LONG size = LONG(m_pSource->m_mt.GetSampleSize());
+    for (const TestFrame &f : m_pSource->m_frames)
+        if (LONG(f.data.size()) > size)
+            size = LONG(f.data.size());
+    if (size < 1)
+        size = 1;
+    pProp->cBuffers = pProp->cBuffers > 2 ? pProp->cBuffers : 2;
+    pProp->cbBuffer = pProp->cbBuffer > size ? pProp->cbBuffer : size;
+    ALLOCATOR_PROPERTIES actual;
+    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
+    if (FAILED(hr))
+        return hr;
+    return actual.cbBuffer < size ? E_FAIL : S_OK;
+}
+
+HRESULT CTestSourcePin::Active()
+{
+    HRESULT hr = CBaseOutputPin::Active();
+    if (FAILED(hr))
+        return hr;
+    InterlockedExchange(&m_bStop, 0);
+    ResetEvent(m_pSource->m_hPlayed);
+    m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
+    return m_hThread ? S_OK : E_FAIL;
+}
+
+HRESULT CTestSourcePin::Inactive()
+{
+    InterlockedExchange(&m_bStop, 1);
+    // Decommitting releases a thread waiting in GetBuffer.
+    HRESULT hr = CBaseOutputPin::Inactive();
+    if (m_hThread) {
+        WaitForSingleObject(m_hThread, INFINITE);
+        CloseHandle(m_hThread);
+        m_hThread = nullptr;
+    }
+    return hr;
+}
+
+DWORD WINAPI CTestSourcePin::ThreadProc(LPVOID param)
+{
+    static_cast<CTestSourcePin *>(param)->Play();
+    return 0;
+}
+
+void CTestSourcePin::Play()
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    bool ok = true;
+    for (const TestFrame &f : m_pSource->m_frames) {
+        if (m_bStop)
+            break;
+        IMediaSample *sample = nullptr;
+        HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+        if (FAILED(hr)) {
+            ok = false;
+            break;
+        }
+        BYTE *p = nullptr;
+        sample->GetPointer(&p);
+        long n = long(f.data.size()) < sample->GetSize() ? long(f.data.size()) : sample->GetSize();
+        if (n)
+            memcpy(p, f.data.data(), n);
+        sample->SetActualDataLength(n);
+        REFERENCE_TIME start = f.start, stop = f.stop;
+        sample->SetTime(f.hasTimes ? &start : nullptr, f.hasTimes ? &stop : nullptr);
+        sample->SetSyncPoint(f.sync);
+        sample->SetDiscontinuity(f.discontinuity);
+        hr = Deliver(sample);
+        sample->Release();
+        {
+            CAutoLock lock(&m_pSource->m_csData);
+            m_pSource->m_results.push_back(hr);
+        }
+        if (hr != S_OK) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && !m_bStop)
+        DeliverEndOfStream();
+    SetEvent(m_pSource->m_hPlayed);
+    CoUninitialize();
+}
+
+STDMETHODIMP CTestSourcePin::GetCapabilities(DWORD *p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = AM_SEEKING_CanGetDuration | AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanGetStopPos |
+         AM_SEEKING_CanGetCurrentPos;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::CheckCapabilities(DWORD *p)
+{
+    if (!p)
+        return E_POINTER;
+    DWORD mine = 0;
+    GetCapabilities(&mine);
+    DWORD asked = *p;
+    *p &= mine;
+    return *p == asked ? S_OK : (*p ? S_FALSE : E_FAIL);
+}
+
+STDMETHODIMP CTestSourcePin::IsFormatSupported(const GUID *p)
+{
+    if (!p)
+        return E_POINTER;
+    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : S_FALSE;
+}
+
+STDMETHODIMP CTestSourcePin::QueryPreferredFormat(GUID *p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = TIME_FORMAT_MEDIA_TIME;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetTimeFormat(GUID *p) { return QueryPreferredFormat(p); }
+
+STDMETHODIMP CTestSourcePin::IsUsingTimeFormat(const GUID *p) { return IsFormatSupported(p); }
+
+STDMETHODIMP CTestSourcePin::SetTimeFormat(const GUID *p)
+{
+    if (!p)
+        return E_POINTER;
+    return *p == TIME_FORMAT_MEDIA_TIME ? S_OK : E_INVALIDARG;
+}
+
+STDMETHODIMP CTestSourcePin::GetDuration(LONGLONG *p)
+{
+    if (!p)
+        return E_POINTER;
+    InterlockedIncrement(&m_pSource->m_cDurationQueries);
+    *p = m_pSource->m_rtDuration;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetStopPosition(LONGLONG *p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = m_pSource->m_rtDuration;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetCurrentPosition(LONGLONG *p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = m_pSource->m_llSetCurrent;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::ConvertTimeFormat(LONGLONG *pTarget, const GUID *pTargetFormat, LONGLONG Source,
+                                               const GUID *pSourceFormat)
+{
+    if (!pTarget)
+        return E_POINTER;
+    bool targetOk = !pTargetFormat || *pTargetFormat == TIME_FORMAT_MEDIA_TIME;
+    bool sourceOk = !pSourceFormat || *pSourceFormat == TIME_FORMAT_MEDIA_TIME;
+    if (!targetOk || !sourceOk)
+        return E_INVALIDARG;
+    *pTarget = Source;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::SetPositions(LONGLONG *pCurrent, DWORD dwCurrentFlags, LONGLONG *, DWORD)
+{
+    if (pCurrent && (dwCurrentFlags & AM_SEEKING_PositioningBitsMask) == AM_SEEKING_AbsolutePositioning)
+        m_pSource->m_llSetCurrent = *pCurrent;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetPositions(LONGLONG *pCurrent, LONGLONG *pStop)
+{
+    if (pCurrent)
+        *pCurrent = m_pSource->m_llSetCurrent;
+    if (pStop)
+        *pStop = m_pSource->m_rtDuration;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetAvailable(LONGLONG *pEarliest, LONGLONG *pLatest)
+{
+    if (pEarliest)
+        *pEarliest = 0;
+    if (pLatest)
+        *pLatest = m_pSource->m_rtDuration;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::SetRate(double dRate) { return dRate == 1.0 ? S_OK : E_INVALIDARG; }
+
+STDMETHODIMP CTestSourcePin::GetRate(double *p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = 1.0;
+    return S_OK;
+}
+
+STDMETHODIMP CTestSourcePin::GetPreroll(LONGLONG *p)
+{
+    if (!p)
+        return E_POINTER;
+    *p = 0;
+    return S_OK;
+}
+
+// ---- CTestSource ----
+
+// {1606CA11-5E2D-4B3A-8B0B-72FA6CB8862F}
+static const GUID CLSID_KvTestSource = {0x1606ca11, 0x5e2d, 0x4b3a, {0x8b, 0x0b, 0x72, 0xfa, 0x6c, 0xb8, 0x86, 0x2f}};
+
+CTestSource *CTestSource::Create(const CMediaType &mt, std::vector<TestFrame> frames, REFERENCE_TIME duration)
+{
+    HRESULT hr = S_OK;
+    CTestSource *p = new (std::nothrow) CTestSource(mt, std::move(frames), duration, &hr);
+    if (!p)
+        return nullptr;
+    if (FAILED(hr)) {
+        delete p;
+        return nullptr;
+    }
+    p->AddRef();
+    return p;
+}
+
+CTestSource::CTestSource(const CMediaType &mt, std::vector<TestFrame> frames, REFERENCE_TIME duration, HRESULT *phr)
+    : CBaseFilter(NAME("Test source"), nullptr, &m_csFilter, CLSID_KvTestSource),
+      m_mt(mt),
+      m_frames(std::move(frames)),
+      m_rtDuration(duration),
+      m_pPin(nullptr),
+      m_cDurationQueries(0),
+      m_llSetCurrent(0),
+      m_hPlayed(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    m_pPin = new (std::nothrow) CTestSourcePin(this, &m_csFilter, phr);
+    if (!m_pPin)
+        *phr = E_OUTOFMEMORY;
+}
+
+CTestSource::~CTestSource()
+{
+    delete m_pPin;
+    CloseHandle(m_hPlayed);
+}
+
+CBasePin *CTestSource::GetPin(int n) { return n == 0 ? m_pPin : nullptr; }
+
+std::vector<HRESULT> CTestSource::DeliverResults()
+{
+    CAutoLock lock(&m_csData);
+    return m_results;
+}
+
+bool CTestSource::WaitPlayed(DWORD ms) { return WaitForSingleObject(m_hPlayed, ms) == WAIT_OBJECT_0; }
+
+// ---- CTestSinkPin ----
+
+CTestSinkPin::CTestSinkPin(CTestSink *pFilter, CCritSec *pLock, HRESULT *phr)
+    : CBaseInputPin(NAME("Test sink pin"), pFilter, pLock, phr, L"In"), m_pSink(pFilter)
+{
+}
+
+HRESULT CTestSinkPin::CheckMediaType(const CMediaType *pmt)
+{
+    return pmt->MatchesPartial(&m_pSink->m_accept) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CTestSinkPin::GetMediaType(int iPosition, CMediaType *)
+{
+    return iPosition < 0 ? E_INVALIDARG : VFW_S_NO_MORE_ITEMS;
+}
+
+STDMETHODIMP CTestSinkPin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *pmt)
+{
+    if (!pConnector || !pmt)
+        return E_POINTER;
+    {
+        CAutoLock lock(m_pLock);
+        if (m_Connected && m_pSink->m_bAllowReconnect) {
+            if (pConnector != m_Connected)
+                return VFW_E_ALREADY_CONNECTED;
+            CMediaType mt(*pmt);
+            HRESULT hr = CheckMediaType(&mt);
+            if (hr != S_OK)
+                return VFW_E_TYPE_NOT_ACCEPTED;
+            hr = SetMediaType(&mt);
+            if (SUCCEEDED(hr)) {
+                CAutoLock data(&m_pSink->m_csData);
+                ++m_pSink->m_cReconnect;
+            }
+            return hr;
+        }
+    }
+    return CBaseInputPin::ReceiveConnection(pConnector, pmt);
+}
+
+STDMETHODIMP CTestSinkPin::Receive(IMediaSample *pSample)
+{
+    HRESULT hr = CBaseInputPin::Receive(pSample);
+    if (hr != S_OK)
+        return hr;
+    m_pSink->Record(pSample);
+    return S_OK;
+}
+
+STDMETHODIMP CTestSinkPin::EndOfStream()
+{
+    HRESULT hr = CheckStreaming();
+    if (hr != S_OK)
+        return hr;
+    m_pSink->OnEndOfStream();
+    return S_OK;
+}
+
+STDMETHODIMP CTestSinkPin::BeginFlush() { return CBaseInputPin::BeginFlush(); }
+
+STDMETHODIMP CTestSinkPin::EndFlush() { return CBaseInputPin::EndFlush(); }
+
+// ---- CTestSink ----
+
+// {E434DC2F-990A-4604-B0BF-0E53F135DD80}
+static const GUID CLSID_KvTestSink = {0xe434dc2f, 0x990a, 0x4604, {0xb0, 0xbf, 0x0e, 0x53, 0xf1, 0x35, 0xdd, 0x80}};
+
+CTestSink *CTestSink::Create(const CMediaType &accept)
+{
+    HRESULT hr = S_OK;
+    CTestSink *p = new (std::nothrow) CTestSink(accept, &hr);
+    if (!p)
+        return nullptr;
+    if (FAILED(hr)) {
+        delete p;
+        return nullptr;
+    }
+    p->AddRef();
+    return p;
+}
+
+CTestSink::CTestSink(const CMediaType &accept, HRESULT *phr)
+    : CBaseFilter(NAME("Test sink"), nullptr, &m_csFilter, CLSID_KvTestSink),
+      m_accept(accept),
+      m_pPin(nullptr),
+      m_pPosition(nullptr),
+      m_cEndOfStream(0),
+      m_cReconnect(0),
+      m_bCompletePending(false),
+      m_bAllowReconnect(false),
+      m_bKeepData(true),
+      m_hEndOfStream(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+{
+    m_pPin = new (std::nothrow) CTestSinkPin(this, &m_csFilter, phr);
+    if (!m_pPin) {
+        *phr = E_OUTOFMEMORY;
+        return;
+    }
+    m_pPosition = new (std::nothrow) CPosPassThru(NAME("Test sink seeking"), GetOwner(), phr, m_pPin);
+    if (!m_pPosition)
+        *phr = E_OUTOFMEMORY;
+}
+
+CTestSink::~CTestSink()
+{
+    delete m_pPosition;
+    delete m_pPin;
+    CloseHandle(m_hEndOfStream);
+}
+
+STDMETHODIMP CTestSink::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IMediaSeeking)
+        return m_pPosition->NonDelegatingQueryInterface(riid, ppv);
+    if (riid == IID_IAMFilterMiscFlags)
+        return GetInterface(static_cast<IAMFilterMiscFlags *>(this), ppv);
+    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+CBasePin *CTestSink::GetPin(int n) { return n == 0 ? m_pPin : nullptr; }
+
+STDMETHODIMP CTestSink::Run(REFERENCE_TIME tStart)
+{
+    HRESULT hr = CBaseFilter::Run(tStart);
+    if (FAILED(hr))
+        return hr;
+    // Like a renderer, completion is reported only once running.
+    bool notify = false;
+    {
+        CAutoLock lock(&m_csData);
+        notify = m_bCompletePending;
+        m_bCompletePending = false;
+    }
+    if (notify)
+        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    return S_OK;
+}
+
+STDMETHODIMP CTestSink::Stop()
+{
+    HRESULT hr = CBaseFilter::Stop();
+    CAutoLock lock(&m_csData);
+    m_bCompletePending = false;
+    return hr;
+}
+
+void CTestSink::Record(IMediaSample *pSample)
+{
+    ReceivedSample r;
+    HRESULT hr = pSample->GetTime(&r.start, &r.stop);
+    r.timeValid = hr == S_OK || hr == VFW_S_NO_STOP_TIME;
+    r.stopValid = hr == S_OK;
+    r.sync = pSample->IsSyncPoint() == S_OK;
+    r.discontinuity = pSample->IsDiscontinuity() == S_OK;
+    r.preroll = pSample->IsPreroll() == S_OK;
+    r.mediaTimeValid = pSample->GetMediaTime(&r.mediaStart, &r.mediaStop) == S_OK;
+    r.length = pSample->GetActualDataLength();
+    if (m_bKeepData) {
+        BYTE *p = nullptr;
+        if (SUCCEEDED(pSample->GetPointer(&p)) && p && r.length > 0)
+            r.data.assign(p, p + r.length);
+    }
+    CAutoLock lock(&m_csData);
+    m_samples.push_back(std::move(r));
+}
+
+void CTestSink::OnEndOfStream()
+{
+    bool running;
+    {
+        CAutoLock lock(&m_csData);
+        ++m_cEndOfStream;
+        running = m_State == State_Running;
+        if (!running)
+            m_bCompletePending = true;
+    }
+    SetEvent(m_hEndOfStream);
+    if (running)
+        NotifyEvent(EC_COMPLETE, S_OK, 0);
+}
+
+std::vector<ReceivedSample> CTestSink::Samples()
+{
+    CAutoLock lock(&m_csData);
+    return m_samples;
+}
+
+int CTestSink::EndOfStreamCount()
+{
+    CAutoLock lock(&m_csData);
+    return m_cEndOfStream;
+}
+
+int CTestSink::ReconnectCount()
+{
+    CAutoLock lock(&m_csData);
+    return m_cReconnect;
+}
+
+CMediaType CTestSink::ConnectedType()
+{
+    CAutoLock lock(&m_csFilter);
+    return m_pPin->CurrentMediaType();
+}
+
+bool CTestSink::WaitEndOfStream(DWORD ms) { return WaitForSingleObject(m_hEndOfStream, ms) == WAIT_OBJECT_0; }
+
+// ---- helpers ----
+
+IPin *FirstPin(IBaseFilter *filter, PIN_DIRECTION dir)
+{
+    IEnumPins *pins = nullptr;
+    if (FAILED(filter->EnumPins(&pins)))
+        return nullptr;
+    IPin *pin = nullptr;
+    IPin *found = nullptr;
+    while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir)
+            found = pin;
+        else
+            pin->Release();
+    }
+    pins->Release();
+    return found;
+}
+
+HRESULT ConnectPins(IGraphBuilder *graph, IBaseFilter *from, IBaseFilter *to, const AM_MEDIA_TYPE *pmt)
+{
+    IPin *out = FirstPin(from, PINDIR_OUTPUT);
+    IPin *in = FirstPin(to, PINDIR_INPUT);
+    HRESULT hr = (out && in) ? graph->ConnectDirect(out, in, pmt) : E_FAIL;
+    if (out)
+        out->Release();
+    if (in)
+        in->Release();
+    return hr;
+}
+
+long WaitForEvent(IMediaEventEx *events, DWORD ms, LONG_PTR *p1, LONG_PTR *p2)
+{
+    // Wine's GetEvent may return E_ABORT at once when its event handle is still set from an
+    // event already taken, so retry until the time is up.
+    DWORD begin = GetTickCount();
+    for (;;) {
+        DWORD spent = GetTickCount() - begin;
+        DWORD left = spent >= ms ? 0 : ms - spent;
+        long code = 0;
+        LONG_PTR a = 0, b = 0;
+        if (events->GetEvent(&code, &a, &b, long(left)) == S_OK) {
+            events->FreeEventParams(code, a, b);
+            if (p1)
+                *p1 = a;
+            if (p2)
+                *p2 = b;
+            return code;
+        }
+        if (left == 0)
+            return 0;
+        Sleep(1);
+    }
+}
+
+std::vector<long> DrainEvents(IMediaEventEx *events)
+{
+    std::vector<long> codes;
+    long code;
+    while ((code = WaitForEvent(events, 0)) != 0)
+        codes.push_back(code);
+    return codes;
+}
+
+}  // namespace kvtest
