@@ -40,7 +40,9 @@
 //   STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
 //
 // with DllGetClassObject and DllCanUnloadNow coming from the library (list all five in the
-// module's .def file). A transform filter:
+// module's .def file). Name kv_dshow first in the module's LIBS: oleaut32's import library
+// also carries a DllGetClassObject, and the library must be searched before it.
+// A transform filter:
 //
 //   class CMine : public CTransformFilter {
 //   public:
@@ -68,5 +70,7 @@
 #include "platform/dshow/PosPassThru.h"
 #include "platform/dshow/TransformFilter.h"
 #include "platform/dshow/RefClock.h"
+#include "platform/dshow/PersistStream.h"
+#include "platform/dshow/PropertyPage.h"
 #include "platform/dshow/FilterSetup.h"
 #include "platform/dshow/ClassFactory.h"
