@@ -11,12 +11,6 @@ const uint32_t kAvifIsInterleaved = 0x100;
 const uint32_t kAviifKeyframe = 0x10;
 const uint64_t kMaxFileBytes = 0x7FFFFFFFu;  // AVI 1.0 keeps every size in 32 bits
 
-struct IndexEntry {
-    char id[5];
-    uint32_t offset;
-    uint32_t size;
-};
-
 bool HasVideo(const AviParams &p)
 {
     return p.video != AviVideo::None;
@@ -47,6 +41,42 @@ std::vector<uint64_t> AudioChunkSizes(const AviParams &p, const AviLayout &l)
             sizes.push_back(std::min(chunk, l.audioSamples - s));
     }
     return sizes;
+}
+
+struct MoviChunk {
+    bool video;
+    uint64_t first;   // frame index, or first sample frame of an audio chunk
+    uint64_t count;   // sample frames of an audio chunk
+    uint32_t bytes;   // payload size
+    uint64_t offset;  // file offset of the chunk id
+};
+
+// Every movi chunk in file order: each frame followed by its audio, then any audio left.
+std::vector<MoviChunk> PlanMovi(const AviParams &p, const AviLayout &l)
+{
+    std::vector<MoviChunk> chunks;
+    std::vector<uint64_t> audio = AudioChunkSizes(p, l);
+    uint64_t offset = l.firstChunkOffset, sample = 0;
+    size_t nextAudio = 0;
+    auto add = [&](bool video, uint64_t first, uint64_t count, uint64_t bytes) {
+        chunks.push_back({video, first, count, static_cast<uint32_t>(bytes), offset});
+        offset += 8 + bytes + (bytes & 1);
+    };
+    auto addAudio = [&]() {
+        uint64_t count = audio[nextAudio++];
+        if (count == 0)
+            return;
+        add(false, sample, count, count * static_cast<uint64_t>(p.pcm.BlockAlign()));
+        sample += count;
+    };
+    for (uint32_t f = 0; f < l.frames; ++f) {
+        add(true, f, 0, l.frameBytes);
+        if (nextAudio < audio.size())
+            addAudio();
+    }
+    while (nextAudio < audio.size())
+        addAudio();
+    return chunks;
 }
 
 void PutBitmapInfoHeader(CByteBuffer &b, const AviParams &p, uint32_t frameBytes)
@@ -149,17 +179,6 @@ AviLayout PlanAvi(const AviParams &p)
         l.audioSamples = static_cast<uint64_t>(p.durationMs) * static_cast<uint64_t>(p.pcm.sampleRate) / 1000;
         l.audioBytes = l.audioSamples * static_cast<uint64_t>(p.pcm.BlockAlign());
     }
-    uint32_t chunks = 0;
-    uint64_t movi = 0;
-    for (uint64_t s : AudioChunkSizes(p, l)) {
-        if (s == 0)
-            continue;
-        uint64_t bytes = s * p.pcm.BlockAlign();
-        movi += 8 + bytes + (bytes & 1);
-        ++chunks;
-    }
-    l.audioChunks = chunks;
-    movi += static_cast<uint64_t>(l.frames) * (8 + l.frameBytes + (l.frameBytes & 1));
     // RIFF header, hdrl list with avih (56 bytes) and one strl per stream
     // (strh of 56 bytes; strf of 40 bytes for video, 18 for audio), then the movi list.
     uint64_t hdrl = 12 + 8 + 56;
@@ -169,8 +188,13 @@ AviLayout PlanAvi(const AviParams &p)
         hdrl += 12 + 8 + 56 + 8 + 18;
     l.moviOffset = 12 + hdrl + 8;
     l.firstChunkOffset = l.moviOffset + 4;
-    l.idx1Offset = l.firstChunkOffset + movi;
-    l.fileBytes = l.idx1Offset + 8 + 16 * static_cast<uint64_t>(l.frames + chunks);
+    std::vector<MoviChunk> chunks = PlanMovi(p, l);
+    l.audioChunks = 0;
+    for (const MoviChunk &c : chunks)
+        l.audioChunks += c.video ? 0 : 1;
+    l.idx1Offset = chunks.empty() ? l.firstChunkOffset
+                                  : chunks.back().offset + 8 + chunks.back().bytes + (chunks.back().bytes & 1);
+    l.fileBytes = l.idx1Offset + 8 + 16 * static_cast<uint64_t>(chunks.size());
     return l;
 }
 
@@ -186,6 +210,7 @@ std::vector<uint8_t> BuildAvi(const AviParams &p, AviLayout *layoutOut)
     AviLayout l = PlanAvi(p);
     bool video = HasVideo(p);
     std::vector<uint64_t> audioChunks = AudioChunkSizes(p, l);
+    audioChunks.erase(std::remove(audioChunks.begin(), audioChunks.end(), 0u), audioChunks.end());
     const char *videoId = "00db";
     const char *audioId = video ? "01wb" : "00wb";
     uint32_t maxAudioChunk = 0;
@@ -235,44 +260,25 @@ std::vector<uint8_t> BuildAvi(const AviParams &p, AviLayout *layoutOut)
     b.EndChunk(hdrl);
 
     size_t movi = b.BeginList("LIST", "movi");
-    std::vector<IndexEntry> index;
-    auto putChunk = [&](const char *id, const std::vector<uint8_t> &data) {
-        IndexEntry e = {{id[0], id[1], id[2], id[3], 0},
-                        static_cast<uint32_t>(b.Size() - l.moviOffset),
-                        static_cast<uint32_t>(data.size())};
-        index.push_back(e);
-        size_t c = b.BeginChunk(id);
+    std::vector<MoviChunk> chunks = PlanMovi(p, l);
+    for (const MoviChunk &c : chunks) {
+        std::vector<uint8_t> data;
+        if (c.video)
+            data = AviFrameBytes(p, static_cast<int>(c.first));
+        else
+            AppendPcm(p.pcm, c.first, c.count, data);
+        size_t chunk = b.BeginChunk(c.video ? videoId : audioId);
         b.PutBytes(data.data(), data.size());
-        b.EndChunk(c);
-    };
-    uint64_t sample = 0;
-    size_t nextAudio = 0;
-    auto putAudio = [&]() {
-        uint64_t count = audioChunks[nextAudio++];
-        if (count == 0)
-            return;
-        std::vector<uint8_t> pcm;
-        AppendPcm(p.pcm, sample, count, pcm);
-        sample += count;
-        putChunk(audioId, pcm);
-    };
-    if (video) {
-        for (uint32_t f = 0; f < l.frames; ++f) {
-            putChunk(videoId, AviFrameBytes(p, static_cast<int>(f)));
-            if (nextAudio < audioChunks.size())
-                putAudio();
-        }
+        b.EndChunk(chunk);
     }
-    while (nextAudio < audioChunks.size())
-        putAudio();
     b.EndChunk(movi);
 
     size_t idx1 = b.BeginChunk("idx1");
-    for (const IndexEntry &e : index) {
-        b.PutFourCC(e.id);
+    for (const MoviChunk &c : chunks) {
+        b.PutFourCC(c.video ? videoId : audioId);
         b.PutU32(kAviifKeyframe);
-        b.PutU32(e.offset);
-        b.PutU32(e.size);
+        b.PutU32(static_cast<uint32_t>(c.offset - l.moviOffset));
+        b.PutU32(c.bytes);
     }
     b.EndChunk(idx1);
     b.EndChunk(riff);
@@ -292,6 +298,28 @@ bool WriteAvi(const std::string &path, const AviParams &params, AviLayout *layou
         return false;
     }
     return WriteFileBytes(path, BuildAvi(params, layout), error);
+}
+
+}  // namespace kvtest
+
+namespace kvtest {
+
+AviPrefix AviContentWithin(const AviParams &params, uint64_t bytes)
+{
+    AviPrefix r;
+    AviLayout l = PlanAvi(params);
+    for (const MoviChunk &c : PlanMovi(params, l)) {
+        uint64_t dataStart = c.offset + 8;
+        if (dataStart + c.bytes <= bytes) {
+            if (c.video)
+                ++r.frames;
+            else
+                r.audioBytes += c.bytes;
+        } else if (!c.video && dataStart < bytes) {
+            r.partialAudioBytes += bytes - dataStart;
+        }
+    }
+    return r;
 }
 
 }  // namespace kvtest

@@ -52,6 +52,14 @@ bool WriteAvi(const std::string &path, const AviParams &params, AviLayout *layou
 // The picture of frame `frame` exactly as stored in the movi chunk.
 std::vector<uint8_t> AviFrameBytes(const AviParams &params, int frame);
 
+// What lies wholly inside the first `bytes` bytes of the file, for tests of cut files.
+struct AviPrefix {
+    uint32_t frames = 0;
+    uint64_t audioBytes = 0;         // audio chunks present in full
+    uint64_t partialAudioBytes = 0;  // bytes of the audio chunk the cut runs through
+};
+AviPrefix AviContentWithin(const AviParams &params, uint64_t bytes);
+
 // Empty when the parameters can be written; otherwise why not.
 std::string CheckAviParams(const AviParams &params);
 

@@ -229,6 +229,32 @@ TEST(AviWriter, DamageCutsAndAddsGarbage)
     EXPECT_FALSE(std::equal(whole.begin() + 20, whole.begin() + 320, overwritten.begin() + 20));
 }
 
+TEST(AviWriter, ContentWithinACutCountsWholeChunks)
+{
+    AviParams p;  // 160x120 BGR24 at 25 fps, 44.1 kHz stereo 16-bit: 1764 samples per frame
+    p.durationMs = 400;
+    AviLayout l = PlanAvi(p);
+    const uint64_t frameChunk = 8 + l.frameBytes, audioChunk = 8 + 1764 * 4;
+    struct Cut {
+        uint64_t at;
+        uint32_t frames;
+        uint64_t audioBytes, partialAudioBytes;
+    } cuts[] = {
+        {100, 0, 0, 0},
+        {l.firstChunkOffset + frameChunk - 1, 0, 0, 0},
+        {l.firstChunkOffset + frameChunk, 1, 0, 0},
+        {l.firstChunkOffset + frameChunk + 8 + 1000, 1, 0, 1000},
+        {l.firstChunkOffset + 3 * (frameChunk + audioChunk), 3, 3 * 7056, 0},
+        {l.fileBytes, l.frames, l.audioBytes, 0},
+    };
+    for (const Cut &c : cuts) {
+        AviPrefix r = AviContentWithin(p, c.at);
+        EXPECT_EQ(c.frames, r.frames) << "cut at " << c.at;
+        EXPECT_EQ(c.audioBytes, r.audioBytes) << "cut at " << c.at;
+        EXPECT_EQ(c.partialAudioBytes, r.partialAudioBytes) << "cut at " << c.at;
+    }
+}
+
 TEST(AviWriter, RejectsParametersItCannotWrite)
 {
     struct Bad {
