@@ -1,28 +1,32 @@
-// Module entry points of Sonquill.ax. The module serves no class yet: registration
-// succeeds with nothing to register and every class request is refused.
+// Module entry points and factory table of Sonquill.ax: the audio filter and its page.
 #include <windows.h>
-#include <objbase.h>
+#include <dshow.h>
 
-static HINSTANCE g_hInst;
+#include "filters/audio/SonquillFilter.h"
+#include "filters/audio/SonquillProp.h"
+#include "filters/include/SonquillIds.h"
+#include "platform/dshow/dshow_base.h"
 
-BOOL WINAPI DllMain(HINSTANCE hInst, DWORD reason, LPVOID)
-{
-    if (reason == DLL_PROCESS_ATTACH) {
-        g_hInst = hInst;
-        DisableThreadLibraryCalls(hInst);
-    }
-    return TRUE;
-}
+namespace {
 
-STDAPI DllRegisterServer() { return S_OK; }
-STDAPI DllUnregisterServer() { return S_OK; }
+const AMOVIESETUP_MEDIATYPE sudAudioTypes[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
 
-STDAPI DllGetClassObject(REFCLSID, REFIID, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
+const AMOVIESETUP_PIN sudPins[] = {
+    {L"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, L"Output", 1, sudAudioTypes},
+    {L"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, L"Input", 1, sudAudioTypes},
+};
 
-STDAPI DllCanUnloadNow() { return S_OK; }
+const AMOVIESETUP_FILTER sudSonquill = {&CLSID_Sonquill, L"Sonquill (C)", MERIT_DO_NOT_USE, 2, sudPins};
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {L"Sonquill", &CLSID_Sonquill, CSonquillFilter::CreateInstance, nullptr, &sudSonquill},
+    {L"Sonquill", &CLSID_SonquillPage, CSonquillProp::CreateInstance, nullptr, nullptr},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+BOOL WINAPI DllMain(HINSTANCE hInst, DWORD reason, LPVOID pv) { return DllEntryPoint(hInst, reason, pv); }
+
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }

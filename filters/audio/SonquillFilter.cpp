@@ -1,0 +1,605 @@
+#include "filters/audio/SonquillFilter.h"
+
+#include <new>
+
+#include "filters/audio/SonquillFormat.h"
+#include "filters/audio/pcm/ChannelMode.h"
+#include "filters/audio/pcm/LeadingSilence.h"
+#include "filters/audio/pcm/PcmShape.h"
+
+static_assert(sizeof(WAVEFORMATEX) == 18, "the filter keeps wave formats as 18-byte records");
+
+using namespace sonquill;
+
+namespace {
+
+const REFERENCE_TIME kMaxReferenceTime = 0x7FFFFFFFFFFFFFFFLL;
+// Buffers of variable-size input streams are at least this large.
+const long kMinVariableBuffer = 102400;
+
+}  // namespace
+
+CUnknown *WINAPI CSonquillFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
+{
+    CSonquillFilter *filter = new (std::nothrow) CSonquillFilter(pUnk, phr);
+    if (!filter && phr)
+        *phr = E_OUTOFMEMORY;
+    return filter;
+}
+
+CSonquillFilter::CSonquillFilter(LPUNKNOWN pUnk, HRESULT *)
+    : CTransformFilter(nullptr, pUnk, CLSID_Sonquill),
+      m_wfxIn(),
+      m_wfxOut(),
+      m_hStream(nullptr),
+      m_bDeliver(TRUE),
+      m_rtRangeStart(0),
+      m_rtRangeStop(kMaxReferenceTime),
+      m_rtFirstSample(0),
+      m_nSampleRate(0),
+      m_nChannels(0),
+      m_nBitsPerSample(0),
+      m_nChannelMode(SonquillNoSwap),
+      m_bCheckFormat(FALSE),
+      m_cbIn(0),
+      m_nSamples(0),
+      m_cbOut(0),
+      m_nSamplesOut(0),
+      m_rtLastStart(0),
+      m_rtLastStop(0),
+      m_bLeadingSilence(1),
+      m_wfxStream(),
+      m_rtNextIn(0)
+{
+}
+
+CSonquillFilter::~CSonquillFilter() { CloseStream(); }
+
+STDMETHODIMP CSonquillFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_ISonquillConfig)
+        return GetInterface(static_cast<ISonquillConfig *>(this), ppv);
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
+    return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+CBasePin *CSonquillFilter::GetPin(int n)
+{
+    if (!m_pInput) {
+        HRESULT hr = S_OK;
+        m_pInput = new (std::nothrow) CTransformInputPin(NAME("Sonquill input pin"), this, &hr, L"SQ_in");
+        if (m_pInput && FAILED(hr)) {
+            delete m_pInput;
+            m_pInput = nullptr;
+        }
+        if (!m_pInput)
+            return nullptr;
+        m_pOutput = new (std::nothrow) CTransformOutputPin(NAME("Sonquill output pin"), this, &hr, L"SQ_out");
+        if (!m_pOutput || FAILED(hr)) {
+            delete m_pOutput;
+            m_pOutput = nullptr;
+            delete m_pInput;
+            m_pInput = nullptr;
+            return nullptr;
+        }
+    }
+    if (n == 0)
+        return m_pInput;
+    if (n == 1)
+        return m_pOutput;
+    return nullptr;
+}
+
+// ---- media types ----
+
+HRESULT CSonquillFilter::CheckInputType(const CMediaType *mtIn) { return ReadPcmType(mtIn, nullptr); }
+
+HRESULT CSonquillFilter::CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut)
+{
+    if (!mtIn || !mtOut)
+        return E_POINTER;
+    WAVEFORMATEX in, out;
+    HRESULT hr = ReadPcmType(mtIn, &in);
+    if (hr != S_OK)
+        return hr;
+    hr = ReadPcmType(mtOut, &out);
+    if (hr != S_OK)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    // A pair the platform cannot convert is refused here, so no run can start that would
+    // have to pass audio unconverted under an output type announcing something else.
+    if (!SameFormat(in, out))
+        return QueryAcmConversion(in, out);
+    return S_OK;
+}
+
+HRESULT CSonquillFilter::GetMediaType(int iPosition, CMediaType *pmt)
+{
+    if (!pmt)
+        return E_POINTER;
+    if (!m_pInput || !m_pInput->IsConnected())
+        return E_UNEXPECTED;
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition > 0)
+        return VFW_S_NO_MORE_ITEMS;
+
+    CAutoLock lock(&m_csSettings);
+    HRESULT hr = pmt->Set(m_pInput->CurrentMediaType());
+    if (FAILED(hr))
+        return hr;
+    pmt->SetSubtype(&MEDIASUBTYPE_PCM);
+    pmt->SetFormatType(&FORMAT_WaveFormatEx);
+    if (!pmt->SetFormat(reinterpret_cast<const BYTE *>(&m_wfxOut), sizeof(m_wfxOut)))
+        return E_OUTOFMEMORY;
+    // One sample is one output block, not whatever the input's was.
+    pmt->SetSampleSize(m_wfxOut.nBlockAlign);
+    return S_OK;
+}
+
+HRESULT CSonquillFilter::CompleteConnect(PIN_DIRECTION dir, IPin *)
+{
+    CAutoLock lock(&m_csSettings);
+    if (dir == PINDIR_INPUT) {
+        HRESULT hr = ReadPcmType(&m_pInput->CurrentMediaType(), &m_wfxIn);
+        if (FAILED(hr))
+            return hr;
+        m_wfxOut = m_wfxIn;
+        if (m_nChannels != 0) {
+            // Parts of the request never given (0) take the input's values.
+            PcmShape shape = ShapeOf(m_wfxIn);
+            shape.channels = DWORD(m_nChannels);
+            if (m_nSampleRate > 0)
+                shape.rate = DWORD(m_nSampleRate);
+            if (m_nBitsPerSample > 0)
+                shape.bits = DWORD(m_nBitsPerSample);
+            m_wfxOut = MakePcmFormat(shape);
+        }
+    } else {
+        HRESULT hr = ReadPcmType(&m_pOutput->CurrentMediaType(), &m_wfxOut);
+        if (FAILED(hr))
+            return hr;
+    }
+    m_nSampleRate = LONG(m_wfxOut.nSamplesPerSec);
+    m_nChannels = m_wfxOut.nChannels;
+    m_nBitsPerSample = m_wfxOut.wBitsPerSample;
+    return S_OK;
+}
+
+HRESULT CSonquillFilter::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
+{
+    if (!pAlloc || !pProp)
+        return E_POINTER;
+    if (!m_pInput || !m_pInput->IsConnected())
+        return E_UNEXPECTED;
+
+    // One second of output per buffer, and two buffers so every delivery gets a sample of
+    // its own while the one before may still be held downstream.
+    long cbBuffer = long(m_wfxOut.nAvgBytesPerSec);
+    if (!m_pInput->CurrentMediaType().IsFixedSize() && cbBuffer < kMinVariableBuffer)
+        cbBuffer = kMinVariableBuffer;
+    if (pProp->cbBuffer < cbBuffer)
+        pProp->cbBuffer = cbBuffer;
+    if (pProp->cBuffers < 2)
+        pProp->cBuffers = 2;
+    if (pProp->cbAlign < 1)
+        pProp->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual;
+    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    if (FAILED(hr))
+        return hr;
+    if (actual.cBuffers < 1 || actual.cbBuffer < cbBuffer)
+        return E_FAIL;
+    return S_OK;
+}
+
+// ---- streaming ----
+
+HRESULT CSonquillFilter::OpenStream()
+{
+    CloseStream();
+    DWORD maxFormat = 0;
+    MMRESULT mr = acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &maxFormat);
+    if (mr != MMSYSERR_NOERROR)
+        return DShowLogFailure(VFW_E_UNSUPPORTED_AUDIO, __PRETTY_FUNCTION__, "acmMetrics(ACM_METRIC_MAX_SIZE_FORMAT)");
+    WAVEFORMATEX src = m_wfxIn, dst = m_wfxStream;
+    mr = acmStreamOpen(&m_hStream, nullptr, &src, &dst, nullptr, 0, 0, 0);
+    if (mr != MMSYSERR_NOERROR) {
+        m_hStream = nullptr;
+        return DShowLogFailure(VFW_E_UNSUPPORTED_AUDIO, __PRETTY_FUNCTION__, "acmStreamOpen(&m_hStream, ...)");
+    }
+    return S_OK;
+}
+
+void CSonquillFilter::CloseStream()
+{
+    if (m_hStream) {
+        acmStreamClose(m_hStream, 0);
+        m_hStream = nullptr;
+    }
+}
+
+HRESULT CSonquillFilter::StartStreaming()
+{
+    CAutoLock lock(&m_csSettings);
+    {
+        CAutoLock gate(&m_csGate);
+        m_nSamples = 0;
+    }
+    m_cbIn = 0;
+    m_cbOut = 0;
+    m_nSamplesOut = 0;
+    CloseStream();
+    // The run converts to what the output connection announces, whatever was asked since.
+    HRESULT hr = ReadPcmType(&m_pOutput->CurrentMediaType(), &m_wfxStream);
+    if (FAILED(hr))
+        return hr;
+    if (!SameFormat(m_wfxIn, m_wfxStream)) {
+        hr = OpenStream();
+        if (FAILED(hr))
+            return hr;
+    }
+    m_bCheckFormat = TRUE;
+    m_rtLastStart = 0;
+    m_rtLastStop = 0;
+    m_rtNextIn = 0;
+    return S_OK;
+}
+
+HRESULT CSonquillFilter::StopStreaming()
+{
+    CAutoLock lock(&m_csSettings);
+    CloseStream();
+    return S_OK;
+}
+
+HRESULT CSonquillFilter::EndOfStream() { return CTransformFilter::EndOfStream(); }
+
+void CSonquillFilter::NoteSkipped()
+{
+    m_bSampleSkipped = TRUE;
+    if (!m_bQualityChanged) {
+        NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
+        m_bQualityChanged = TRUE;
+    }
+}
+
+HRESULT CSonquillFilter::RecheckInputFormat(const AM_MEDIA_TYPE *pSampleType)
+{
+    CMediaType upstream;
+    const AM_MEDIA_TYPE *pmt = pSampleType;
+    if (!pmt) {
+        IPin *peer = m_pInput->GetConnected();
+        if (!peer)
+            return VFW_E_NOT_CONNECTED;
+        AM_MEDIA_TYPE mt = {};
+        HRESULT hr = KV_DS_HR(peer->ConnectionMediaType(&mt));
+        if (FAILED(hr))
+            return hr;
+        hr = upstream.Set(mt);
+        FreeMediaType(mt);
+        if (FAILED(hr))
+            return hr;
+        pmt = &upstream;
+    }
+    WAVEFORMATEX wfx;
+    HRESULT hr = KV_DS_HR(ReadPcmType(pmt, &wfx));
+    if (FAILED(hr))
+        return hr;
+    if (SameFormat(wfx, m_wfxIn))
+        return S_OK;
+    m_wfxIn = wfx;
+    CloseStream();
+    if (SameFormat(m_wfxIn, m_wfxStream))
+        return S_OK;
+    return OpenStream();
+}
+
+HRESULT CSonquillFilter::GetOutputSample(REFERENCE_TIME start, REFERENCE_TIME stop, BOOL bDiscontinuity,
+                                         BOOL bPreroll, IMediaSample **ppOut)
+{
+    IMediaSample *pOut = nullptr;
+    HRESULT hr = m_pOutput->GetDeliveryBuffer(&pOut, nullptr, nullptr, 0);
+    if (FAILED(hr))
+        return hr;
+    pOut->SetTime(&start, &stop);
+    pOut->SetMediaTime(nullptr, nullptr);
+    pOut->SetSyncPoint(TRUE);
+    pOut->SetDiscontinuity(bDiscontinuity);
+    pOut->SetPreroll(bPreroll);
+    *ppOut = pOut;
+    return S_OK;
+}
+
+HRESULT CSonquillFilter::DeliverLeadingSilence(REFERENCE_TIME start)
+{
+    // The first chunk spans one output buffer; its size is known once a buffer is at hand.
+    IMediaSample *pOut = nullptr;
+    HRESULT hr = GetOutputSample(0, 0, FALSE, FALSE, &pOut);
+    if (FAILED(hr))
+        return hr;
+    std::vector<SilenceChunk> chunks = PlanLeadingSilence(m_rtLastStop, start, DWORD(pOut->GetSize()),
+                                                          m_wfxStream.nAvgBytesPerSec, m_wfxStream.nBlockAlign);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (!pOut) {
+            hr = GetOutputSample(0, 0, FALSE, FALSE, &pOut);
+            if (FAILED(hr))
+                return hr;
+        }
+        const SilenceChunk &c = chunks[i];
+        BYTE *p = nullptr;
+        pOut->GetPointer(&p);
+        long bytes = long(c.bytes) < pOut->GetSize() ? long(c.bytes) : pOut->GetSize();
+        FillSilence(p, DWORD(bytes), m_wfxStream.wBitsPerSample);
+        REFERENCE_TIME s = c.start, e = c.stop;
+        pOut->SetTime(&s, &e);
+        pOut->SetActualDataLength(bytes);
+        // The next filter's answer to padding does not decide anything; the audio that
+        // follows will meet any refusal on its own.
+        m_pOutput->Deliver(pOut);
+        pOut->Release();
+        pOut = nullptr;
+        m_cbOut += bytes;
+        ++m_nSamplesOut;
+        m_rtLastStop = c.stop;
+    }
+    if (pOut)
+        pOut->Release();
+    return S_OK;
+}
+
+HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const SampleTimes &times,
+                                           BOOL bDiscontinuity, BOOL bPreroll)
+{
+    const DWORD outRate = m_wfxStream.nAvgBytesPerSec;
+    const bool applyMode = m_nChannelMode != SonquillNoSwap && m_wfxIn.nChannels == 2 && m_wfxStream.nChannels == 2 &&
+                           m_wfxIn.wBitsPerSample != 24;
+    const DWORD srcBlock = m_wfxIn.nBlockAlign;
+    long consumed = 0;
+    LONGLONG produced = 0;  // output bytes of this input sample so far
+    HRESULT hr = S_OK;
+    // Loop until the input is used up: one input sample may hold more than one output buffer.
+    do {
+        REFERENCE_TIME pieceStart = times.start + BytesToTime(ULONGLONG(produced), outRate);
+        IMediaSample *pOut = nullptr;
+        hr = GetOutputSample(pieceStart, pieceStart, bDiscontinuity, bPreroll, &pOut);
+        if (FAILED(hr))
+            return hr;
+        bDiscontinuity = FALSE;
+        BYTE *pDst = nullptr;
+        pOut->GetPointer(&pDst);
+        const long cbDst = pOut->GetSize();
+        long used = 0, made = 0;
+        bool failed = false;
+        if (!m_hStream) {
+            made = (cbIn - consumed) < cbDst ? (cbIn - consumed) : cbDst;
+            memcpy(pDst, pIn + consumed, size_t(made));
+            used = made;
+        } else {
+            ACMSTREAMHEADER ash = {};
+            ash.cbStruct = sizeof(ash);
+            ash.pbSrc = const_cast<BYTE *>(pIn + consumed);
+            ash.cbSrcLength = DWORD(cbIn - consumed);
+            ash.pbDst = pDst;
+            ash.cbDstLength = DWORD(cbDst);
+            MMRESULT mr = acmStreamPrepareHeader(m_hStream, &ash, 0);
+            if (mr == MMSYSERR_NOERROR) {
+                mr = acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN);
+                if (mr == MMSYSERR_NOERROR) {
+                    made = long(ash.cbDstLengthUsed);
+                    used = long(ash.cbSrcLengthUsed);
+                }
+                ash.cbSrcLength = DWORD(cbIn - consumed);
+                ash.cbDstLength = DWORD(cbDst);
+                acmStreamUnprepareHeader(m_hStream, &ash, 0);
+            }
+            failed = mr != MMSYSERR_NOERROR;
+            if (failed)
+                DShowLogFailure(E_FAIL, __PRETTY_FUNCTION__, "acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN)");
+        }
+        if (made > 0 && applyMode)
+            ApplyChannelMode(pDst, size_t(made), m_wfxStream.wBitsPerSample / 8, m_nChannelMode);
+        consumed += used;
+        produced += made;
+        // The last piece ends where the input sample ends; those before it where their bytes do.
+        bool last = consumed >= cbIn ||
+                    (m_hStream && (failed || used == 0 || DWORD(cbIn - consumed) < srcBlock));
+        REFERENCE_TIME pieceStop = last ? times.stop : times.start + BytesToTime(ULONGLONG(produced), outRate);
+        if (pieceStop < pieceStart)
+            pieceStop = pieceStart;
+        pOut->SetTime(&pieceStart, &pieceStop);
+        pOut->SetActualDataLength(made);
+        m_cbOut += made;
+        ++m_nSamplesOut;
+        hr = m_pOutput->Deliver(pOut);
+        pOut->Release();
+        if (hr != S_OK || last)
+            break;
+    } while (true);
+    return hr;
+}
+
+HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
+{
+    const AM_SAMPLE2_PROPERTIES *props = m_pInput->SampleProps();
+    if (props->dwStreamId != AM_STREAM_MEDIA)
+        return m_pOutput->Deliver(pSample);
+    if (!m_pOutput || !m_pOutput->IsConnected())
+        return VFW_E_NOT_CONNECTED;
+
+    CAutoLock lock(&m_csSettings);
+    BYTE *pIn = nullptr;
+    HRESULT hr = pSample->GetPointer(&pIn);
+    if (FAILED(hr))
+        return hr;
+    const long cbIn = pSample->GetActualDataLength();
+
+    // A sample without times continues where the one before ended.
+    const DWORD inRate = m_wfxIn.nAvgBytesPerSec;
+    SampleTimes t;
+    if (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) {
+        t.start = props->tStart;
+        t.stop = (props->dwSampleFlags & AM_SAMPLE_STOPVALID) ? props->tStop : t.start;
+    } else {
+        t.start = m_rtNextIn;
+        t.stop = t.start;
+    }
+    if (t.stop < t.start || !(props->dwSampleFlags & AM_SAMPLE_STOPVALID))
+        t.stop = t.start + BytesToTime(ULONGLONG(cbIn > 0 ? cbIn : 0), inRate);
+    m_rtNextIn = t.stop;
+
+    BOOL deliver;
+    REFERENCE_TIME rangeStart, rangeStop;
+    {
+        CAutoLock gate(&m_csGate);
+        if (m_nSamples++ == 0)
+            m_rtFirstSample = t.start;
+        deliver = m_bDeliver;
+        rangeStart = m_rtRangeStart;
+        rangeStop = m_rtRangeStop;
+    }
+    if (!deliver || t.start < rangeStart) {
+        NoteSkipped();
+        return S_OK;
+    }
+    if (t.start > rangeStop)
+        NotifyEvent(EC_USERABORT, 0, 0);
+    if (rangeStart > 0) {
+        t.start -= rangeStart;
+        t.stop -= rangeStart;
+    }
+
+    const bool typeChanged = (props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) && props->pMediaType;
+    if (m_bCheckFormat || typeChanged) {
+        hr = RecheckInputFormat(typeChanged ? props->pMediaType : nullptr);
+        m_bCheckFormat = FALSE;
+        if (FAILED(hr)) {
+            // Audio the run cannot convert must not pass as if it were converted.
+            NotifyEvent(EC_ERRORABORT, hr, 0);
+            return hr;
+        }
+    }
+    m_cbIn += cbIn;
+
+    if (m_rtLastStop == 0 && !WantsLeadingSilence(t.start, m_bLeadingSilence != 0, rangeStart))
+        m_rtLastStop = t.start;
+    if (m_rtLastStop == 0) {
+        hr = DeliverLeadingSilence(t.start);
+        if (FAILED(hr))
+            return hr;
+    }
+
+    BOOL discontinuity = ((props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) || m_bSampleSkipped) ? TRUE : FALSE;
+    BOOL preroll = (props->dwSampleFlags & AM_SAMPLE_PREROLL) ? TRUE : FALSE;
+    hr = ConvertAndDeliver(pIn, cbIn, t, discontinuity, preroll);
+    m_bSampleSkipped = FALSE;
+    m_rtLastStart = t.start;
+    m_rtLastStop = t.stop;
+    return hr;
+}
+
+// ---- ISpecifyPropertyPages ----
+
+STDMETHODIMP CSonquillFilter::GetPages(CAUUID *pPages)
+{
+    if (!pPages)
+        return E_POINTER;
+    pPages->cElems = 1;
+    pPages->pElems = static_cast<GUID *>(CoTaskMemAlloc(sizeof(GUID)));
+    if (!pPages->pElems) {
+        pPages->cElems = 0;
+        return E_OUTOFMEMORY;
+    }
+    pPages->pElems[0] = CLSID_SonquillPage;
+    return S_OK;
+}
+
+// ---- ISonquillConfig ----
+// The getters read without the settings lock: a sample in progress may be blocked downstream
+// (a paused renderer), and the page or the analysis must not wait for it.
+
+STDMETHODIMP CSonquillFilter::SetOutputFormat(LONG sampleRate, LONG channels, LONG bitsPerSample)
+{
+    if (channels > LONG(kMaxChannels) || (bitsPerSample > 0 && !IsSupportedBits(DWORD(bitsPerSample))) ||
+        sampleRate > LONG(kMaxRate))
+        return E_INVALIDARG;
+    CAutoLock lock(&m_csSettings);
+    if (channels == 0 && m_pInput && m_pInput->IsConnected()) {
+        m_wfxOut = m_wfxIn;
+    } else {
+        if (sampleRate > 0)
+            m_nSampleRate = sampleRate;
+        if (channels > 0)
+            m_nChannels = channels;
+        if (bitsPerSample > 0)
+            m_nBitsPerSample = bitsPerSample;
+        PcmShape shape{DWORD(m_nSampleRate > 0 ? m_nSampleRate : 0), DWORD(m_nChannels > 0 ? m_nChannels : 0),
+                       DWORD(m_nBitsPerSample > 0 ? m_nBitsPerSample : 0)};
+        m_wfxOut = MakePcmFormat(shape);
+    }
+    m_nSampleRate = LONG(m_wfxOut.nSamplesPerSec);
+    m_nChannels = m_wfxOut.nChannels;
+    m_nBitsPerSample = m_wfxOut.wBitsPerSample;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::GetOutputFormat(LONG *sampleRate, LONG *channels, LONG *bitsPerSample)
+{
+    if (!sampleRate || !channels || !bitsPerSample)
+        return E_POINTER;
+    *sampleRate = m_nSampleRate;
+    *channels = m_nChannels;
+    *bitsPerSample = m_nBitsPerSample;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::SetChannelMode(LONG mode)
+{
+    CAutoLock lock(&m_csSettings);
+    m_nChannelMode = mode;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::GetChannelMode(LONG *mode)
+{
+    if (!mode)
+        return E_POINTER;
+    *mode = m_nChannelMode;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::GetInputFormat(WAVEFORMATEX *format)
+{
+    if (!format)
+        return E_POINTER;
+    *format = m_wfxIn;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::EnableDelivery(BOOL enable)
+{
+    CAutoLock gate(&m_csGate);
+    m_bDeliver = enable;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::SetRange(REFERENCE_TIME start, REFERENCE_TIME stop)
+{
+    CAutoLock gate(&m_csGate);
+    m_rtRangeStart = start;
+    m_rtRangeStop = stop;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::GetFirstSampleTime(REFERENCE_TIME *time)
+{
+    if (!time)
+        return E_POINTER;
+    CAutoLock gate(&m_csGate);
+    if (m_nSamples == 0)
+        return E_FAIL;
+    *time = m_rtFirstSample;
+    return S_OK;
+}

@@ -1,0 +1,95 @@
+// CSonquillFilter: PCM to PCM conversion of sample rate, channels and sample size through the
+// Audio Compression Manager, with stereo channel modes, a delivery flag and a time range,
+// leading silence and the first-sample time for source analysis.
+#pragma once
+
+#include <windows.h>
+#include <mmreg.h>
+#include <msacm.h>
+#include <dshow.h>
+
+#include "filters/include/ISonquillConfig.h"
+#include "platform/dshow/dshow_base.h"
+
+class CSonquillFilter : public CTransformFilter, public ISpecifyPropertyPages, public ISonquillConfig {
+public:
+    static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
+    ~CSonquillFilter() override;
+
+    CBasePin *GetPin(int n) override;
+    HRESULT CheckInputType(const CMediaType *mtIn) override;
+    HRESULT CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut) override;
+    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override;
+    HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
+    HRESULT StartStreaming() override;
+    HRESULT StopStreaming() override;
+    HRESULT CompleteConnect(PIN_DIRECTION dir, IPin *pReceivePin) override;
+    HRESULT EndOfStream() override;
+    // One input sample may give several output samples (silence ahead of it, and more than
+    // one buffer of converted audio), so the filter delivers them itself.
+    HRESULT Receive(IMediaSample *pSample) override;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID *pPages) override;
+
+    // ISonquillConfig
+    STDMETHODIMP SetOutputFormat(LONG sampleRate, LONG channels, LONG bitsPerSample) override;
+    STDMETHODIMP GetOutputFormat(LONG *sampleRate, LONG *channels, LONG *bitsPerSample) override;
+    STDMETHODIMP SetChannelMode(LONG mode) override;
+    STDMETHODIMP GetChannelMode(LONG *mode) override;
+    STDMETHODIMP GetInputFormat(WAVEFORMATEX *format) override;
+    STDMETHODIMP EnableDelivery(BOOL enable) override;
+    STDMETHODIMP SetRange(REFERENCE_TIME start, REFERENCE_TIME stop) override;
+    STDMETHODIMP GetFirstSampleTime(REFERENCE_TIME *time) override;
+
+private:
+    CSonquillFilter(LPUNKNOWN pUnk, HRESULT *phr);
+
+    // The times of one input sample, before and after the range shift.
+    struct SampleTimes {
+        REFERENCE_TIME start;
+        REFERENCE_TIME stop;
+    };
+
+    HRESULT OpenStream();
+    void CloseStream();
+    // Re-reads the input format (from the sample's attached type or the upstream connection)
+    // and reopens the conversion when it changed.
+    HRESULT RecheckInputFormat(const AM_MEDIA_TYPE *pSampleType);
+    HRESULT DeliverLeadingSilence(REFERENCE_TIME start);
+    HRESULT ConvertAndDeliver(const BYTE *pIn, long cbIn, const SampleTimes &times, BOOL bDiscontinuity,
+                              BOOL bPreroll);
+    HRESULT GetOutputSample(REFERENCE_TIME start, REFERENCE_TIME stop, BOOL bDiscontinuity, BOOL bPreroll,
+                            IMediaSample **ppOut);
+    void NoteSkipped();
+
+    WAVEFORMATEX m_wfxIn;      // connected input format, as plain PCM
+    WAVEFORMATEX m_wfxOut;     // offered output format
+    HACMSTREAM m_hStream;      // open only while streaming with differing formats
+    BOOL m_bDeliver;           // guarded by m_csGate
+    REFERENCE_TIME m_rtRangeStart;
+    REFERENCE_TIME m_rtRangeStop;
+    REFERENCE_TIME m_rtFirstSample;
+    CCritSec m_csSettings;     // output format, channel mode and the whole of every sample
+    LONG m_nSampleRate;
+    LONG m_nChannels;
+    LONG m_nBitsPerSample;
+    LONG m_nChannelMode;
+    BOOL m_bCheckFormat;
+    LONGLONG m_cbIn;
+    LONGLONG m_nSamples;       // guarded by m_csGate
+    LONGLONG m_cbOut;
+    LONGLONG m_nSamplesOut;
+    REFERENCE_TIME m_rtLastStart;
+    REFERENCE_TIME m_rtLastStop;
+    BYTE m_bLeadingSilence;
+
+    // The 64-bit range and first-sample time are read and written whole under this lock, so
+    // neither thread ever sees half of a value on the 32-bit build.
+    CCritSec m_csGate;
+    WAVEFORMATEX m_wfxStream;  // what this run converts to: the output connection's format
+    REFERENCE_TIME m_rtNextIn; // where an untimed input sample starts (input timeline)
+};

@@ -1,0 +1,13 @@
+// Resource ids of Sonquill.ax.
+#pragma once
+
+#define IDS_SONQUILL_PAGE_TITLE 101
+#define IDD_SONQUILL_PAGE 103
+
+#define IDC_SQ_CHANNEL_MODE 1001
+#define IDC_SQ_INPUT_FORMAT 1002
+#define IDC_SQ_SAMPLE_RATE 1004
+#define IDC_SQ_CHANNELS 1005
+#define IDC_SQ_BITS 1006
+#define IDC_SQ_OUTPUT_ENABLED 1007
+#define IDC_SQ_STATUS 1008
