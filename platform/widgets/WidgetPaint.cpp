@@ -36,6 +36,18 @@ void PaintParentBackground(HWND child, HDC hdc)
     SetViewportOrgEx(hdc, old.x, old.y, nullptr);
 }
 
+HBITMAP CreateDib32(int width, int height, void** bits)
+{
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = width;
+    bmi.bmiHeader.biHeight = -height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 HBITMAP CaptureClientArea(HWND hWnd, void** bits, int* width, int* height)
 {
     RECT rc = {};
@@ -44,15 +56,8 @@ HBITMAP CaptureClientArea(HWND hWnd, void** bits, int* width, int* height)
     const int h = rc.bottom - rc.top;
     if (w <= 0 || h <= 0)
         return nullptr;
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = -h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
     void* pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    HBITMAP bitmap = CreateDib32(w, h, &pixels);
     if (!bitmap)
         return nullptr;
     HDC windowDC = GetDC(hWnd);

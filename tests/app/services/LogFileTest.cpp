@@ -323,3 +323,61 @@ TEST_F(LogFileTest, NullArgumentsAreIgnored)
 }
 
 } // namespace
+
+namespace {
+
+// Points this process's application-data folder at a scratch folder through a redirected
+// HKEY_CURRENT_USER, so a first run (no data folder at all) can be played.
+class CScratchAppData {
+public:
+    explicit CScratchAppData(const std::string& folder) : m_folder(folder)
+    {
+        const std::string keyPath = "Software\\KinovarTests\\AppDataUser";
+        RegDeleteTreeA(HKEY_CURRENT_USER, keyPath.c_str());
+        RegCreateKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_user, nullptr);
+        HKEY folders = nullptr;
+        for (const char* name : {"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                                 "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"}) {
+            RegCreateKeyExA(m_user, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &folders, nullptr);
+            RegSetValueExA(folders, "AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                           static_cast<DWORD>(folder.size() + 1));
+            RegCloseKey(folders);
+        }
+        RegOverridePredefKey(HKEY_CURRENT_USER, m_user);
+    }
+    ~CScratchAppData()
+    {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(m_user);
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\KinovarTests\\AppDataUser");
+    }
+
+private:
+    std::string m_folder;
+    HKEY m_user = nullptr;
+};
+
+TEST_F(LogFileTest, FirstRunCreatesTheDataFolderWithTheLogFolder)
+{
+    char temp[MAX_PATH] = {};
+    ASSERT_NE(0u, GetTempPathA(MAX_PATH, temp));
+    const std::string appData = std::string(temp) + "kv-appdata-" + std::to_string(GetCurrentProcessId());
+    RemoveTree(appData);
+    ASSERT_TRUE(CreateDirectoryA(appData.c_str(), nullptr));
+    {
+        CScratchAppData redirect(appData);
+        const std::string dataFolder = MakeDataPath("");
+        ASSERT_EQ(appData + "\\Corvantis\\Kinovar", dataFolder);
+        ASSERT_FALSE(Exists(appData + "\\Corvantis"));
+        CLogFile log;
+        log.Open();
+        log.Log("first run");
+        EXPECT_TRUE(Exists(dataFolder + "\\LOG\\Kinovar.log"));
+    }
+    const std::vector<std::string> lines = Lines(ReadBytes(appData + "\\Corvantis\\Kinovar\\LOG\\Kinovar.log"));
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[\d\d:\d\d:\d\d\] Kinovar Log begin\. )"))) << lines[0];
+    RemoveTree(appData);
+}
+
+} // namespace

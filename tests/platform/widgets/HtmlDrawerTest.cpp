@@ -1,4 +1,5 @@
 #include "platform/widgets/HtmlDrawer.h"
+#include "platform/widgets/WidgetPaint.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,8 @@ class CCanvas {
 public:
     CCanvas(int width, int height) : m_width(width), m_height(height)
     {
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
         m_dc = CreateCompatibleDC(nullptr);
-        m_bitmap = CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, reinterpret_cast<void**>(&m_bits), nullptr, 0);
+        m_bitmap = CreateDib32(width, height, reinterpret_cast<void**>(&m_bits));
         m_oldBitmap = SelectObject(m_dc, m_bitmap);
         LOGFONTA lf = {};
         lf.lfHeight = -13;
@@ -58,32 +53,27 @@ public:
     // Pixels inside rc that are clearly not the white background.
     int Ink(const RECT& rc) const
     {
-        GdiFlush();
-        int count = 0;
-        for (int y = std::max(0L, rc.top); y < std::min(static_cast<LONG>(m_height), rc.bottom); ++y)
-            for (int x = std::max(0L, rc.left); x < std::min(static_cast<LONG>(m_width), rc.right); ++x) {
-                const COLORREF c = Pixel(x, y);
-                if (GetRValue(c) + GetGValue(c) + GetBValue(c) < 600)
-                    ++count;
-            }
-        return count;
+        return Count(rc, [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) < 600; });
     }
 
     // Pixels inside rc whose red clearly dominates.
     int RedInk(const RECT& rc) const
     {
-        GdiFlush();
-        int count = 0;
-        for (int y = rc.top; y < rc.bottom; ++y)
-            for (int x = rc.left; x < rc.right; ++x) {
-                const COLORREF c = Pixel(x, y);
-                if (GetRValue(c) > 150 && GetGValue(c) < 120 && GetBValue(c) < 120)
-                    ++count;
-            }
-        return count;
+        return Count(rc, [](COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 120 && GetBValue(c) < 120; });
     }
 
 private:
+    template <typename Pred>
+    int Count(const RECT& rc, Pred pred) const
+    {
+        GdiFlush();
+        int count = 0;
+        for (int y = std::max(0L, rc.top); y < std::min(static_cast<LONG>(m_height), rc.bottom); ++y)
+            for (int x = std::max(0L, rc.left); x < std::min(static_cast<LONG>(m_width), rc.right); ++x)
+                count += pred(Pixel(x, y)) ? 1 : 0;
+        return count;
+    }
+
     int m_width;
     int m_height;
     HDC m_dc = nullptr;
