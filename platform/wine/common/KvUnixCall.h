@@ -39,6 +39,19 @@ static inline BOOL KvUnixLibOpen(KvUnixLib *lib, HINSTANCE module)
     return TRUE;
 }
 
+/* DllMain's part for a bridge: on process attach, opens the Unix half <name>.so, or says in
+ * the debug output that every call will fail. */
+static inline void KvUnixLibAttach(KvUnixLib *lib, HINSTANCE module, DWORD reason, const char *name)
+{
+    if (reason != DLL_PROCESS_ATTACH)
+        return;
+    DisableThreadLibraryCalls(module);
+    if (!KvUnixLibOpen(lib, module)) {
+        OutputDebugStringA(name);
+        OutputDebugStringA(": the Unix half is not loaded; every call fails\n");
+    }
+}
+
 static inline BOOL KvUnixLibReady(const KvUnixLib *lib)
 {
     return lib->call != NULL;

@@ -11,11 +11,7 @@ static KvUnixLib g_unix;
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH) {
-        DisableThreadLibraryCalls(instance);
-        if (!KvUnixLibOpen(&g_unix, instance))
-            OutputDebugStringA("kvhostexec: the Unix half kvhostexec.so is not loaded; every run fails\n");
-    }
+    KvUnixLibAttach(&g_unix, instance, reason, "kvhostexec");
     return TRUE;
 }
 

@@ -12,11 +12,7 @@ static KvUnixLib g_unix;
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     (void)reserved;
-    if (reason == DLL_PROCESS_ATTACH) {
-        DisableThreadLibraryCalls(instance);
-        if (!KvUnixLibOpen(&g_unix, instance))
-            OutputDebugStringA("xvidcore: the Unix half xvidcore.so is not loaded; every call fails\n");
-    }
+    KvUnixLibAttach(&g_unix, instance, reason, "xvidcore");
     return TRUE;
 }
 

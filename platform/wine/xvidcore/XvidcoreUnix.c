@@ -1,5 +1,7 @@
 /* xvidcore.so: the Unix half of the xvidcore.dll bridge, calling Debian's libxvidcore. */
+#include <stddef.h>
 #include <stdlib.h>
+#include <string.h>
 #include <xvid.h>
 
 #include "KvUnixSide.h"
@@ -17,17 +19,23 @@ static KvNtStatus Global(void *args)
 }
 
 /* Runs XVID_ENC_CREATE on a copy whose plug-in array holds the Linux plug-ins named by the
- * PE half; an unknown plug-in fails the whole create before the encoder sees it. */
+ * PE half; an unknown plug-in fails the whole create before the encoder sees it. Plug-ins are
+ * the only function pointers in xvid.h's records, so nothing else needs mapping. */
 static int EncoderCreate(KvXvidCall *call)
 {
     xvid_enc_create_t *create = call->param1;
     xvid_enc_create_t local;
     xvid_enc_plugin_t *plugins = NULL;
+    size_t size = sizeof(local);
     int count, i, result;
 
     if (!create)
         return XVID_ERR_FAIL;
-    local = *create;
+    /* Records of callers built against releases before 1.3 end before the 1.3 fields. */
+    if (XVID_VERSION_MINOR(create->version) < 3)
+        size = offsetof(xvid_enc_create_t, start_frame_num);
+    memset(&local, 0, sizeof(local));
+    memcpy(&local, create, size);
     count = local.num_plugins > 0 ? local.num_plugins : 0;
     if (count > 0) {
         if (!create->plugins || !call->plugin_ids)
@@ -48,9 +56,7 @@ static int EncoderCreate(KvXvidCall *call)
     }
     result = xvid_encore(call->handle, XVID_ENC_CREATE, &local, call->param2);
     free(plugins);
-    /* Hand back what the encoder wrote (the instance handle), but the caller's plug-in array. */
-    local.plugins = create->plugins;
-    *create = local;
+    create->handle = local.handle; /* the record's only output */
     return result;
 }
 

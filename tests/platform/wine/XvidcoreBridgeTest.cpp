@@ -80,13 +80,13 @@ struct EncoderSetup {
     std::vector<xvid_enc_plugin_t> plugins;
     xvid_enc_create_t create{};
 
-    explicit EncoderSetup(const std::vector<xvid_plugin_func *> &functions)
+    explicit EncoderSetup(const std::vector<xvid_plugin_func *> &functions, int version = XVID_VERSION)
     {
-        single.version = XVID_VERSION;
+        single.version = version;
         single.bitrate = kBitrate;
         for (xvid_plugin_func *function : functions)
             plugins.push_back({function, &single});
-        create.version = XVID_VERSION;
+        create.version = version;
         create.width = kWidth;
         create.height = kHeight;
         create.num_plugins = static_cast<int>(plugins.size());
@@ -254,13 +254,15 @@ TEST_F(XvidcoreBridge, EncodesFiftyFramesThatFfprobeReadsAsMpeg4)
 
 TEST_F(XvidcoreBridge, AcceptsTheSinglePassPluginHoweverItsAddressWasTaken)
 {
-    struct Case { const char *name; xvid_plugin_func *function; } cases[] = {
-        {"import stub", xvid_plugin_single},
-        {"GetProcAddress", SinglePluginByGetProcAddress()},
+    // The video filter hands over records of version 1.0.0, which end before the 1.3 fields.
+    struct Case { const char *name; xvid_plugin_func *function; int version; } cases[] = {
+        {"import stub", xvid_plugin_single, XVID_VERSION},
+        {"GetProcAddress", SinglePluginByGetProcAddress(), XVID_VERSION},
+        {"import stub, 1.0.0 records", xvid_plugin_single, XVID_MAKE_VERSION(1, 0, 0)},
     };
     for (const Case &c : cases) {
         ASSERT_NE(c.function, nullptr) << c.name;
-        EncoderSetup setup({c.function});
+        EncoderSetup setup({c.function}, c.version);
         ASSERT_EQ(xvid_encore(nullptr, XVID_ENC_CREATE, &setup.create, nullptr), 0) << c.name;
         ASSERT_NE(setup.create.handle, nullptr) << c.name;
         EXPECT_EQ(setup.create.plugins, setup.plugins.data()) << "the caller's array stays in place";
