@@ -364,6 +364,27 @@ HRESULT CTestSinkPin::CheckMediaType(const CMediaType *pmt)
     return pmt->MatchesPartial(&m_pSink->m_accept) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
+HRESULT CTestSinkPin::CheckConnect(IPin *pPin)
+{
+    HRESULT hr = CBaseInputPin::CheckConnect(pPin);
+    if (FAILED(hr) || !m_pSink->m_pRequiredPeer)
+        return hr;
+    PIN_INFO info;
+    hr = pPin->QueryPinInfo(&info);
+    if (FAILED(hr))
+        return hr;
+    IUnknown *a = nullptr, *b = nullptr;
+    info.pFilter->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&a));
+    m_pSink->m_pRequiredPeer->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&b));
+    bool same = a && a == b;
+    if (a)
+        a->Release();
+    if (b)
+        b->Release();
+    info.pFilter->Release();
+    return same ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
 HRESULT CTestSinkPin::GetMediaType(int iPosition, CMediaType *)
 {
     return iPosition < 0 ? E_INVALIDARG : VFW_S_NO_MORE_ITEMS;
@@ -444,6 +465,7 @@ CTestSink::CTestSink(const CMediaType &accept, HRESULT *phr)
       m_bCompletePending(false),
       m_bAllowReconnect(false),
       m_bKeepData(true),
+      m_pRequiredPeer(nullptr),
       m_hEndOfStream(CreateEventW(nullptr, TRUE, FALSE, nullptr))
 {
     m_pPin = new (std::nothrow) CTestSinkPin(this, &m_csFilter, phr);
@@ -615,6 +637,21 @@ long WaitForEvent(IMediaEventEx *events, DWORD ms, LONG_PTR *p1, LONG_PTR *p2)
         if (left == 0)
             return 0;
         Sleep(1);
+    }
+}
+
+bool WaitForEventCode(IMediaEventEx *events, long code, DWORD ms, LONG_PTR *p1, LONG_PTR *p2)
+{
+    DWORD begin = GetTickCount();
+    for (;;) {
+        DWORD spent = GetTickCount() - begin;
+        if (spent >= ms)
+            return false;
+        long got = WaitForEvent(events, ms - spent, p1, p2);
+        if (got == code)
+            return true;
+        if (got == 0)
+            return false;
     }
 }
 

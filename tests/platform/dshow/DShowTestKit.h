@@ -131,6 +131,7 @@ public:
     CTestSinkPin(CTestSink *pFilter, CCritSec *pLock, HRESULT *phr);
 
     HRESULT CheckMediaType(const CMediaType *pmt) override;
+    HRESULT CheckConnect(IPin *pPin) override;
     HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
     STDMETHODIMP ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *pmt) override;
     STDMETHODIMP Receive(IMediaSample *pSample) override;
@@ -159,6 +160,9 @@ public:
 
     // When set, a connected pin takes a new type from ReceiveConnection (output renegotiation).
     void AllowReconnect(bool allow) { m_bAllowReconnect = allow; }
+    // When set, the pin connects only to pins of that filter (so a graph's automatic
+    // building cannot bypass the filter under test). Not referenced.
+    void RequirePeer(IBaseFilter *filter) { m_pRequiredPeer = filter; }
     // When set, sample bytes are not kept (large streams).
     void KeepData(bool keep) { m_bKeepData = keep; }
 
@@ -186,6 +190,7 @@ private:
     bool m_bCompletePending;
     bool m_bAllowReconnect;
     bool m_bKeepData;
+    IBaseFilter *m_pRequiredPeer;
     HANDLE m_hEndOfStream;
 };
 
@@ -195,6 +200,8 @@ HRESULT ConnectPins(IGraphBuilder *graph, IBaseFilter *from, IBaseFilter *to, co
 IPin *FirstPin(IBaseFilter *filter, PIN_DIRECTION dir);
 // Waits for an event code from the graph; returns it (0 on timeout) with its parameters.
 long WaitForEvent(IMediaEventEx *events, DWORD ms, LONG_PTR *p1 = nullptr, LONG_PTR *p2 = nullptr);
+// Waits for one particular event code, dropping others; false on timeout.
+bool WaitForEventCode(IMediaEventEx *events, long code, DWORD ms, LONG_PTR *p1 = nullptr, LONG_PTR *p2 = nullptr);
 // Collects all queued events without waiting.
 std::vector<long> DrainEvents(IMediaEventEx *events);
 
