@@ -71,11 +71,26 @@ static void ReadAll(int fd, char *out, int cap)
 static int Spawn(char **args, int stdoutFd, pid_t *pid)
 {
     posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    sigset_t none, all;
     int error;
 
-    if (posix_spawn_file_actions_init(&actions) != 0)
+    if (posix_spawnattr_init(&attributes) != 0)
         return -1;
-    error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attributes);
+        return -1;
+    }
+    /* Wine's own signal mask and handlers are no business of the child. */
+    sigemptyset(&none);
+    sigfillset(&all);
+    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (!error)
+        error = posix_spawnattr_setsigmask(&attributes, &none);
+    if (!error)
+        error = posix_spawnattr_setsigdefault(&attributes, &all);
+    if (!error)
+        error = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (!error)
         error = posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
     if (!error)
@@ -84,8 +99,9 @@ static int Spawn(char **args, int stdoutFd, pid_t *pid)
     if (!error)
         error = posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (!error)
-        error = posix_spawn(pid, args[0], &actions, NULL, args, environ);
+        error = posix_spawn(pid, args[0], &actions, &attributes, args, environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return error ? -1 : 0;
 }
 
