@@ -88,7 +88,7 @@ TEST(HostExec, ConvertsAWindowsPathToOneLinuxProgramsFind)
 {
     char dir[MAX_PATH];
     ASSERT_NE(GetTempPathA(MAX_PATH, dir), 0u);
-    std::string winPath = std::string(dir) + "kv hostexec probe.txt";
+    std::string winPath = std::string(dir) + "kv hostexec probe " + std::to_string(GetCurrentProcessId()) + ".txt";
     HANDLE file = CreateFileA(winPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     DWORD written = 0;

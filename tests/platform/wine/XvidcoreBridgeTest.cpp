@@ -122,7 +122,7 @@ std::string WriteTempFile(const std::vector<uint8_t> &bytes, const char *name)
     char dir[MAX_PATH];
     if (!GetTempPathA(MAX_PATH, dir))
         return {};
-    std::string path = std::string(dir) + name;
+    std::string path = std::string(dir) + std::to_string(GetCurrentProcessId()) + "_" + name;
     FILE *file = std::fopen(path.c_str(), "wb");
     if (!file)
         return {};
