@@ -1,28 +1,39 @@
-// Module entry points of Vistrel.ax. The module serves no class yet: registration
-// succeeds with nothing to register and every class request is refused.
+// Vistrel.ax: the module's entry points over one table of factory templates.
 #include <windows.h>
-#include <objbase.h>
+#include <dshow.h>
 
-static HINSTANCE g_hInst;
+#include "filters/include/VistrelIds.h"
+#include "filters/video/IPPVideoResize.h"
+#include "platform/dshow/dshow_base.h"
 
-BOOL WINAPI DllMain(HINSTANCE hInst, DWORD reason, LPVOID)
+namespace {
+
+const AMOVIESETUP_MEDIATYPE kResizerTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24}};
+
+const AMOVIESETUP_PIN kResizerPins[] = {
+    {L"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kResizerTypes},
+    {L"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kResizerTypes},
+};
+
+const AMOVIESETUP_FILTER kResizerFilter = {&CLSID_IPPVideoResize, L"IPP Video Resizer (C)", MERIT_DO_NOT_USE, 2,
+                                           kResizerPins};
+
+}  // namespace
+
+// The module's classes in their fixed order: the resizer, then its property page
+// ("IPPVideoResize page"), the colour-space converter ("VideoColorCnv") and the MPEG-4
+// encoder ("MP4Encoder") as each of them is built. Only classes that can be made are listed,
+// so registration never announces one that would fail to create.
+CFactoryTemplate g_Templates[] = {
+    {L"IPPVideoResize", &CLSID_IPPVideoResize, CIPPVideoResize::CreateInstance, nullptr, &kResizerFilter},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+BOOL WINAPI DllMain(HINSTANCE hInst, DWORD reason, LPVOID reserved)
 {
-    if (reason == DLL_PROCESS_ATTACH) {
-        g_hInst = hInst;
-        DisableThreadLibraryCalls(hInst);
-    }
-    return TRUE;
+    return DllEntryPoint(hInst, reason, reserved);
 }
 
-STDAPI DllRegisterServer() { return S_OK; }
-STDAPI DllUnregisterServer() { return S_OK; }
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
 
-STDAPI DllGetClassObject(REFCLSID, REFIID, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    *ppv = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
-}
-
-STDAPI DllCanUnloadNow() { return S_OK; }
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }

@@ -1,0 +1,535 @@
+#include "filters/video/IPPVideoResize.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "filters/video/MediaFormat.h"
+#include "filters/video/RangeGate.h"
+#include "filters/video/picture/PictureDeinterlace.h"
+#include "filters/video/picture/PictureScale.h"
+#include "platform/resize/Resize.h"
+
+namespace {
+
+const int kAdjustLimit = 255;
+
+bool ValidSideOrZero(int side) { return side >= 0 && side <= kv::kMaxPictureSide; }
+bool ValidAdjustment(int value) { return value >= -kAdjustLimit && value <= kAdjustLimit; }
+
+// The picture size a bitmap header describes, when the resizer can work on it: 24 bits,
+// uncompressed, bottom-up rows, sides within the picture path's limits.
+bool UsableBitmap(const BITMAPINFOHEADER &bih)
+{
+    return bih.biBitCount == 24 && bih.biCompression == BI_RGB && bih.biWidth >= 1 &&
+           bih.biWidth <= kv::kMaxPictureSide && bih.biHeight >= 1 && bih.biHeight <= kv::kMaxPictureSide;
+}
+
+HRESULT CopyFlag(HRESULT answer, BOOL *flag)
+{
+    if (answer == S_OK)
+        *flag = TRUE;
+    else if (answer == S_FALSE)
+        *flag = FALSE;
+    else
+        return E_UNEXPECTED;
+    return S_OK;
+}
+
+}  // namespace
+
+CUnknown *WINAPI CIPPVideoResize::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
+{
+    CIPPVideoResize *filter = new (std::nothrow) CIPPVideoResize(pUnk);
+    if (!filter && phr)
+        *phr = E_OUTOFMEMORY;
+    return filter;
+}
+
+CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
+    : CTransformFilter(NAME("IPP Video Resizer"), pUnk, CLSID_IPPVideoResize),
+      m_inFormat(),
+      m_outFormat(),
+      m_settings(),
+      m_bDeliver(TRUE),
+      m_rtRangeStart(0),
+      m_rtRangeStop(kv::kRangeStopDefault),
+      m_hPreviewWnd(nullptr),
+      m_rcPreview(),
+      m_rtFirstSample(0),
+      m_bFirstSampleSeen(false),
+      m_nSamples(0),
+      m_bmiPreview(),
+      m_bPreviewStarted(false),
+      m_rtLastStop(0),
+      m_rtFrameTarget(0)
+{
+    m_settings.keepAspect = 1;
+    m_settings.letterBox = 1;
+    m_settings.width = 320;
+    m_settings.height = 240;
+    m_settings.offerClock = 1;
+    // Every construction picks the resize kernels for this processor; without a fitting
+    // variant the filter is still made but refuses to stream.
+    if (kv::ResizeDispatchInit() == kv::ResizeVariant::None)
+        MessageBoxA(nullptr, "No resize code fits this processor.", "Set IPP library error", MB_OK | MB_ICONERROR);
+}
+
+CIPPVideoResize::~CIPPVideoResize() = default;
+
+STDMETHODIMP CIPPVideoResize::NonDelegatingQueryInterface(REFIID riid, void **ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (riid == IID_IIPPVideoResizeConfig)
+        return GetInterface(static_cast<IIPPVideoResizeConfig *>(this), ppv);
+    return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+// ---- media types ----
+
+HRESULT CIPPVideoResize::CheckInputType(const CMediaType *mtIn)
+{
+    if (!mtIn)
+        return E_POINTER;
+    if (*mtIn->Type() != MEDIATYPE_Video || *mtIn->Subtype() != MEDIASUBTYPE_RGB24)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    if (*mtIn->FormatType() != FORMAT_VideoInfo && *mtIn->FormatType() != FORMAT_VideoInfo2)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    VIDEOINFOHEADER vih;
+    if (!VideoTypeToVideoInfo(mtIn, &vih) || !UsableBitmap(vih.bmiHeader))
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+HRESULT CIPPVideoResize::CheckOutputType(const CMediaType *mtOut)
+{
+    if (!mtOut)
+        return E_POINTER;
+    if (*mtOut->Type() != MEDIATYPE_Video || *mtOut->Subtype() != MEDIASUBTYPE_RGB24 ||
+        *mtOut->FormatType() != FORMAT_VideoInfo)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    VIDEOINFOHEADER vih;
+    if (!VideoTypeToVideoInfo(mtOut, &vih) || !UsableBitmap(vih.bmiHeader) ||
+        vih.bmiHeader.biBitCount != m_inFormat.bmiHeader.biBitCount)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return S_OK;
+}
+
+HRESULT CIPPVideoResize::CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut)
+{
+    if (mtIn) {
+        HRESULT hr = CheckInputType(mtIn);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (mtOut)
+        return CheckOutputType(mtOut);
+    return S_OK;
+}
+
+void CIPPVideoResize::RecomputeOutputFormat()
+{
+    kv::OutputSizeRequest request;
+    request.width = m_settings.width;
+    request.height = m_settings.height;
+    request.keepAspect = m_settings.keepAspect != 0;
+    request.letterBox = m_settings.letterBox != 0;
+    request.inputConnected = m_pInput && m_pInput->IsConnected();
+    request.inputWidth = m_inFormat.bmiHeader.biWidth;
+    request.inputHeight = std::abs(m_inFormat.bmiHeader.biHeight);
+    request.cropEnabled = m_settings.cropEnabled != 0;
+    request.crop = kv::CropMargins{m_settings.cropLeft, m_settings.cropTop, m_settings.cropRight, m_settings.cropBottom};
+    kv::PictureSize size = kv::ComputeOutputSize(request);
+
+    BITMAPINFOHEADER &bih = m_outFormat.bmiHeader;
+    // Filled here too, so a size set before the input connects still makes a whole header.
+    bih.biSize = sizeof(BITMAPINFOHEADER);
+    bih.biPlanes = 1;
+    bih.biBitCount = 24;
+    bih.biCompression = BI_RGB;
+    bih.biWidth = size.width;
+    bih.biHeight = size.height;
+    bih.biSizeImage = kv::PictureImageSize(size.width, size.height);
+    SetRect(&m_outFormat.rcSource, 0, 0, size.width, size.height);
+    m_outFormat.rcTarget = m_outFormat.rcSource;
+    m_outFormat.AvgTimePerFrame = m_rtFrameTarget ? m_rtFrameTarget : m_inFormat.AvgTimePerFrame;
+}
+
+HRESULT CIPPVideoResize::GetMediaType(int iPosition, CMediaType *pMediaType)
+{
+    if (!m_pInput || !m_pInput->IsConnected())
+        return E_UNEXPECTED;
+    if (!pMediaType)
+        return E_POINTER;
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (iPosition > 0)
+        return VFW_S_NO_MORE_ITEMS;
+
+    CAutoLock lock(&m_csSettings);
+    RecomputeOutputFormat();
+    if (!m_outFormat.bmiHeader.biSizeImage)
+        return E_FAIL;
+    pMediaType->SetType(&MEDIATYPE_Video);
+    pMediaType->SetSubtype(&MEDIASUBTYPE_RGB24);
+    pMediaType->SetFormatType(&FORMAT_VideoInfo);
+    pMediaType->SetTemporalCompression(FALSE);
+    if (!pMediaType->SetFormat(reinterpret_cast<const BYTE *>(&m_outFormat), sizeof(m_outFormat)))
+        return E_FAIL;
+    pMediaType->SetSampleSize(m_outFormat.bmiHeader.biSizeImage);
+    return S_OK;
+}
+
+HRESULT CIPPVideoResize::SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt)
+{
+    if (!pmt)
+        return E_POINTER;
+    if (direction == PINDIR_INPUT)
+        return CheckInputType(pmt);
+    if (direction == PINDIR_OUTPUT)
+        return CheckOutputType(pmt);
+    return E_FAIL;
+}
+
+HRESULT CIPPVideoResize::CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin)
+{
+    CAutoLock lock(&m_csSettings);
+    if (direction == PINDIR_INPUT) {
+        VIDEOINFOHEADER in;
+        if (!VideoTypeToVideoInfo(&m_pInput->CurrentMediaType(), &in))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        m_inFormat = in;
+        if (m_outFormat.bmiHeader.biWidth == 0)
+            m_outFormat = m_inFormat;
+    } else if (direction == PINDIR_OUTPUT) {
+        VIDEOINFOHEADER out;
+        if (!VideoTypeToVideoInfo(&m_pOutput->CurrentMediaType(), &out))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        m_outFormat = out;
+        m_outMediaType = m_pOutput->CurrentMediaType();
+    }
+    return CTransformFilter::CompleteConnect(direction, pReceivePin);
+}
+
+HRESULT CIPPVideoResize::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
+{
+    if (!m_pInput || !m_pInput->IsConnected())
+        return E_UNEXPECTED;
+    if (!pAlloc || !pProp)
+        return E_POINTER;
+    const LONG bytes = LONG(kv::PictureImageSize(m_outFormat.bmiHeader.biWidth, std::abs(m_outFormat.bmiHeader.biHeight)));
+    if (!bytes)
+        return E_UNEXPECTED;
+    pProp->cBuffers = 1;
+    pProp->cbBuffer = bytes;
+    if (pProp->cbAlign <= 0)
+        pProp->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual;
+    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    if (FAILED(hr))
+        return hr;
+    if (actual.cBuffers < 1 || actual.cbBuffer < bytes)
+        return E_FAIL;
+    return S_OK;
+}
+
+// ---- streaming ----
+
+HRESULT CIPPVideoResize::StartStreaming()
+{
+    if (kv::ResizeActiveVariant() == kv::ResizeVariant::None)
+        return E_FAIL;
+    return CTransformFilter::StartStreaming();
+}
+
+HRESULT CIPPVideoResize::StopStreaming()
+{
+    std::vector<BYTE>().swap(m_aspectBuf);
+    std::vector<BYTE>().swap(m_previewBits);
+    m_bPreviewStarted = false;
+    m_nSamples = 0;
+    m_bFirstSampleSeen = false;
+    m_rtLastStop = 0;
+    return CTransformFilter::StopStreaming();
+}
+
+HRESULT CIPPVideoResize::CopySampleProperties(IMediaSample *pIn, IMediaSample *pOut)
+{
+    if (m_outMediaType.IsValid())
+        pOut->SetMediaType(&m_outMediaType);
+    REFERENCE_TIME start, stop;
+    if (pIn->GetTime(&start, &stop) == S_OK)
+        pOut->SetTime(&start, &stop);
+    LONGLONG mediaStart, mediaStop;
+    if (pIn->GetMediaTime(&mediaStart, &mediaStop) == S_OK)
+        pOut->SetMediaTime(&mediaStart, &mediaStop);
+    BOOL sync, preroll, discontinuity;
+    if (FAILED(CopyFlag(pIn->IsSyncPoint(), &sync)) || FAILED(CopyFlag(pIn->IsPreroll(), &preroll)) ||
+        FAILED(CopyFlag(pIn->IsDiscontinuity(), &discontinuity)))
+        return E_UNEXPECTED;
+    pOut->SetSyncPoint(sync);
+    pOut->SetPreroll(preroll);
+    pOut->SetDiscontinuity(discontinuity);
+    return S_OK;
+}
+
+HRESULT CIPPVideoResize::Transform(IMediaSample *pIn, IMediaSample *pOut)
+{
+    if (!pIn || !pOut)
+        return E_POINTER;
+    PreviewRequest preview = {};
+    HRESULT hr;
+    {
+        CAutoLock lock(&m_csSettings);
+        hr = TransformLocked(pIn, pOut, &preview);
+    }
+    // Drawn without the settings lock: a window thread that calls into the filter meanwhile
+    // must never wait for this one.
+    if (hr == S_OK && preview.wanted)
+        DrawPreview(preview);
+    return hr;
+}
+
+HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, PreviewRequest *preview)
+{
+    HRESULT hr = KV_DS_HR(CopySampleProperties(pIn, pOut));
+    if (FAILED(hr))
+        return hr;
+
+    // The range and delivery gate.
+    REFERENCE_TIME start = 0, stop = 0;
+    HRESULT timeHr = pIn->GetTime(&start, &stop);
+    const bool hasTimes = SUCCEEDED(timeHr);
+    if (timeHr == VFW_S_NO_STOP_TIME)
+        stop = start + 1;
+    if (timeHr == S_OK && m_inFormat.AvgTimePerFrame == 0)
+        m_inFormat.AvgTimePerFrame = stop - start;
+    ++m_nSamples;
+
+    kv::RangeGateInput gate;
+    HWND previewWnd;
+    RECT previewArea;
+    {
+        CAutoLock values(&m_csValues);
+        if (hasTimes && !m_bFirstSampleSeen) {
+            m_bFirstSampleSeen = true;
+            m_rtFirstSample = start;
+        }
+        gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, hasTimes, start};
+        previewWnd = m_hPreviewWnd;
+        previewArea = m_rcPreview;
+    }
+    const kv::RangeGateDecision decision = kv::DecideRangeGate(gate);
+    if (decision.drop)
+        return S_FALSE;
+    if (decision.raiseAbort)
+        NotifyEvent(EC_USERABORT, 0, 0);
+    if (decision.shift && hasTimes) {
+        REFERENCE_TIME shiftedStart = start - decision.shift, shiftedStop = stop - decision.shift;
+        pIn->SetTime(&shiftedStart, &shiftedStop);
+        pOut->SetTime(&shiftedStart, &shiftedStop);
+        stop = shiftedStop;
+    }
+
+    // Both pictures, checked against the buffers that hold them.
+    const VIDEOINFOHEADER *outInfo = reinterpret_cast<const VIDEOINFOHEADER *>(m_outMediaType.Format());
+    if (!outInfo || m_outMediaType.FormatLength() < sizeof(VIDEOINFOHEADER))
+        return KV_DS_HR(E_UNEXPECTED);
+    const kv::PictureSize outSize{outInfo->bmiHeader.biWidth, std::abs(outInfo->bmiHeader.biHeight)};
+    const int outStride = kv::PictureStride(outSize.width);
+    const uint32_t outBytes = kv::PictureImageSize(outSize.width, outSize.height);
+    BYTE *outBits = nullptr;
+    if (!outBytes || FAILED(pOut->GetPointer(&outBits)) || !outBits || uint32_t(pOut->GetSize()) < outBytes)
+        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+
+    const int inWidth = m_inFormat.bmiHeader.biWidth;
+    const int inHeight = m_inFormat.bmiHeader.biHeight;
+    const int inStride = kv::PictureStride(inWidth);
+    const uint32_t inBytes = kv::PictureImageSize(inWidth, inHeight);
+    BYTE *inBits = nullptr;
+    if (!inBytes || FAILED(pIn->GetPointer(&inBits)) || !inBits || pIn->GetActualDataLength() < LONG(inBytes)) {
+        // A short picture cannot be scaled; it is skipped, the stream goes on.
+        DShowLogFailure(S_FALSE, __PRETTY_FUNCTION__, "input picture shorter than its format");
+        return S_FALSE;
+    }
+
+    memset(outBits, 0, outBytes);
+    if (m_settings.deinterlace)
+        kv::DeinterlacePicture(inBits, inHeight, inStride);
+
+    kv::PictureView source{inBits, inWidth, inHeight, inStride};
+    kv::PictureSize square;
+    if (kv::SquarePixelSizeFromPels(inWidth, inHeight, m_inFormat.bmiHeader.biXPelsPerMeter,
+                                    m_inFormat.bmiHeader.biYPelsPerMeter, &square)) {
+        const int squareStride = kv::PictureStride(square.width);
+        const size_t squareBytes = kv::PictureImageSize(square.width, square.height);
+        if (m_aspectBuf.size() < squareBytes) {
+            try {
+                m_aspectBuf.assign(squareBytes, 0);
+            } catch (const std::bad_alloc &) {
+                return KV_DS_HR(E_OUTOFMEMORY);
+            }
+        }
+        kv::ScaleWholePicture(source, m_aspectBuf.data(), square, squareStride, kv::kResizeNearest);
+        source = kv::PictureView{m_aspectBuf.data(), square.width, square.height, squareStride};
+    }
+
+    const kv::CropMargins crop{m_settings.cropLeft, m_settings.cropTop, m_settings.cropRight, m_settings.cropBottom};
+    const kv::PictureRegion region = kv::CropRegion(source.width, source.height, m_settings.cropEnabled != 0, crop);
+    const kv::Placement placement =
+        kv::ComputePlacement(region.width, region.height, outSize, outStride, m_settings.keepAspect != 0);
+    kv::ScaleRegionIntoOutput(source, region, outBits, outSize, outStride, placement,
+                              kv::InterpolationValue(m_settings.interpolation));
+
+    const kv::PictureAdjustments adjust{m_settings.brightness, m_settings.contrast, m_settings.hue,
+                                        m_settings.saturation, m_settings.gamma};
+    kv::ApplyPictureAdjustments(outBits, outSize.width, outSize.height, outStride, adjust, m_hsl);
+    pOut->SetActualDataLength(LONG(outBytes));
+
+    if (previewWnd && IsWindow(previewWnd))
+        *preview = PreviewRequest{true, previewWnd, previewArea, outBits, outSize};
+    m_rtLastStop = stop;
+    return S_OK;
+}
+
+void CIPPVideoResize::DrawPreview(const PreviewRequest &request)
+{
+    RECT screen;
+    if (!GetWindowRect(request.hwnd, &screen) || screen.right < 0 || screen.bottom < 0)
+        return;
+    const kv::PictureSize area{request.area.right - request.area.left, request.area.bottom - request.area.top};
+    kv::PreviewFit fit;
+    if (!kv::FitPreview(area, request.size, &fit))
+        return;
+    const int fitStride = kv::PictureStride(fit.width);
+    const uint32_t fitBytes = kv::PictureImageSize(fit.width, fit.height);
+    if (!fitBytes)
+        return;
+    // Sized at the first picture of a run and again whenever the fitted size changes.
+    if (!m_bPreviewStarted || m_bmiPreview.biWidth != fit.width || m_bmiPreview.biHeight != fit.height) {
+        try {
+            m_previewBits.assign(fitBytes, 0);
+        } catch (const std::bad_alloc &) {
+            return;
+        }
+        m_bmiPreview = BITMAPINFOHEADER();
+        m_bmiPreview.biSize = sizeof(BITMAPINFOHEADER);
+        m_bmiPreview.biWidth = fit.width;
+        m_bmiPreview.biHeight = fit.height;
+        m_bmiPreview.biPlanes = 1;
+        m_bmiPreview.biBitCount = 24;
+        m_bmiPreview.biCompression = BI_RGB;
+        m_bmiPreview.biSizeImage = fitBytes;
+        // Only marked for repainting: the window's own thread paints when it is free.
+        InvalidateRect(request.hwnd, nullptr, TRUE);
+        m_bPreviewStarted = true;
+    }
+    const kv::PictureView picture{request.bits, request.size.width, request.size.height,
+                                  kv::PictureStride(request.size.width)};
+    kv::ScaleWholePicture(picture, m_previewBits.data(), kv::PictureSize{fit.width, fit.height}, fitStride,
+                          kv::kResizeLinear);
+    HDC dc = GetDC(request.hwnd);
+    if (!dc)
+        return;
+    StretchDIBits(dc, request.area.left + fit.x, request.area.top + fit.y, fit.width, fit.height, 0, 0, fit.width,
+                  fit.height, m_previewBits.data(), reinterpret_cast<const BITMAPINFO *>(&m_bmiPreview),
+                  DIB_RGB_COLORS, SRCCOPY);
+    ReleaseDC(request.hwnd, dc);
+}
+
+// ---- IIPPVideoResizeConfig ----
+
+STDMETHODIMP CIPPVideoResize::SetParams(int keepAspectLetterBox, int width, int height, int cropEnabled, int cropLeft,
+                                        int cropTop, int cropRight, int cropBottom, int interpolation, int deinterlace,
+                                        int brightness, int contrast, int hue, int saturation, int gamma,
+                                        int avgTimePerFrame, int offerClock)
+{
+    CAutoLock lock(&m_csSettings);
+    if (width % 4 != 0 || height % 2 != 0 || interpolation < 0 || interpolation >= kv::kInterpolationCount)
+        return E_INVALIDARG;
+    // Values the picture path cannot work with are refused the same way.
+    if (!ValidSideOrZero(width) || !ValidSideOrZero(height) || !ValidSideOrZero(cropLeft) ||
+        !ValidSideOrZero(cropTop) || !ValidSideOrZero(cropRight) || !ValidSideOrZero(cropBottom))
+        return E_INVALIDARG;
+    if (!ValidAdjustment(brightness) || !ValidAdjustment(contrast) || !ValidAdjustment(hue) ||
+        !ValidAdjustment(saturation) || !ValidAdjustment(gamma))
+        return E_INVALIDARG;
+
+    m_rtFrameTarget = REFERENCE_TIME(uint32_t(avgTimePerFrame));
+    ResizeSettings s = {};
+    s.keepAspect = uint8_t(keepAspectLetterBox & 0xFF);
+    s.letterBox = uint8_t((keepAspectLetterBox >> 8) & 0xFF);
+    s.width = width;
+    s.height = height;
+    s.cropEnabled = uint8_t(cropEnabled & 0xFF);
+    s.cropLeft = cropLeft;
+    s.cropTop = cropTop;
+    s.cropRight = cropRight;
+    s.cropBottom = cropBottom;
+    s.interpolation = interpolation;
+    s.deinterlace = uint8_t(deinterlace & 0xFF);
+    s.brightness = brightness;
+    s.contrast = contrast;
+    s.hue = hue;
+    s.saturation = saturation;
+    s.gamma = gamma;
+    s.avgTimePerFrame = uint32_t(avgTimePerFrame);
+    // The clock flag and its three reserved bytes are kept as given.
+    memcpy(&s.offerClock, &offerClock, sizeof(offerClock));
+    m_settings = s;
+    RecomputeOutputFormat();
+    return S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::GetParams(ResizeSettings *pSettings)
+{
+    CAutoLock lock(&m_csSettings);
+    if (!pSettings)
+        return E_POINTER;
+    *pSettings = m_settings;
+    return S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::SetPreviewWindow(HWND hwnd, int left, int top, int right, int bottom)
+{
+    CAutoLock lock(&m_csValues);
+    m_hPreviewWnd = hwnd;
+    SetRect(&m_rcPreview, left, top, right, bottom);
+    return S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::GetInputFormat(VIDEOINFOHEADER *pFormat)
+{
+    if (!pFormat)
+        return E_POINTER;
+    CAutoLock lock(&m_csSettings);
+    *pFormat = m_inFormat;
+    return S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::EnableDelivery(BOOL bDeliver)
+{
+    CAutoLock lock(&m_csValues);
+    m_bDeliver = bDeliver;
+    return S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::SetRange(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop)
+{
+    CAutoLock lock(&m_csValues);
+    m_rtRangeStart = rtStart;
+    m_rtRangeStop = rtStop;
+    return S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::GetFirstSampleTime(REFERENCE_TIME *pTime)
+{
+    if (!pTime)
+        return E_POINTER;
+    CAutoLock lock(&m_csValues);
+    if (m_rtFirstSample <= 0)
+        return E_FAIL;
+    *pTime = m_rtFirstSample;
+    return S_OK;
+}

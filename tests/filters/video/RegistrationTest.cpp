@@ -1,0 +1,161 @@
+// Vistrel.ax through the system's regsvr32 under Wine: registration writes the class and
+// filter keys, every registered class is created through COM, /u removes them again.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <string>
+
+#include "filters/include/IIPPVideoResizeConfig.h"
+#include "filters/include/VistrelIds.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+std::wstring ModulePath()
+{
+    WCHAR exe[MAX_PATH];
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring path(exe);
+    path.resize(path.find_last_of(L'\\') + 1);
+    return path + L"Vistrel.ax";
+}
+
+std::wstring GuidText(REFGUID g)
+{
+    WCHAR text[40];
+    StringFromGUID2(g, text, 40);
+    return text;
+}
+
+// Runs regsvr32 with the arguments and returns its exit code (or -1).
+DWORD RunRegsvr32(const std::wstring &args)
+{
+    WCHAR system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring cmd = L"\"" + std::wstring(system) + L"\\regsvr32.exe\" " + args;
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return DWORD(-1);
+    DWORD code = DWORD(-1);
+    if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
+bool ReadString(const std::wstring &key, LPCWSTR value, std::wstring *out)
+{
+    WCHAR buf[1024];
+    DWORD cb = sizeof(buf);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buf, &cb) != ERROR_SUCCESS)
+        return false;
+    *out = buf;
+    return true;
+}
+
+bool KeyExists(const std::wstring &key)
+{
+    HKEY h;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(h);
+    return true;
+}
+
+const std::wstring kResizerKey = L"CLSID\\" + GuidText(CLSID_IPPVideoResize);
+const std::wstring kInstancePrefix = L"CLSID\\" + GuidText(CLSID_LegacyAmFilterCategory) + L"\\Instance\\";
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    void TearDown() override
+    {
+        // Other programs of the suite create the resizer through COM: leave it registered.
+        RunRegsvr32(L"/s \"" + ModulePath() + L"\"");
+        CoUninitialize();
+    }
+};
+
+TEST_F(Registration, Regsvr32RegistersCreatesAndRemoves)
+{
+    const std::wstring module = ModulePath();
+    ASSERT_EQ(0u, RunRegsvr32(L"/s \"" + module + L"\""));
+
+    std::wstring text;
+    ASSERT_TRUE(ReadString(kResizerKey, nullptr, &text));
+    EXPECT_EQ(L"IPPVideoResize", text);
+    ASSERT_TRUE(ReadString(kResizerKey + L"\\InprocServer32", nullptr, &text));
+    EXPECT_EQ(0, lstrcmpiW(module.c_str(), text.c_str())) << "registered path differs";
+    ASSERT_TRUE(ReadString(kResizerKey + L"\\InprocServer32", L"ThreadingModel", &text));
+    EXPECT_EQ(L"Both", text);
+
+    // The filter in the legacy category: its name, merit 0x200000 and two pins.
+    const std::wstring instance = kInstancePrefix + GuidText(CLSID_IPPVideoResize);
+    ASSERT_TRUE(ReadString(instance, L"FriendlyName", &text));
+    EXPECT_EQ(L"IPP Video Resizer (C)", text);
+    BYTE data[1024];
+    DWORD cb = sizeof(data);
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegGetValueW(HKEY_CLASSES_ROOT, instance.c_str(), L"FilterData", RRF_RT_REG_BINARY, nullptr, data, &cb));
+    ASSERT_GE(cb, 12u);
+    DWORD merit, pins;
+    memcpy(&merit, data + 4, 4);
+    memcpy(&pins, data + 8, 4);
+    EXPECT_EQ(0x200000u, merit);
+    EXPECT_EQ(2u, pins);
+
+    // The filter mapper finds it by its media types and merit.
+    ComPtr<IFilterMapper2> mapper;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                                     reinterpret_cast<void **>(mapper.GetAddressOf())));
+    GUID types[2] = {MEDIATYPE_Video, MEDIASUBTYPE_RGB24};
+    ComPtr<IEnumMoniker> found;
+    ASSERT_EQ(S_OK, mapper->EnumMatchingFilters(found.GetAddressOf(), 0, FALSE, MERIT_DO_NOT_USE, TRUE, 1, types,
+                                                nullptr, nullptr, FALSE, TRUE, 1, types, nullptr, nullptr));
+    bool listed = false;
+    ComPtr<IMoniker> moniker;
+    while (!listed && found->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        ComPtr<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void **>(bag.GetAddressOf()))))
+            continue;
+        VARIANT v;
+        VariantInit(&v);
+        if (SUCCEEDED(bag->Read(L"CLSID", &v, nullptr)) && v.vt == VT_BSTR) {
+            CLSID clsid;
+            listed = SUCCEEDED(CLSIDFromString(v.bstrVal, &clsid)) && clsid == CLSID_IPPVideoResize;
+        }
+        VariantClear(&v);
+    }
+    EXPECT_TRUE(listed);
+
+    // Every registered class is created; classes still to come are not announced.
+    ComPtr<IBaseFilter> filter;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_IPPVideoResize, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                     reinterpret_cast<void **>(filter.GetAddressOf())));
+    ComPtr<IIPPVideoResizeConfig> config;
+    EXPECT_EQ(S_OK, filter.As(&config));
+    config.Reset();
+    filter.Reset();
+    for (const CLSID *later : {&CLSID_IPPVideoResizePage, &CLSID_VideoColorCnv, &CLSID_MP4Encoder}) {
+        EXPECT_FALSE(KeyExists(L"CLSID\\" + GuidText(*later)));
+        ComPtr<IUnknown> none;
+        EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(*later, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                                        reinterpret_cast<void **>(none.GetAddressOf())));
+    }
+
+    ASSERT_EQ(0u, RunRegsvr32(L"/u /s \"" + module + L"\""));
+    EXPECT_FALSE(KeyExists(kResizerKey));
+    EXPECT_FALSE(KeyExists(instance));
+    ComPtr<IBaseFilter> gone;
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_IPPVideoResize, nullptr, CLSCTX_INPROC_SERVER,
+                                                    IID_IBaseFilter, reinterpret_cast<void **>(gone.GetAddressOf())));
+}
+
+}  // namespace

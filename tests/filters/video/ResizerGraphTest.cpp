@@ -1,0 +1,385 @@
+// The resizer in Wine's filter graph between a test source and a test sink: the range and
+// delivery contract, the first-sample time, output geometry (letter box, keep-aspect, crop),
+// deinterlace, a size change that has not reached the connection, and the preview window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tests/filters/video/ResizerTestKit.h"
+
+using Microsoft::WRL::ComPtr;
+using namespace kvtest;
+
+namespace {
+
+const REFERENCE_TIME kFrame = 400000;
+
+TestFrame Frame(REFERENCE_TIME start, std::vector<BYTE> data, bool hasTimes = true)
+{
+    TestFrame f;
+    f.start = start;
+    f.stop = start + kFrame;
+    f.hasTimes = hasTimes;
+    f.data = std::move(data);
+    return f;
+}
+
+// Bytes of a picture numbered so every frame and position differs.
+std::vector<BYTE> Numbered(int width, int height, int frame)
+{
+    std::vector<BYTE> bits(size_t(DibRowBytes(width, 24)) * size_t(height));
+    for (size_t i = 0; i < bits.size(); ++i)
+        bits[i] = BYTE((i * 13 + size_t(frame) * 101 + i / 7) & 255);
+    return bits;
+}
+
+long CountCode(const std::vector<ResizerEvent> &events, long code)
+{
+    return long(std::count_if(events.begin(), events.end(), [code](const ResizerEvent &e) { return e.code == code; }));
+}
+
+class ResizerGraph : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+        g.reset(new CResizerGraph);
+        ASSERT_TRUE(g->Create()) << g->error;
+    }
+    void TearDown() override
+    {
+        g.reset();
+        CoUninitialize();
+    }
+
+    // Output equal to the input: same size, no aspect handling.
+    void SetIdentity(int width = 0, int height = 0)
+    {
+        ResizeSettings s = DefaultResizeSettings();
+        s.keepAspect = s.letterBox = 0;
+        s.width = width;
+        s.height = height;
+        ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+    }
+
+    std::unique_ptr<CResizerGraph> g;
+};
+
+TEST_F(ResizerGraph, RangeDropsBeforeStartShiftsToZeroAndAbortsPastStop)
+{
+    const int w = 32, h = 16;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    std::vector<TestFrame> frames = {Frame(19600000, Numbered(w, h, 0)), Frame(20000000, Numbered(w, h, 1)),
+                                     Frame(30400000, Numbered(w, h, 2))};
+    SetIdentity();
+    ASSERT_EQ(S_OK, g->Connect(mt, frames));
+    ASSERT_EQ(S_OK, g->config->SetRange(20000000, 30000000));
+
+    std::vector<ResizerEvent> events = g->RunToCompletion();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(EC_COMPLETE, events.back().code);
+    ASSERT_EQ(1, CountCode(events, EC_USERABORT));
+    for (const ResizerEvent &e : events)
+        if (e.code == EC_USERABORT) {
+            EXPECT_EQ(0, e.param1);
+            EXPECT_EQ(0, e.param2);
+        }
+
+    std::vector<ReceivedSample> got = g->sink->Samples();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(0, got[0].start);
+    EXPECT_EQ(kFrame, got[0].stop);
+    EXPECT_EQ(10400000, got[1].start);
+    EXPECT_EQ(10400000 + kFrame, got[1].stop);
+    EXPECT_TRUE(got[0].data == frames[1].data);
+    EXPECT_TRUE(got[1].data == frames[2].data);
+
+    REFERENCE_TIME first = 0;
+    EXPECT_EQ(S_OK, g->config->GetFirstSampleTime(&first));
+    EXPECT_EQ(19600000, first);
+}
+
+TEST_F(ResizerGraph, DeliveryOffDeliversNothingYetLearnsTheFirstSampleTime)
+{
+    const int w = 32, h = 16;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    SetIdentity();
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(5000000, Numbered(w, h, 0)), Frame(5400000, Numbered(w, h, 1))}));
+    ASSERT_EQ(S_OK, g->config->EnableDelivery(FALSE));
+
+    std::vector<ResizerEvent> events = g->RunToCompletion();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(EC_COMPLETE, events.back().code);
+    EXPECT_EQ(0u, g->sink->Samples().size());
+    REFERENCE_TIME first = 0;
+    EXPECT_EQ(S_OK, g->config->GetFirstSampleTime(&first));
+    EXPECT_EQ(5000000, first);
+
+    // Switched on again, the next run delivers.
+    ASSERT_EQ(S_OK, g->config->EnableDelivery(TRUE));
+    events = g->RunToCompletion();
+    EXPECT_EQ(2u, g->sink->Samples().size());
+}
+
+TEST_F(ResizerGraph, FirstSampleTimeAtZeroFailsAndANewRunReplacesIt)
+{
+    const int w = 32, h = 16;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    SetIdentity();
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, Numbered(w, h, 0)), Frame(kFrame, Numbered(w, h, 1))}));
+    g->RunToCompletion();
+    REFERENCE_TIME first = 55;
+    EXPECT_EQ(E_FAIL, g->config->GetFirstSampleTime(&first));
+    EXPECT_EQ(55, first);
+
+    ASSERT_EQ(S_OK, g->ReplaceSource(mt, {Frame(7000000, Numbered(w, h, 0))}));
+    g->RunToCompletion();
+    ASSERT_EQ(S_OK, g->config->GetFirstSampleTime(&first));
+    EXPECT_EQ(7000000, first);
+
+    // Kept after the stop until the first picture of the next run.
+    ASSERT_EQ(S_OK, g->ReplaceSource(mt, {Frame(9000000, Numbered(w, h, 0))}));
+    ASSERT_EQ(S_OK, g->config->GetFirstSampleTime(&first));
+    EXPECT_EQ(7000000, first);
+    g->RunToCompletion();
+    ASSERT_EQ(S_OK, g->config->GetFirstSampleTime(&first));
+    EXPECT_EQ(9000000, first);
+}
+
+TEST_F(ResizerGraph, PicturesWithoutTimesPassOnlyWhileNoRangeIsSet)
+{
+    const int w = 32, h = 16;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    SetIdentity();
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, Numbered(w, h, 0), false), Frame(6000000, Numbered(w, h, 1)),
+                                    Frame(0, Numbered(w, h, 2), false)}));
+    g->RunToCompletion();
+    std::vector<ReceivedSample> got = g->sink->Samples();
+    ASSERT_EQ(3u, got.size());
+    EXPECT_FALSE(got[0].timeValid);
+    EXPECT_EQ(6000000, got[1].start);
+    REFERENCE_TIME first = 0;
+    ASSERT_EQ(S_OK, g->config->GetFirstSampleTime(&first));
+    EXPECT_EQ(6000000, first);
+
+    ASSERT_EQ(S_OK, g->config->SetRange(1000000, 9000000));
+    g->RunToCompletion();
+    got = g->sink->Samples();
+    ASSERT_EQ(4u, got.size());  // the three of the first run and the timed one
+    EXPECT_EQ(5000000, got[3].start);
+    EXPECT_TRUE(got[3].data == Numbered(w, h, 1));
+}
+
+struct GeometryCase {
+    const char *name;
+    LONG inWidth, inHeight;
+    DWORD aspectX, aspectY;  // 0: a VideoInfo type with square pixels
+    int width, height;
+    bool keepAspect, letterBox;
+    int outWidth, outHeight;
+    int barRowsFirst, barRowsLast;  // black rows first and last in memory
+    int barColsLeft, barColsRight;
+};
+
+const GeometryCase kGeometry[] = {
+    {"16:9 PAL letter-boxed", 720, 576, 16, 9, 720, 576, true, true, 720, 576, 85, 86, 0, 0},
+    {"4:3 NTSC to square pixels", 720, 480, 4, 3, 640, 480, true, true, 640, 480, 0, 0, 0, 0},
+    {"keep aspect without letter box", 640, 360, 0, 0, 640, 480, true, false, 640, 360, 0, 0, 0, 0},
+    {"enlarged without keep aspect", 320, 240, 0, 0, 640, 480, false, false, 640, 480, 0, 0, 0, 0},
+    {"pillar-boxed into 16:9", 320, 240, 0, 0, 320, 180, true, true, 320, 180, 0, 0, 40, 40},
+};
+
+class ResizerGeometry : public ResizerGraph, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(ResizerGeometry, BlackBarsWhereTheScaledPictureDoesNotReach)
+{
+    const GeometryCase &c = GetParam();
+    CMediaType mt = c.aspectX ? MakeVideoInfo2Type(c.inWidth, c.inHeight, c.aspectX, c.aspectY, kFrame)
+                              : MakeVideoInfoType(MEDIASUBTYPE_RGB24, c.inWidth, c.inHeight, 24, kFrame);
+    const BYTE blue = 200, green = 120, red = 40;
+    ResizeSettings s = DefaultResizeSettings();
+    s.keepAspect = c.keepAspect;
+    s.letterBox = c.letterBox;
+    s.width = c.width;
+    s.height = c.height;
+    ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, UniformPicture(c.inWidth, c.inHeight, blue, green, red))}));
+
+    VIDEOINFOHEADER out = g->OutputFormat();
+    ASSERT_EQ(c.outWidth, out.bmiHeader.biWidth);
+    ASSERT_EQ(c.outHeight, out.bmiHeader.biHeight);
+    g->RunToCompletion();
+    std::vector<ReceivedSample> got = g->sink->Samples();
+    ASSERT_EQ(1u, got.size());
+    const int stride = int(DibRowBytes(c.outWidth, 24));
+    ASSERT_EQ(long(stride) * c.outHeight, got[0].length);
+
+    int wrong = 0;
+    for (int y = 0; y < c.outHeight && wrong < 5; ++y)
+        for (int x = 0; x < c.outWidth && wrong < 5; ++x) {
+            const BYTE *p = &got[0].data[size_t(y) * stride + size_t(x) * 3];
+            bool bar = y < c.barRowsFirst || y >= c.outHeight - c.barRowsLast || x < c.barColsLeft ||
+                       x >= c.outWidth - c.barColsRight;
+            bool ok = bar ? (p[0] == 0 && p[1] == 0 && p[2] == 0) : (p[0] == blue && p[1] == green && p[2] == red);
+            if (!ok) {
+                ADD_FAILURE() << "pixel (" << x << ", row " << y << ") is " << int(p[0]) << "," << int(p[1]) << ","
+                              << int(p[2]) << (bar ? ", expected black" : ", expected the picture");
+                ++wrong;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResizerGeometry, ::testing::ValuesIn(kGeometry), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n)
+        if (!isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+TEST_F(ResizerGraph, InputFormatOfAVideoInfo2SourceCarriesItsAspect)
+{
+    CMediaType mt = MakeVideoInfo2Type(720, 576, 16, 9, kFrame);
+    SetIdentity(720, 576);
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, UniformPicture(720, 576, 1, 2, 3))}));
+    VIDEOINFOHEADER in = {};
+    ASSERT_EQ(S_OK, g->config->GetInputFormat(&in));
+    EXPECT_EQ(720, in.bmiHeader.biWidth);
+    EXPECT_EQ(576, in.bmiHeader.biHeight);
+    EXPECT_EQ(6480, in.bmiHeader.biXPelsPerMeter);
+    EXPECT_EQ(9216, in.bmiHeader.biYPelsPerMeter);
+    EXPECT_EQ(kFrame, in.AvgTimePerFrame);
+}
+
+TEST_F(ResizerGraph, CropCopiesTheRegionInsideTheMargins)
+{
+    const int w = 320, h = 240;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    ResizeSettings s = DefaultResizeSettings();
+    s.keepAspect = s.letterBox = 0;
+    s.width = 304;
+    s.height = 224;
+    s.cropEnabled = 1;
+    s.cropLeft = 8;
+    s.cropTop = 6;
+    s.cropRight = 8;
+    s.cropBottom = 10;
+    ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+    std::vector<BYTE> in = Numbered(w, h, 3);
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, in)}));
+    g->RunToCompletion();
+    std::vector<ReceivedSample> got = g->sink->Samples();
+    ASSERT_EQ(1u, got.size());
+    const size_t inStride = DibRowBytes(w, 24), outStride = DibRowBytes(304, 24);
+    ASSERT_EQ(long(outStride * 224), got[0].length);
+    // Rows are bottom-up: the first output row is the input row just above the bottom margin.
+    for (int y = 0; y < 224; ++y) {
+        const BYTE *want = &in[(size_t(y) + 10) * inStride + 8 * 3];
+        const BYTE *have = &got[0].data[size_t(y) * outStride];
+        ASSERT_EQ(0, memcmp(want, have, 304 * 3)) << "row " << y;
+    }
+}
+
+TEST_F(ResizerGraph, CropMarginsThatDoNotFitLeaveTheWholePicture)
+{
+    const int w = 64, h = 32;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    ResizeSettings s = DefaultResizeSettings();
+    s.keepAspect = s.letterBox = 0;
+    s.width = w;
+    s.height = h;
+    s.cropEnabled = 1;
+    s.cropLeft = 32;
+    s.cropRight = 32;
+    ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+    std::vector<BYTE> in = Numbered(w, h, 1);
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, in)}));
+    g->RunToCompletion();
+    std::vector<ReceivedSample> got = g->sink->Samples();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_TRUE(got[0].data == in);
+}
+
+TEST_F(ResizerGraph, DeinterlaceKeepsTheFirstRowAndTheLastTwo)
+{
+    const int w = 8, h = 6;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    SetIdentity();
+    ResizeSettings s;
+    ASSERT_EQ(S_OK, g->config->GetParams(&s));
+    s.deinterlace = 1;
+    ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+    std::vector<BYTE> in = Numbered(w, h, 2);
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, in)}));
+    g->RunToCompletion();
+    std::vector<ReceivedSample> got = g->sink->Samples();
+    ASSERT_EQ(1u, got.size());
+    const size_t stride = DibRowBytes(w, 24);
+    std::vector<BYTE> want = in;
+    for (int y = 1; y <= h - 3; ++y)
+        for (size_t i = 0; i < stride; ++i) {
+            int above = want[(y - 1) * stride + i], cur = in[y * stride + i], below = in[(y + 1) * stride + i];
+            want[y * stride + i] = BYTE((((above >> 1) + (below >> 1) + (above & cur & 1)) >> 1) + (cur >> 1));
+        }
+    EXPECT_TRUE(got[0].data == want);
+    EXPECT_EQ(0, memcmp(&got[0].data[0], &in[0], stride));
+    EXPECT_EQ(0, memcmp(&got[0].data[(h - 2) * stride], &in[(h - 2) * stride], 2 * stride));
+}
+
+TEST_F(ResizerGraph, ASizeSetAfterConnectingNeverOutgrowsTheConnectedPictures)
+{
+    const int w = 32, h = 16;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    SetIdentity(w, h);
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, Numbered(w, h, 0)), Frame(kFrame, Numbered(w, h, 1))}));
+    SetIdentity(640, 480);
+    std::vector<ResizerEvent> events = g->RunToCompletion();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(EC_COMPLETE, events.back().code);
+    std::vector<ReceivedSample> got = g->sink->Samples();
+    ASSERT_EQ(2u, got.size());
+    EXPECT_EQ(long(DibRowBytes(w, 24)) * h, got[1].length);
+    EXPECT_TRUE(got[1].data == Numbered(w, h, 1));
+}
+
+LRESULT CALLBACK PlainWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+
+TEST_F(ResizerGraph, PreviewDrawsTheFittedPictureIntoTheWindow)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = PlainWndProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KvPreviewTest";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClassW(&wc);
+    HWND hwnd = CreateWindowExW(0, L"KvPreviewTest", L"preview", WS_POPUP | WS_VISIBLE, 10, 10, 200, 200, nullptr,
+                                nullptr, wc.hInstance, nullptr);
+    if (!hwnd)
+        GTEST_SKIP() << "no display for the preview window";
+    UpdateWindow(hwnd);
+
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, 320, 240, 24, kFrame);
+    SetIdentity(320, 240);
+    ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, UniformPicture(320, 240, 0, 0, 255))}));
+    ASSERT_EQ(S_OK, g->config->SetPreviewWindow(hwnd, 0, 0, 200, 200));
+    g->RunToCompletion();
+    ASSERT_EQ(1u, g->sink->Samples().size());
+
+    // 320 x 240 fitted into 200 x 200 is 200 x 150 at y 25.
+    HDC dc = GetDC(hwnd);
+    COLORREF inside = GetPixel(dc, 100, 100), top = GetPixel(dc, 100, 30), bar = GetPixel(dc, 100, 10);
+    ReleaseDC(hwnd, dc);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(RGB(255, 0, 0), inside);
+    EXPECT_EQ(RGB(255, 0, 0), top);
+    EXPECT_NE(RGB(255, 0, 0), bar);
+}
+
+}  // namespace
