@@ -246,8 +246,7 @@ HRESULT CEnumPins::Create(CBaseFilter *pFilter, IEnumPins **ppEnum)
 }
 
 CEnumPins::CEnumPins(CBaseFilter *pFilter, int position)
-    : CBaseObject(NAME("Pin enumerator")),
-      m_cRef(1),
+    : CSingleInterface<IEnumPins>(NAME("Pin enumerator"), IID_IEnumPins, 1),
       m_pFilter(pFilter),
       m_Position(position),
       m_Version(pFilter->GetPinVersion())
@@ -256,26 +255,6 @@ CEnumPins::CEnumPins(CBaseFilter *pFilter, int position)
 }
 
 CEnumPins::~CEnumPins() { m_pFilter->Release(); }
-
-STDMETHODIMP CEnumPins::QueryInterface(REFIID riid, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumPins)
-        return GetInterface(static_cast<IEnumPins *>(this), ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CEnumPins::AddRef() { return ULONG(InterlockedIncrement(&m_cRef)); }
-
-STDMETHODIMP_(ULONG) CEnumPins::Release()
-{
-    LONG ref = InterlockedDecrement(&m_cRef);
-    if (ref == 0)
-        delete this;
-    return ULONG(ref);
-}
 
 STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin **ppPins, ULONG *pcFetched)
 {

@@ -66,14 +66,11 @@ protected:
 };
 
 // Enumerates a snapshot of a filter's pins.
-class CEnumPins : public IEnumPins, public CBaseObject {
+class CEnumPins : public CSingleInterface<IEnumPins> {
 public:
     // Use Create; the filter is referenced for the enumerator's lifetime.
     static HRESULT Create(CBaseFilter *pFilter, IEnumPins **ppEnum);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP Next(ULONG cPins, IPin **ppPins, ULONG *pcFetched) override;
     STDMETHODIMP Skip(ULONG cPins) override;
     STDMETHODIMP Reset() override;
@@ -84,7 +81,6 @@ private:
     ~CEnumPins() override;
     bool OutOfSync() const { return m_Version != m_pFilter->GetPinVersion(); }
 
-    volatile LONG m_cRef;
     CBaseFilter *m_pFilter;
     int m_Position;
     LONG m_Version;

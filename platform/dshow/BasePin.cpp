@@ -358,8 +358,7 @@ HRESULT CEnumMediaTypes::Create(CBasePin *pPin, IEnumMediaTypes **ppEnum)
 }
 
 CEnumMediaTypes::CEnumMediaTypes(CBasePin *pPin, int position)
-    : CBaseObject(NAME("Media type enumerator")),
-      m_cRef(1),
+    : CSingleInterface<IEnumMediaTypes>(NAME("Media type enumerator"), IID_IEnumMediaTypes, 1),
       m_pPin(pPin),
       m_Position(position),
       m_Version(pPin->GetMediaTypeVersion())
@@ -368,26 +367,6 @@ CEnumMediaTypes::CEnumMediaTypes(CBasePin *pPin, int position)
 }
 
 CEnumMediaTypes::~CEnumMediaTypes() { m_pPin->Release(); }
-
-STDMETHODIMP CEnumMediaTypes::QueryInterface(REFIID riid, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes)
-        return GetInterface(static_cast<IEnumMediaTypes *>(this), ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CEnumMediaTypes::AddRef() { return ULONG(InterlockedIncrement(&m_cRef)); }
-
-STDMETHODIMP_(ULONG) CEnumMediaTypes::Release()
-{
-    LONG ref = InterlockedDecrement(&m_cRef);
-    if (ref == 0)
-        delete this;
-    return ULONG(ref);
-}
 
 STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE **ppMediaTypes, ULONG *pcFetched)
 {

@@ -90,13 +90,10 @@ protected:
 };
 
 // Enumerates a pin's preferred types through CBasePin::GetMediaType.
-class CEnumMediaTypes : public IEnumMediaTypes, public CBaseObject {
+class CEnumMediaTypes : public CSingleInterface<IEnumMediaTypes> {
 public:
     static HRESULT Create(CBasePin *pPin, IEnumMediaTypes **ppEnum);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     STDMETHODIMP Next(ULONG cMediaTypes, AM_MEDIA_TYPE **ppMediaTypes, ULONG *pcFetched) override;
     STDMETHODIMP Skip(ULONG cMediaTypes) override;
     STDMETHODIMP Reset() override;
@@ -106,7 +103,6 @@ private:
     CEnumMediaTypes(CBasePin *pPin, int position);
     ~CEnumMediaTypes() override;
 
-    volatile LONG m_cRef;
     CBasePin *m_pPin;
     int m_Position;
     LONG m_Version;

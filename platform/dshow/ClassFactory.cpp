@@ -5,28 +5,8 @@
 volatile LONG CClassFactory::m_cLocked = 0;
 
 CClassFactory::CClassFactory(const CFactoryTemplate *pTemplate)
-    : CBaseObject(NAME("Class factory")), m_cRef(0), m_pTemplate(pTemplate)
+    : CSingleInterface<IClassFactory>(NAME("Class factory"), IID_IClassFactory, 0), m_pTemplate(pTemplate)
 {
-}
-
-STDMETHODIMP CClassFactory::QueryInterface(REFIID riid, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory)
-        return GetInterface(static_cast<IClassFactory *>(this), ppv);
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) CClassFactory::AddRef() { return ULONG(InterlockedIncrement(&m_cRef)); }
-
-STDMETHODIMP_(ULONG) CClassFactory::Release()
-{
-    LONG ref = InterlockedDecrement(&m_cRef);
-    if (ref == 0)
-        delete this;
-    return ULONG(ref);
 }
 
 STDMETHODIMP CClassFactory::CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void **ppv)

@@ -31,13 +31,10 @@ extern int g_cTemplates;
 // resources through the layer, such as property-page dialogs).
 extern HINSTANCE g_hInst;
 
-class CClassFactory : public IClassFactory, public CBaseObject {
+class CClassFactory : public CSingleInterface<IClassFactory> {
 public:
     explicit CClassFactory(const CFactoryTemplate *pTemplate);
 
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
-    STDMETHODIMP_(ULONG) AddRef() override;
-    STDMETHODIMP_(ULONG) Release() override;
     // Aggregation is refused unless the outer object asks for IID_IUnknown.
     STDMETHODIMP CreateInstance(LPUNKNOWN pUnkOuter, REFIID riid, void **ppv) override;
     STDMETHODIMP LockServer(BOOL fLock) override;
@@ -45,7 +42,6 @@ public:
     static BOOL IsLocked() { return m_cLocked > 0; }
 
 private:
-    volatile LONG m_cRef;
     const CFactoryTemplate *m_pTemplate;
     static volatile LONG m_cLocked;
 };

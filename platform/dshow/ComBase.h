@@ -57,6 +57,37 @@ private:
 // Hands out pUnk (already cast to the wanted interface) with a reference added.
 HRESULT GetInterface(LPUNKNOWN pUnk, void **ppv);
 
+// IUnknown of a standalone object serving the one interface I (enumerators, class
+// factories): it starts with cRef references and deletes itself at the last Release.
+template <class I>
+class CSingleInterface : public I, public CBaseObject {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == m_iid)
+            return GetInterface(static_cast<I *>(this), ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&m_cRef)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        LONG ref = InterlockedDecrement(&m_cRef);
+        if (ref == 0)
+            delete this;
+        return ULONG(ref);
+    }
+
+protected:
+    CSingleInterface(LPCTSTR pName, REFIID iid, LONG cRef) : CBaseObject(pName), m_iid(iid), m_cRef(cRef) {}
+
+private:
+    const IID m_iid;
+    volatile LONG m_cRef;
+};
+
 // Delegates the three IUnknown methods of every interface of the class to its owner.
 #define DECLARE_IUNKNOWN                                                                   \
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv)                                   \

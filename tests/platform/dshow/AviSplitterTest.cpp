@@ -27,7 +27,7 @@ std::wstring Wide(const std::string &s)
     return w;
 }
 
-class AviThroughTransform : public ::testing::Test {
+class AviThroughTransform : public ::testing::Test, protected TestGraph {
 protected:
     void SetUp() override
     {
@@ -46,26 +46,15 @@ protected:
         ASSERT_TRUE(WriteAvi(path, params, &layout, &error)) << error;
         ASSERT_EQ(10u, layout.frames);
 
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         reinterpret_cast<void **>(graph.GetAddressOf())));
-        ASSERT_EQ(S_OK, graph.As(&control));
-        ASSERT_EQ(S_OK, graph.As(&seeking));
-        ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(events.GetAddressOf())));
-        HRESULT hr = S_OK;
-        invert.Attach(static_cast<CTestInvert *>(CTestInvert::CreateInstance(nullptr, &hr)));
-        invert->AddRef();
+        ASSERT_EQ(S_OK, Create(CLSID_FilterGraph));
+        invert.Attach(CTestInvert::Create());
         sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
         ASSERT_EQ(S_OK, graph->AddFilter(invert.Get(), L"Invert"));
         ASSERT_EQ(S_OK, graph->AddFilter(sink.Get(), L"Sink"));
     }
     void TearDown() override
     {
-        if (control)
-            control->Stop();
-        control.Reset();
-        seeking.Reset();
-        events.Reset();
-        graph.Reset();
+        TestGraph::Reset();
         sink.Reset();
         invert.Reset();
         CoUninitialize();
@@ -97,10 +86,6 @@ protected:
     std::string path;
     AviParams params;
     AviLayout layout;
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IMediaControl> control;
-    ComPtr<IMediaSeeking> seeking;
-    ComPtr<IMediaEventEx> events;
     ComPtr<CTestInvert> invert;
     ComPtr<CTestSink> sink;
 };

@@ -307,18 +307,28 @@ STDMETHODIMP CTestSourcePin::GetPreroll(LONGLONG *p)
 // {1606CA11-5E2D-4B3A-8B0B-72FA6CB8862F}
 static const GUID CLSID_KvTestSource = {0x1606ca11, 0x5e2d, 0x4b3a, {0x8b, 0x0b, 0x72, 0xfa, 0x6c, 0xb8, 0x86, 0x2f}};
 
-CTestSource *CTestSource::Create(const CMediaType &mt, std::vector<TestFrame> frames, REFERENCE_TIME duration)
+namespace {
+
+// A freshly made filter with one reference, or null when construction failed.
+template <class T>
+T *Referenced(T *p, HRESULT hr)
 {
-    HRESULT hr = S_OK;
-    CTestSource *p = new (std::nothrow) CTestSource(mt, std::move(frames), duration, &hr);
     if (!p)
         return nullptr;
     if (FAILED(hr)) {
-        delete p;
+        delete static_cast<CUnknown *>(p);  // the filters' own destructors are private
         return nullptr;
     }
     p->AddRef();
     return p;
+}
+
+}  // namespace
+
+CTestSource *CTestSource::Create(const CMediaType &mt, std::vector<TestFrame> frames, REFERENCE_TIME duration)
+{
+    HRESULT hr = S_OK;
+    return Referenced(new (std::nothrow) CTestSource(mt, std::move(frames), duration, &hr), hr);
 }
 
 CTestSource::CTestSource(const CMediaType &mt, std::vector<TestFrame> frames, REFERENCE_TIME duration, HRESULT *phr)
@@ -444,15 +454,7 @@ static const GUID CLSID_KvTestSink = {0xe434dc2f, 0x990a, 0x4604, {0xb0, 0xbf, 0
 CTestSink *CTestSink::Create(const CMediaType &accept)
 {
     HRESULT hr = S_OK;
-    CTestSink *p = new (std::nothrow) CTestSink(accept, &hr);
-    if (!p)
-        return nullptr;
-    if (FAILED(hr)) {
-        delete p;
-        return nullptr;
-    }
-    p->AddRef();
-    return p;
+    return Referenced(new (std::nothrow) CTestSink(accept, &hr), hr);
 }
 
 CTestSink::CTestSink(const CMediaType &accept, HRESULT *phr)
@@ -585,6 +587,29 @@ CMediaType CTestSink::ConnectedType()
 bool CTestSink::WaitEndOfStream(DWORD ms) { return WaitForSingleObject(m_hEndOfStream, ms) == WAIT_OBJECT_0; }
 
 // ---- helpers ----
+
+HRESULT TestGraph::Create(const CLSID &clsid)
+{
+    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                  reinterpret_cast<void **>(graph.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void **>(control.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(events.ReleaseAndGetAddressOf()));
+    if (SUCCEEDED(hr))
+        hr = graph->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(seeking.ReleaseAndGetAddressOf()));
+    return hr;
+}
+
+void TestGraph::Reset()
+{
+    if (control)
+        control->Stop();
+    control.Reset();
+    events.Reset();
+    seeking.Reset();
+    graph.Reset();
+}
 
 IPin *FirstPin(IBaseFilter *filter, PIN_DIRECTION dir)
 {

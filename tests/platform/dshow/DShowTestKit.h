@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <dshow.h>
+#include <wrl/client.h>
 
 #include <string>
 #include <vector>
@@ -192,6 +193,19 @@ private:
     bool m_bKeepData;
     IBaseFilter *m_pRequiredPeer;
     HANDLE m_hEndOfStream;
+};
+
+// A Wine filter graph and the interfaces tests drive it with; test fixtures derive from it.
+struct TestGraph {
+    // CLSID_FilterGraph or CLSID_FilterGraphNoThread.
+    HRESULT Create(const CLSID &clsid);
+    // Stops the graph and lets go of it.
+    void Reset();
+
+    Microsoft::WRL::ComPtr<IGraphBuilder> graph;
+    Microsoft::WRL::ComPtr<IMediaControl> control;
+    Microsoft::WRL::ComPtr<IMediaEventEx> events;
+    Microsoft::WRL::ComPtr<IMediaSeeking> seeking;
 };
 
 // Connects out -> in directly (no intermediate filters) with an optional type.

@@ -18,30 +18,21 @@ namespace {
 
 const REFERENCE_TIME kFrame = 400000;
 
-class Pins : public ::testing::Test {
+class Pins : public ::testing::Test, protected TestGraph {
 protected:
     void SetUp() override
     {
         SetDShowLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraphNoThread, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         reinterpret_cast<void **>(graph.GetAddressOf())));
-        ASSERT_EQ(S_OK, graph.As(&control));
-        ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(events.GetAddressOf())));
-        HRESULT hr = S_OK;
-        invert.Attach(static_cast<CTestInvert *>(CTestInvert::CreateInstance(nullptr, &hr)));
-        invert->AddRef();
+        ASSERT_EQ(S_OK, Create(CLSID_FilterGraphNoThread));
+        invert.Attach(CTestInvert::Create());
         sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
         ASSERT_EQ(S_OK, graph->AddFilter(invert.Get(), L"Invert"));
         ASSERT_EQ(S_OK, graph->AddFilter(sink.Get(), L"Sink"));
     }
     void TearDown() override
     {
-        if (control)
-            control->Stop();
-        control.Reset();
-        events.Reset();
-        graph.Reset();
+        TestGraph::Reset();
         source.Reset();
         sink.Reset();
         invert.Reset();
@@ -64,9 +55,6 @@ protected:
         return p;
     }
 
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IMediaControl> control;
-    ComPtr<IMediaEventEx> events;
     ComPtr<CTestInvert> invert;
     ComPtr<CTestSink> sink;
     ComPtr<CTestSource> source;

@@ -12,6 +12,14 @@ CUnknown *WINAPI CTestInvert::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
     return p;
 }
 
+CTestInvert *CTestInvert::Create()
+{
+    CTestInvert *p = new (std::nothrow) CTestInvert(nullptr);
+    if (p)
+        p->AddRef();
+    return p;
+}
+
 CTestInvert::CTestInvert(LPUNKNOWN pUnk)
     : CTransformFilter(NAME("Test invert"), pUnk, CLSID_KvTestInvert), m_nSample(0), m_cStart(0), m_cStop(0)
 {

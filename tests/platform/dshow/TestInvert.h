@@ -14,6 +14,8 @@ static const GUID CLSID_KvTestInvert = {0x9476b152, 0xd958, 0x40bc, {0x9e, 0xcd,
 class CTestInvert : public CTransformFilter {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+    // A standalone filter with one reference, for tests that use it directly.
+    static CTestInvert *Create();
 
     HRESULT CheckInputType(const CMediaType *mtIn) override;
     HRESULT CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut) override;

@@ -24,26 +24,17 @@ struct GraphKind {
     const CLSID *clsid;
 };
 
-class TransformGraph : public ::testing::TestWithParam<GraphKind> {
+class TransformGraph : public ::testing::TestWithParam<GraphKind>, protected TestGraph {
 protected:
     void SetUp() override
     {
         SetDShowLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        ASSERT_EQ(S_OK, CoCreateInstance(*GetParam().clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         reinterpret_cast<void **>(graph.GetAddressOf())));
-        ASSERT_EQ(S_OK, graph.As(&control));
-        ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(events.GetAddressOf())));
-        ASSERT_EQ(S_OK, graph.As(&seeking));
+        ASSERT_EQ(S_OK, Create(*GetParam().clsid));
     }
     void TearDown() override
     {
-        if (control)
-            control->Stop();
-        control.Reset();
-        events.Reset();
-        seeking.Reset();
-        graph.Reset();
+        TestGraph::Reset();
         source.Reset();
         sink.Reset();
         invert.Reset();
@@ -58,11 +49,8 @@ protected:
         source.Attach(CTestSource::Create(mt, srcFrames, frames * kFrame));
         CMediaType accept(&MEDIATYPE_Video);
         sink.Attach(CTestSink::Create(accept));
-        HRESULT hr = S_OK;
-        CUnknown *obj = CTestInvert::CreateInstance(nullptr, &hr);
-        ASSERT_TRUE(obj);
-        invert.Attach(static_cast<CTestInvert *>(obj));
-        invert->AddRef();
+        invert.Attach(CTestInvert::Create());
+        ASSERT_TRUE(source && sink && invert);
         ASSERT_EQ(S_OK, graph->AddFilter(source.Get(), L"Source"));
         ASSERT_EQ(S_OK, graph->AddFilter(invert.Get(), L"Invert"));
         ASSERT_EQ(S_OK, graph->AddFilter(sink.Get(), L"Sink"));
@@ -86,10 +74,6 @@ protected:
         return codes;
     }
 
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IMediaControl> control;
-    ComPtr<IMediaEventEx> events;
-    ComPtr<IMediaSeeking> seeking;
     ComPtr<CTestSource> source;
     ComPtr<CTestSink> sink;
     ComPtr<CTestInvert> invert;
