@@ -349,6 +349,35 @@ TEST_F(ResizerGraph, ASizeSetAfterConnectingNeverOutgrowsTheConnectedPictures)
     EXPECT_TRUE(got[1].data == Numbered(w, h, 1));
 }
 
+TEST_F(ResizerGraph, InputTypesItCannotWorkOnAreRefused)
+{
+    struct Refused {
+        const char *name;
+        CMediaType mt;
+    };
+    CMediaType shortBlock = MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 16, 24, kFrame);
+    shortBlock.ReallocFormatBuffer(60);
+    Refused cases[] = {
+        {"top-down rows", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, -16, 24, kFrame)},
+        {"no rows", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 0, 24, kFrame)},
+        {"no columns", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 0, 16, 24, kFrame)},
+        {"32 bits under an RGB24 subtype", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 16, 32, kFrame)},
+        {"YUY2", MakeVideoInfoType(MEDIASUBTYPE_YUY2, 32, 16, 16, kFrame)},
+        {"a format block cut short", shortBlock},
+    };
+    for (Refused &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<CTestSource> source;
+        source.Attach(CTestSource::Create(c.mt, {}, kFrame));
+        ASSERT_TRUE(source);
+        ASSERT_EQ(S_OK, g->graph->AddFilter(source.Get(), L"Refused source"));
+        EXPECT_TRUE(FAILED(ConnectPins(g->graph.Get(), source.Get(), g->resizer.Get())));
+        ComPtr<IPin> in(FirstPin(g->resizer.Get(), PINDIR_INPUT)), peer;
+        EXPECT_EQ(VFW_E_NOT_CONNECTED, in->ConnectedTo(peer.GetAddressOf()));
+        g->graph->RemoveFilter(source.Get());
+    }
+}
+
 LRESULT CALLBACK PlainWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
 
 TEST_F(ResizerGraph, PreviewDrawsTheFittedPictureIntoTheWindow)
