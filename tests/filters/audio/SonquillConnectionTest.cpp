@@ -7,29 +7,16 @@
 #include <mmreg.h>
 #include <msacm.h>
 
-#include "tests/filters/audio/SonquillTestKit.h"
+#include "tests/filters/audio/SonquillFixture.h"
 
 using namespace sqtest;
 using namespace kvtest;
 
 namespace {
 
-class SonquillConnection : public ::testing::Test {
+class SonquillConnection : public SonquillGraphTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        graph.reset(new CSonquillGraph());
-        ASSERT_EQ(S_OK, graph->Init());
-    }
-    void TearDown() override
-    {
-        graph.reset();
-        CoUninitialize();
-    }
     std::vector<TestFrame> OneFrame() { return {Frame(0, 100000, std::vector<BYTE>(1764 * 4))}; }
-
-    std::unique_ptr<CSonquillGraph> graph;
 };
 
 CMediaType WithFormatBytes(const CMediaType &mt, ULONG bytes)

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "tests/filters/audio/SonquillTestKit.h"
+#include "tests/filters/audio/SonquillFixture.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/TestScratch.h"
 
@@ -19,24 +19,10 @@ namespace {
 
 const REFERENCE_TIME kSecond = 10000000;
 
-class SonquillStream : public ::testing::Test {
+class SonquillStream : public SonquillGraphTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        graph.reset(new CSonquillGraph());
-        ASSERT_EQ(S_OK, graph->Init());
-    }
-    void TearDown() override
-    {
-        graph.reset();
-        CoUninitialize();
-    }
-
     // 0.1 s of 44100/2/16 audio starting at `start`.
     static TestFrame TenthAt(REFERENCE_TIME start) { return Frame(start, kSecond / 10, StereoRamp16(4410)); }
-
-    std::unique_ptr<CSonquillGraph> graph;
 };
 
 struct Conversion {
