@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filters/video/IPPVideoResize.h"
+#include "platform/resize/Resize.h"
 #include "tests/filters/video/ResizerTestKit.h"
 
 using Microsoft::WRL::ComPtr;
@@ -376,6 +378,35 @@ TEST_F(ResizerGraph, InputTypesItCannotWorkOnAreRefused)
         EXPECT_EQ(VFW_E_NOT_CONNECTED, in->ConnectedTo(peer.GetAddressOf()));
         g->graph->RemoveFilter(source.Get());
     }
+}
+
+TEST_F(ResizerGraph, WithoutResizeCodeForTheProcessorItRefusesToStream)
+{
+    // The filter made in this program, so the kernel selection below is the one it uses.
+    HRESULT hr = S_OK;
+    CUnknown *object = CIPPVideoResize::CreateInstance(nullptr, &hr);
+    ASSERT_TRUE(object);
+    ComPtr<IBaseFilter> local;
+    ASSERT_EQ(S_OK, object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(local.GetAddressOf())));
+    ASSERT_EQ(S_OK, g->graph->RemoveFilter(g->resizer.Get()));
+    g->resizer = local;
+    ASSERT_EQ(S_OK, local.As(&g->config));
+    ASSERT_EQ(S_OK, g->graph->AddFilter(local.Get(), L"Vistrel"));
+    const int w = 32, h = 16;
+    SetIdentity();
+    ASSERT_EQ(S_OK, g->Connect(MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame), {Frame(0, Numbered(w, h, 0))}));
+
+    const kv::ResizeVariant chosen = kv::ResizeActiveVariant();
+    ASSERT_TRUE(kv::ResizeSelectVariant(kv::ResizeVariant::None));
+    EXPECT_TRUE(FAILED(g->control->Pause()));
+    g->control->Stop();
+    EXPECT_EQ(0u, g->sink->Samples().size());
+
+    ASSERT_TRUE(kv::ResizeSelectVariant(chosen));
+    std::vector<ResizerEvent> events = g->RunToCompletion();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(EC_COMPLETE, events.back().code);
+    EXPECT_EQ(1u, g->sink->Samples().size());
 }
 
 LRESULT CALLBACK PlainWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
