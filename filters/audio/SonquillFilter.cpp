@@ -378,10 +378,19 @@ HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const Sam
             memcpy(pDst, pIn + consumed, size_t(made));
             used = made;
         } else {
+            // Offer only as much source as one output buffer holds, so every piece ends on a
+            // whole conversion and no frame is lost where the buffers meet.
+            DWORD srcLength = DWORD(cbIn - consumed), srcFit = 0;
+            if (acmStreamSize(m_hStream, DWORD(cbDst), &srcFit, ACM_STREAMSIZEF_DESTINATION) == MMSYSERR_NOERROR &&
+                srcFit < srcLength) {
+                srcFit -= srcFit % srcBlock;
+                if (srcFit > 0)
+                    srcLength = srcFit;
+            }
             ACMSTREAMHEADER ash = {};
             ash.cbStruct = sizeof(ash);
             ash.pbSrc = const_cast<BYTE *>(pIn + consumed);
-            ash.cbSrcLength = DWORD(cbIn - consumed);
+            ash.cbSrcLength = srcLength;
             ash.pbDst = pDst;
             ash.cbDstLength = DWORD(cbDst);
             MMRESULT mr = acmStreamPrepareHeader(m_hStream, &ash, 0);
@@ -391,7 +400,7 @@ HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const Sam
                     made = long(ash.cbDstLengthUsed);
                     used = long(ash.cbSrcLengthUsed);
                 }
-                ash.cbSrcLength = DWORD(cbIn - consumed);
+                ash.cbSrcLength = srcLength;
                 ash.cbDstLength = DWORD(cbDst);
                 acmStreamUnprepareHeader(m_hStream, &ash, 0);
             }

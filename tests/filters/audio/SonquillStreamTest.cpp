@@ -70,12 +70,8 @@ TEST_P(SonquillAviConversion, GeneratedAviThroughTheSplitter)
     EXPECT_EQ(ULONG(block), connected.GetSampleSize());
 
     ASSERT_EQ(S_OK, graph->RunToEnd());
-    // Two seconds of output; the resampler may round each chunk by a sample frame.
-    const long long expected = 2LL * c.rate * block;
-    const long long chunks = layout.audioChunks;
-    long long got = graph->DeliveredByteCount();
-    EXPECT_EQ(0, got % block);
-    EXPECT_LE(std::llabs(got - expected), chunks * block) << "got " << got << " expected " << expected;
+    // Two seconds of output, to the byte.
+    EXPECT_EQ(2LL * c.rate * block, graph->DeliveredByteCount());
     // Times run without gaps from 0 to 2 s.
     std::vector<ReceivedSample> samples = graph->Sink()->Samples();
     ASSERT_FALSE(samples.empty());
@@ -261,12 +257,7 @@ TEST_F(SonquillStream, ThreeSecondSampleIsConvertedWhole)
             EXPECT_LE(s.length, c.bytesPerSecond);
             total += s.length;
         }
-        // All three seconds arrive; a resampler may round each piece by one sample frame.
-        if (c.rate == 44100) {
-            EXPECT_EQ(3LL * c.bytesPerSecond, total);
-        } else {
-            EXPECT_LE(std::llabs(3LL * c.bytesPerSecond - total), 4LL * long(samples.size())) << total;
-        }
+        EXPECT_EQ(3LL * c.bytesPerSecond, total) << c.rate;
         EXPECT_EQ(0, samples.front().start);
         for (size_t i = 1; i < samples.size(); ++i)
             EXPECT_EQ(samples[i - 1].stop, samples[i].start) << i;
