@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dshow/dshow_base.h"
 #include "tests/platform/dshow/TestInvert.h"
 #include "tests/platform/dshow/TestModuleIds.h"
 
@@ -150,6 +151,18 @@ TEST_F(Module, RegisterWritesClassKeysAndFilterAndUnregisterRemovesThem)
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInstanceKey));
     // Removing what is already gone succeeds.
     EXPECT_EQ(S_OK, unreg());
+}
+
+TEST_F(Module, ModulePathFailureIsReportedAndWritesNothing)
+{
+    const CFactoryTemplate table[] = {
+        {KV_TEST_INVERT_CLASS_NAME, &CLSID_KvTestInvert, kvtest::CTestInvert::CreateInstance, nullptr, nullptr}};
+    // An instance handle that is no module: GetModuleFileName fails.
+    HMODULE bogus = reinterpret_cast<HMODULE>(static_cast<ULONG_PTR>(0x1230));
+    HRESULT hr = AMovieSetupRegisterTemplates(table, 1, bogus, TRUE);
+    EXPECT_TRUE(FAILED(hr));
+    EXPECT_EQ(FACILITY_WIN32, HRESULT_FACILITY(hr)) << std::hex << hr;
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInvertKey));
 }
 
 TEST_F(Module, Regsvr32RegistersAndUnregisters)

@@ -241,4 +241,25 @@ TEST_F(Pins, SamplesWithoutTimesPassThroughWithoutTimes)
     EXPECT_FALSE(got[1].sync);
 }
 
+TEST_F(Pins, TestSinkTakesANewTypeWhileConnectedOnlyWhenAllowed)
+{
+    AddSource(MEDIASUBTYPE_RGB24, 24);
+    ASSERT_EQ(S_OK, ConnectPins(graph.Get(), source.Get(), invert.Get()));
+    ASSERT_EQ(S_OK, ConnectPins(graph.Get(), invert.Get(), sink.Get()));
+    ComPtr<IPin> out = Pin(invert.Get(), L"XForm Out");
+    ComPtr<IPin> sinkIn = Pin(sink.Get(), L"In");
+    CMediaType bigger = MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 16, 24, kFrame);
+    EXPECT_EQ(VFW_E_ALREADY_CONNECTED, sinkIn->ReceiveConnection(out.Get(), &bigger));
+    sink->AllowReconnect(true);
+    ASSERT_TRUE(SUCCEEDED(control->Pause()));
+    EXPECT_EQ(S_OK, sinkIn->ReceiveConnection(out.Get(), &bigger));
+    EXPECT_EQ(1, sink->ReconnectCount());
+    CMediaType now = sink->ConnectedType();
+    EXPECT_EQ(32, reinterpret_cast<const VIDEOINFOHEADER *>(now.Format())->bmiHeader.biWidth);
+    // Only the pin it is connected to may propose a new type.
+    ComPtr<IPin> srcOut = Pin(source.Get(), L"Out");
+    EXPECT_EQ(VFW_E_ALREADY_CONNECTED, sinkIn->ReceiveConnection(srcOut.Get(), &bigger));
+    EXPECT_EQ(S_OK, control->Stop());
+}
+
 }  // namespace
