@@ -68,23 +68,15 @@ std::vector<BYTE> UniformPicture(int width, int height, BYTE b, BYTE g, BYTE r)
 
 CResizerGraph::CResizerGraph() = default;
 
-CResizerGraph::~CResizerGraph()
-{
-    if (control)
-        control->Stop();
-}
+CResizerGraph::~CResizerGraph() { Reset(); }
 
 bool CResizerGraph::Create(const CLSID &graphClass, bool withSink)
 {
-    HRESULT hr = CoCreateInstance(graphClass, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  reinterpret_cast<void **>(graph.GetAddressOf()));
-    if (FAILED(hr)) {
+    if (FAILED(TestGraph::Create(graphClass))) {
         error = "no filter graph";
         return false;
     }
-    graph.As(&control);
-    graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void **>(events.GetAddressOf()));
-    hr = CoCreateInstance(CLSID_IPPVideoResize, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    HRESULT hr = CoCreateInstance(CLSID_IPPVideoResize, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                           reinterpret_cast<void **>(resizer.GetAddressOf()));
     if (FAILED(hr)) {
         error = "the resizer cannot be created (is Vistrel.ax registered?)";

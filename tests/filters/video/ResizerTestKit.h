@@ -31,7 +31,7 @@ struct ResizerEvent {
 };
 
 // Wine's filter graph with a test source, the resizer made by class id, and a test sink.
-class CResizerGraph {
+class CResizerGraph : public TestGraph {
 public:
     CResizerGraph();
     ~CResizerGraph();
@@ -50,9 +50,6 @@ public:
     // The output pin's connected type as a VIDEOINFOHEADER.
     VIDEOINFOHEADER OutputFormat();
 
-    Microsoft::WRL::ComPtr<IGraphBuilder> graph;
-    Microsoft::WRL::ComPtr<IMediaControl> control;
-    Microsoft::WRL::ComPtr<IMediaEventEx> events;
     Microsoft::WRL::ComPtr<IBaseFilter> resizer;
     Microsoft::WRL::ComPtr<IIPPVideoResizeConfig> config;
     Microsoft::WRL::ComPtr<CTestSource> source;
