@@ -350,6 +350,44 @@ HRESULT CSonquillFilter::DeliverLeadingSilence(REFERENCE_TIME start)
     return S_OK;
 }
 
+bool CSonquillFilter::ConvertPiece(const BYTE *pSrc, long cbSrc, BYTE *pDst, long cbDst, long *pUsed, long *pMade)
+{
+    *pUsed = 0;
+    *pMade = 0;
+    // Offer only as much source as the output buffer holds, so every piece ends on a whole
+    // conversion and no frame is lost where the buffers meet.
+    DWORD srcLength = DWORD(cbSrc), srcFit = 0;
+    if (acmStreamSize(m_hStream, DWORD(cbDst), &srcFit, ACM_STREAMSIZEF_DESTINATION) == MMSYSERR_NOERROR &&
+        srcFit < srcLength) {
+        srcFit -= srcFit % m_wfxIn.nBlockAlign;
+        if (srcFit > 0)
+            srcLength = srcFit;
+    }
+    ACMSTREAMHEADER ash = {};
+    ash.cbStruct = sizeof(ash);
+    ash.pbSrc = const_cast<BYTE *>(pSrc);
+    ash.cbSrcLength = srcLength;
+    ash.pbDst = pDst;
+    ash.cbDstLength = DWORD(cbDst);
+    MMRESULT mr = acmStreamPrepareHeader(m_hStream, &ash, 0);
+    if (mr == MMSYSERR_NOERROR) {
+        mr = acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN);
+        if (mr == MMSYSERR_NOERROR) {
+            *pUsed = long(ash.cbSrcLengthUsed);
+            *pMade = long(ash.cbDstLengthUsed);
+        }
+        // Unpreparing wants the lengths the header was prepared with.
+        ash.cbSrcLength = srcLength;
+        ash.cbDstLength = DWORD(cbDst);
+        acmStreamUnprepareHeader(m_hStream, &ash, 0);
+    }
+    if (mr != MMSYSERR_NOERROR) {
+        DShowLogFailure(E_FAIL, __PRETTY_FUNCTION__, "acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN)");
+        return false;
+    }
+    return true;
+}
+
 HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const SampleTimes &times,
                                            BOOL bDiscontinuity, BOOL bPreroll)
 {
@@ -378,35 +416,7 @@ HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const Sam
             memcpy(pDst, pIn + consumed, size_t(made));
             used = made;
         } else {
-            // Offer only as much source as one output buffer holds, so every piece ends on a
-            // whole conversion and no frame is lost where the buffers meet.
-            DWORD srcLength = DWORD(cbIn - consumed), srcFit = 0;
-            if (acmStreamSize(m_hStream, DWORD(cbDst), &srcFit, ACM_STREAMSIZEF_DESTINATION) == MMSYSERR_NOERROR &&
-                srcFit < srcLength) {
-                srcFit -= srcFit % srcBlock;
-                if (srcFit > 0)
-                    srcLength = srcFit;
-            }
-            ACMSTREAMHEADER ash = {};
-            ash.cbStruct = sizeof(ash);
-            ash.pbSrc = const_cast<BYTE *>(pIn + consumed);
-            ash.cbSrcLength = srcLength;
-            ash.pbDst = pDst;
-            ash.cbDstLength = DWORD(cbDst);
-            MMRESULT mr = acmStreamPrepareHeader(m_hStream, &ash, 0);
-            if (mr == MMSYSERR_NOERROR) {
-                mr = acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN);
-                if (mr == MMSYSERR_NOERROR) {
-                    made = long(ash.cbDstLengthUsed);
-                    used = long(ash.cbSrcLengthUsed);
-                }
-                ash.cbSrcLength = srcLength;
-                ash.cbDstLength = DWORD(cbDst);
-                acmStreamUnprepareHeader(m_hStream, &ash, 0);
-            }
-            failed = mr != MMSYSERR_NOERROR;
-            if (failed)
-                DShowLogFailure(E_FAIL, __PRETTY_FUNCTION__, "acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN)");
+            failed = !ConvertPiece(pIn + consumed, cbIn - consumed, pDst, cbDst, &used, &made);
         }
         if (made > 0 && applyMode)
             ApplyChannelMode(pDst, size_t(made), m_wfxStream.wBitsPerSample / 8, m_nChannelMode);

@@ -60,6 +60,8 @@ private:
     // and reopens the conversion when it changed.
     HRESULT RecheckInputFormat(const AM_MEDIA_TYPE *pSampleType);
     HRESULT DeliverLeadingSilence(REFERENCE_TIME start);
+    // One conversion call into one output buffer; false when the converter failed.
+    bool ConvertPiece(const BYTE *pSrc, long cbSrc, BYTE *pDst, long cbDst, long *pUsed, long *pMade);
     HRESULT ConvertAndDeliver(const BYTE *pIn, long cbIn, const SampleTimes &times, BOOL bDiscontinuity,
                               BOOL bPreroll);
     HRESULT GetOutputSample(REFERENCE_TIME start, REFERENCE_TIME stop, BOOL bDiscontinuity, BOOL bPreroll,
