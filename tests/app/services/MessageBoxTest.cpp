@@ -214,6 +214,20 @@ TEST(ShowMessageBox, NoButtonReturnsNoAndCloseIsRefusedWithoutCancel)
     EXPECT_EQ(IDNO, RunBox(script, nullptr, "Delete?", "Confirm", MB_YESNO | MB_ICONQUESTION));
 }
 
+TEST(ShowMessageBox, EnterPressesTheChosenDefaultButton)
+{
+    CBoxScript script;
+    script.inspect = [](const CShot& shot) {
+        EXPECT_EQ(GetDlgItem(shot.box, IDNO), GetFocus());
+        EXPECT_EQ(MAKELRESULT(IDNO, DC_HASDEFID), SendMessageA(shot.box, DM_GETDEFID, 0, 0));
+    };
+    script.press = [](HWND) {
+        PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageA(GetFocus(), WM_KEYUP, VK_RETURN, 0);
+    };
+    EXPECT_EQ(IDNO, RunBox(script, nullptr, "Overwrite?", "Confirm", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+}
+
 TEST(ShowMessageBox, OkCancelBoxReturnsCancelForEscAndOkBoxReturnsOk)
 {
     CBoxScript cancel;
