@@ -84,13 +84,22 @@ private:
     DWORD* m_bits = nullptr;
 };
 
-TEST(HtmlDrawer, BreakStartsANewLineBelowTheFirst)
-{
-    CCanvas canvas(300, 100);
+class HtmlDrawerTest : public ::testing::Test {
+protected:
+    const std::vector<HtmlFragment>& Draw(const char* html, const RECT& rc)
+    {
+        drawer.SetText(html);
+        drawer.Draw(canvas.Dc(), rc);
+        return drawer.GetFragments();
+    }
+
+    CCanvas canvas{400, 200};
     CHtmlDrawer drawer;
-    drawer.SetText("first line<br>second line");
-    drawer.Draw(canvas.Dc(), RECT{10, 10, 290, 90});
-    const auto& f = drawer.GetFragments();
+};
+
+TEST_F(HtmlDrawerTest, BreakStartsANewLineBelowTheFirst)
+{
+    const auto& f = Draw("first line<br>second line", RECT{10, 10, 290, 90});
     ASSERT_EQ(2u, f.size());
     EXPECT_EQ("first line", f[0].text);
     EXPECT_EQ("second line", f[1].text);
@@ -103,38 +112,26 @@ TEST(HtmlDrawer, BreakStartsANewLineBelowTheFirst)
     EXPECT_EQ(0, canvas.Ink(RECT{f[1].rc.right + 2, 10, 290, 90}));
 }
 
-TEST(HtmlDrawer, RawLineBreaksAndEmptyLines)
+TEST_F(HtmlDrawerTest, RawLineBreaksAndEmptyLines)
 {
-    CCanvas canvas(300, 120);
-    CHtmlDrawer drawer;
-    drawer.SetText("a\r\n\r\nb");
-    drawer.Draw(canvas.Dc(), RECT{0, 0, 300, 120});
-    const auto& f = drawer.GetFragments();
+    const auto& f = Draw("a\r\n\r\nb", RECT{0, 0, 300, 120});
     ASSERT_EQ(2u, f.size());
     const int lineHeight = f[0].rc.bottom - f[0].rc.top;
     EXPECT_EQ(f[0].rc.top + 2 * lineHeight, f[1].rc.top);
 }
 
-TEST(HtmlDrawer, BoldTextIsWiderAndDarkerThanPlain)
+TEST_F(HtmlDrawerTest, BoldTextIsWiderAndDarkerThanPlain)
 {
-    CCanvas canvas(400, 60);
-    CHtmlDrawer drawer;
-    drawer.SetText("<b>Sample text</b><br>Sample text");
-    drawer.Draw(canvas.Dc(), RECT{0, 0, 400, 60});
-    const auto& f = drawer.GetFragments();
+    const auto& f = Draw("<b>Sample text</b><br>Sample text", RECT{0, 0, 400, 60});
     ASSERT_EQ(2u, f.size());
     EXPECT_GT(f[0].rc.right - f[0].rc.left, f[1].rc.right - f[1].rc.left);
     EXPECT_GT(canvas.Ink(f[0].rc), canvas.Ink(f[1].rc));
 }
 
-TEST(HtmlDrawer, FontColorPaintsRedAndDefaultTextIsNot)
+TEST_F(HtmlDrawerTest, FontColorPaintsRedAndDefaultTextIsNot)
 {
-    CCanvas canvas(400, 40);
-    CHtmlDrawer drawer;
     drawer.SetDefaultTextColor(RGB(0, 0, 0));
-    drawer.SetText("Error: <font color=red>Access denied</font>");
-    drawer.Draw(canvas.Dc(), RECT{0, 0, 400, 40});
-    const auto& f = drawer.GetFragments();
+    const auto& f = Draw("Error: <font color=red>Access denied</font>", RECT{0, 0, 400, 40});
     ASSERT_EQ(2u, f.size());
     EXPECT_EQ(RGB(255, 0, 0), drawer.GetFragmentColor(f[1]));
     EXPECT_GT(canvas.RedInk(f[1].rc), 20);
@@ -144,22 +141,16 @@ TEST(HtmlDrawer, FontColorPaintsRedAndDefaultTextIsNot)
     EXPECT_EQ(f[0].rc.top + f[0].ascent, f[1].rc.top + f[1].ascent);
 }
 
-TEST(HtmlDrawer, FontSizeAndFaceChangeTheRun)
+TEST_F(HtmlDrawerTest, FontSizeAndFaceChangeTheRun)
 {
-    CCanvas canvas(400, 100);
-    CHtmlDrawer drawer;
-    drawer.SetText("small <font face=\"Tahoma\" size=\"20pt\">Big</font> small");
-    drawer.Draw(canvas.Dc(), RECT{0, 0, 400, 100});
-    const auto& f = drawer.GetFragments();
+    const auto& f = Draw("small <font face=\"Tahoma\" size=\"20pt\">Big</font> small", RECT{0, 0, 400, 100});
     ASSERT_EQ(3u, f.size());
     EXPECT_GT(f[1].rc.bottom - f[1].rc.top, 2 * (f[0].rc.bottom - f[0].rc.top) - 4);
     EXPECT_EQ(f[0].rc.top + f[0].ascent, f[1].rc.top + f[1].ascent);
 }
 
-TEST(HtmlDrawer, WrapsAtBlanksWithinTheWidth)
+TEST_F(HtmlDrawerTest, WrapsAtBlanksWithinTheWidth)
 {
-    CCanvas canvas(200, 200);
-    CHtmlDrawer drawer;
     drawer.SetText("one two three four five six seven eight nine ten eleven twelve");
     const SIZE size = drawer.Layout(canvas.Dc(), 100);
     const auto& f = drawer.GetFragments();
@@ -180,10 +171,8 @@ TEST(HtmlDrawer, WrapsAtBlanksWithinTheWidth)
     EXPECT_EQ(1u, drawer.GetFragments().size());
 }
 
-TEST(HtmlDrawer, WordWiderThanTheLineIsBroken)
+TEST_F(HtmlDrawerTest, WordWiderThanTheLineIsBroken)
 {
-    CCanvas canvas(200, 200);
-    CHtmlDrawer drawer;
     drawer.SetText("C:\\a\\very\\long\\path\\without\\any\\blank\\in\\it.avi");
     drawer.Layout(canvas.Dc(), 60);
     const auto& f = drawer.GetFragments();
@@ -196,26 +185,20 @@ TEST(HtmlDrawer, WordWiderThanTheLineIsBroken)
     EXPECT_EQ("C:\\a\\very\\long\\path\\without\\any\\blank\\in\\it.avi", joined);
 }
 
-TEST(HtmlDrawer, RightAndCenterAlignLines)
+TEST_F(HtmlDrawerTest, RightAndCenterAlignLines)
 {
-    CCanvas canvas(300, 100);
-    CHtmlDrawer drawer;
-    drawer.SetText("<right>right</right><br><center>mid</center><br>left");
-    drawer.Draw(canvas.Dc(), RECT{0, 0, 300, 100});
-    const auto& f = drawer.GetFragments();
+    const auto& f = Draw("<right>right</right><br><center>mid</center><br>left", RECT{0, 0, 300, 100});
     ASSERT_EQ(3u, f.size());
     EXPECT_EQ(300, f[0].rc.right);
     EXPECT_NEAR(150, (f[1].rc.left + f[1].rc.right) / 2, 1);
     EXPECT_EQ(0, f[2].rc.left);
 }
 
-TEST(HtmlDrawer, TableCellsLineUpInColumns)
+TEST_F(HtmlDrawerTest, TableCellsLineUpInColumns)
 {
-    CCanvas canvas(400, 100);
-    CHtmlDrawer drawer;
-    drawer.SetText("head<table><tr><td>a</td><td>wide cell</td></tr><tr><td>longer a</td><td>b</td></tr></table>tail");
-    drawer.Draw(canvas.Dc(), RECT{0, 0, 400, 100});
-    const auto& f = drawer.GetFragments();
+    const auto& f = Draw("head<table><tr><td>a</td><td>wide cell</td></tr><tr><td>longer a</td><td>b</td></tr>"
+                         "</table>tail",
+                         RECT{0, 0, 400, 100});
     ASSERT_EQ(6u, f.size());
     EXPECT_EQ("head", f[0].text);
     EXPECT_EQ(f[1].rc.left, f[3].rc.left);
@@ -227,14 +210,11 @@ TEST(HtmlDrawer, TableCellsLineUpInColumns)
     EXPECT_EQ("tail", f[5].text);
 }
 
-TEST(HtmlDrawer, LinksAreHitAndColoured)
+TEST_F(HtmlDrawerTest, LinksAreHitAndColoured)
 {
-    CCanvas canvas(400, 40);
-    CHtmlDrawer drawer;
-    drawer.SetText("Input: <a msg=\"playsrc\" tooltip=\"Play source video?\">clip.avi</a> "
-                   "<font color=darkgreen><a href=\"https://x.test/\">site</a></font>");
-    drawer.Draw(canvas.Dc(), RECT{5, 5, 400, 40});
-    const auto& f = drawer.GetFragments();
+    const auto& f = Draw("Input: <a msg=\"playsrc\" tooltip=\"Play source video?\">clip.avi</a> "
+                         "<font color=darkgreen><a href=\"https://x.test/\">site</a></font>",
+                         RECT{5, 5, 400, 40});
     ASSERT_EQ(4u, f.size());
     const POINT onLink = {(f[1].rc.left + f[1].rc.right) / 2, (f[1].rc.top + f[1].rc.bottom) / 2};
     EXPECT_EQ(0, drawer.HitTestLink(onLink));
@@ -250,10 +230,8 @@ TEST(HtmlDrawer, LinksAreHitAndColoured)
     EXPECT_EQ(RGB(1, 2, 3), drawer.GetFragmentColor(f[1]));
 }
 
-TEST(HtmlDrawer, DrawsOnlyInsideItsRectangle)
+TEST_F(HtmlDrawerTest, DrawsOnlyInsideItsRectangle)
 {
-    CCanvas canvas(200, 100);
-    CHtmlDrawer drawer;
     drawer.SetText("line<br>line<br>line<br>line<br>line<br>line<br>line<br>line");
     drawer.Draw(canvas.Dc(), RECT{20, 20, 120, 40});
     EXPECT_EQ(0, canvas.Ink(RECT{0, 40, 200, 100}));
