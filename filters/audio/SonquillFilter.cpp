@@ -455,6 +455,19 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
         return hr;
     const long cbIn = pSample->GetActualDataLength();
 
+    // A type attached to the sample is taken at once, also when the sample is dropped below,
+    // so the samples after it are read in their real format. It is newer than the
+    // connection's, which then needs no second look.
+    if ((props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) && props->pMediaType) {
+        m_bCheckFormat = FALSE;
+        hr = RecheckInputFormat(props->pMediaType);
+        if (FAILED(hr)) {
+            // Audio the run cannot convert must not pass as if it were converted.
+            NotifyEvent(EC_ERRORABORT, hr, 0);
+            return hr;
+        }
+    }
+
     // A sample without times continues where the one before ended.
     const DWORD inRate = m_wfxIn.nAvgBytesPerSec;
     SampleTimes t;
@@ -490,12 +503,11 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
         t.stop -= rangeStart;
     }
 
-    const bool typeChanged = (props->dwSampleFlags & AM_SAMPLE_TYPECHANGED) && props->pMediaType;
-    if (m_bCheckFormat || typeChanged) {
-        hr = RecheckInputFormat(typeChanged ? props->pMediaType : nullptr);
+    // The upstream filter may have settled its format only after connecting.
+    if (m_bCheckFormat) {
         m_bCheckFormat = FALSE;
+        hr = RecheckInputFormat(nullptr);
         if (FAILED(hr)) {
-            // Audio the run cannot convert must not pass as if it were converted.
             NotifyEvent(EC_ERRORABORT, hr, 0);
             return hr;
         }

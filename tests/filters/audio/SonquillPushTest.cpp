@@ -125,3 +125,20 @@ TEST_F(SonquillPush, FormatChangeThePlatformCannotConvertStopsTheStream)
     EXPECT_TRUE(FAILED(input->Receive(s.Get())));
     EXPECT_TRUE(graph->Sink()->Samples().empty());
 }
+
+TEST_F(SonquillPush, FormatChangeOnADroppedSampleStillCounts)
+{
+    ASSERT_EQ(S_OK, graph->Config()->SetRange(kTenth, 100 * kTenth));
+    Start();
+    // The first sample (before the range) brings 22050 Hz; the second is read in that format.
+    ComPtr<IMediaSample> a = Sample(StereoRamp16(1102), 0, kTenth / 2);
+    CMediaType changed = PcmType(22050, 2, 16);
+    ASSERT_EQ(S_OK, a->SetMediaType(&changed));
+    ASSERT_EQ(S_OK, input->Receive(a.Get()));
+    ComPtr<IMediaSample> b = Sample(StereoRamp16(2205), kTenth, 2 * kTenth);
+    ASSERT_EQ(S_OK, input->Receive(b.Get()));
+
+    std::vector<ReceivedSample> out = graph->Sink()->Samples();
+    ASSERT_EQ(1u, out.size());
+    EXPECT_NEAR(17640, out[0].length, 8);
+}
