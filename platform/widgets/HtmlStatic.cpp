@@ -48,7 +48,7 @@ CHtmlStatic::~CHtmlStatic()
 HWND CHtmlStatic::Create(HWND parent, const RECT& rc, UINT id, DWORD style)
 {
     RegisterClassOnce();
-    HWND hWnd = CreateWindowExA(0, kClassName, "", style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
+    HWND hWnd = CreateWindowExA(0, kClassName, m_pendingText.c_str(), style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                                 parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandleA(nullptr),
                                 nullptr);
     if (!hWnd || !SubclassWindow(hWnd)) {
@@ -92,10 +92,13 @@ void CHtmlStatic::Detach()
 
 void CHtmlStatic::SetText(const char* html)
 {
-    if (m_hWnd)
+    if (m_hWnd) {
         SetWindowTextA(m_hWnd, html ? html : "");
-    else
+    } else {
+        // Kept for Create, which makes it the window text.
+        m_pendingText = html ? html : "";
         m_drawer.SetText(html);
+    }
 }
 
 void CHtmlStatic::SetMargins(int cx, int cy)

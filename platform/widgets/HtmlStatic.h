@@ -7,6 +7,8 @@
 
 #include "platform/widgets/HtmlDrawer.h"
 
+#include <string>
+
 class CHtmlStatic {
 public:
     static const char kClassName[];
@@ -52,6 +54,7 @@ private:
     int m_toolCount = 0;
     CHtmlDrawer m_drawer;
     HFONT m_hFont = nullptr;
+    std::string m_pendingText;
     int m_marginX = 0;
     int m_marginY = 0;
     COLORREF m_bkColor = CLR_NONE;

@@ -164,6 +164,18 @@ TEST_F(HtmlStaticTest, SubclassedStaticShowsItsTextOverTheParentsBackground)
     EXPECT_EQ(nullptr, panel.GetHwnd());
 }
 
+TEST_F(HtmlStaticTest, TextSetBeforeCreateIsKept)
+{
+    CHtmlStatic panel;
+    panel.SetText("<b>early</b>");
+    ASSERT_NE(nullptr, panel.Create(m_parent, RECT{0, 0, 100, 30}, 9));
+    char stored[64] = {};
+    GetWindowTextA(panel.GetHwnd(), stored, sizeof stored);
+    EXPECT_STREQ("<b>early</b>", stored);
+    ASSERT_EQ(1u, panel.GetDrawer().GetDocument().items.size());
+    EXPECT_TRUE(panel.GetDrawer().GetDocument().items[0].style.bold);
+}
+
 TEST_F(HtmlStaticTest, MeasureIncludesMargins)
 {
     CHtmlStatic panel;
