@@ -2,7 +2,7 @@
 //
 //   CritSec.h         CCritSec, CAutoLock
 //   ComBase.h         CBaseObject (object count), INonDelegatingUnknown, CUnknown (aggregation),
-//                     GetInterface, DECLARE_IUNKNOWN, LPFNNewCOMObject, NAME()
+//                     GetInterface, DECLARE_IUNKNOWN, CSingleInterface<I>, LPFNNewCOMObject, NAME()
 //   DShowLog.h        KV_DS_HR(call): one log line per failed step, HRESULT passed on unchanged
 //   MediaType.h       CMediaType, FreeMediaType/DeleteMediaType/CreateMediaType/CopyMediaType,
 //                     FourCCToGuid, FOURCCMap, DibRowBytes (format blocks from CoTaskMemAlloc)
@@ -53,6 +53,9 @@
 //       HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
 //       HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override;  // S_FALSE skips
 //   };
+//
+// Tests: tests/platform/dshow/DShowTestKit.h (target kv_dshow_testkit) has a test source, a
+// recording test sink and a Wine graph fixture built on this layer.
 //
 // Threading: m_csFilter guards state changes and connection; m_csReceive is held by the
 // streaming thread across Receive/EndOfStream and by Start/StopStreaming.
