@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "app/services/LogFile.h"
+#include "app/services/MainWindow.h"
 #include "uilib/include/Lacquera.h"
 
 namespace {
@@ -34,6 +36,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nShow)
 {
     if (FAILED(CoInitialize(nullptr)))
         return 0;
+    OpenLogWhenRecording();
     lqaStartup(0);
 
     WNDCLASSA wc = {};
@@ -49,6 +52,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nShow)
                               640, 480, nullptr, nullptr, hInst, nullptr);
     int exitCode = 0;
     if (hWnd) {
+        g_hMainWnd = hWnd;
         ShowWindow(hWnd, nShow);
         UpdateWindow(hWnd);
         MSG msg;
