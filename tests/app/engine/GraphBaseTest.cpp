@@ -1,1 +1,327 @@
+// The graph base on Wine's filter graph: events through the "DsMsgWindow" message window,
+// handlers that end the graph or delete its owner, control without interfaces, seeking
+// and duration with a real source, the logged creation failure and preview placement.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <tuple>
+#include <vector>
+
+#include "app/engine/DSGraphBase.h"
+#include "app/engine/GraphHelpers.h"
+#include "app/services/AppPaths.h"
+#include "app/services/LogFile.h"
+#include "tests/app/engine/ComApartment.h"
+#include "tests/platform/dshow/DShowTestKit.h"
+
+namespace {
+
+// Graph objects live in pages of their own; deleting one makes its pages inaccessible
+// instead of freeing them, so any later touch of the object faults at once.
+class CPoisonedGraph : public CDSGraphBase {
+public:
+    static void* operator new(size_t size)
+    {
+        void* p = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+    static void operator delete(void* p, size_t size)
+    {
+        DWORD old = 0;
+        if (p)
+            VirtualProtect(p, size, PAGE_NOACCESS, &old);
+    }
+
+    HWND Window() const { return m_hMsgWnd; }
+};
+
+using Event = std::tuple<long, LONG_PTR, LONG_PTR>;
+
+class CRecordingHandler : public CDSGraphEventHandler {
+public:
+    void OnGraphEvent(long code, LONG_PTR p1, LONG_PTR p2) override
+    {
+        events.emplace_back(code, p1, p2);
+        if (onEvent)
+            onEvent(events.size());
+    }
+    std::vector<Event> events;
+    std::function<void(size_t)> onEvent;
+};
+
+// Dispatches this thread's messages until done() holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 3000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (done())
+            return true;
+        if (GetTickCount() - start > ms)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+void PumpFor(DWORD ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+CComRef<IMediaEventSink> EventSink(CDSGraphBase& graph)
+{
+    CComRef<IMediaEventSink> sink;
+    graph.m_pGraph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink));
+    return sink;
+}
+
+class GraphBase : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_com.Ok()); }
+
+    // A graph with its interfaces and message window, reporting to m_handler.
+    CPoisonedGraph* MakeArmedGraph()
+    {
+        CPoisonedGraph* graph = new CPoisonedGraph;
+        EXPECT_EQ(S_OK, graph->InitFilterGraph());
+        graph->QueryGraphInterfaces();
+        graph->SetEventHandler(&m_handler);
+        return graph;
+    }
+
+    kvtest::CComApartment m_com;
+    CRecordingHandler m_handler;
+};
+
+TEST_F(GraphBase, InjectedEventsReachTheHandlerThroughTheMessageWindow)
+{
+    CPoisonedGraph* graph = MakeArmedGraph();
+    ASSERT_NE(nullptr, graph->Window());
+    char className[64] = {};
+    GetClassNameA(graph->Window(), className, sizeof className);
+    EXPECT_STREQ("DsMsgWindow", className);
+    EXPECT_EQ(graph->Window(), FindWindowExA(HWND_MESSAGE, nullptr, "DsMsgWindow", nullptr));
+
+    CComRef<IMediaEventSink> sink = EventSink(*graph);
+    ASSERT_TRUE(sink);
+    ASSERT_EQ(S_OK, sink->Notify(EC_USERABORT, 0, 0));
+    ASSERT_EQ(S_OK, sink->Notify(EC_VIDEO_SIZE_CHANGED, MAKELONG(320, 240), 0));
+    ASSERT_EQ(S_OK, sink->Notify(EC_ERRORABORT, E_FAIL, 0));
+    ASSERT_TRUE(PumpUntil([&] { return m_handler.events.size() >= 3; }));
+
+    const std::vector<Event> expected = {Event(EC_USERABORT, 0, 0), Event(EC_VIDEO_SIZE_CHANGED, MAKELONG(320, 240), 0),
+                                         Event(EC_ERRORABORT, E_FAIL, 0)};
+    EXPECT_EQ(expected, m_handler.events);
+    sink.Release();
+    delete graph;
+}
+
+TEST_F(GraphBase, HandlerDeletingItsGraphOnTheFirstOfThreeEventsEndsThePumpCleanly)
+{
+    CPoisonedGraph* graph = MakeArmedGraph();
+    const HWND window = graph->Window();
+    m_handler.onEvent = [&](size_t n) {
+        if (n == 1) {
+            graph->DestroyGraph();
+            delete graph;
+            graph = nullptr;
+        }
+    };
+    {
+        CComRef<IMediaEventSink> sink = EventSink(*graph);
+        ASSERT_TRUE(sink);
+        for (long code : {EC_USERABORT, EC_ERRORABORT, EC_VIDEO_SIZE_CHANGED})
+            ASSERT_EQ(S_OK, sink->Notify(code, 0, 0));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return graph == nullptr; }));
+    PumpFor(200);
+    ASSERT_EQ(1u, m_handler.events.size());
+    EXPECT_EQ(EC_USERABORT, std::get<0>(m_handler.events[0]));
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(GraphBase, HandlerDeletingWithoutClosingIsAsSafe)
+{
+    CPoisonedGraph* graph = MakeArmedGraph();
+    m_handler.onEvent = [&](size_t) {
+        delete graph;
+        graph = nullptr;
+    };
+    {
+        CComRef<IMediaEventSink> sink = EventSink(*graph);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(S_OK, sink->Notify(EC_USERABORT, i, 0));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return graph == nullptr; }));
+    PumpFor(200);
+    EXPECT_EQ(1u, m_handler.events.size());
+}
+
+TEST_F(GraphBase, HandlerClosingTheGraphDiscardsTheQueuedEvents)
+{
+    CPoisonedGraph* graph = MakeArmedGraph();
+    m_handler.onEvent = [&](size_t n) {
+        if (n == 1)
+            graph->DestroyGraph();
+    };
+    {
+        CComRef<IMediaEventSink> sink = EventSink(*graph);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(S_OK, sink->Notify(EC_USERABORT, i, 0));
+    }
+    PumpUntil([&] { return !m_handler.events.empty(); });
+    PumpFor(200);
+    EXPECT_EQ(1u, m_handler.events.size());
+    EXPECT_FALSE(graph->m_pGraph);
+    EXPECT_FALSE(graph->m_pEvent);
+    EXPECT_EQ(S_FALSE, graph->Run());
+    // The window stays for the next graph, which reports through it again.
+    const HWND window = graph->Window();
+    ASSERT_EQ(S_OK, graph->InitFilterGraph());
+    graph->QueryGraphInterfaces();
+    EXPECT_EQ(window, graph->Window());
+    EventSink(*graph)->Notify(EC_ERRORABORT, 7, 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_handler.events.size() == 2; }));
+    EXPECT_EQ(Event(EC_ERRORABORT, 7, 0), m_handler.events[1]);
+    delete graph;
+}
+
+TEST_F(GraphBase, ForgedGraphNotifyMessagesAreHarmless)
+{
+    CPoisonedGraph* graph = MakeArmedGraph();
+    const HWND window = graph->Window();
+    // Any process can post this message with any lParam; it must not be taken as an object.
+    PostMessageA(window, WM_GRAPHNOTIFY, 0, static_cast<LPARAM>(0xDEADBEEF));
+    PostMessageA(window, WM_GRAPHNOTIFY, 0, 0);
+    PumpFor(100);
+    EXPECT_TRUE(m_handler.events.empty());
+
+    // After the interfaces are released a late notification finds nothing to do.
+    EventSink(*graph)->Notify(EC_USERABORT, 0, 0);
+    graph->ReleaseGraphInterfaces();
+    PostMessageA(window, WM_GRAPHNOTIFY, 0, reinterpret_cast<LPARAM>(graph));
+    PumpFor(100);
+    EXPECT_TRUE(m_handler.events.empty());
+    delete graph;
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(GraphBase, WithoutAGraphEveryOperationDegrades)
+{
+    CPoisonedGraph graph;
+    EXPECT_EQ(S_FALSE, graph.Run());
+    EXPECT_EQ(S_FALSE, graph.Pause());
+    EXPECT_EQ(S_FALSE, graph.Stop());
+    EXPECT_FALSE(graph.IsRunning());
+    EXPECT_FALSE(graph.IsPaused());
+    EXPECT_TRUE(graph.IsStopped());
+    EXPECT_FALSE(graph.Seek(0));
+    EXPECT_EQ(0, graph.GetDuration());
+    EXPECT_EQ(0, graph.GetCurrentPosition());
+    EXPECT_FALSE(graph.PlaceVideoWindow(true));
+    graph.QueryGraphInterfaces();
+    EXPECT_EQ(nullptr, graph.Window());
+    graph.DestroyGraph();
+
+    // Built but not yet queried: nothing runs.
+    ASSERT_EQ(S_OK, graph.InitFilterGraph());
+    EXPECT_TRUE(graph.m_pBuilder);
+    EXPECT_EQ(S_FALSE, graph.Run());
+    EXPECT_TRUE(graph.IsStopped());
+}
+
+TEST_F(GraphBase, EmptyGraphRunsButCannotSeekOrTellItsLength)
+{
+    CPoisonedGraph graph;
+    ASSERT_EQ(S_OK, graph.InitFilterGraph());
+    graph.QueryGraphInterfaces();
+    EXPECT_TRUE(graph.m_pControl && graph.m_pEvent && graph.m_pSeeking && graph.m_pMediaFilter);
+    EXPECT_EQ(0, graph.GetDuration());
+    EXPECT_FALSE(graph.Seek(0));
+    EXPECT_TRUE(SUCCEEDED(graph.Run()));
+    EXPECT_TRUE(graph.IsRunning());
+    EXPECT_FALSE(graph.IsStopped());
+    EXPECT_TRUE(SUCCEEDED(graph.Pause()));
+    EXPECT_TRUE(graph.IsPaused());
+    EXPECT_TRUE(SUCCEEDED(graph.Stop()));
+    EXPECT_TRUE(graph.IsStopped());
+}
+
+TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)
+{
+    const REFERENCE_TIME frame = 400000;
+    const int frames = 5;
+    CMediaType type = kvtest::MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 24, 24, frame);
+    kvtest::CTestSource* source = kvtest::CTestSource::Create(type, kvtest::MakeFrames(type, frames, frame), frames * frame);
+    kvtest::CTestSink* sink = kvtest::CTestSink::Create(CMediaType(&MEDIATYPE_Video));
+    ASSERT_TRUE(source && sink);
+
+    CPoisonedGraph* graph = MakeArmedGraph();
+    ASSERT_EQ(S_OK, graph->m_pGraph->AddFilter(source, L"Source"));
+    ASSERT_EQ(S_OK, graph->m_pGraph->AddFilter(sink, L"Sink"));
+    ASSERT_EQ(S_OK, kvtest::ConnectPins(graph->m_pGraph, source, sink));
+
+    EXPECT_EQ(frames * frame, graph->GetDuration());
+    EXPECT_TRUE(graph->Seek(frame));
+    EXPECT_EQ(frame, source->LastSetCurrent());
+    EXPECT_TRUE(graph->Seek(0));
+
+    ASSERT_TRUE(SUCCEEDED(graph->Run()));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const Event& e : m_handler.events)
+            if (std::get<0>(e) == EC_COMPLETE)
+                return true;
+        return false;
+    }, 5000));
+
+    graph->DestroyGraph();
+    EXPECT_FALSE(graph->m_pGraph);
+    EXPECT_FALSE(graph->m_pBuilder);
+    EXPECT_FALSE(graph->m_pControl);
+    // The graph let go of both filters: only the test's references remain.
+    source->AddRef();
+    EXPECT_EQ(1u, source->Release());
+    sink->AddRef();
+    EXPECT_EQ(1u, sink->Release());
+    source->Release();
+    sink->Release();
+    delete graph;
+}
+
+DWORD WINAPI InitWithoutCom(LPVOID param)
+{
+    CDSGraphBase graph;
+    *static_cast<HRESULT*>(param) = graph.InitFilterGraph();
+    return 0;
+}
+
+TEST_F(GraphBase, FailedCreationIsLoggedWithTheCallsText)
+{
+    g_Log.Open();
+    HRESULT hr = S_OK;
+    HANDLE thread = CreateThread(nullptr, 0, InitWithoutCom, &hr, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(CO_E_NOTINITIALIZED, hr);
+
+    std::ifstream in(MakeDataPath("\\LOG\\Kinovar.log"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(std::string::npos,
+              text.str().find("CDSGraphBase::InitFilterGraph [ CoCreateInstance(CLSID_FilterGraphNoThread, NULL, "
+                              "CLSCTX_INPROC, IID_IFilterGraph2, (void**)&m_pGraph) ] - Failed: 0x800401F0"))
+        << text.str();
+}
+
+}  // namespace
