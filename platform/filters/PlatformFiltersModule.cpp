@@ -1,0 +1,57 @@
+// kvplatformfilters.ax: stand-ins for outside DirectShow filters that Wine lacks or cannot
+// run, registered only in the test and run prefix. On Windows the system's filters are used.
+#include <windows.h>
+#include <dshow.h>
+
+#include "platform/dshow/dshow_base.h"
+#include "platform/filters/AviMux.h"
+#include "platform/filters/FileWriter.h"
+#include "platform/filters/InfTee.h"
+#include "platform/filters/Mp3Encoder.h"
+#include "platform/filters/PlatformFilterIds.h"
+#include "platform/filters/WavDest.h"
+
+namespace {
+
+const GUID kSubtypeMp3 = {0x55, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+
+const AMOVIESETUP_MEDIATYPE kStreamAny[] = {{&MEDIATYPE_Stream, &GUID_NULL}};
+const AMOVIESETUP_MEDIATYPE kStreamAvi[] = {{&MEDIATYPE_Stream, &MEDIASUBTYPE_Avi}};
+const AMOVIESETUP_MEDIATYPE kStreamWave[] = {{&MEDIATYPE_Stream, &MEDIASUBTYPE_WAVE}};
+const AMOVIESETUP_MEDIATYPE kAnyType[] = {{&GUID_NULL, &GUID_NULL}};
+const AMOVIESETUP_MEDIATYPE kAudioVideo[] = {{&MEDIATYPE_Video, &GUID_NULL}, {&MEDIATYPE_Audio, &GUID_NULL}};
+const AMOVIESETUP_MEDIATYPE kAudioAny[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
+const AMOVIESETUP_MEDIATYPE kAudioPcm[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
+const AMOVIESETUP_MEDIATYPE kAudioMp3[] = {{&MEDIATYPE_Audio, &kSubtypeMp3}};
+
+const AMOVIESETUP_PIN kWriterPins[] = {{L"in", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAny}};
+const AMOVIESETUP_PIN kMuxPins[] = {
+    {L"Input 01", FALSE, FALSE, FALSE, TRUE, &CLSID_NULL, nullptr, 2, kAudioVideo},
+    {L"AVI Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAvi}};
+const AMOVIESETUP_PIN kWavPins[] = {{L"In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioAny},
+                                    {L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamWave}};
+const AMOVIESETUP_PIN kTeePins[] = {{L"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAnyType},
+                                    {L"Output", FALSE, TRUE, FALSE, TRUE, &CLSID_NULL, nullptr, 1, kAnyType}};
+const AMOVIESETUP_PIN kMp3Pins[] = {{L"XForm In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm},
+                                    {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioMp3}};
+
+const AMOVIESETUP_FILTER kWriter = {&CLSID_KvFileWriter, L"File writer", MERIT_DO_NOT_USE, 1, kWriterPins};
+const AMOVIESETUP_FILTER kMux = {&CLSID_KvAviMux, L"AVI Mux", MERIT_DO_NOT_USE, 2, kMuxPins};
+const AMOVIESETUP_FILTER kWav = {&CLSID_KvWavDest, L"WavDest", MERIT_DO_NOT_USE, 2, kWavPins};
+const AMOVIESETUP_FILTER kTee = {&CLSID_KvInfTee, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, kTeePins};
+const AMOVIESETUP_FILTER kMp3 = {&CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)", MERIT_DO_NOT_USE, 2, kMp3Pins};
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {L"File writer", &CLSID_KvFileWriter, CFileWriter::CreateInstance, nullptr, &kWriter},
+    {L"AVI Mux", &CLSID_KvAviMux, CAviMux::CreateInstance, nullptr, &kMux},
+    {L"WavDest", &CLSID_KvWavDest, CWavDest::CreateInstance, nullptr, &kWav},
+    {L"Infinite Pin Tee Filter", &CLSID_KvInfTee, CInfTee::CreateInstance, nullptr, &kTee},
+    {L"Lame MP3 Encoder(DS)", &CLSID_KvLameMp3Encoder, CMp3Encoder::CreateInstance, nullptr, &kMp3},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+BOOL WINAPI DllMain(HINSTANCE h, DWORD reason, LPVOID pv) { return DllEntryPoint(h, reason, pv); }
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
