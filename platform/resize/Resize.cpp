@@ -144,6 +144,25 @@ class CRowWriter {
   std::vector<uint8_t> m_line;
 };
 
+// One destination row of nearest samples. Pixels are moved as 4-byte words; with 3 channels
+// each word's fourth byte is overwritten by the next pixel, so the last pixel, and pixels taken
+// from the region's last column (whose fourth byte lies outside it), move alone.
+void CopyNearest(int c, const uint8_t* src, int regionW, const std::vector<int>& ix, uint8_t* out) {
+  const size_t n = ix.size();
+  size_t wordEnd = n;
+  if (c == 3) {
+    wordEnd = 0;
+    while (wordEnd + 1 < n && ix[wordEnd] < regionW - 1) ++wordEnd;
+  }
+  size_t i = 0;
+  for (; i < wordEnd; ++i) {
+    uint32_t word;
+    std::memcpy(&word, src + static_cast<size_t>(ix[i]) * c, 4);
+    std::memcpy(out + i * c, &word, 4);
+  }
+  for (; i < n; ++i) std::memcpy(out + i * c, src + static_cast<size_t>(ix[i]) * c, static_cast<size_t>(c));
+}
+
 AxisFilter FilterFor(uint32_t mode) {
   switch (mode) {
     case kResizeCubic: return AxisFilter::Cubic;
@@ -191,17 +210,42 @@ class CSeparableResizer {
   }
 
  private:
+  // Source samples [lo, hi) of row src into the padded row, repeating the edge samples.
+  void Pad(const uint8_t* src, int lo, int hi) {
+    const int c = m_channels;
+    uint8_t* row = m_padded.data() + static_cast<size_t>(m_hx.reachBefore) * c;
+    for (int x = lo; x < hi; ++x) {
+      const int from = std::min(std::max(x, 0), m_g.regionW - 1);
+      std::memcpy(row + static_cast<std::ptrdiff_t>(x) * c, src + static_cast<size_t>(from) * c,
+                  static_cast<size_t>(c));
+    }
+  }
+
+  // Samples whose taps stay inside the region read the source row itself; only those at the
+  // edges go through a padded copy of the few samples they reach.
   void FilterRow(int sy, int16_t* inter) {
     const int c = m_channels;
     const uint8_t* src = m_origin + static_cast<std::ptrdiff_t>(sy) * m_srcStep;
-    uint8_t* row = m_padded.data() + static_cast<size_t>(m_hx.reachBefore) * c;
-    std::memcpy(row, src, static_cast<size_t>(m_g.regionW) * c);
-    for (int i = 1; i <= m_hx.reachBefore; ++i) std::memcpy(row - i * c, src, static_cast<size_t>(c));
-    const uint8_t* last = src + static_cast<size_t>(m_g.regionW - 1) * c;
-    for (int i = 0; i < m_hx.reachAfter; ++i)
-      std::memcpy(row + static_cast<size_t>(m_g.regionW + i) * c, last, static_cast<size_t>(c));
+    const uint8_t* padded = m_padded.data() + static_cast<size_t>(m_hx.reachBefore) * c;
     const resize::HorizontalFn h = c == 3 ? m_kernels.horizontal3 : m_kernels.horizontal4;
-    h(row, m_hx.first.data(), m_hx.weights.data(), m_hx.taps, inter, m_g.x.write);
+    const int count = m_g.x.write;
+    const int begin = m_hx.interiorBegin;
+    const int end = m_hx.interiorEnd;
+    const int lastTap = m_g.regionW + m_hx.reachAfter;  // one past the last sample reached
+    if (begin >= end) {
+      Pad(src, -m_hx.reachBefore, lastTap);
+      h(padded, m_hx, 0, count, inter);
+      return;
+    }
+    if (begin > 0) {
+      Pad(src, -m_hx.reachBefore, m_hx.first[static_cast<size_t>(begin - 1)] + m_hx.taps);
+      h(padded, m_hx, 0, begin, inter);
+    }
+    h(src, m_hx, begin, end, inter);
+    if (end < count) {
+      Pad(src, m_hx.first[static_cast<size_t>(end)], lastTap);
+      h(padded, m_hx, end, count, inter);
+    }
   }
 
   const Geometry& m_g;
@@ -239,12 +283,15 @@ ResizeStatus ResizeChannels(int c, const uint8_t* src, ResizeSize srcSize, int s
     if (g.mode == kResizeNearest) {
       const std::vector<int> ix = resize::NearestIndices(g.regionW, g.x.write, xFactor);
       const std::vector<int> iy = resize::NearestIndices(g.regionH, g.y.write, yFactor);
+      const size_t bytes = static_cast<size_t>(g.x.write) * c;
       writer.Run([&](int j, uint8_t* out) {
-        const uint8_t* row = origin + static_cast<std::ptrdiff_t>(iy[static_cast<size_t>(j)]) * srcStep;
-        for (int i = 0; i < g.x.write; ++i)
-          std::memcpy(out + static_cast<size_t>(i) * c,
-                      row + static_cast<size_t>(ix[static_cast<size_t>(i)]) * c,
-                      static_cast<size_t>(c));
+        const size_t row = static_cast<size_t>(j);
+        // A repeated source row is the destination row above, unless edges were blended there.
+        if (j > 0 && iy[row] == iy[row - 1] && g.x.cover == 0) {
+          std::memcpy(out, dst + static_cast<std::ptrdiff_t>(j - 1) * dstStep, bytes);
+          return;
+        }
+        CopyNearest(c, origin + static_cast<std::ptrdiff_t>(iy[row]) * srcStep, g.regionW, ix, out);
       });
       return ResizeStatus::Ok;
     }

@@ -135,6 +135,17 @@ FilterBank BuildFilterBank(AxisFilter filter, int srcLength, int dstCount, doubl
   }
   bank.reachBefore = -lowest;
   bank.reachAfter = highest - (srcLength - 1);
+  bank.pairs.resize(bank.weights.size() * 4);
+  for (size_t pair = 0; pair < bank.weights.size() / 2; ++pair)
+    for (size_t lane = 0; lane < 8; ++lane)
+      bank.pairs[pair * 8 + lane] = bank.weights[pair * 2 + (lane & 1)];
+  // first[] never decreases, so the samples whose taps stay inside form one run.
+  int begin = 0;
+  while (begin < dstCount && bank.first[static_cast<size_t>(begin)] < 0) ++begin;
+  int end = begin;
+  while (end < dstCount && bank.first[static_cast<size_t>(end)] + bank.taps < srcLength) ++end;
+  bank.interiorBegin = begin;
+  bank.interiorEnd = end;
   return bank;
 }
 

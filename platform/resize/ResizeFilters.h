@@ -20,6 +20,13 @@ struct FilterBank {
   int taps = 0;                  // always even, so kernels can take taps in pairs
   std::vector<int> first;        // first source index per destination sample; may lie outside
   std::vector<int16_t> weights;  // taps weights per destination sample
+  // The same weights as pairs repeated across 8 int16 lanes (taps / 2 groups of 8 per
+  // destination sample), ready for multiply-add on interleaved samples.
+  std::vector<int16_t> pairs;
+  // Destination samples [interiorBegin, interiorEnd) read only source samples 0..length-2, so
+  // they can be read from the source itself, with a byte to spare after their last tap.
+  int interiorBegin = 0;
+  int interiorEnd = 0;
   int reachBefore = 0;           // how many samples before index 0 the taps reach
   int reachAfter = 0;            // how many samples past the last source sample they reach
   bool identity = false;         // destination sample i is source sample i

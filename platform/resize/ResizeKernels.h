@@ -2,16 +2,19 @@
 // computes exactly what the portable member computes.
 #pragma once
 
+#include "platform/resize/ResizeFilters.h"
+
 #include <cstdint>
 
 namespace kv {
 namespace resize {
 
-// One row across: out[i * C + c] = round(sum_k row[(first[i] + k) * C + c] * weights[i * taps + k]
-// / 2^8), saturated to int16. row may be indexed before its pointer (first[i] < 0); it is read
-// up to 4 bytes past the last tap. For C == 3 out is written one int16 past the last sample.
-using HorizontalFn = void (*)(const uint8_t* row, const int* first, const int16_t* weights,
-                              int taps, int16_t* out, int count);
+// Destination samples [begin, end) of one row across: out[i * C + c] = round(sum_k
+// row[(first[i] + k) * C + c] * weights[i * taps + k] / 2^8), saturated to int16. row may be
+// indexed before its pointer (first[i] < 0); it is read up to 4 bytes past the last tap. For
+// C == 3 out is written one int16 past sample end - 1.
+using HorizontalFn = void (*)(const uint8_t* row, const FilterBank& bank, int begin, int end,
+                              int16_t* out);
 
 // One row down: dst[x] = clamp(round(sum_k rows[k][x] * weights[k] / 2^20), 0, 255) for
 // x < count. taps is even; rows are read up to 16 samples past count.

@@ -1,4 +1,3 @@
-#include "platform/resize/ResizeFilters.h"
 #include "platform/resize/ResizeKernels.h"
 
 #include <algorithm>
@@ -18,12 +17,11 @@ constexpr int kVerticalRound = 1 << (kVerticalShift - 1);
 
 // Tap count fixed at compile time (N > 0) for the common filters, or taken at run time (N == 0).
 template <int C, int N>
-void Horizontal(const uint8_t* row, const int* first, const int16_t* weights, int taps,
-                int16_t* out, int count) {
-  const int n = N > 0 ? N : taps;
-  for (int i = 0; i < count; ++i) {
-    const uint8_t* p = row + first[i] * C;
-    const int16_t* w = weights + i * n;
+void Horizontal(const uint8_t* row, const FilterBank& bank, int begin, int end, int16_t* out) {
+  const int n = N > 0 ? N : bank.taps;
+  for (int i = begin; i < end; ++i) {
+    const uint8_t* p = row + bank.first[static_cast<size_t>(i)] * C;
+    const int16_t* w = &bank.weights[static_cast<size_t>(i) * n];
     int sum[C] = {};
     for (int k = 0; k < n; ++k)
       for (int c = 0; c < C; ++c) sum[c] += p[k * C + c] * w[k];
@@ -33,13 +31,12 @@ void Horizontal(const uint8_t* row, const int* first, const int16_t* weights, in
 }
 
 template <int C>
-void HorizontalAny(const uint8_t* row, const int* first, const int16_t* weights, int taps,
-                   int16_t* out, int count) {
-  switch (taps) {
-    case 2: Horizontal<C, 2>(row, first, weights, taps, out, count); break;
-    case 4: Horizontal<C, 4>(row, first, weights, taps, out, count); break;
-    case 6: Horizontal<C, 6>(row, first, weights, taps, out, count); break;
-    default: Horizontal<C, 0>(row, first, weights, taps, out, count); break;
+void HorizontalAny(const uint8_t* row, const FilterBank& bank, int begin, int end, int16_t* out) {
+  switch (bank.taps) {
+    case 2: Horizontal<C, 2>(row, bank, begin, end, out); break;
+    case 4: Horizontal<C, 4>(row, bank, begin, end, out); break;
+    case 6: Horizontal<C, 6>(row, bank, begin, end, out); break;
+    default: Horizontal<C, 0>(row, bank, begin, end, out); break;
   }
 }
 

@@ -165,6 +165,26 @@ TEST(ResizeProperties, ReadsOnlyTheSourceRegion) {
   }
 }
 
+TEST(ResizeProperties, NeverReadsPastTheSourceBuffer) {
+  // Exactly sized buffers: under AddressSanitizer a read past the last pixel fails the test.
+  for (ResizeVariant variant : RunnableVariants()) {
+    CVariantScope scope(variant);
+    for (int channels : {3, 4}) {
+      for (const FactorCase& f : kFactors) {
+        const Picture src = NoisePicture(f.srcW, f.srcH, channels, 0, 8);
+        const std::vector<uint8_t> exact(src.bytes);
+        for (uint32_t mode : AllModes()) {
+          const ResizeSize cover = ResizeCoveredSize(src.Size(), Whole(src), {1000, 1000}, f.fx, f.fy, mode);
+          std::vector<uint8_t> dst(static_cast<size_t>(cover.width) * cover.height * channels);
+          const auto fn = channels == 3 ? Resize8uC3 : Resize8uC4;
+          ASSERT_EQ(ResizeStatus::Ok, fn(exact.data(), src.Size(), src.step, Whole(src), dst.data(),
+                                         cover.width * channels, cover, f.fx, f.fy, mode));
+        }
+      }
+    }
+  }
+}
+
 TEST(ResizeProperties, RegionIsClippedToThePicture) {
   const Picture src = NoisePicture(20, 10, 3, 0, 5);
   Picture clipped(40, 40, 3, 0, 0);
