@@ -5,6 +5,7 @@
 #include "platform/resize/ResizeFilters.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace kv {
 namespace resize {
@@ -26,6 +27,18 @@ struct KernelTable {
   HorizontalFn horizontal4;
   VerticalFn vertical;
 };
+
+// Calls fn with the tap count as a compile-time constant for the common filters (2, 4, 6), or
+// with 0 meaning "taken from the bank at run time".
+template <typename Fn>
+inline void WithTapCount(int taps, Fn fn) {
+  switch (taps) {
+    case 2: fn(std::integral_constant<int, 2>{}); break;
+    case 4: fn(std::integral_constant<int, 4>{}); break;
+    case 6: fn(std::integral_constant<int, 6>{}); break;
+    default: fn(std::integral_constant<int, 0>{}); break;
+  }
+}
 
 const KernelTable& PortableKernels();
 // Null when this build has no SSE2 member.

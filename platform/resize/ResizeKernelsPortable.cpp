@@ -32,12 +32,7 @@ void Horizontal(const uint8_t* row, const FilterBank& bank, int begin, int end, 
 
 template <int C>
 void HorizontalAny(const uint8_t* row, const FilterBank& bank, int begin, int end, int16_t* out) {
-  switch (bank.taps) {
-    case 2: Horizontal<C, 2>(row, bank, begin, end, out); break;
-    case 4: Horizontal<C, 4>(row, bank, begin, end, out); break;
-    case 6: Horizontal<C, 6>(row, bank, begin, end, out); break;
-    default: Horizontal<C, 0>(row, bank, begin, end, out); break;
-  }
+  WithTapCount(bank.taps, [&](auto n) { Horizontal<C, decltype(n)::value>(row, bank, begin, end, out); });
 }
 
 template <int N>
@@ -53,12 +48,7 @@ void Vertical(const int16_t* const* rows, const int16_t* weights, int taps, uint
 
 void VerticalAny(const int16_t* const* rows, const int16_t* weights, int taps, uint8_t* dst,
                  int count) {
-  switch (taps) {
-    case 2: Vertical<2>(rows, weights, taps, dst, count); break;
-    case 4: Vertical<4>(rows, weights, taps, dst, count); break;
-    case 6: Vertical<6>(rows, weights, taps, dst, count); break;
-    default: Vertical<0>(rows, weights, taps, dst, count); break;
-  }
+  WithTapCount(taps, [&](auto n) { Vertical<decltype(n)::value>(rows, weights, taps, dst, count); });
 }
 
 }  // namespace
