@@ -1,6 +1,7 @@
 // Throughput of the resize kernels against libswscale at the same mode on RGB24 pictures, and
 // a memcpy of the destination bytes as the ceiling. After the runs a table gives each of our
-// modes' speed as a ratio to libswscale's (above 1.0: we are faster).
+// modes' speed as a ratio to libswscale's (above 1.0: we are faster) and the mean difference
+// per byte between the two pictures.
 #include "platform/resize/Resize.h"
 
 #include <benchmark/benchmark.h>
@@ -69,15 +70,54 @@ void SetThroughput(benchmark::State& state, const SizeCase& s) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+kv::ResizeStatus ResizeOurs(const SizeCase& s, const ModeCase& m, const std::vector<uint8_t>& src,
+                            std::vector<uint8_t>& dst) {
+  return kv::Resize8uC3(src.data(), {s.srcW, s.srcH}, Stride(s.srcW), {0, 0, s.srcW, s.srcH},
+                        dst.data(), Stride(s.dstW), {s.dstW, s.dstH},
+                        static_cast<double>(s.dstW) / s.srcW, static_cast<double>(s.dstH) / s.srcH,
+                        m.ours);
+}
+
+SwsContext* SwscaleContext(const SizeCase& s, const ModeCase& m) {
+  return sws_getContext(s.srcW, s.srcH, AV_PIX_FMT_BGR24, s.dstW, s.dstH, AV_PIX_FMT_BGR24, m.sws,
+                        nullptr, nullptr, nullptr);
+}
+
+void ResizeSwscale(SwsContext* ctx, const SizeCase& s, const std::vector<uint8_t>& src,
+                   std::vector<uint8_t>& dst) {
+  const uint8_t* srcPlanes[4] = {src.data(), nullptr, nullptr, nullptr};
+  const int srcStrides[4] = {Stride(s.srcW), 0, 0, 0};
+  uint8_t* dstPlanes[4] = {dst.data(), nullptr, nullptr, nullptr};
+  const int dstStrides[4] = {Stride(s.dstW), 0, 0, 0};
+  sws_scale(ctx, srcPlanes, srcStrides, 0, s.srcH, dstPlanes, dstStrides);
+}
+
+// Mean absolute difference per byte between our picture and libswscale's at the same mode.
+double MeanDifference(const SizeCase& s, const ModeCase& m) {
+  const std::vector<uint8_t> src = MakePicture(s.srcW, s.srcH);
+  std::vector<uint8_t> ours(static_cast<size_t>(Stride(s.dstW)) * s.dstH);
+  std::vector<uint8_t> theirs(ours.size());
+  SwsContext* ctx = SwscaleContext(s, m);
+  if (!ctx || ResizeOurs(s, m, src, ours) != kv::ResizeStatus::Ok) {
+    sws_freeContext(ctx);
+    return -1.0;
+  }
+  ResizeSwscale(ctx, s, src, theirs);
+  sws_freeContext(ctx);
+  double sum = 0.0;
+  for (int y = 0; y < s.dstH; ++y)
+    for (int x = 0; x < s.dstW * 3; ++x) {
+      const size_t i = static_cast<size_t>(y) * Stride(s.dstW) + x;
+      sum += std::abs(ours[i] - theirs[i]);
+    }
+  return sum / (static_cast<double>(s.dstW) * s.dstH * 3);
+}
+
 void Ours(benchmark::State& state, SizeCase s, ModeCase m) {
   const std::vector<uint8_t> src = MakePicture(s.srcW, s.srcH);
   std::vector<uint8_t> dst(static_cast<size_t>(Stride(s.dstW)) * s.dstH);
-  const double fx = static_cast<double>(s.dstW) / s.srcW;
-  const double fy = static_cast<double>(s.dstH) / s.srcH;
   for (auto _ : state) {
-    const kv::ResizeStatus status = kv::Resize8uC3(
-        src.data(), {s.srcW, s.srcH}, Stride(s.srcW), {0, 0, s.srcW, s.srcH}, dst.data(),
-        Stride(s.dstW), {s.dstW, s.dstH}, fx, fy, m.ours);
+    const kv::ResizeStatus status = ResizeOurs(s, m, src, dst);
     if (status != kv::ResizeStatus::Ok) {
       state.SkipWithError(kv::ResizeStatusText(status));
       break;
@@ -91,18 +131,13 @@ void Ours(benchmark::State& state, SizeCase s, ModeCase m) {
 void Swscale(benchmark::State& state, SizeCase s, ModeCase m) {
   const std::vector<uint8_t> src = MakePicture(s.srcW, s.srcH);
   std::vector<uint8_t> dst(static_cast<size_t>(Stride(s.dstW)) * s.dstH);
-  SwsContext* ctx = sws_getContext(s.srcW, s.srcH, AV_PIX_FMT_BGR24, s.dstW, s.dstH,
-                                   AV_PIX_FMT_BGR24, m.sws, nullptr, nullptr, nullptr);
+  SwsContext* ctx = SwscaleContext(s, m);
   if (!ctx) {
     state.SkipWithError("sws_getContext failed");
     return;
   }
-  const uint8_t* srcPlanes[4] = {src.data(), nullptr, nullptr, nullptr};
-  const int srcStrides[4] = {Stride(s.srcW), 0, 0, 0};
-  uint8_t* dstPlanes[4] = {dst.data(), nullptr, nullptr, nullptr};
-  const int dstStrides[4] = {Stride(s.dstW), 0, 0, 0};
   for (auto _ : state) {
-    sws_scale(ctx, srcPlanes, srcStrides, 0, s.srcH, dstPlanes, dstStrides);
+    ResizeSwscale(ctx, s, src, dst);
     benchmark::DoNotOptimize(dst.data());
     benchmark::ClobberMemory();
   }
@@ -134,16 +169,17 @@ class CRatioReporter : public benchmark::ConsoleReporter {
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-24s %-8s %12s %12s %12s %8s %10s\n", "size", "mode", "ours us", "swscale us",
-                "memcpy us", "ratio", "of memcpy");
+    std::printf("\n%-24s %-8s %12s %12s %12s %8s %10s %10s\n", "size", "mode", "ours us",
+                "swscale us", "memcpy us", "ratio", "of memcpy", "mean diff");
     for (const SizeCase& s : kSizes) {
       const double copy = Find("memcpy/" + SizeName(s));
       for (const ModeCase& m : kModes) {
         const double ours = Find("ours/" + std::string(m.name) + "/" + SizeName(s));
         const double sws = Find("swscale/" + std::string(m.name) + "/" + SizeName(s));
         if (ours <= 0 || sws <= 0) continue;
-        std::printf("%-24s %-8s %12.1f %12.1f %12.1f %8.2f %9.1f%%\n", SizeName(s).c_str(), m.name,
-                    ours, sws, copy, sws / ours, copy > 0 ? 100.0 * copy / ours : 0.0);
+        std::printf("%-24s %-8s %12.1f %12.1f %12.1f %8.2f %9.1f%% %10.2f\n", SizeName(s).c_str(),
+                    m.name, ours, sws, copy, sws / ours, copy > 0 ? 100.0 * copy / ours : 0.0,
+                    MeanDifference(s, m));
       }
     }
   }
