@@ -18,7 +18,7 @@ using HorizontalFn = void (*)(const uint8_t* row, const FilterBank& bank, int be
                               int16_t* out);
 
 // One row down: dst[x] = clamp(round(sum_k rows[k][x] * weights[k] / 2^20), 0, 255) for
-// x < count. taps is even; rows are read up to 16 samples past count.
+// x < count. taps is even; each row holds at least count samples.
 using VerticalFn = void (*)(const int16_t* const* rows, const int16_t* weights, int taps,
                             uint8_t* dst, int count);
 
