@@ -161,9 +161,14 @@ void Memcpy(benchmark::State& state, SizeCase s) {
 class CRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // With repetitions the fastest run counts: other load on the machine only ever slows.
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const std::string name = run.run_name.function_name;
+      const double t = run.GetAdjustedRealTime();
+      const auto it = m_times.find(name);
+      if (it == m_times.end() || t < it->second) m_times[name] = t;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
