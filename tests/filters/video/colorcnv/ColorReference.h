@@ -2,6 +2,8 @@
 // no lanes), and the processor-feature records the tests force.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
