@@ -298,6 +298,80 @@ TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)
     delete graph;
 }
 
+// A parent window with a bordered child as the preview area, whose client area is w x h.
+struct PreviewWindows {
+    PreviewWindows(int w, int h)
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "EnginePreviewTest";
+        RegisterClassA(&wc);
+        parent = CreateWindowExA(0, "EnginePreviewTest", "preview", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
+                                 nullptr, nullptr, wc.hInstance, nullptr);
+        RECT r = {0, 0, w, h};
+        AdjustWindowRectEx(&r, WS_CHILD | WS_BORDER, FALSE, 0);
+        owner = CreateWindowExA(0, "EnginePreviewTest", nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 10,
+                                r.right - r.left, r.bottom - r.top, parent, nullptr, wc.hInstance, nullptr);
+    }
+    ~PreviewWindows() { DestroyWindow(parent); }
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+};
+
+TEST_F(GraphBase, PreviewIsPlacedInTheOwnersClientAreaWithTheVideosAspect)
+{
+    const REFERENCE_TIME frame = 400000;
+    CMediaType type = kvtest::MakeVideoInfoType(MEDIASUBTYPE_RGB24, 720, 480, 24, frame);
+    CComRef<IBaseFilter> source;
+    source.Attach(kvtest::CTestSource::Create(type, kvtest::MakeFrames(type, 2, frame), 2 * frame));
+    ASSERT_TRUE(source);
+
+    CPoisonedGraph graph;
+    ASSERT_EQ(S_OK, graph.InitFilterGraph());
+    ASSERT_EQ(S_OK, graph.m_pGraph->AddFilter(source, L"Source"));
+    CComRef<IPin> out = GetOutPin(source, 0);
+    ASSERT_TRUE(out);
+    const HRESULT rendered = graph.m_pGraph->Render(out);
+    if (FAILED(rendered))
+        GTEST_SKIP() << "no video renderer here: " << std::hex << rendered;
+    graph.QueryGraphInterfaces();
+    ASSERT_TRUE(graph.m_pVideoWindow && graph.m_pBasicVideo);
+
+    struct Case {
+        int w, h;
+        bool keepAspect;
+        long left, top, width, height;
+    };
+    for (const Case& c : {Case{320, 180, true, 25, 0, 270, 180}, Case{320, 240, true, 0, 13, 320, 213},
+                          Case{320, 180, false, 0, 0, 320, 180}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " keepAspect " << c.keepAspect);
+        PreviewWindows windows(c.w, c.h);
+        ASSERT_TRUE(windows.owner);
+        graph.SetVideoOwner(windows.owner);
+        ASSERT_TRUE(graph.PlaceVideoWindow(c.keepAspect));
+        // The renderer's window is now the owner's child; read where it really is.
+        const HWND video = FindWindowExA(windows.owner, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, video);
+        RECT placed = {};
+        GetWindowRect(video, &placed);
+        MapWindowPoints(HWND_DESKTOP, windows.owner, reinterpret_cast<POINT*>(&placed), 2);
+        EXPECT_EQ(c.left, placed.left);
+        EXPECT_EQ(c.top, placed.top);
+        EXPECT_EQ(c.width, placed.right - placed.left);
+        EXPECT_EQ(c.height, placed.bottom - placed.top);
+        EXPECT_TRUE(GetWindowLongA(video, GWL_STYLE) & WS_CHILD);
+        OAHWND owner = 0, drain = 0;
+        graph.m_pVideoWindow->get_Owner(&owner);
+        graph.m_pVideoWindow->get_MessageDrain(&drain);
+        EXPECT_EQ(reinterpret_cast<OAHWND>(windows.owner), owner);
+        EXPECT_EQ(reinterpret_cast<OAHWND>(windows.parent), drain);
+        graph.m_pVideoWindow->put_Visible(OAFALSE);
+        graph.m_pVideoWindow->put_Owner(0);
+    }
+    graph.DestroyGraph();
+}
+
 DWORD WINAPI InitWithoutCom(LPVOID param)
 {
     CDSGraphBase graph;
