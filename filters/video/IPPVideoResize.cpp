@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "filters/video/IPPVideoResizePins.h"
 #include "filters/video/MediaFormat.h"
 #include "filters/video/RangeGate.h"
 #include "filters/video/picture/PictureDeinterlace.h"
@@ -41,6 +42,10 @@ HRESULT CopyFlag(HRESULT answer, BOOL *flag)
 CUnknown *WINAPI CIPPVideoResize::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
 {
     CIPPVideoResize *filter = new (std::nothrow) CIPPVideoResize(pUnk);
+    if (filter && !filter->m_pClock) {
+        delete filter;
+        filter = nullptr;
+    }
     if (!filter && phr)
         *phr = E_OUTOFMEMORY;
     return filter;
@@ -48,6 +53,7 @@ CUnknown *WINAPI CIPPVideoResize::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
 
 CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
     : CTransformFilter(NAME("IPP Video Resizer"), pUnk, CLSID_IPPVideoResize),
+      CPersistStream(pUnk, nullptr),
       m_inFormat(),
       m_outFormat(),
       m_settings(),
@@ -61,9 +67,19 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
       m_nSamples(0),
       m_bmiPreview(),
       m_bPreviewStarted(false),
-      m_rtLastStop(0),
-      m_rtFrameTarget(0)
+      m_rtFrameTarget(0),
+      m_bPlannedSync(FALSE),
+      m_bPlannedDiscontinuity(FALSE),
+      m_bPlannedPreroll(FALSE),
+      m_bRestartSlots(0),
+      m_pClock(nullptr)
 {
+    HRESULT hr = S_OK;
+    m_pClock = new (std::nothrow) CMyRefClock(GetOwner(), &hr);
+    if (m_pClock && FAILED(hr)) {
+        delete m_pClock;
+        m_pClock = nullptr;
+    }
     m_settings.keepAspect = 1;
     m_settings.letterBox = 1;
     m_settings.width = 320;
@@ -75,7 +91,7 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
         MessageBoxA(nullptr, "No resize code fits this processor.", "Set IPP library error", MB_OK | MB_ICONERROR);
 }
 
-CIPPVideoResize::~CIPPVideoResize() = default;
+CIPPVideoResize::~CIPPVideoResize() { delete m_pClock; }
 
 STDMETHODIMP CIPPVideoResize::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
@@ -83,7 +99,50 @@ STDMETHODIMP CIPPVideoResize::NonDelegatingQueryInterface(REFIID riid, void **pp
         return E_POINTER;
     if (riid == IID_IIPPVideoResizeConfig)
         return GetInterface(static_cast<IIPPVideoResizeConfig *>(this), ppv);
+    if (riid == IID_ISpecifyPropertyPages)
+        return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
+    if (riid == IID_IPersistStream)
+        return GetInterface(static_cast<IPersistStream *>(this), ppv);
+    if (riid == IID_IPersist)
+        return GetInterface(static_cast<IPersist *>(static_cast<IPersistStream *>(this)), ppv);
+    if (riid == IID_IReferenceClock) {
+        // Offered only while the settings ask for it; the flag is one byte, read whole.
+        if (m_settings.offerClock && m_pClock)
+            return m_pClock->NonDelegatingQueryInterface(riid, ppv);
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+CBasePin *CIPPVideoResize::GetPin(int n)
+{
+    if (!m_pInput) {
+        HRESULT hr = S_OK;
+        m_pInput = new (std::nothrow) CIppVideoResizeInputPin(this, &hr);
+        if (m_pInput && FAILED(hr)) {
+            delete m_pInput;
+            m_pInput = nullptr;
+        }
+        if (!m_pInput)
+            return nullptr;
+    }
+    if (!m_pOutput) {
+        HRESULT hr = S_OK;
+        m_pOutput = new (std::nothrow) CIppVideoResizeOutputPin(this, &hr);
+        if (!m_pOutput || FAILED(hr)) {
+            delete m_pOutput;
+            m_pOutput = nullptr;
+            delete m_pInput;
+            m_pInput = nullptr;
+            return nullptr;
+        }
+    }
+    if (n == 0)
+        return m_pInput;
+    if (n == 1)
+        return m_pOutput;
+    return nullptr;
 }
 
 // ---- media types ----
@@ -218,8 +277,17 @@ HRESULT CIPPVideoResize::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPE
         return E_UNEXPECTED;
     if (!pAlloc || !pProp)
         return E_POINTER;
-    const LONG bytes = LONG(kv::PictureImageSize(m_outFormat.bmiHeader.biWidth, std::abs(m_outFormat.bmiHeader.biHeight)));
-    if (!bytes)
+    LONG bytes;
+    {
+        CAutoLock lock(&m_csSettings);
+        bytes = LONG(kv::PictureImageSize(m_outFormat.bmiHeader.biWidth, std::abs(m_outFormat.bmiHeader.biHeight)));
+    }
+    return SizeAllocator(pAlloc, pProp, bytes);
+}
+
+HRESULT CIPPVideoResize::SizeAllocator(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp, LONG bytes)
+{
+    if (bytes <= 0)
         return E_UNEXPECTED;
     pProp->cBuffers = 1;
     pProp->cbBuffer = bytes;
@@ -250,7 +318,10 @@ HRESULT CIPPVideoResize::StopStreaming()
     m_bPreviewStarted = false;
     m_nSamples = 0;
     m_bFirstSampleSeen = false;
-    m_rtLastStop = 0;
+    ResetFrameRate();
+    std::vector<BYTE>().swap(m_heldFrame);
+    std::vector<BYTE>().swap(m_newFrame);
+    m_pClock->SetTime(0);
     return CTransformFilter::StopStreaming();
 }
 
@@ -280,13 +351,14 @@ HRESULT CIPPVideoResize::Transform(IMediaSample *pIn, IMediaSample *pOut)
         return E_POINTER;
     PreviewRequest preview = {};
     HRESULT hr;
+    m_plannedSlots.clear();
     {
         CAutoLock lock(&m_csSettings);
         hr = TransformLocked(pIn, pOut, &preview);
     }
     // Drawn without the settings lock: a window thread that calls into the filter meanwhile
     // must never wait for this one.
-    if (hr == S_OK && preview.wanted)
+    if (SUCCEEDED(hr) && preview.wanted)
         DrawPreview(preview);
     return hr;
 }
@@ -305,6 +377,9 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
         stop = start + 1;
     if (timeHr == S_OK && m_inFormat.AvgTimePerFrame == 0)
         m_inFormat.AvgTimePerFrame = stop - start;
+    // The clock follows the data, dropped pictures included.
+    if (timeHr == S_OK)
+        m_pClock->SetTime(stop);
     ++m_nSamples;
 
     kv::RangeGateInput gate;
@@ -329,6 +404,7 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
         REFERENCE_TIME shiftedStart = start - decision.shift, shiftedStop = stop - decision.shift;
         pIn->SetTime(&shiftedStart, &shiftedStop);
         pOut->SetTime(&shiftedStart, &shiftedStop);
+        start = shiftedStart;
         stop = shiftedStop;
     }
 
@@ -389,7 +465,10 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
 
     if (previewWnd && IsWindow(previewWnd))
         *preview = PreviewRequest{true, previewWnd, previewArea, outBits, outSize};
-    m_rtLastStop = stop;
+    if (m_rtFrameTarget && timeHr == S_OK)
+        return PlanFrameRate(pOut, outBytes, start, stop);
+    // Without a target the slots start afresh whenever one is set.
+    m_slots = kv::FrameSlotState();
     return S_OK;
 }
 
@@ -445,18 +524,6 @@ STDMETHODIMP CIPPVideoResize::SetParams(int keepAspectLetterBox, int width, int 
                                         int brightness, int contrast, int hue, int saturation, int gamma,
                                         int avgTimePerFrame, int offerClock)
 {
-    CAutoLock lock(&m_csSettings);
-    if (width % 4 != 0 || height % 2 != 0 || interpolation < 0 || interpolation >= kv::kInterpolationCount)
-        return E_INVALIDARG;
-    // Values the picture path cannot work with are refused the same way.
-    if (!ValidSideOrZero(width) || !ValidSideOrZero(height) || !ValidSideOrZero(cropLeft) ||
-        !ValidSideOrZero(cropTop) || !ValidSideOrZero(cropRight) || !ValidSideOrZero(cropBottom))
-        return E_INVALIDARG;
-    if (!ValidAdjustment(brightness) || !ValidAdjustment(contrast) || !ValidAdjustment(hue) ||
-        !ValidAdjustment(saturation) || !ValidAdjustment(gamma))
-        return E_INVALIDARG;
-
-    m_rtFrameTarget = REFERENCE_TIME(uint32_t(avgTimePerFrame));
     ResizeSettings s = {};
     s.keepAspect = uint8_t(keepAspectLetterBox & 0xFF);
     s.letterBox = uint8_t((keepAspectLetterBox >> 8) & 0xFF);
@@ -477,6 +544,22 @@ STDMETHODIMP CIPPVideoResize::SetParams(int keepAspectLetterBox, int width, int 
     s.avgTimePerFrame = uint32_t(avgTimePerFrame);
     // The clock flag and its three reserved bytes are kept as given.
     memcpy(&s.offerClock, &offerClock, sizeof(offerClock));
+    CAutoLock lock(&m_csSettings);
+    return StoreSettingsLocked(s);
+}
+
+HRESULT CIPPVideoResize::StoreSettingsLocked(const ResizeSettings &s)
+{
+    if (s.width % 4 != 0 || s.height % 2 != 0 || s.interpolation < 0 || s.interpolation >= kv::kInterpolationCount)
+        return E_INVALIDARG;
+    // Values the picture path cannot work with are refused the same way.
+    if (!ValidSideOrZero(s.width) || !ValidSideOrZero(s.height) || !ValidSideOrZero(s.cropLeft) ||
+        !ValidSideOrZero(s.cropTop) || !ValidSideOrZero(s.cropRight) || !ValidSideOrZero(s.cropBottom))
+        return E_INVALIDARG;
+    if (!ValidAdjustment(s.brightness) || !ValidAdjustment(s.contrast) || !ValidAdjustment(s.hue) ||
+        !ValidAdjustment(s.saturation) || !ValidAdjustment(s.gamma))
+        return E_INVALIDARG;
+    m_rtFrameTarget = REFERENCE_TIME(s.avgTimePerFrame);
     m_settings = s;
     RecomputeOutputFormat();
     return S_OK;

@@ -1,7 +1,10 @@
 // CIPPVideoResize: the RGB24 resizer filter "IPP Video Resizer (C)". Every input picture
 // passes the range and delivery gate, is optionally deinterlaced, corrected to square pixels,
-// cropped, scaled (keeping the aspect, with black bars for a letter box), adjusted, and drawn
-// into the preview window. Configured through IIPPVideoResizeConfig.
+// cropped, scaled (keeping the aspect, with black bars for a letter box), adjusted, drawn
+// into the preview window and, with a frame target, slotted to a constant frame rate. A new
+// configured size is renegotiated with the downstream filter while running. Configured
+// through IIPPVideoResizeConfig, shown by its property page, saved through IPersistStream,
+// and it offers its processing-time clock when the settings ask for it.
 #pragma once
 
 #include <windows.h>
@@ -11,11 +14,16 @@
 #include <vector>
 
 #include "filters/include/IIPPVideoResizeConfig.h"
+#include "filters/video/FrameSlots.h"
+#include "filters/video/MyRefClock.h"
 #include "filters/video/picture/PictureAdjust.h"
 #include "filters/video/picture/PictureGeometry.h"
 #include "platform/dshow/dshow_base.h"
 
-class CIPPVideoResize : public CTransformFilter, public IIPPVideoResizeConfig {
+class CIPPVideoResize : public CTransformFilter,
+                        public ISpecifyPropertyPages,
+                        public CPersistStream,
+                        public IIPPVideoResizeConfig {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
     ~CIPPVideoResize() override;
@@ -24,6 +32,7 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
 
     // CTransformFilter
+    CBasePin *GetPin(int n) override;
     HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override;
     HRESULT CheckInputType(const CMediaType *mtIn) override;
     HRESULT CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut) override;
@@ -33,7 +42,24 @@ public:
     HRESULT StopStreaming() override;
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt) override;
     HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin) override;
+    // The output renegotiation, then the transform; with a frame target the pictures the
+    // transform planned are delivered afterwards, each in a buffer of its own.
+    HRESULT Receive(IMediaSample *pSample) override;
+    // A flush or a new segment is a seek: the frame slots restart at the next picture.
+    HRESULT EndFlush() override;
+    HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
     virtual HRESULT CheckOutputType(const CMediaType *mtOut);
+
+    // IPersist (for the filter and its persistence)
+    STDMETHODIMP GetClassID(CLSID *pClsid) override;
+    // CPersistStream: the 68-byte settings record
+    HRESULT WriteToStream(IStream *pStream) override;
+    // A record SetParams would refuse, or a short one, is refused and changes nothing.
+    HRESULT ReadFromStream(IStream *pStream) override;
+    int SizeMax() override;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID *pPages) override;
 
     // IIPPVideoResizeConfig
     STDMETHODIMP SetParams(int keepAspectLetterBox, int width, int height, int cropEnabled, int cropLeft, int cropTop,
@@ -61,6 +87,18 @@ private:
 
     // Under m_csSettings: the size part of m_outFormat from the settings and the input.
     void RecomputeOutputFormat();
+    // Under m_csSettings: S_OK and the record stored when SetParams would take it.
+    HRESULT StoreSettingsLocked(const ResizeSettings &s);
+    // Asks the allocator for one buffer of `bytes`.
+    HRESULT SizeAllocator(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp, LONG bytes);
+    // When the configured size differs from the output connection: reconnect the downstream
+    // pin with it and raise EC_VIDEO_SIZE_CHANGED, or keep the size it accepts.
+    void RenegotiateOutput();
+    HRESULT ReconnectOutput(const CMediaType &mt, LONG imageBytes);
+    // Under m_csSettings: the finished picture is planned into frame slots (S_FALSE).
+    HRESULT PlanFrameRate(IMediaSample *pOut, uint32_t outBytes, REFERENCE_TIME start, REFERENCE_TIME stop);
+    void DeliverPlannedSlots();
+    void ResetFrameRate();
     // Under m_csSettings: steps from the gate to the adjustments.
     HRESULT TransformLocked(IMediaSample *pIn, IMediaSample *pOut, PreviewRequest *preview);
     HRESULT CopySampleProperties(IMediaSample *pIn, IMediaSample *pOut);
@@ -90,8 +128,19 @@ private:
     BITMAPINFOHEADER m_bmiPreview;
     bool m_bPreviewStarted;  // the window was invalidated for this run
 
-    REFERENCE_TIME m_rtLastStop;
     REFERENCE_TIME m_rtFrameTarget;
+    // The frame-rate conversion: slot state, the last picture (repeated into gaps) and the
+    // one in hand, and what the transform planned for the streaming thread to deliver.
+    kv::FrameSlotState m_slots;
+    std::vector<BYTE> m_heldFrame;
+    std::vector<BYTE> m_newFrame;
+    std::vector<kv::FrameSlot> m_plannedSlots;
+    BOOL m_bPlannedSync;
+    BOOL m_bPlannedDiscontinuity;
+    BOOL m_bPlannedPreroll;
+    volatile LONG m_bRestartSlots;  // set by a flush or new segment
+
+    CMyRefClock *m_pClock;  // owned; part of this object
 
     kv::CHueSaturationLightness m_hsl;
 };

@@ -4,6 +4,7 @@
 
 #include "filters/include/VistrelIds.h"
 #include "filters/video/IPPVideoResize.h"
+#include "filters/video/IPPVideoResizeProp.h"
 #include "filters/video/colorcnv/ColorCnv.h"
 #include "platform/dshow/dshow_base.h"
 
@@ -27,6 +28,7 @@ const AMOVIESETUP_FILTER kResizerFilter = {&CLSID_IPPVideoResize, L"IPP Video Re
 // so registration never announces one that would fail to create.
 CFactoryTemplate g_Templates[] = {
     {L"IPPVideoResize", &CLSID_IPPVideoResize, CIPPVideoResize::CreateInstance, nullptr, &kResizerFilter},
+    {L"IPPVideoResize page", &CLSID_IPPVideoResizePage, CIPPVideoResizeProp::CreateInstance, nullptr, nullptr},
     {L"VideoColorCnv", &CLSID_VideoColorCnv, CColorCnv::CreateInstance, nullptr, &CColorCnv::s_filterSetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

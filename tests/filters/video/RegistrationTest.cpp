@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <dshow.h>
+#include <ocidl.h>
 #include <wrl/client.h>
 
 #include <string>
@@ -135,7 +136,7 @@ TEST_F(Registration, Regsvr32RegistersCreatesAndRemoves)
     }
     EXPECT_TRUE(listed);
 
-    // Every registered class is created; classes still to come are not announced.
+    // The resizer and its property page are created.
     ComPtr<IBaseFilter> filter;
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_IPPVideoResize, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                      reinterpret_cast<void **>(filter.GetAddressOf())));
@@ -143,16 +144,18 @@ TEST_F(Registration, Regsvr32RegistersCreatesAndRemoves)
     EXPECT_EQ(S_OK, filter.As(&config));
     config.Reset();
     filter.Reset();
-    for (const CLSID *later : {&CLSID_IPPVideoResizePage, &CLSID_VideoColorCnv, &CLSID_MP4Encoder}) {
-        EXPECT_FALSE(KeyExists(L"CLSID\\" + GuidText(*later)));
-        ComPtr<IUnknown> none;
-        EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(*later, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                                        reinterpret_cast<void **>(none.GetAddressOf())));
-    }
+    const std::wstring pageKey = L"CLSID\\" + GuidText(CLSID_IPPVideoResizePage);
+    ASSERT_TRUE(ReadString(pageKey, nullptr, &text));
+    EXPECT_EQ(L"IPPVideoResize page", text);
+    ComPtr<IPropertyPage> page;
+    EXPECT_EQ(S_OK, CoCreateInstance(CLSID_IPPVideoResizePage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                     reinterpret_cast<void **>(page.GetAddressOf())));
+    page.Reset();
 
     ASSERT_EQ(0u, RunRegsvr32(L"/u /s \"" + module + L"\""));
     EXPECT_FALSE(KeyExists(kResizerKey));
     EXPECT_FALSE(KeyExists(instance));
+    EXPECT_FALSE(KeyExists(pageKey));
     ComPtr<IBaseFilter> gone;
     EXPECT_EQ(REGDB_E_CLASSNOTREG, CoCreateInstance(CLSID_IPPVideoResize, nullptr, CLSCTX_INPROC_SERVER,
                                                     IID_IBaseFilter, reinterpret_cast<void **>(gone.GetAddressOf())));

@@ -124,6 +124,20 @@ HRESULT CResizerGraph::Connect(const CMediaType &mt, const std::vector<TestFrame
     return ConnectPins(graph.Get(), resizer.Get(), sink.Get());
 }
 
+HRESULT CResizerGraph::ConnectPush(const CMediaType &mt, LONG bufferBytes)
+{
+    push.Attach(CPushSource::Create(mt, bufferBytes));
+    if (!push)
+        return E_OUTOFMEMORY;
+    HRESULT hr = graph->AddFilter(push.Get(), L"Push source");
+    if (FAILED(hr))
+        return hr;
+    hr = ConnectPins(graph.Get(), push.Get(), resizer.Get());
+    if (FAILED(hr))
+        return hr;
+    return ConnectPins(graph.Get(), resizer.Get(), sink.Get());
+}
+
 HRESULT CResizerGraph::ReplaceSource(const CMediaType &mt, const std::vector<TestFrame> &frames)
 {
     HRESULT hr = graph->RemoveFilter(source.Get());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "filters/include/IIPPVideoResizeConfig.h"
+#include "tests/filters/video/PushSource.h"
 #include "tests/platform/dshow/DShowTestKit.h"
 
 namespace kvtest {
@@ -43,6 +44,9 @@ public:
     HRESULT ConnectSink();
     // Adds a source with the frames and connects source -> resizer -> sink.
     HRESULT Connect(const CMediaType &mt, const std::vector<TestFrame> &frames);
+    // Adds a push source with the type (buffers of `bufferBytes`) and connects
+    // push source -> resizer -> sink.
+    HRESULT ConnectPush(const CMediaType &mt, LONG bufferBytes);
     // Replaces the source (the resizer's input is reconnected to the new one).
     HRESULT ReplaceSource(const CMediaType &mt, const std::vector<TestFrame> &frames);
     // Runs to EC_COMPLETE and returns every event seen (EC_COMPLETE last), then stops.
@@ -53,6 +57,7 @@ public:
     Microsoft::WRL::ComPtr<IBaseFilter> resizer;
     Microsoft::WRL::ComPtr<IIPPVideoResizeConfig> config;
     Microsoft::WRL::ComPtr<CTestSource> source;
+    Microsoft::WRL::ComPtr<CPushSource> push;
     Microsoft::WRL::ComPtr<CTestSink> sink;
     std::string error;
 };

@@ -1,0 +1,38 @@
+#include "filters/video/IPPVideoResizePins.h"
+
+CIppVideoResizeInputPin::CIppVideoResizeInputPin(CTransformFilter *pFilter, HRESULT *phr)
+    : CTransformInputPin(NAME("Resizer input pin"), pFilter, phr, L"XForm In")
+{
+}
+
+STDMETHODIMP CIppVideoResizeInputPin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *pmt)
+{
+    if (!pConnector || !pmt)
+        return E_POINTER;
+    CAutoLock lock(m_pLock);
+    if (!IsConnected())
+        return CTransformInputPin::ReceiveConnection(pConnector, pmt);
+    if (pConnector != m_Connected)
+        return VFW_E_ALREADY_CONNECTED;
+
+    CMediaType mt;
+    HRESULT hr = mt.Set(*pmt);
+    if (FAILED(hr))
+        return hr;
+    // Checked before it is stored, so a refused format leaves the connection type and the
+    // filter's input format as they were.
+    hr = CheckMediaType(&mt);
+    if (hr != S_OK)
+        return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+    hr = SetMediaType(&mt);
+    if (SUCCEEDED(hr))
+        m_pTransformFilter->CompleteConnect(PINDIR_INPUT, pConnector);
+    return hr;
+}
+
+HRESULT CIppVideoResizeInputPin::SetMediaType(const CMediaType *pmt) { return CTransformInputPin::SetMediaType(pmt); }
+
+CIppVideoResizeOutputPin::CIppVideoResizeOutputPin(CTransformFilter *pFilter, HRESULT *phr)
+    : CTransformOutputPin(NAME("Resizer output pin"), pFilter, phr, L"XForm Out")
+{
+}

@@ -1,0 +1,177 @@
+// CIPPVideoResize, the parts that deal with the graph rather than with pixels: output
+// renegotiation with EC_VIDEO_SIZE_CHANGED, constant-frame-rate delivery, and the restart of
+// the frame slots on a seek.
+#include "filters/video/IPPVideoResize.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "filters/video/MediaFormat.h"
+#include "filters/video/picture/PictureGeometry.h"
+
+HRESULT CIPPVideoResize::Receive(IMediaSample *pSample)
+{
+    RenegotiateOutput();
+    HRESULT hr = CTransformFilter::Receive(pSample);
+    if (SUCCEEDED(hr))
+        DeliverPlannedSlots();
+    m_plannedSlots.clear();
+    return hr;
+}
+
+// ---- renegotiation ----
+
+void CIPPVideoResize::RenegotiateOutput()
+{
+    if (!m_pOutput || !m_pOutput->IsConnected())
+        return;
+    VIDEOINFOHEADER current;
+    if (!VideoTypeToVideoInfo(&m_pOutput->CurrentMediaType(), &current))
+        return;
+    VIDEOINFOHEADER wanted;
+    {
+        CAutoLock lock(&m_csSettings);
+        wanted = m_outFormat;
+    }
+    if (current.bmiHeader.biWidth == wanted.bmiHeader.biWidth &&
+        current.bmiHeader.biHeight == wanted.bmiHeader.biHeight)
+        return;
+
+    CMediaType old(m_pOutput->CurrentMediaType());
+    CMediaType mt(old);
+    if (*mt.FormatType() == FORMAT_VideoInfo) {
+        if (!mt.SetFormat(reinterpret_cast<const BYTE *>(&wanted), sizeof(wanted)))
+            return;
+        mt.SetSampleSize(wanted.bmiHeader.biSizeImage);
+    }
+    const LONG wantedBytes =
+        LONG(kv::PictureImageSize(wanted.bmiHeader.biWidth, std::abs(wanted.bmiHeader.biHeight)));
+    HRESULT hr = ReconnectOutput(mt, wantedBytes);
+    if (SUCCEEDED(hr)) {
+        {
+            CAutoLock lock(&m_csSettings);
+            m_outMediaType = mt;
+        }
+        NotifyEvent(EC_VIDEO_SIZE_CHANGED,
+                    LONG_PTR(MAKELONG(WORD(wanted.bmiHeader.biWidth), WORD(std::abs(wanted.bmiHeader.biHeight)))), 0);
+        return;
+    }
+    // Refused: keep producing the size the downstream filter has. When it took the type but
+    // its allocator could not be sized, it gets the old type back.
+    if (m_pOutput->CurrentMediaType() == mt) {
+        VIDEOINFOHEADER oldInfo;
+        const LONG oldBytes = VideoTypeToVideoInfo(&old, &oldInfo)
+                                  ? LONG(kv::PictureImageSize(oldInfo.bmiHeader.biWidth,
+                                                              std::abs(oldInfo.bmiHeader.biHeight)))
+                                  : 0;
+        KV_DS_HR(ReconnectOutput(old, oldBytes));
+    }
+    CAutoLock lock(&m_csSettings);
+    if (*old.FormatType() == FORMAT_VideoInfo && old.FormatLength() >= sizeof(VIDEOINFOHEADER))
+        memcpy(&m_outFormat, old.Format(), sizeof(VIDEOINFOHEADER));
+}
+
+HRESULT CIPPVideoResize::ReconnectOutput(const CMediaType &mt, LONG imageBytes)
+{
+    IPin *peer = m_pOutput->GetConnected();
+    IMemAllocator *alloc = m_pOutput->Allocator();
+    if (!peer || !alloc)
+        return E_UNEXPECTED;
+    HRESULT hr = KV_DS_HR(peer->ReceiveConnection(m_pOutput, &mt));
+    if (FAILED(hr))
+        return hr;
+    m_pOutput->SetMediaType(&mt);
+
+    alloc->Decommit();
+    ALLOCATOR_PROPERTIES props = {};
+    hr = KV_DS_HR(alloc->GetProperties(&props));
+    if (SUCCEEDED(hr))
+        hr = KV_DS_HR(SizeAllocator(alloc, &props, imageBytes));
+    if (SUCCEEDED(hr) && m_pOutput->InputPin())
+        m_pOutput->InputPin()->NotifyAllocator(alloc, FALSE);
+    alloc->Commit();
+    return hr;
+}
+
+// ---- constant frame rate ----
+
+HRESULT CIPPVideoResize::PlanFrameRate(IMediaSample *pOut, uint32_t outBytes, REFERENCE_TIME start,
+                                       REFERENCE_TIME stop)
+{
+    BYTE *bits = nullptr;
+    if (FAILED(pOut->GetPointer(&bits)) || !bits)
+        return KV_DS_HR(E_UNEXPECTED);
+    try {
+        m_newFrame.assign(bits, bits + outBytes);
+    } catch (const std::bad_alloc &) {
+        return KV_DS_HR(E_OUTOFMEMORY);
+    }
+    if (InterlockedExchange(&m_bRestartSlots, 0))
+        m_slots = kv::FrameSlotState();
+    m_bPlannedSync = pOut->IsSyncPoint() == S_OK;
+    m_bPlannedDiscontinuity = pOut->IsDiscontinuity() == S_OK;
+    m_bPlannedPreroll = pOut->IsPreroll() == S_OK;
+    kv::PlanFrameSlots(m_slots, m_rtFrameTarget, start, stop, &m_plannedSlots);
+    // The slots are delivered once the transform has let go of its output sample.
+    return S_FALSE;
+}
+
+void CIPPVideoResize::DeliverPlannedSlots()
+{
+    if (m_newFrame.empty())
+        return;
+    bool first = true;
+    for (const kv::FrameSlot &slot : m_plannedSlots) {
+        // A held picture of another size (before a renegotiation) cannot stand in for this
+        // one; the picture in hand is repeated instead.
+        const std::vector<BYTE> &src =
+            slot.picture == kv::SlotPicture::Held && m_heldFrame.size() == m_newFrame.size() ? m_heldFrame
+                                                                                              : m_newFrame;
+        IMediaSample *sample = nullptr;
+        REFERENCE_TIME start = slot.start, stop = slot.stop;
+        if (FAILED(KV_DS_HR(m_pOutput->GetDeliveryBuffer(&sample, &start, &stop, 0))))
+            break;
+        BYTE *bits = nullptr;
+        if (FAILED(sample->GetPointer(&bits)) || !bits || sample->GetSize() < LONG(src.size())) {
+            sample->Release();
+            break;
+        }
+        // Every delivery is a sample of its own: a downstream filter that keeps one never sees
+        // it change.
+        memcpy(bits, src.data(), src.size());
+        sample->SetActualDataLength(LONG(src.size()));
+        sample->SetTime(&start, &stop);
+        LONGLONG mediaStart = start, mediaStop = stop;
+        sample->SetMediaTime(&mediaStart, &mediaStop);
+        if (m_outMediaType.IsValid())
+            sample->SetMediaType(&m_outMediaType);
+        sample->SetSyncPoint(m_bPlannedSync);
+        sample->SetPreroll(m_bPlannedPreroll);
+        sample->SetDiscontinuity(first && m_bPlannedDiscontinuity ? TRUE : FALSE);
+        m_pOutput->Deliver(sample);
+        sample->Release();
+        m_bSampleSkipped = FALSE;
+        first = false;
+    }
+    m_heldFrame.swap(m_newFrame);
+}
+
+void CIPPVideoResize::ResetFrameRate()
+{
+    m_slots = kv::FrameSlotState();
+    m_plannedSlots.clear();
+    InterlockedExchange(&m_bRestartSlots, 0);
+}
+
+HRESULT CIPPVideoResize::EndFlush()
+{
+    InterlockedExchange(&m_bRestartSlots, 1);
+    return CTransformFilter::EndFlush();
+}
+
+HRESULT CIPPVideoResize::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
+{
+    InterlockedExchange(&m_bRestartSlots, 1);
+    return CTransformFilter::NewSegment(tStart, tStop, dRate);
+}

@@ -1,0 +1,25 @@
+// Resource ids of the Vistrel module.
+#pragma once
+
+// Strings
+#define IDS_RESIZER_PAGE_TITLE 1
+
+// The resizer's property page
+#define IDD_RESIZER_PAGE 103
+#define IDC_RSZ_WIDTH 1000
+#define IDC_RSZ_HEIGHT 1001
+#define IDC_RSZ_INTERPOLATION 1002
+#define IDC_RSZ_CROP_TOP 1004
+#define IDC_RSZ_FRAME_TIME 1005
+#define IDC_RSZ_CROP_LEFT 1006
+#define IDC_RSZ_CROP_RIGHT 1007
+#define IDC_RSZ_KEEP_ASPECT 1019
+#define IDC_RSZ_LETTER_BOX 1020
+#define IDC_RSZ_CROP 1023
+#define IDC_RSZ_CROP_BOTTOM 1026
+#define IDC_RSZ_BRIGHTNESS 1027
+#define IDC_RSZ_CONTRAST 1028
+#define IDC_RSZ_HUE 1029
+#define IDC_RSZ_DEINTERLACE 1030
+#define IDC_RSZ_SATURATION 1031
+#define IDC_RSZ_GAMMA 1032

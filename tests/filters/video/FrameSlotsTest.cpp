@@ -1,0 +1,120 @@
+// Constant-frame-rate slotting as a pure function over lists of input (start, stop) times.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "filters/video/FrameSlots.h"
+
+namespace {
+
+using kv::SlotPictureList;
+using kv::SlottedPicture;
+using Pictures = std::vector<std::pair<int64_t, int64_t>>;
+
+// n pictures of `duration` from `first`.
+Pictures Regular(int n, int64_t duration, int64_t first = 0)
+{
+    Pictures p;
+    for (int i = 0; i < n; ++i)
+        p.push_back({first + i * duration, first + (i + 1) * duration});
+    return p;
+}
+
+struct SlotCase {
+    const char *name;
+    Pictures in;
+    int64_t target;
+    std::vector<SlottedPicture> out;
+};
+
+const SlotCase kCases[] = {
+    {"25 fps at a 30 fps slot repeats the first picture",
+     Regular(2, 400000),
+     333333,
+     {{0, 0, 333333}, {0, 333333, 666666}, {1, 666666, 999999}}},
+    {"30 fps at a 25 fps slot drops the picture that ends before its slot",
+     Regular(6, 333333),
+     400000,
+     {{0, 0, 400000},
+      {1, 400000, 800000},
+      {2, 800000, 1200000},
+      {3, 1200000, 1600000},
+      {4, 1600000, 2000000}}},
+    {"a gap is filled with the previous picture and the new one takes the next slot",
+     {{600000, 1000000}, {2000000, 2400000}},
+     400000,
+     {{0, 600000, 1000000}, {0, 1000000, 1400000}, {0, 1400000, 1800000}, {1, 1800000, 2200000}}},
+    {"a jump of more than one second restarts the slots at the new picture",
+     {{0, 400000}, {12000000, 12400000}, {12400000, 12800000}},
+     400000,
+     {{0, 0, 400000}, {1, 12000000, 12400000}, {2, 12400000, 12800000}}},
+    {"a jump of exactly one second is still filled",
+     {{0, 400000}, {10400000, 10800000}},
+     4000000,
+     {{0, 0, 4000000}, {0, 4000000, 8000000}, {1, 8000000, 12000000}}},
+    {"a jump back of more than one second restarts the slots (a seek)",
+     {{20000000, 20400000}, {20400000, 20800000}, {0, 400000}, {400000, 800000}},
+     400000,
+     {{0, 20000000, 20400000}, {1, 20400000, 20800000}, {2, 0, 400000}, {3, 400000, 800000}}},
+    {"equal rates pass every picture once",
+     Regular(3, 400000, 4000000),
+     400000,
+     {{0, 4000000, 4400000}, {1, 4400000, 4800000}, {2, 4800000, 5200000}}},
+};
+
+TEST(FrameSlots, TableOfInputLists)
+{
+    for (const SlotCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<SlottedPicture> got = SlotPictureList(c.in, c.target);
+        ASSERT_EQ(c.out.size(), got.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.out[i].input, got[i].input);
+            EXPECT_EQ(c.out[i].start, got[i].start);
+            EXPECT_EQ(c.out[i].stop, got[i].stop);
+        }
+    }
+}
+
+TEST(FrameSlots, SixOutForFiveInAtThirtyFromTwentyFive)
+{
+    std::vector<SlottedPicture> got = SlotPictureList(Regular(50, 400000), 333333);
+    // 50 pictures cover 20,000,000; slots of 333,333 starting inside that: 61.
+    EXPECT_EQ(61u, got.size());
+    for (size_t i = 1; i < got.size(); ++i)
+        EXPECT_EQ(got[i - 1].stop, got[i].start);
+}
+
+TEST(FrameSlots, FiveOutForSixInAtTwentyFiveFromThirty)
+{
+    std::vector<SlottedPicture> got = SlotPictureList(Regular(60, 333333), 400000);
+    EXPECT_EQ(50u, got.size());
+}
+
+TEST(FrameSlots, StateCountsDeliveredSlotsAndAFreshStateRestarts)
+{
+    kv::FrameSlotState state;
+    std::vector<kv::FrameSlot> slots;
+    kv::PlanFrameSlots(state, 333333, 0, 400000, &slots);
+    kv::PlanFrameSlots(state, 333333, 400000, 800000, &slots);
+    EXPECT_EQ(3, state.framesOut);
+    EXPECT_EQ(999999, state.nextOut);
+    EXPECT_EQ(800000, state.lastStop);
+
+    state = kv::FrameSlotState();
+    slots.clear();
+    kv::PlanFrameSlots(state, 333333, 100, 400100, &slots);
+    ASSERT_FALSE(slots.empty());
+    EXPECT_EQ(100, slots[0].start);
+}
+
+TEST(FrameSlots, NoTargetPlansNothing)
+{
+    kv::FrameSlotState state;
+    std::vector<kv::FrameSlot> slots;
+    kv::PlanFrameSlots(state, 0, 0, 400000, &slots);
+    EXPECT_TRUE(slots.empty());
+}
+
+}  // namespace
