@@ -16,6 +16,7 @@
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "tests/app/engine/ComApartment.h"
+#include "tests/app/engine/PruneTestFilter.h"
 #include "tests/platform/dshow/DShowTestKit.h"
 
 namespace {
@@ -255,6 +256,25 @@ TEST_F(GraphBase, EmptyGraphRunsButCannotSeekOrTellItsLength)
     EXPECT_TRUE(graph.IsPaused());
     EXPECT_TRUE(SUCCEEDED(graph.Stop()));
     EXPECT_TRUE(graph.IsStopped());
+}
+
+TEST_F(GraphBase, AGraphWhoseStateCannotBeReadCountsAsStopped)
+{
+    kvtest::PruneFaults faults;
+    faults.failState = true;
+    CComRef<IBaseFilter> filter;
+    filter.Attach(kvtest::CPruneTestFilter::Create(0, 0, faults));
+    CPoisonedGraph graph;
+    ASSERT_EQ(S_OK, graph.InitFilterGraph());
+    ASSERT_EQ(S_OK, graph.m_pGraph->AddFilter(filter, L"Mute"));
+    graph.QueryGraphInterfaces();
+    ASSERT_TRUE(SUCCEEDED(graph.Run()));
+    OAFilterState raw = State_Running;
+    ASSERT_TRUE(FAILED(graph.m_pControl->GetState(100, &raw)));
+    EXPECT_FALSE(graph.IsRunning());
+    EXPECT_FALSE(graph.IsPaused());
+    EXPECT_TRUE(graph.IsStopped());
+    graph.Stop();
 }
 
 TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)

@@ -116,6 +116,15 @@ STDMETHODIMP CPruneTestFilter::GetPages(CAUUID* pages)
     return S_OK;
 }
 
+STDMETHODIMP CPruneTestFilter::GetState(DWORD ms, FILTER_STATE* state)
+{
+    if (m_faults.failState) {
+        *state = static_cast<FILTER_STATE>(0x7777);
+        return E_FAIL;
+    }
+    return CBaseFilter::GetState(ms, state);
+}
+
 CBasePin* CPruneTestFilter::GetPin(int n)
 {
     return n >= 0 && n < static_cast<int>(m_pins.size()) ? m_pins[n] : nullptr;

@@ -33,6 +33,7 @@ struct PruneFaults {
     bool failFilterInfo = false;     // QueryFilterInfo fails and leaves garbage behind
     bool offerPages = false;         // exposes ISpecifyPropertyPages
     bool failPages = false;          // GetPages fails and leaves garbage behind
+    bool failState = false;          // GetState fails and leaves a garbage state behind
 };
 
 class CPruneTestFilter : public CBaseFilter, public ISpecifyPropertyPages {
@@ -45,6 +46,7 @@ public:
     STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
     STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override;
     STDMETHODIMP GetPages(CAUUID* pages) override;
+    STDMETHODIMP GetState(DWORD ms, FILTER_STATE* state) override;
 
     int GetPinCount() override { return static_cast<int>(m_pins.size()); }
     CBasePin* GetPin(int n) override;
