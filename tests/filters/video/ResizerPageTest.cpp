@@ -1,0 +1,322 @@
+// The resizer's property page under Xvfb, driven through IPropertyPage as a property frame
+// would: title and size, controls that show the filter's record, check boxes and trackbars
+// that apply at once, number fields that wait for Apply, and an Apply the filter refuses
+// reported as a failure. A screenshot of the page is saved in the build tree.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <ocidl.h>
+#include <olectl.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tests/filters/video/ResizerTestKit.h"
+
+using Microsoft::WRL::ComPtr;
+using namespace kvtest;
+
+namespace {
+
+const int kWidth = 1000, kHeight = 1001, kInterpolation = 1002, kCropTop = 1004, kFrameTime = 1005,
+          kCropLeft = 1006, kCropRight = 1007, kKeepAspect = 1019, kLetterBox = 1020, kCrop = 1023,
+          kCropBottom = 1026, kBrightness = 1027, kContrast = 1028, kHue = 1029, kDeinterlace = 1030,
+          kSaturation = 1031, kGamma = 1032;
+
+// The page site of a frame: counts status changes.
+class CTestPageSite : public IPropertyPageSite {
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IPropertyPageSite) {
+            *ppv = static_cast<IPropertyPageSite *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&m_ref)); }
+    STDMETHODIMP_(ULONG) Release() override { return ULONG(InterlockedDecrement(&m_ref)); }
+    STDMETHODIMP OnStatusChange(DWORD flags) override
+    {
+        if (flags & PROPPAGESTATUS_DIRTY)
+            ++dirtyChanges;
+        return S_OK;
+    }
+    STDMETHODIMP GetLocaleID(LCID *pLocaleID) override
+    {
+        if (!pLocaleID)
+            return E_POINTER;
+        *pLocaleID = LOCALE_USER_DEFAULT;
+        return S_OK;
+    }
+    STDMETHODIMP GetPageContainer(IUnknown **ppUnk) override
+    {
+        if (ppUnk)
+            *ppUnk = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP TranslateAccelerator(MSG *) override { return E_NOTIMPL; }
+
+    int dirtyChanges = 0;
+
+private:
+    volatile LONG m_ref = 1;
+};
+
+// Writes the screen area of `hwnd` as a 24-bit BMP file.
+bool SaveWindowBitmap(HWND hwnd, const char *path)
+{
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFOHEADER bih = {sizeof(bih), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO *>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+        GdiFlush();
+        SelectObject(mem, old);
+        const DWORD imageBytes = DWORD(((w * 24 + 31) / 32) * 4) * DWORD(h);
+        BITMAPFILEHEADER bfh = {0x4D42, DWORD(sizeof(bfh) + sizeof(bih) + imageBytes), 0, 0,
+                                DWORD(sizeof(bfh) + sizeof(bih))};
+        bih.biSizeImage = imageBytes;
+        if (FILE *f = fopen(path, "wb")) {
+            ok = fwrite(&bfh, sizeof(bfh), 1, f) == 1 && fwrite(&bih, sizeof(bih), 1, f) == 1 &&
+                 fwrite(bits, imageBytes, 1, f) == 1;
+            fclose(f);
+        }
+    }
+    if (dib)
+        DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+class ResizerPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        parent = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW, 0, 0, 560, 420, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+        ASSERT_TRUE(parent != nullptr) << "no display";
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_IPPVideoResize, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         reinterpret_cast<void **>(filter.GetAddressOf())))
+            << "is Vistrel.ax registered?";
+        ASSERT_EQ(S_OK, filter.As(&config));
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_IPPVideoResizePage, nullptr, CLSCTX_INPROC_SERVER, IID_IPropertyPage,
+                                         reinterpret_cast<void **>(page.GetAddressOf())));
+        ASSERT_EQ(S_OK, page->SetPageSite(&site));
+    }
+    void TearDown() override
+    {
+        if (page) {
+            if (active)
+                page->Deactivate();
+            page->SetObjects(0, nullptr);
+            page->SetPageSite(nullptr);
+            page.Reset();
+        }
+        config.Reset();
+        filter.Reset();
+        if (parent)
+            DestroyWindow(parent);
+        CoUninitialize();
+    }
+
+    void Open()
+    {
+        IUnknown *object = filter.Get();
+        ASSERT_EQ(S_OK, page->SetObjects(1, &object));
+        RECT rc = {0, 0, 520, 380};
+        ASSERT_EQ(S_OK, page->Activate(parent, &rc, FALSE));
+        active = true;
+        dlg = GetWindow(parent, GW_CHILD);
+        ASSERT_TRUE(dlg != nullptr);
+    }
+    std::string Text(int id)
+    {
+        char text[64] = {};
+        GetDlgItemTextA(dlg, id, text, sizeof(text));
+        return text;
+    }
+    bool Checked(int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
+    LRESULT Position(int id) { return SendDlgItemMessageA(dlg, id, TBM_GETPOS, 0, 0); }
+    ResizeSettings Params()
+    {
+        ResizeSettings s = {};
+        EXPECT_EQ(S_OK, config->GetParams(&s));
+        return s;
+    }
+    // A trackbar moved by the user: its new position, then the scroll message to the page.
+    void MoveTrackbar(int id, int position)
+    {
+        HWND bar = GetDlgItem(dlg, id);
+        SendMessageA(bar, TBM_SETPOS, TRUE, position);
+        SendMessageA(dlg, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(bar));
+    }
+
+    HWND parent = nullptr;
+    HWND dlg = nullptr;
+    bool active = false;
+    CTestPageSite site;
+    ComPtr<IBaseFilter> filter;
+    ComPtr<IIPPVideoResizeConfig> config;
+    ComPtr<IPropertyPage> page;
+};
+
+}  // namespace
+
+TEST_F(ResizerPage, ControlsShowTheFiltersRecord)
+{
+    PROPPAGEINFO info = {};
+    ASSERT_EQ(S_OK, page->GetPageInfo(&info));
+    EXPECT_STREQ(L"Vistrel filter", info.pszTitle);
+    EXPECT_GT(info.size.cx, 0);
+    EXPECT_GT(info.size.cy, 0);
+    CoTaskMemFree(info.pszTitle);
+
+    ResizeSettings s = DefaultResizeSettings();
+    s.letterBox = 0;
+    s.width = 352;
+    s.height = 288;
+    s.cropEnabled = 1;
+    s.cropLeft = 4;
+    s.cropTop = 6;
+    s.cropRight = 8;
+    s.cropBottom = 10;
+    s.interpolation = 4;
+    s.deinterlace = 1;
+    s.brightness = -12;
+    s.contrast = 34;
+    s.hue = -56;
+    s.saturation = 78;
+    s.gamma = -90;
+    s.avgTimePerFrame = 400000;
+    ASSERT_EQ(S_OK, ApplySettings(config.Get(), s));
+    Open();
+
+    EXPECT_EQ("352", Text(kWidth));
+    EXPECT_EQ("288", Text(kHeight));
+    EXPECT_EQ("4", Text(kCropLeft));
+    EXPECT_EQ("6", Text(kCropTop));
+    EXPECT_EQ("8", Text(kCropRight));
+    EXPECT_EQ("10", Text(kCropBottom));
+    EXPECT_EQ("400000", Text(kFrameTime));
+    EXPECT_TRUE(Checked(kCrop));
+    EXPECT_TRUE(Checked(kKeepAspect));
+    EXPECT_FALSE(Checked(kLetterBox));
+    EXPECT_TRUE(Checked(kDeinterlace));
+    EXPECT_EQ(-12, Position(kBrightness));
+    EXPECT_EQ(34, Position(kContrast));
+    EXPECT_EQ(-56, Position(kHue));
+    EXPECT_EQ(78, Position(kSaturation));
+    EXPECT_EQ(-90, Position(kGamma));
+    EXPECT_EQ(-255, SendDlgItemMessageA(dlg, kGamma, TBM_GETRANGEMIN, 0, 0));
+    EXPECT_EQ(255, SendDlgItemMessageA(dlg, kGamma, TBM_GETRANGEMAX, 0, 0));
+
+    const char *const texts[] = {"IPPI_INTER_LINEAR", "IPPI_INTER_NN",      "IPPI_INTER_CUBIC",
+                                 "IPPI_INTER_SUPER",  "IPPI_INTER_LANCZOS", "IPPI_SMOOTH_EDGE"};
+    ASSERT_EQ(6, SendDlgItemMessageA(dlg, kInterpolation, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < 6; ++i) {
+        char item[32] = {};
+        SendDlgItemMessageA(dlg, kInterpolation, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+        EXPECT_STREQ(texts[i], item);
+    }
+    EXPECT_EQ(4, SendDlgItemMessageA(dlg, kInterpolation, CB_GETCURSEL, 0, 0));
+    // Opening the page changes nothing.
+    EXPECT_EQ(S_FALSE, page->IsPageDirty());
+    ResizeSettings after = Params();
+    EXPECT_EQ(0, memcmp(&s, &after, sizeof(s)));
+
+    ShowWindow(parent, SW_SHOW);
+    UpdateWindow(parent);
+    PumpMessages();
+    Sleep(200);
+    PumpMessages();
+    EXPECT_TRUE(SaveWindowBitmap(parent, "resizer_property_page.bmp"));
+}
+
+TEST_F(ResizerPage, ClicksAndTrackbarsApplyAtOnceTypedNumbersWaitForApply)
+{
+    Open();
+    const int dirtyBefore = site.dirtyChanges;
+    SetDlgItemInt(dlg, kWidth, 640, FALSE);
+    EXPECT_EQ(S_OK, page->IsPageDirty());
+    EXPECT_GT(site.dirtyChanges, dirtyBefore);
+    EXPECT_EQ(320, Params().width);
+
+    // A click on "Letter box" applies every control at once, the typed width included.
+    SendDlgItemMessageA(dlg, kLetterBox, BM_CLICK, 0, 0);
+    ResizeSettings s = Params();
+    EXPECT_EQ(0, s.letterBox);
+    EXPECT_EQ(640, s.width);
+
+    // A trackbar at its left end gives -255.
+    MoveTrackbar(kBrightness, -255);
+    EXPECT_EQ(-255, Params().brightness);
+    MoveTrackbar(kSaturation, 255);
+    EXPECT_EQ(255, Params().saturation);
+
+    // The frame duration waits for Apply too.
+    SetDlgItemInt(dlg, kFrameTime, 333667, FALSE);
+    EXPECT_EQ(0u, Params().avgTimePerFrame);
+    ASSERT_EQ(S_OK, page->Apply());
+    EXPECT_EQ(333667u, Params().avgTimePerFrame);
+    EXPECT_EQ(S_FALSE, page->IsPageDirty());
+    // The clock offer is not on the page and keeps its value.
+    EXPECT_EQ(1, Params().offerClock);
+}
+
+TEST_F(ResizerPage, ApplyOfAValueTheFilterRefusesReportsTheFailure)
+{
+    Open();
+    const ResizeSettings before = Params();
+    SetDlgItemInt(dlg, kWidth, 322, FALSE);
+    ASSERT_EQ(S_OK, page->IsPageDirty());
+    EXPECT_EQ(E_INVALIDARG, page->Apply());
+    ResizeSettings after = Params();
+    EXPECT_EQ(0, memcmp(&before, &after, sizeof(after)));
+    // Still dirty, with the typed value kept on the page.
+    EXPECT_EQ(S_OK, page->IsPageDirty());
+    EXPECT_EQ("322", Text(kWidth));
+
+    SetDlgItemInt(dlg, kWidth, 324, FALSE);
+    EXPECT_EQ(S_OK, page->Apply());
+    EXPECT_EQ(324, Params().width);
+    EXPECT_EQ(S_FALSE, page->IsPageDirty());
+}
+
+TEST_F(ResizerPage, ValuesTypedBeforeTheTabChangesAreAppliedLater)
+{
+    Open();
+    SetDlgItemInt(dlg, kHeight, 480, FALSE);
+    ASSERT_EQ(S_OK, page->Deactivate());
+    active = false;
+    EXPECT_EQ(240, Params().height);
+    ASSERT_EQ(S_OK, page->Apply());
+    EXPECT_EQ(480, Params().height);
+}
