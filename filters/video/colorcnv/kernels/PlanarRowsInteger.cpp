@@ -4,6 +4,7 @@
 // 4096 + c(-0.813, V-128) low. Summed halves give 16384 + the component, which indexes a
 // clamping table.
 #include "filters/video/colorcnv/kernels/ColorKernels.h"
+#include "filters/video/colorcnv/kernels/PlanarRowPairLoop.h"
 
 #include <cmath>
 
@@ -54,18 +55,18 @@ inline void Pixel(uint32_t ty, uint32_t tu, uint32_t tv, uint8_t *out)
         out[3] = 0;
 }
 
+struct ChromaEntries {
+    uint32_t u, v;
+};
+
 template <int Bytes>
 void RowPair(const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v, uint8_t *out0,
              uint8_t *out1, int width)
 {
     const Tables &t = g_tables;
-    for (int x = 0; x < width; x += 2) {
-        const uint32_t tu = t.u[u[x / 2]], tv = t.v[v[x / 2]];
-        Pixel<Bytes>(t.y[y0[x]], tu, tv, out0 + x * Bytes);
-        Pixel<Bytes>(t.y[y0[x + 1]], tu, tv, out0 + (x + 1) * Bytes);
-        Pixel<Bytes>(t.y[y1[x]], tu, tv, out1 + x * Bytes);
-        Pixel<Bytes>(t.y[y1[x + 1]], tu, tv, out1 + (x + 1) * Bytes);
-    }
+    EachBlockOfRowPair<Bytes>(
+        y0, y1, u, v, out0, out1, width, [&t](uint8_t cu, uint8_t cv) { return ChromaEntries{t.u[cu], t.v[cv]}; },
+        [&t](uint8_t y, const ChromaEntries &c, uint8_t *out) { Pixel<Bytes>(t.y[y], c.u, c.v, out); });
 }
 
 }  // namespace

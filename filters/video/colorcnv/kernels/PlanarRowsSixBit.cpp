@@ -1,6 +1,7 @@
 // The portable member of the 6-bit planar converters: the arithmetic the MMX and SSE
 // members carry out in 16-bit lanes with saturating sums, stated in plain integers.
 #include "filters/video/colorcnv/kernels/ColorKernels.h"
+#include "filters/video/colorcnv/kernels/PlanarRowPairLoop.h"
 
 namespace kv {
 namespace colorcnv {
@@ -13,13 +14,17 @@ inline uint8_t Sat(int sum)
     return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+struct ChromaTerms {
+    int blue, green, red;  // 129(U-128); 25(U-128) + 52(V-128), subtracted; 102(V-128)
+};
+
 template <int Bytes>
-inline void Pixel(int y, int ub, int guv, int vr, uint8_t *out)
+inline void Pixel(int y, const ChromaTerms &c, uint8_t *out)
 {
     const int yy = 74 * (y - 16);
-    out[0] = Sat(yy + ub);
-    out[1] = Sat(yy - guv);
-    out[2] = Sat(yy + vr);
+    out[0] = Sat(yy + c.blue);
+    out[1] = Sat(yy - c.green);
+    out[2] = Sat(yy + c.red);
     if (Bytes == 4)
         out[3] = out[1];
 }
@@ -28,14 +33,13 @@ template <int Bytes>
 void RowPair(const uint8_t *y0, const uint8_t *y1, const uint8_t *u, const uint8_t *v, uint8_t *out0,
              uint8_t *out1, int width)
 {
-    for (int x = 0; x < width; x += 2) {
-        const int cu = u[x / 2] - 128, cv = v[x / 2] - 128;
-        const int ub = 129 * cu, guv = 25 * cu + 52 * cv, vr = 102 * cv;
-        Pixel<Bytes>(y0[x], ub, guv, vr, out0 + x * Bytes);
-        Pixel<Bytes>(y0[x + 1], ub, guv, vr, out0 + (x + 1) * Bytes);
-        Pixel<Bytes>(y1[x], ub, guv, vr, out1 + x * Bytes);
-        Pixel<Bytes>(y1[x + 1], ub, guv, vr, out1 + (x + 1) * Bytes);
-    }
+    EachBlockOfRowPair<Bytes>(
+        y0, y1, u, v, out0, out1, width,
+        [](uint8_t u8, uint8_t v8) {
+            const int cu = u8 - 128, cv = v8 - 128;
+            return ChromaTerms{129 * cu, 25 * cu + 52 * cv, 102 * cv};
+        },
+        [](uint8_t y, const ChromaTerms &c, uint8_t *out) { Pixel<Bytes>(y, c, out); });
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 
 #include "filters/include/IColorCnvConfig.h"
@@ -16,6 +18,7 @@
 #include "tests/filters/video/colorcnv/ColorCnvTestKit.h"
 #include "tests/filters/video/colorcnv/ColorReference.h"
 #include "tests/platform/dshow/DShowTestKit.h"
+#include "tests/support/GraphRun.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace kvtest;
@@ -369,6 +372,115 @@ TEST_F(ColorCnvFilter, ShortInputPictureIsSkippedNotRead)
     EXPECT_EQ(kFrame, got[0].start);
     EXPECT_TRUE(got[0].discontinuity);
     EXPECT_TRUE(got[0].data == ExpectedOutput(MEDIASUBTYPE_RGB24, width, height, whole, 32));
+}
+
+// Samples of a given size from Wine's memory allocator, for calling Transform directly.
+class CSamplePool {
+public:
+    bool Create(long bytes, long count)
+    {
+        if (FAILED(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                    reinterpret_cast<void **>(m_alloc.GetAddressOf()))))
+            return false;
+        ALLOCATOR_PROPERTIES want = {count, bytes, 1, 0}, got = {};
+        return SUCCEEDED(m_alloc->SetProperties(&want, &got)) && SUCCEEDED(m_alloc->Commit());
+    }
+    ComPtr<IMediaSample> Get(BYTE fill, long length)
+    {
+        ComPtr<IMediaSample> sample;
+        if (FAILED(m_alloc->GetBuffer(sample.GetAddressOf(), nullptr, nullptr, 0)))
+            return nullptr;
+        BYTE *p = nullptr;
+        sample->GetPointer(&p);
+        memset(p, fill, size_t(sample->GetSize()));
+        sample->SetActualDataLength(length);
+        return sample;
+    }
+    ~CSamplePool()
+    {
+        if (m_alloc)
+            m_alloc->Decommit();
+    }
+
+private:
+    ComPtr<IMemAllocator> m_alloc;
+};
+
+// The connected filter made directly, so Transform can be handed buffers that are not clean.
+struct DirectFilter {
+    TestGraph graph;
+    ComPtr<IBaseFilter> filter;
+    CColorCnv *raw = nullptr;
+    ComPtr<CTestSource> source;
+    ComPtr<CTestSink> sink;
+
+    HRESULT Connect(const GUID &subtype, int width, int height, const GUID &output)
+    {
+        HRESULT hr = S_OK;
+        raw = static_cast<CColorCnv *>(CColorCnv::CreateInstance(nullptr, &hr));
+        if (!raw)
+            return hr;
+        hr = raw->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(filter.GetAddressOf()));
+        if (SUCCEEDED(hr))
+            hr = graph.Create(CLSID_FilterGraph);
+        source.Attach(CTestSource::Create(MakeColorType(subtype, width, height), {}, kFrame));
+        CMediaType accept(&MEDIATYPE_Video);
+        accept.SetSubtype(&output);
+        sink.Attach(CTestSink::Create(accept));
+        for (auto add : {std::make_pair(filter.Get(), L"Color"), std::make_pair(static_cast<IBaseFilter *>(source.Get()), L"Source"),
+                         std::make_pair(static_cast<IBaseFilter *>(sink.Get()), L"Sink")})
+            if (SUCCEEDED(hr))
+                hr = graph.graph->AddFilter(add.first, add.second);
+        if (SUCCEEDED(hr))
+            hr = ConnectPins(graph.graph.Get(), source.Get(), filter.Get());
+        if (SUCCEEDED(hr))
+            hr = ConnectPins(graph.graph.Get(), filter.Get(), sink.Get());
+        return hr;
+    }
+};
+
+TEST(ColorCnvTransform, PicturesWithoutAConverterAreDeliveredBlackNotStale)
+{
+    CComScope com;
+    struct Case {
+        const char *name;
+        const GUID *subtype;
+        int width, height;
+    };
+    const Case cases[] = {{"YV12 odd width", &MEDIASUBTYPE_YV12, 33, 10},
+                          {"IYUV odd height", &MEDIASUBTYPE_IYUV, 32, 9},
+                          {"YUY2 odd width", &MEDIASUBTYPE_YUY2, 33, 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectFilter d;
+        ASSERT_EQ(S_OK, d.Connect(*c.subtype, c.width, c.height, MEDIASUBTYPE_RGB32));
+        const long outBytes = long(DibStride(c.width, 32)) * c.height;
+        CSamplePool ins, outs;
+        ASSERT_TRUE(ins.Create(long(ColorImageBytes(*c.subtype, c.width, c.height)) + 64, 1));
+        ASSERT_TRUE(outs.Create(outBytes, 1));
+        ComPtr<IMediaSample> in = ins.Get(200, long(ColorImageBytes(*c.subtype, c.width, c.height)));
+        ComPtr<IMediaSample> out = outs.Get(0xCD, 0);  // what an earlier picture left behind
+        ASSERT_EQ(S_OK, d.raw->Transform(in.Get(), out.Get()));
+        ASSERT_EQ(outBytes, out->GetActualDataLength());
+        BYTE *p = nullptr;
+        out->GetPointer(&p);
+        EXPECT_EQ(std::vector<BYTE>(size_t(outBytes), 0), std::vector<BYTE>(p, p + outBytes));
+        d.graph.Reset();
+    }
+}
+
+TEST(ColorCnvTransform, OutputBufferSmallerThanThePictureIsRefused)
+{
+    CComScope com;
+    DirectFilter d;
+    ASSERT_EQ(S_OK, d.Connect(MEDIASUBTYPE_RGB24, 64, 16, MEDIASUBTYPE_RGB32));
+    CSamplePool ins, outs;
+    ASSERT_TRUE(ins.Create(64 * 3 * 16, 1));
+    ASSERT_TRUE(outs.Create(64 * 4 * 16 - 1, 1));
+    ComPtr<IMediaSample> in = ins.Get(7, 64 * 3 * 16);
+    ComPtr<IMediaSample> out = outs.Get(0xCD, 0);
+    EXPECT_EQ(VFW_E_BUFFER_OVERFLOW, d.raw->Transform(in.Get(), out.Get()));
+    d.graph.Reset();
 }
 
 // The filter made directly, so its processor record can be replaced: every variant the
