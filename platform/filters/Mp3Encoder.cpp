@@ -69,8 +69,8 @@ CUnknown *WINAPI CMp3Encoder::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
     return p;
 }
 
-CMp3Encoder::CMp3Encoder(LPUNKNOWN pUnk, HRESULT *)
-    : CTransformFilter(NAME("MP3 encoder"), pUnk, CLSID_KvLameMp3Encoder),
+CMp3Encoder::CMp3Encoder(LPUNKNOWN pUnk, HRESULT *, REFCLSID clsid)
+    : CTransformFilter(NAME("MP3 encoder"), pUnk, clsid),
       m_kbps(128),
       m_lame(nullptr),
       m_haveStart(false),

@@ -43,9 +43,12 @@ public:
     STDMETHODIMP Reserved7(void *) override { return E_NOTIMPL; }
     STDMETHODIMP Reserved8(void *) override { return E_NOTIMPL; }
 
-private:
-    CMp3Encoder(LPUNKNOWN pUnk, HRESULT *phr);
+protected:
+    CMp3Encoder(LPUNKNOWN pUnk, HRESULT *phr, REFCLSID clsid = CLSID_KvLameMp3Encoder);
     ~CMp3Encoder() override;
+    UINT32 Bitrate() const { return m_kbps; }
+
+private:
     HRESULT Encode(const BYTE *data, ULONG len);
     HRESULT DeliverMp3(const BYTE *data, int len);
 
