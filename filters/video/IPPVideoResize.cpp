@@ -289,7 +289,10 @@ HRESULT CIPPVideoResize::SizeAllocator(IMemAllocator *pAlloc, ALLOCATOR_PROPERTI
 {
     if (bytes <= 0)
         return E_UNEXPECTED;
-    pProp->cBuffers = 1;
+    // One buffer, or as many as a downstream filter that keeps samples queued asks for: every
+    // delivery is a buffer of its own.
+    if (pProp->cBuffers < 1)
+        pProp->cBuffers = 1;
     pProp->cbBuffer = bytes;
     if (pProp->cbAlign <= 0)
         pProp->cbAlign = 1;

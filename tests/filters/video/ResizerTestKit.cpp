@@ -19,6 +19,33 @@ ResizeSettings DefaultResizeSettings()
     return s;
 }
 
+ResizeSettings DistinctSettings()
+{
+    ResizeSettings s = {};
+    s.keepAspect = 0;
+    s.letterBox = 1;
+    s.width = 352;
+    s.height = 288;
+    s.cropEnabled = 1;
+    s.cropLeft = 4;
+    s.cropTop = 6;
+    s.cropRight = 8;
+    s.cropBottom = 10;
+    s.interpolation = 4;
+    s.deinterlace = 1;
+    s.brightness = -12;
+    s.contrast = 34;
+    s.hue = -56;
+    s.saturation = 78;
+    s.gamma = -90;
+    s.avgTimePerFrame = 333667;
+    s.offerClock = 0;
+    s.reserved16[0] = 0x11;
+    s.reserved16[1] = 0x22;
+    s.reserved16[2] = 0x33;
+    return s;
+}
+
 HRESULT ApplySettings(IIPPVideoResizeConfig *config, const ResizeSettings &s)
 {
     int clock;

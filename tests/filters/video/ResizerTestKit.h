@@ -17,6 +17,8 @@ namespace kvtest {
 
 // The record after construction.
 ResizeSettings DefaultResizeSettings();
+// A valid record whose every value differs from the defaults and from each other.
+ResizeSettings DistinctSettings();
 // IIPPVideoResizeConfig::SetParams with the record's 17 values.
 HRESULT ApplySettings(IIPPVideoResizeConfig *config, const ResizeSettings &s);
 
