@@ -199,23 +199,7 @@ TEST_F(ResizerPage, ControlsShowTheFiltersRecord)
     EXPECT_GT(info.size.cy, 0);
     CoTaskMemFree(info.pszTitle);
 
-    ResizeSettings s = DefaultResizeSettings();
-    s.letterBox = 0;
-    s.width = 352;
-    s.height = 288;
-    s.cropEnabled = 1;
-    s.cropLeft = 4;
-    s.cropTop = 6;
-    s.cropRight = 8;
-    s.cropBottom = 10;
-    s.interpolation = 4;
-    s.deinterlace = 1;
-    s.brightness = -12;
-    s.contrast = 34;
-    s.hue = -56;
-    s.saturation = 78;
-    s.gamma = -90;
-    s.avgTimePerFrame = 400000;
+    const ResizeSettings s = DistinctSettings();
     ASSERT_EQ(S_OK, ApplySettings(config.Get(), s));
     Open();
 
@@ -225,10 +209,10 @@ TEST_F(ResizerPage, ControlsShowTheFiltersRecord)
     EXPECT_EQ("6", Text(kCropTop));
     EXPECT_EQ("8", Text(kCropRight));
     EXPECT_EQ("10", Text(kCropBottom));
-    EXPECT_EQ("400000", Text(kFrameTime));
+    EXPECT_EQ("333667", Text(kFrameTime));
     EXPECT_TRUE(Checked(kCrop));
-    EXPECT_TRUE(Checked(kKeepAspect));
-    EXPECT_FALSE(Checked(kLetterBox));
+    EXPECT_FALSE(Checked(kKeepAspect));
+    EXPECT_TRUE(Checked(kLetterBox));
     EXPECT_TRUE(Checked(kDeinterlace));
     EXPECT_EQ(-12, Position(kBrightness));
     EXPECT_EQ(34, Position(kContrast));

@@ -21,34 +21,6 @@ namespace {
 
 const size_t kVersionBytes = 24;
 
-// A record whose every value differs from the defaults and from each other.
-ResizeSettings DistinctSettings()
-{
-    ResizeSettings s = {};
-    s.keepAspect = 0;
-    s.letterBox = 1;
-    s.width = 352;
-    s.height = 288;
-    s.cropEnabled = 1;
-    s.cropLeft = 4;
-    s.cropTop = 6;
-    s.cropRight = 8;
-    s.cropBottom = 10;
-    s.interpolation = 4;
-    s.deinterlace = 1;
-    s.brightness = -12;
-    s.contrast = 34;
-    s.hue = -56;
-    s.saturation = 78;
-    s.gamma = -90;
-    s.avgTimePerFrame = 333667;
-    s.offerClock = 0;
-    s.reserved16[0] = 0x11;
-    s.reserved16[1] = 0x22;
-    s.reserved16[2] = 0x33;
-    return s;
-}
-
 class ResizerPersist : public ::testing::Test {
 protected:
     void SetUp() override
