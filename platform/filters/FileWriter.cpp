@@ -259,7 +259,7 @@ HRESULT CFileWriter::Handle(HANDLE *ph, HANDLE *pTemp)
 HRESULT CFileWriter::WriteAt(ULONGLONG offset, const void *data, ULONG len)
 {
     CAutoLock lock(&m_csFile);
-    HANDLE h, temp;
+    HANDLE h = INVALID_HANDLE_VALUE, temp = INVALID_HANDLE_VALUE;
     HRESULT hr = Handle(&h, &temp);
     if (FAILED(hr))
         return hr;
@@ -295,7 +295,7 @@ HRESULT CFileWriter::Truncate(ULONGLONG size)
     // Only a file we were told to overwrite may be cut short.
     if (!(m_mode & AM_FILE_OVERWRITE))
         return STG_E_ACCESSDENIED;
-    HANDLE h, temp;
+    HANDLE h = INVALID_HANDLE_VALUE, temp = INVALID_HANDLE_VALUE;
     HRESULT hr = Handle(&h, &temp);
     if (FAILED(hr))
         return hr;

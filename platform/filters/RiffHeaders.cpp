@@ -1,5 +1,7 @@
 #include "platform/filters/RiffHeaders.h"
 
+#include <cstddef>
+
 namespace kvriff {
 
 void PutU16(std::vector<uint8_t> &b, uint16_t v)
@@ -17,15 +19,15 @@ void PutU32(std::vector<uint8_t> &b, uint32_t v)
 namespace {
 
 // Writes a chunk header with a size to patch; returns the size field's position.
-size_t BeginChunk(std::vector<uint8_t> &b, uint32_t id)
+std::size_t BeginChunk(std::vector<uint8_t> &b, uint32_t id)
 {
     PutU32(b, id);
-    size_t at = b.size();
+    std::size_t at = b.size();
     PutU32(b, 0);
     return at;
 }
 
-void EndChunk(std::vector<uint8_t> &b, size_t sizeAt)
+void EndChunk(std::vector<uint8_t> &b, std::size_t sizeAt)
 {
     uint32_t size = uint32_t(b.size() - sizeAt - 4);
     for (int i = 0; i < 4; ++i)
@@ -36,7 +38,7 @@ void EndChunk(std::vector<uint8_t> &b, size_t sizeAt)
 
 void PutStreamHeader(std::vector<uint8_t> &b, const AviStream &s)
 {
-    size_t strh = BeginChunk(b, FourCC('s', 't', 'r', 'h'));
+    std::size_t strh = BeginChunk(b, FourCC('s', 't', 'r', 'h'));
     PutU32(b, s.video ? FourCC('v', 'i', 'd', 's') : FourCC('a', 'u', 'd', 's'));
     PutU32(b, s.fccHandler);
     PutU32(b, 0);  // flags
@@ -56,7 +58,7 @@ void PutStreamHeader(std::vector<uint8_t> &b, const AviStream &s)
     PutU16(b, uint16_t(s.height));
     EndChunk(b, strh);
 
-    size_t strf = BeginChunk(b, FourCC('s', 't', 'r', 'f'));
+    std::size_t strf = BeginChunk(b, FourCC('s', 't', 'r', 'f'));
     b.insert(b.end(), s.format.begin(), s.format.end());
     EndChunk(b, strf);
 }
@@ -71,9 +73,9 @@ std::vector<uint8_t> BuildAviHeader(const AviMain &main, const std::vector<AviSt
     PutU32(b, riffBytes);
     PutU32(b, FourCC('A', 'V', 'I', ' '));
 
-    size_t hdrl = BeginChunk(b, FourCC('L', 'I', 'S', 'T'));
+    std::size_t hdrl = BeginChunk(b, FourCC('L', 'I', 'S', 'T'));
     PutU32(b, FourCC('h', 'd', 'r', 'l'));
-    size_t avih = BeginChunk(b, FourCC('a', 'v', 'i', 'h'));
+    std::size_t avih = BeginChunk(b, FourCC('a', 'v', 'i', 'h'));
     PutU32(b, main.microSecPerFrame);
     PutU32(b, 0);     // max bytes per second: not known in advance
     PutU32(b, 0);     // padding granularity
@@ -88,7 +90,7 @@ std::vector<uint8_t> BuildAviHeader(const AviMain &main, const std::vector<AviSt
         PutU32(b, 0);
     EndChunk(b, avih);
     for (const AviStream &s : streams) {
-        size_t strl = BeginChunk(b, FourCC('L', 'I', 'S', 'T'));
+        std::size_t strl = BeginChunk(b, FourCC('L', 'I', 'S', 'T'));
         PutU32(b, FourCC('s', 't', 'r', 'l'));
         PutStreamHeader(b, s);
         EndChunk(b, strl);
@@ -123,7 +125,7 @@ std::vector<uint8_t> BuildWavHeader(const std::vector<uint8_t> &format, bool wit
     PutU32(b, FourCC('R', 'I', 'F', 'F'));
     PutU32(b, 0);
     PutU32(b, FourCC('W', 'A', 'V', 'E'));
-    size_t fmt = BeginChunk(b, FourCC('f', 'm', 't', ' '));
+    std::size_t fmt = BeginChunk(b, FourCC('f', 'm', 't', ' '));
     b.insert(b.end(), format.begin(), format.end());
     EndChunk(b, fmt);
     if (withFact) {
