@@ -6,6 +6,7 @@
 #include "filters/video/IPPVideoResize.h"
 #include "filters/video/IPPVideoResizeProp.h"
 #include "filters/video/colorcnv/ColorCnv.h"
+#include "filters/video/mp4enc/MP4Encoder.h"
 #include "platform/dshow/dshow_base.h"
 
 namespace {
@@ -30,6 +31,7 @@ CFactoryTemplate g_Templates[] = {
     {L"IPPVideoResize", &CLSID_IPPVideoResize, CIPPVideoResize::CreateInstance, nullptr, &kResizerFilter},
     {L"IPPVideoResize page", &CLSID_IPPVideoResizePage, CIPPVideoResizeProp::CreateInstance, nullptr, nullptr},
     {L"VideoColorCnv", &CLSID_VideoColorCnv, CColorCnv::CreateInstance, nullptr, &CColorCnv::s_filterSetup},
+    {L"MP4Encoder", &CLSID_MP4Encoder, CMP4Encoder::CreateInstance, nullptr, &CMP4Encoder::s_filterSetup},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
