@@ -304,3 +304,10 @@ TEST_F(ResizerPage, ValuesTypedBeforeTheTabChangesAreAppliedLater)
     ASSERT_EQ(S_OK, page->Apply());
     EXPECT_EQ(480, Params().height);
 }
+
+TEST_F(ResizerPage, AnObjectWithoutTheConfigurationInterfaceIsRefused)
+{
+    IUnknown *object = &site;
+    EXPECT_EQ(E_NOINTERFACE, page->SetObjects(1, &object));
+    EXPECT_EQ(E_POINTER, page->SetObjects(1, nullptr));
+}

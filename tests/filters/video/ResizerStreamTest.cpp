@@ -180,6 +180,12 @@ TEST_F(ResizerStream, TheClockIsOfferedOnRequestAndFollowsTheLastStopTime)
     EXPECT_EQ(S_OK, clock.As(&config));
 
     Start(32, 16);
+    // The graph runs by it: the resizer is the first filter that offers a clock.
+    ComPtr<IMediaFilter> graphFilter;
+    ASSERT_EQ(S_OK, g->graph.As(&graphFilter));
+    ComPtr<IReferenceClock> graphClock;
+    ASSERT_EQ(S_OK, graphFilter->GetSyncSource(graphClock.GetAddressOf()));
+    EXPECT_EQ(clock.Get(), graphClock.Get());
     const std::vector<BYTE> picture = UniformPicture(32, 16, 0, 0, 0);
     REFERENCE_TIME now = -1;
     Push(0, picture);
