@@ -31,7 +31,7 @@ const AviCase kAviCases[] = {
 
 const PcmFormat kPcm{44100, 2, 16};
 
-class AviMuxFile : public StandInTest, public ::testing::WithParamInterface<AviCase> {
+class AviMuxGraph : public StandInTest {
 protected:
     // Source(s) -> [EOS blocker] -> AVI Mux -> File Writer in the case's order.
     void Build(const AviCase &c, bool blockEndOfStream)
@@ -115,6 +115,8 @@ protected:
     ComPtr<IBaseFilter> mux, writer;
 };
 
+class AviMuxFile : public AviMuxGraph, public ::testing::WithParamInterface<AviCase> {};
+
 TEST_P(AviMuxFile, EndOfStreamFinishesTheFile)
 {
     Build(GetParam(), false);
@@ -131,6 +133,27 @@ TEST_P(AviMuxFile, StopWithoutEndOfStreamFinishesTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AviMuxFile, ::testing::ValuesIn(kAviCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Whichever of the multiplexer and the writer is stopped first, the file is finished.
+class AviMuxStopOrder : public AviMuxGraph, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AviMuxStopOrder, FinishedWhicheverFilterStopsFirst)
+{
+    const AviCase c = {"", 30, true, Order::OutputLast};
+    Build(c, true);
+    ASSERT_TRUE(SUCCEEDED(g.control->Run()));
+    for (CTestSource *s : m_sources)
+        ASSERT_TRUE(s->WaitPlayed(60000));
+    IBaseFilter *first = GetParam() ? writer.Get() : mux.Get();
+    IBaseFilter *second = GetParam() ? mux.Get() : writer.Get();
+    ASSERT_TRUE(SUCCEEDED(first->Stop()));
+    ASSERT_TRUE(SUCCEEDED(second->Stop()));
+    // Read before the graph stops: it would pause the stopped filters again and so start a new file.
+    ExpectAvi(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, AviMuxStopOrder, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "WriterFirst" : "MuxFirst"); });
 
 TEST_F(StandInTest, AviMuxRecordsItsConfigurationAndGrowsInputs)
 {

@@ -122,8 +122,9 @@ TEST_F(StandInTest, Mp3EncoderRefusesPcmItCannotEncode)
     EXPECT_TRUE(in) << "the input stays free";
 }
 
-// The AVI chain: RGB24 video and MP3 audio (the rate set before anything is connected) in
-// one AVI, finished at end of stream.
+// The AVI chain as the engine builds it: the MP3 rate set before anything is connected, the
+// multiplexer configured, the streams rendered through the capture graph builder (audio
+// through the encoder) and the multiplexer's output connected last.
 TEST_F(StandInTest, Mp3AndVideoInAnAvi)
 {
     const PcmFormat pcm{44100, 2, 16};
@@ -134,10 +135,21 @@ TEST_F(StandInTest, Mp3AndVideoInAnAvi)
     ComPtr<IBaseFilter> mux = Filter(CLSID_KvAviMux, L"AVI Mux");
     const std::string path = File("out.avi");
     ComPtr<IBaseFilter> writer = Writer(path);
-    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), video, mux.Get()));
-    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), audio, encoder.Get()));
-    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), encoder.Get(), mux.Get()));
-    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), mux.Get(), writer.Get()));
+    ComPtr<IConfigAviMux> config;
+    ASSERT_EQ(S_OK, mux.As(&config));
+    ASSERT_EQ(S_OK, config->SetOutputCompatibilityIndex(FALSE));
+    ASSERT_EQ(S_OK, config->SetMasterStream(1));
+    ComPtr<ICaptureGraphBuilder2> builder;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_ICaptureGraphBuilder2, reinterpret_cast<void **>(builder.GetAddressOf())));
+    ASSERT_EQ(S_OK, builder->SetFiltergraph(g.graph.Get()));
+    ComPtr<IPin> videoPin = FreePin(video, PINDIR_OUTPUT), audioPin = FreePin(audio, PINDIR_OUTPUT);
+    ASSERT_EQ(S_OK, builder->RenderStream(nullptr, nullptr, videoPin.Get(), nullptr, mux.Get()));
+    ASSERT_EQ(S_OK, builder->RenderStream(nullptr, nullptr, audioPin.Get(), encoder.Get(), mux.Get()));
+    ASSERT_EQ(S_OK, builder->RenderStream(nullptr, nullptr, mux.Get(), nullptr, writer.Get()));
+    LONGLONG duration = 0;
+    ASSERT_EQ(S_OK, g.seeking->GetDuration(&duration)) << "seeking reaches the sources through the writer";
+    EXPECT_EQ(20000000, duration);
     RunToCompletion();
 
     ProbeResult probe = ProbeFile(path);
