@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tests/support/WavWriter.h"
+
 namespace kvtest {
 
 namespace {
@@ -98,17 +100,6 @@ void PutBitmapInfoHeader(CByteBuffer &b, const AviParams &p, uint32_t frameBytes
     b.PutU32(0);
 }
 
-void PutWaveFormat(CByteBuffer &b, const PcmFormat &f)
-{
-    b.PutU16(1);  // WAVE_FORMAT_PCM
-    b.PutU16(static_cast<uint16_t>(f.channels));
-    b.PutU32(static_cast<uint32_t>(f.sampleRate));
-    b.PutU32(static_cast<uint32_t>(f.BytesPerSecond()));
-    b.PutU16(static_cast<uint16_t>(f.BlockAlign()));
-    b.PutU16(static_cast<uint16_t>(f.bitsPerSample));
-    b.PutU16(0);  // cbSize
-}
-
 void PutStreamHeader(CByteBuffer &b, const char *type, const char *handler, uint32_t scale, uint32_t rate,
                      uint32_t length, uint32_t bufferSize, uint32_t sampleSize, int width, int height)
 {
@@ -152,13 +143,9 @@ std::string CheckAviParams(const AviParams &p)
             return "YUY2 needs an even width";
     }
     if (p.audio) {
-        int bits = p.pcm.bitsPerSample;
-        if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-            return "PCM must have 8, 16, 24 or 32 bits";
-        if (p.pcm.channels < 1 || p.pcm.channels > 8)
-            return "PCM must have 1 to 8 channels";
-        if (p.pcm.sampleRate < 1 || p.pcm.sampleRate > 768000)
-            return "PCM sample rate out of range";
+        std::string why = CheckPcmFormat(p.pcm);
+        if (!why.empty())
+            return why;
         if (!video && p.audioChunkMs == 0)
             return "audio chunk length must be positive";
     }
@@ -253,7 +240,7 @@ std::vector<uint8_t> BuildAvi(const AviParams &p, AviLayout *layoutOut)
         PutStreamHeader(b, "auds", nullptr, align, static_cast<uint32_t>(p.pcm.BytesPerSecond()),
                         static_cast<uint32_t>(l.audioSamples), maxAudioChunk, align, 0, 0);
         size_t strf = b.BeginChunk("strf");
-        PutWaveFormat(b, p.pcm);
+        PutWaveFormat(b, p.pcm, true);
         b.EndChunk(strf);
         b.EndChunk(strl);
     }

@@ -131,4 +131,31 @@ GraphRunResult RunGraphUntilDone(IGraphBuilder *graph, DWORD timeoutMs)
     return r;
 }
 
+ChildTestRun RunTestInChild(const std::string &fullTestName, DWORD timeoutMs)
+{
+    ChildTestRun r;
+    wchar_t exe[MAX_PATH];
+    DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return r;
+    std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_also_run_disabled_tests --gtest_filter=" +
+                       Widen(fullTestName);
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessW(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return r;
+    r.started = true;
+    CloseHandle(pi.hThread);
+    if (WaitForSingleObject(pi.hProcess, timeoutMs) != WAIT_OBJECT_0) {
+        r.timedOut = true;
+        TerminateProcess(pi.hProcess, 255);
+        WaitForSingleObject(pi.hProcess, 5000);
+    } else {
+        GetExitCodeProcess(pi.hProcess, &r.exitCode);
+    }
+    CloseHandle(pi.hProcess);
+    return r;
+}
+
 }  // namespace kvtest

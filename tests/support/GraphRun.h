@@ -54,4 +54,15 @@ struct GraphRunResult {
 // Runs the graph until it completes, aborts or the deadline passes, then stops it.
 GraphRunResult RunGraphUntilDone(IGraphBuilder *graph, DWORD timeoutMs);
 
+struct ChildTestRun {
+    bool started = false;
+    bool timedOut = false;  // killed at the deadline
+    DWORD exitCode = 0;
+};
+
+// Runs one test of this program (usually a DISABLED_ worker) in a child process that inherits
+// the environment, and kills it at the deadline: for calls into the platform that may hang
+// where a hung thread must not stay behind in the test process.
+ChildTestRun RunTestInChild(const std::string &fullTestName, DWORD timeoutMs);
+
 }  // namespace kvtest

@@ -126,6 +126,18 @@ int ReadFrameIndexYuy2(const uint8_t *data, int width, int height, int stride)
     });
 }
 
+std::string CheckPcmFormat(const PcmFormat &f)
+{
+    int bits = f.bitsPerSample;
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return "PCM must have 8, 16, 24 or 32 bits";
+    if (f.channels < 1 || f.channels > 8)
+        return "PCM must have 1 to 8 channels";
+    if (f.sampleRate < 1 || f.sampleRate > 768000)
+        return "PCM sample rate out of range";
+    return std::string();
+}
+
 int PcmPatternValue(const PcmFormat &format, int channel, uint64_t sampleIndex)
 {
     // Triangle of 16384 peak at 220 Hz times the channel number (1-based).

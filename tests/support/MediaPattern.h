@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace kvtest {
@@ -40,6 +41,9 @@ struct PcmFormat {
     int BlockAlign() const { return channels * (bitsPerSample / 8); }
     int BytesPerSecond() const { return sampleRate * BlockAlign(); }
 };
+
+// Empty when the format can be written (8, 16, 24 or 32 bits, 1 to 8 channels, a sane rate).
+std::string CheckPcmFormat(const PcmFormat &format);
 
 // Value of one sample as a signed fraction of full scale, in 1/32768 units.
 int PcmPatternValue(const PcmFormat &format, int channel, uint64_t sampleIndex);

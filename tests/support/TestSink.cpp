@@ -57,15 +57,17 @@ void FreeCallerType(AM_MEDIA_TYPE *mt)
     CoTaskMemFree(mt);
 }
 
-// Enumerates nothing: the sink proposes no types of its own.
-class CEmptyTypeEnum final : public IEnumMediaTypes {
+// IUnknown of a small object with one interface I besides IUnknown.
+template <class I, const IID *Iid>
+class CSingleInterface : public I {
 public:
+    virtual ~CSingleInterface() = default;
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
     {
         if (!ppv)
             return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-            *ppv = static_cast<IEnumMediaTypes *>(this);
+        if (riid == IID_IUnknown || riid == *Iid) {
+            *ppv = static_cast<I *>(this);
             AddRef();
             return S_OK;
         }
@@ -80,6 +82,14 @@ public:
             delete this;
         return r;
     }
+
+private:
+    LONG m_ref = 1;
+};
+
+// Enumerates nothing: the sink proposes no types of its own.
+class CEmptyTypeEnum final : public CSingleInterface<IEnumMediaTypes, &IID_IEnumMediaTypes> {
+public:
     STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE **types, ULONG *fetched) override
     {
         if (!types && count)
@@ -97,37 +107,19 @@ public:
         *out = new CEmptyTypeEnum();
         return S_OK;
     }
-
-private:
-    LONG m_ref = 1;
 };
 
-class CPinEnum final : public IEnumPins {
+class CPinEnum final : public CSingleInterface<IEnumPins, &IID_IEnumPins> {
 public:
     explicit CPinEnum(std::vector<IPin *> pins, size_t pos = 0) : m_pins(std::move(pins)), m_pos(pos)
     {
         for (IPin *p : m_pins)
             p->AddRef();
     }
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    ~CPinEnum() override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumPins) {
-            *ppv = static_cast<IEnumPins *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
-    STDMETHODIMP_(ULONG) Release() override
-    {
-        LONG r = InterlockedDecrement(&m_ref);
-        if (r == 0)
-            delete this;
-        return r;
+        for (IPin *p : m_pins)
+            p->Release();
     }
     STDMETHODIMP Next(ULONG count, IPin **pins, ULONG *fetched) override
     {
@@ -168,12 +160,6 @@ public:
     }
 
 private:
-    ~CPinEnum()
-    {
-        for (IPin *p : m_pins)
-            p->Release();
-    }
-    LONG m_ref = 1;
     std::vector<IPin *> m_pins;
     size_t m_pos;
 };
@@ -585,29 +571,19 @@ STDMETHODIMP CTestSink::Stop()
 STDMETHODIMP CTestSink::Pause()
 {
     CLock lock(&m_lock);
-    if (m_state == State_Stopped) {
-        // A new stream: what ended before belongs to the last run.
-        for (CTestSinkPin *p : m_pins)
-            p->RestartStream();
-        ResetEvent(m_allEnded);
-        m_completeSent = false;
-    }
+    if (m_state == State_Stopped)
+        RestartStreamsLocked();
     m_state = State_Paused;
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::Run(REFERENCE_TIME start)
+STDMETHODIMP CTestSink::Run(REFERENCE_TIME)
 {
     {
         CLock lock(&m_lock);
-        if (m_state == State_Stopped) {
-            for (CTestSinkPin *p : m_pins)
-                p->RestartStream();
-            ResetEvent(m_allEnded);
-            m_completeSent = false;
-        }
+        if (m_state == State_Stopped)
+            RestartStreamsLocked();
         m_state = State_Running;
-        m_start = start;
     }
     // Streams that ended while paused complete now: EC_COMPLETE belongs to the running state.
     NotifyCompleteIfDue();
@@ -748,9 +724,17 @@ void CTestSink::ResetCounts()
     CLock lock(&m_lock);
     for (CTestSinkPin *p : m_pins)
         p->ResetCounts();
+    RestartStreamsLocked();
+    m_completeCount = 0;
+}
+
+void CTestSink::RestartStreamsLocked()
+{
+    // A new stream: what ended before belongs to the last run.
+    for (CTestSinkPin *p : m_pins)
+        p->RestartStream();
     ResetEvent(m_allEnded);
     m_completeSent = false;
-    m_completeCount = 0;
 }
 
 bool CTestSink::IsStopped() const

@@ -122,11 +122,11 @@ private:
     // Under m_lock: every connected pin has ended (and at least one is connected).
     bool AllConnectedEndedLocked() const;
     void NotifyCompleteIfDue();
+    void RestartStreamsLocked();
 
     LONG m_ref = 1;
     mutable CRITICAL_SECTION m_lock;
     FILTER_STATE m_state = State_Stopped;
-    REFERENCE_TIME m_start = 0;
     IReferenceClock *m_clock = nullptr;
     IFilterGraph *m_graph = nullptr;         // weak: the graph owns us
     IMediaEventSink *m_eventSink = nullptr;  // weak, from the graph

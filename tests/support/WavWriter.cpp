@@ -2,15 +2,23 @@
 
 namespace kvtest {
 
+void PutWaveFormat(CByteBuffer &b, const PcmFormat &f, bool withCbSize)
+{
+    b.PutU16(1);  // WAVE_FORMAT_PCM
+    b.PutU16(static_cast<uint16_t>(f.channels));
+    b.PutU32(static_cast<uint32_t>(f.sampleRate));
+    b.PutU32(static_cast<uint32_t>(f.BytesPerSecond()));
+    b.PutU16(static_cast<uint16_t>(f.BlockAlign()));
+    b.PutU16(static_cast<uint16_t>(f.bitsPerSample));
+    if (withCbSize)
+        b.PutU16(0);
+}
+
 std::string CheckWavParams(const WavParams &p)
 {
-    int bits = p.pcm.bitsPerSample;
-    if (bits != 8 && bits != 16 && bits != 24 && bits != 32)
-        return "PCM must have 8, 16, 24 or 32 bits";
-    if (p.pcm.channels < 1 || p.pcm.channels > 8)
-        return "PCM must have 1 to 8 channels";
-    if (p.pcm.sampleRate < 1 || p.pcm.sampleRate > 768000)
-        return "PCM sample rate out of range";
+    std::string why = CheckPcmFormat(p.pcm);
+    if (!why.empty())
+        return why;
     if (PlanWav(p).fileBytes > 0xFFFFFFFFu)
         return "file would exceed the 4 GB a RIFF size can hold";
     return std::string();
@@ -32,12 +40,7 @@ std::vector<uint8_t> BuildWav(const WavParams &p, WavLayout *layout)
     CByteBuffer b;
     size_t riff = b.BeginList("RIFF", "WAVE");
     size_t fmt = b.BeginChunk("fmt ");
-    b.PutU16(1);  // WAVE_FORMAT_PCM
-    b.PutU16(static_cast<uint16_t>(p.pcm.channels));
-    b.PutU32(static_cast<uint32_t>(p.pcm.sampleRate));
-    b.PutU32(static_cast<uint32_t>(p.pcm.BytesPerSecond()));
-    b.PutU16(static_cast<uint16_t>(p.pcm.BlockAlign()));
-    b.PutU16(static_cast<uint16_t>(p.pcm.bitsPerSample));
+    PutWaveFormat(b, p.pcm, false);
     b.EndChunk(fmt);
     size_t data = b.BeginChunk("data");
     AppendPcm(p.pcm, 0, l.samples, b.Bytes());

@@ -23,6 +23,9 @@ struct WavLayout {
     uint64_t fileBytes = 0;   // size of the undamaged file
 };
 
+// The PCM format block (WAVEFORMAT, 16 bytes; WAVEFORMATEX with cbSize 0, 18 bytes).
+void PutWaveFormat(CByteBuffer &b, const PcmFormat &format, bool withCbSize);
+
 std::string CheckWavParams(const WavParams &params);
 WavLayout PlanWav(const WavParams &params);
 std::vector<uint8_t> BuildWav(const WavParams &params, WavLayout *layout = nullptr);
