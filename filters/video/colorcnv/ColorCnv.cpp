@@ -206,7 +206,10 @@ HRESULT CColorCnv::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES 
     const LONG bytes =
         LONG(RowFromImage(m_outFormat.bmiHeader.biSizeImage, height, DibStride(m_outFormat.bmiHeader.biWidth, bits)) *
              size_t(height));
-    pProp->cBuffers = 1;
+    // One buffer, or as many as a downstream filter that keeps samples queued asks for, so
+    // such a filter never stalls the stream while it holds earlier pictures.
+    if (pProp->cBuffers < 1)
+        pProp->cBuffers = 1;
     pProp->cbBuffer = bytes;
     if (pProp->cbAlign <= 0)
         pProp->cbAlign = 1;
