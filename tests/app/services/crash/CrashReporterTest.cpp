@@ -4,6 +4,7 @@
 #include "app/services/RegistryStore.h"
 #include "app/services/crash/CrashReporter.h"
 #include "app/services/crash/ProcessorInfo.h"
+#include "tests/support/TestScratch.h"
 
 #include <gtest/gtest.h>
 
@@ -163,10 +164,6 @@ protected:
         GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof overrides);
         ASSERT_NE(std::string(overrides).find("mapi32=n"), std::string::npos)
             << "run under WINEDLLOVERRIDES with mapi32=n (ctest sets it)";
-        char temp[MAX_PATH] = {};
-        GetTempPathA(sizeof temp, temp);
-        s_scratch = std::string(temp) + "kv-crash-test-" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(s_scratch.c_str(), nullptr);
         CRegistryStore(kOptionsKeyPath).WriteString(kReportMailToOption, kTestMailTo);
         // The system's default handling after the reporter: Wine's debugger, without its dialog.
         HKEY key = nullptr;
@@ -178,30 +175,9 @@ protected:
         }
     }
 
-    static void TearDownTestSuite() { RemoveTree(s_scratch); }
-
-    static void RemoveTree(const std::string& folder)
-    {
-        WIN32_FIND_DATAA found;
-        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = found.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                const std::string path = folder + "\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    RemoveTree(path);
-                else
-                    DeleteFileA(path.c_str());
-            } while (FindNextFileA(find, &found));
-            FindClose(find);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-
     void SetUp() override
     {
+        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
         ASSERT_TRUE(CreateFolderTree(MakeDataPath("")));
         m_report = MakeDataPath("\\Crash.rpt");
         m_dump = MakeDataPath("\\Crash.dmp");
@@ -223,7 +199,7 @@ protected:
     CHelperRun Run(const char* mode, int answer, const char* mail = nullptr, const char* temp = nullptr)
     {
         CHelperRun run;
-        run.folder = s_scratch + "\\run" + std::to_string(++s_runs);
+        run.folder = m_scratch.File("run" + std::to_string(++m_runs));
         run.temp = temp ? temp : run.folder + "\\temp";
         run.mailLog = run.folder + "\\mail.log";
         CreateDirectoryA(run.folder.c_str(), nullptr);
@@ -288,14 +264,11 @@ protected:
         return run;
     }
 
-    static std::string s_scratch;
-    static int s_runs;
+    kvtest::CScratchDir m_scratch = kvtest::ScratchForCurrentTest();
+    int m_runs = 0;
     std::string m_report;
     std::string m_dump;
 };
-
-std::string CrashReporterTest::s_scratch;
-int CrashReporterTest::s_runs = 0;
 
 // The report's fixed frame and this machine's details, as the helper must have written them.
 void CheckReport(const std::string& report, const std::string& helper)
