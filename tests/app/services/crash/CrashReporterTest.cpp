@@ -3,6 +3,7 @@
 #include "app/services/AppPaths.h"
 #include "app/services/RegistryStore.h"
 #include "app/services/crash/CrashReporter.h"
+#include "app/services/crash/MailMsg.h"
 #include "app/services/crash/ProcessorInfo.h"
 #include "tests/support/TestScratch.h"
 
@@ -456,6 +457,64 @@ TEST_F(CrashReporterTest, AFailedSendShowsTheSavedBox)
     EXPECT_EQ(run.boxes[1].caption, kNoticeCaption);
     EXPECT_NE(run.boxes[1].text.find("\"<i>" + m_report + "</i>\" and \n\"<i>" + m_dump + "</i>\""), std::string::npos)
         << run.boxes[1].text;
+}
+
+// In this process, through the stand-in loaded by its full path first.
+TEST(MailMsgInProcess, RecipientsAndAttachmentsInTheOrderOfEachMailSystem)
+{
+    const kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    const std::string log = scratch.File("mail.log");
+    SetEnvironmentVariableA("KV_FAKE_MAPI_LOG", log.c_str());
+    HMODULE fake = LoadLibraryA((OwnFolder() + "\\fakemapi\\mapi\\mapi32.dll").c_str());
+    ASSERT_NE(fake, nullptr);
+    ASSERT_NE(GetProcAddress(fake, "FakeMapiVariant"), nullptr) << "the system's mail library was loaded";
+    {
+        CMailMsg mail;
+        mail.SetFrom("me@kinovar.test", "Me");
+        mail.SetTo("a@kinovar.test", "A");
+        mail.SetTo("b@kinovar.test", "B");  // replaces A
+        mail.AddCc("z@kinovar.test", "Z");
+        mail.AddCc("c@kinovar.test", "C");
+        mail.AddCc("c@kinovar.test", "C2");  // renames C
+        mail.AddBcc("d@kinovar.test", "D");
+        mail.AddAttachment("C:\\b.txt", "B");
+        mail.AddAttachment("C:\\a.txt", "A");
+        mail.SetSubject("S");
+        mail.SetMessage("M");
+
+        ASSERT_TRUE(mail.SendMAPI());
+        EXPECT_EQ(Lines(ReadFile(log), "\n"), (std::vector<std::string>{
+                      "MAPILogon ui=0 profile=(null) password=(null) flags=0x00020001",
+                      "MAPISendMail session=4660 ui=0 flags=0x00000008 subject=S note=M msgflags=0x00000000",
+                      "originator name=Me address=me@kinovar.test",
+                      "recip class=1 name=B address=b@kinovar.test",
+                      "recip class=2 name=C2 address=c@kinovar.test",
+                      "recip class=2 name=Z address=z@kinovar.test",
+                      "recip class=3 name=D address=d@kinovar.test",
+                      "file position=-1 title=A path=C:\\a.txt",
+                      "file position=-1 title=B path=C:\\b.txt",
+                      "MAPILogoff session=4660 flags=0x00000000",
+                  }));
+
+        DeleteFileA(log.c_str());
+        ASSERT_TRUE(mail.SendCMC());
+        EXPECT_EQ(Lines(ReadFile(log), "\n"), (std::vector<std::string>{
+                      "cmc_query_configuration item=8",
+                      "cmc_logon version=100 flags=0x03000000",
+                      "cmc_send session=77 flags=0x00000001 subject=S note=M",
+                      "recip role=1 type=1 name=C2 address=c@kinovar.test flags=0x00000000",
+                      "recip role=1 type=1 name=Z address=z@kinovar.test flags=0x00000000",
+                      "recip role=2 type=1 name=D address=d@kinovar.test flags=0x00000000",
+                      "recip role=0 type=1 name=B address=b@kinovar.test flags=0x00000000",
+                      "recip role=3 type=1 name=Me address=me@kinovar.test flags=0x80000000",
+                      "attachment title=A path=C:\\a.txt flags=0x00000000",
+                      "attachment title=B path=C:\\b.txt flags=0x80000000",
+                      "cmc_logoff session=77 flags=0x02000000",
+                  }));
+    }
+    FreeLibrary(fake);
+    SetEnvironmentVariableA("KV_FAKE_MAPI_LOG", nullptr);
 }
 
 // In this process: the reporter of this test program.
