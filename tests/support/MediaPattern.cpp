@@ -164,7 +164,7 @@ void AppendPcm(const PcmFormat &format, uint64_t firstSample, uint64_t count, st
                 out.push_back(static_cast<uint8_t>(v >> 8));
                 break;
             default: {
-                int64_t wide = static_cast<int64_t>(v) << (8 * (bytes - 2));
+                int64_t wide = static_cast<int64_t>(v) * (int64_t(1) << (8 * (bytes - 2)));
                 for (int b = 0; b < bytes; ++b)
                     out.push_back(static_cast<uint8_t>(wide >> (8 * b)));
                 break;

@@ -131,7 +131,7 @@ TEST_F(TestSinkInGraph, SecondRunStartsAFreshStream)
     // After Stop the graph starts from the beginning again: counts are reset by hand, the
     // end-of-stream state by the sink itself.
     m_sink->ResetCounts();
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(m_sink->AllEndedEvent(), 0));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(m_sink->AllEndedEvent(), 0));
     ComPtr<IMediaSeeking> seeking;
     ASSERT_EQ(S_OK, m_graph.As(&seeking));
     LONGLONG zero = 0;
