@@ -14,7 +14,7 @@
 
 #include "filters/include/VistrelIds.h"
 #include "filters/video/mp4enc/XvidSession.h"
-#include "tests/filters/video/mp4enc/Mp4EncoderTestKit.h"
+#include "tests/filters/video/mp4enc/Mp4EncoderFixture.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace kvtest;
@@ -38,21 +38,8 @@ bool ReadString(const std::wstring &key, LPCWSTR value, std::wstring *out)
     return true;
 }
 
-class EncoderConfig : public ::testing::Test {
+class EncoderConfig : public EncoderGraphTest {
 protected:
-    void SetUp() override
-    {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        g.reset(new CEncoderGraph);
-        ASSERT_TRUE(g->Create()) << g->error;
-    }
-    void TearDown() override
-    {
-        g.reset();
-        CoUninitialize();
-    }
-
     void ExpectConfig(int bitrate, int frameRate)
     {
         int b = 0, r = 0;
@@ -60,8 +47,6 @@ protected:
         EXPECT_EQ(bitrate, b);
         EXPECT_EQ(frameRate, r);
     }
-
-    std::unique_ptr<CEncoderGraph> g;
 };
 
 TEST_F(EncoderConfig, RegisteredAsAnMpeg4FilterTheGraphNeverPicksByItself)

@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
 #include "filters/video/mp4enc/XvidSession.h"
-#include "tests/filters/video/mp4enc/Mp4EncoderTestKit.h"
+#include "tests/filters/video/mp4enc/Mp4EncoderFixture.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/GraphRun.h"
 #include "tests/support/TestScratch.h"
@@ -22,30 +21,7 @@ using namespace kvtest;
 
 namespace {
 
-bool WriteFile(const std::string &path, const std::vector<BYTE> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(out);
-}
-
-class EncoderGraph : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-        g.reset(new CEncoderGraph);
-        ASSERT_TRUE(g->Create()) << g->error;
-    }
-    void TearDown() override
-    {
-        g.reset();
-        CoUninitialize();
-    }
-
-    std::unique_ptr<CEncoderGraph> g;
-};
+using EncoderGraph = EncoderGraphTest;
 
 struct StreamCase {
     int bitrate;
@@ -98,7 +74,7 @@ TEST_P(EncoderStream, PatternBecomesAnMpeg4StreamFfprobeDecodesAtAboutTheBitRate
     CScratchDir dir = ScratchForCurrentTest();
     ASSERT_TRUE(dir.Ok()) << dir.Error();
     const std::string file = dir.File("pattern.m4v");
-    ASSERT_TRUE(WriteFile(file, stream));
+    ASSERT_TRUE(WriteBytes(file, stream));
     ProbeResult probe = ProbeFile(file);
     ASSERT_TRUE(probe.Ok()) << probe.errors;
     const ProbeStream *video = probe.Video();
@@ -152,7 +128,7 @@ TEST_F(EncoderGraph, BufferHoldsTheLargestFrameAndNoisyFramesOutgrowTheRawPictur
     CScratchDir dir = ScratchForCurrentTest();
     ASSERT_TRUE(dir.Ok()) << dir.Error();
     const std::string file = dir.File("noise.m4v");
-    ASSERT_TRUE(WriteFile(file, g->Bitstream()));
+    ASSERT_TRUE(WriteBytes(file, g->Bitstream()));
     ProbeResult probe = ProbeFile(file);
     ASSERT_TRUE(probe.Ok()) << probe.errors;
     ASSERT_NE(nullptr, probe.Video());

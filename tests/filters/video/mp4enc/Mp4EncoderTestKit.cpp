@@ -1,6 +1,7 @@
 #include "tests/filters/video/mp4enc/Mp4EncoderTestKit.h"
 
 #include <cstring>
+#include <fstream>
 
 #include "tests/support/MediaPattern.h"
 
@@ -33,6 +34,13 @@ std::vector<TestFrame> PatternFrames(int width, int height, int count, REFERENCE
         frames[f].data.assign(bits.begin(), bits.end());
     }
     return frames;
+}
+
+bool WriteBytes(const std::string &path, const std::vector<BYTE> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(out);
 }
 
 CEncoderGraph::CEncoderGraph() = default;

@@ -24,6 +24,9 @@ CMediaType MakeMpeg4Type(const char *fourcc, LONG width, LONG height);
 // `count` frames of the moving test pattern (bottom-up BGR24) at `avgTimePerFrame`.
 std::vector<TestFrame> PatternFrames(int width, int height, int count, REFERENCE_TIME avgTimePerFrame);
 
+// Writes the bytes to a new file; false when that fails.
+bool WriteBytes(const std::string &path, const std::vector<BYTE> &bytes);
+
 class CEncoderGraph : public TestGraph {
 public:
     CEncoderGraph();
