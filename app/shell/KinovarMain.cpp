@@ -3,6 +3,8 @@
 #include <objbase.h>
 
 #include "app/services/LogFile.h"
+#include "app/services/RegistryStore.h"
+#include "app/services/crash/CrashReporter.h"
 #include "app/services/MainWindow.h"
 #include "uilib/include/Lacquera.h"
 
@@ -53,6 +55,8 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nShow)
     int exitCode = 0;
     if (hWnd) {
         g_hMainWnd = hWnd;
+        if (GetOptionStore()->GetDWORD("exceptionReport", 1) == 0)
+            g_CrashReporter.Uninstall();
         ShowWindow(hWnd, nShow);
         UpdateWindow(hWnd);
         MSG msg;
