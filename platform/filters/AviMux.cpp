@@ -99,14 +99,6 @@ STDMETHODIMP CAviMuxInputPin::EndOfStream()
 
 // ---- CAviMux ----
 
-CUnknown *WINAPI CAviMux::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
-{
-    CAviMux *p = new (std::nothrow) CAviMux(pUnk, phr);
-    if (!p && phr)
-        *phr = E_OUTOFMEMORY;
-    return p;
-}
-
 CAviMux::CAviMux(LPUNKNOWN pUnk, HRESULT *phr)
     : CBaseFilter(NAME("AVI Mux"), pUnk, &m_csFilter, CLSID_KvAviMux, phr),
       m_pOutput(nullptr),

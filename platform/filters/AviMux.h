@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/filters/FilterHelpers.h"
 #include "platform/filters/RiffHeaders.h"
 #include "platform/filters/StreamOutputPin.h"
 
@@ -40,7 +41,8 @@ private:
 
 class CAviMux : public CBaseFilter, public IConfigAviMux, public IConfigInterleaving {
 public:
-    static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+    template <class T>
+    friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;

@@ -118,14 +118,6 @@ STDMETHODIMP CFileWriterInputPin::Stat(STATSTG *pstatstg, DWORD)
 
 // ---- CFileWriter ----
 
-CUnknown *WINAPI CFileWriter::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
-{
-    CFileWriter *p = new (std::nothrow) CFileWriter(pUnk, phr);
-    if (!p && phr)
-        *phr = E_OUTOFMEMORY;
-    return p;
-}
-
 CFileWriter::CFileWriter(LPUNKNOWN pUnk, HRESULT *phr)
     : CBaseFilter(NAME("File Writer"), pUnk, &m_csFilter, CLSID_KvFileWriter, phr),
       m_pPin(nullptr),

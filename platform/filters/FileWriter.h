@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/filters/FilterHelpers.h"
 
 class CFileWriter;
 
@@ -45,7 +46,8 @@ private:
 
 class CFileWriter : public CBaseFilter, public IFileSinkFilter2, public IAMFilterMiscFlags {
 public:
-    static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+    template <class T>
+    friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;

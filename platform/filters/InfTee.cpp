@@ -122,12 +122,7 @@ HRESULT CInfTeeOutputPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROP
     ALLOCATOR_PROPERTIES in = {};
     if (IMemAllocator *inAlloc = m_pTee->Input()->Allocator())
         inAlloc->GetProperties(&in);
-    pProp->cBuffers = std::max({pProp->cBuffers, in.cBuffers, 2L});
-    pProp->cbBuffer = std::max({pProp->cbBuffer, in.cbBuffer, 64L * 1024});
-    if (pProp->cbAlign <= 0)
-        pProp->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    return KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    return SizeAllocator(pAlloc, pProp, std::max(in.cBuffers, 2L), std::max(in.cbBuffer, 64L * 1024));
 }
 
 HRESULT CInfTeeOutputPin::CompleteConnect(IPin *pReceivePin)
@@ -172,14 +167,6 @@ HRESULT CInfTeeOutputPin::DeliverCopy(IMediaSample *pSample)
 }
 
 // ---- CInfTee ----
-
-CUnknown *WINAPI CInfTee::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
-{
-    CInfTee *p = new (std::nothrow) CInfTee(pUnk, phr);
-    if (!p && phr)
-        *phr = E_OUTOFMEMORY;
-    return p;
-}
 
 CInfTee::CInfTee(LPUNKNOWN pUnk, HRESULT *phr)
     : CBaseFilter(NAME("Infinite Pin Tee"), pUnk, &m_csFilter, CLSID_KvInfTee, phr), m_pInput(nullptr)

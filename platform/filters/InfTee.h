@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/filters/FilterHelpers.h"
 
 class CInfTee;
 
@@ -50,7 +51,8 @@ private:
 
 class CInfTee : public CBaseFilter {
 public:
-    static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+    template <class T>
+    friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
 
     int GetPinCount() override;
     // Pin 0 is the input, then the outputs in creation order.

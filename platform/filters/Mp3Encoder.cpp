@@ -61,14 +61,6 @@ UINT32 Mp3ValidBitrate(DWORD sampleRate, UINT32 kbitPerSecond)
     return it == end ? end[-1] : *it;
 }
 
-CUnknown *WINAPI CMp3Encoder::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
-{
-    CMp3Encoder *p = new (std::nothrow) CMp3Encoder(pUnk, phr);
-    if (!p && phr)
-        *phr = E_OUTOFMEMORY;
-    return p;
-}
-
 CMp3Encoder::CMp3Encoder(LPUNKNOWN pUnk, HRESULT *, REFCLSID clsid)
     : CTransformFilter(NAME("MP3 encoder"), pUnk, clsid),
       m_kbps(128),
@@ -166,15 +158,7 @@ HRESULT CMp3Encoder::CheckTransform(const CMediaType *mtIn, const CMediaType *mt
 
 HRESULT CMp3Encoder::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
 {
-    pProp->cBuffers = std::max(pProp->cBuffers, 8L);
-    pProp->cbBuffer = std::max(pProp->cbBuffer, kOutputBytes);
-    if (pProp->cbAlign <= 0)
-        pProp->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= kOutputBytes ? S_OK : E_FAIL;
+    return SizeAllocator(pAlloc, pProp, 8, kOutputBytes);
 }
 
 HRESULT CMp3Encoder::StartStreaming()

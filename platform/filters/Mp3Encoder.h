@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/filters/FilterHelpers.h"
 #include "platform/filters/PlatformFilterIds.h"
 
 struct lame_global_struct;
@@ -21,7 +22,8 @@ bool Mp3SampleRateSupported(DWORD sampleRate);
 
 class CMp3Encoder : public CTransformFilter, public IKvLameEncoderConfig {
 public:
-    static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+    template <class T>
+    friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
 
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;

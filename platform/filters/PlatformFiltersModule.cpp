@@ -44,11 +44,11 @@ const AMOVIESETUP_FILTER kMp3 = {&CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"File writer", &CLSID_KvFileWriter, CFileWriter::CreateInstance, nullptr, &kWriter},
-    {L"AVI Mux", &CLSID_KvAviMux, CAviMux::CreateInstance, nullptr, &kMux},
-    {L"WavDest", &CLSID_KvWavDest, CWavDest::CreateInstance, nullptr, &kWav},
-    {L"Infinite Pin Tee Filter", &CLSID_KvInfTee, CInfTee::CreateInstance, nullptr, &kTee},
-    {L"Lame MP3 Encoder(DS)", &CLSID_KvLameMp3Encoder, CMp3Encoder::CreateInstance, nullptr, &kMp3},
+    {L"File writer", &CLSID_KvFileWriter, NewFilter<CFileWriter>, nullptr, &kWriter},
+    {L"AVI Mux", &CLSID_KvAviMux, NewFilter<CAviMux>, nullptr, &kMux},
+    {L"WavDest", &CLSID_KvWavDest, NewFilter<CWavDest>, nullptr, &kWav},
+    {L"Infinite Pin Tee Filter", &CLSID_KvInfTee, NewFilter<CInfTee>, nullptr, &kTee},
+    {L"Lame MP3 Encoder(DS)", &CLSID_KvLameMp3Encoder, NewFilter<CMp3Encoder>, nullptr, &kMp3},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -66,15 +66,7 @@ HRESULT CStreamOutputPin::GetMediaType(int iPosition, CMediaType *pmt)
 
 HRESULT CStreamOutputPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
 {
-    pProp->cBuffers = std::max(pProp->cBuffers, 4L);
-    pProp->cbBuffer = std::max(pProp->cbBuffer, kBufferBytes);
-    if (pProp->cbAlign <= 0)
-        pProp->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer > 0 ? S_OK : E_FAIL;
+    return SizeAllocator(pAlloc, pProp, 4, kBufferBytes);
 }
 
 HRESULT CStreamOutputPin::CompleteConnect(IPin *pReceivePin)

@@ -8,6 +8,7 @@
 #include <dshow.h>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/filters/FilterHelpers.h"
 
 class CStreamOutputPin : public CBaseOutputPin {
 public:

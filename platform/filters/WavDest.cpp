@@ -51,14 +51,6 @@ STDMETHODIMP CWavDestInputPin::EndOfStream()
 
 // ---- CWavDest ----
 
-CUnknown *WINAPI CWavDest::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
-{
-    CWavDest *p = new (std::nothrow) CWavDest(pUnk, phr);
-    if (!p && phr)
-        *phr = E_OUTOFMEMORY;
-    return p;
-}
-
 CWavDest::CWavDest(LPUNKNOWN pUnk, HRESULT *phr)
     : CBaseFilter(NAME("WavDest"), pUnk, &m_csFilter, CLSID_KvWavDest, phr),
       m_pInput(nullptr),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/filters/FilterHelpers.h"
 #include "platform/filters/StreamOutputPin.h"
 
 class CWavDest;
@@ -29,7 +30,8 @@ private:
 
 class CWavDest : public CBaseFilter {
 public:
-    static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
+    template <class T>
+    friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
 
     int GetPinCount() override { return 2; }
     CBasePin *GetPin(int n) override;

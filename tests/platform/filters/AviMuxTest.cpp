@@ -176,23 +176,11 @@ TEST_F(StandInTest, AviMuxRecordsItsConfigurationAndGrowsInputs)
     EXPECT_EQ(INTERLEAVE_FULL, mode);
 
     // One free input at a time: a second appears once the first is connected.
-    auto countPins = [&](PIN_DIRECTION dir) {
-        int n = 0;
-        ComPtr<IEnumPins> pins;
-        mux->EnumPins(pins.GetAddressOf());
-        ComPtr<IPin> pin;
-        while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-            PIN_DIRECTION d;
-            pin->QueryDirection(&d);
-            n += d == dir;
-        }
-        return n;
-    };
-    EXPECT_EQ(1, countPins(PINDIR_INPUT));
+    EXPECT_EQ(1, CountPins(mux.Get(), PINDIR_INPUT));
     CTestSource *video = Source(Rgb24Type(kWidth, kHeight, kFps), Rgb24Frames(kWidth, kHeight, kFps, 1));
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), video, mux.Get()));
-    EXPECT_EQ(2, countPins(PINDIR_INPUT));
-    EXPECT_EQ(1, countPins(PINDIR_OUTPUT));
+    EXPECT_EQ(2, CountPins(mux.Get(), PINDIR_INPUT));
+    EXPECT_EQ(1, CountPins(mux.Get(), PINDIR_OUTPUT));
 }
 
 }  // namespace

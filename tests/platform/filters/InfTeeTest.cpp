@@ -14,20 +14,6 @@ namespace {
 const GUID kClsidNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 const PcmFormat kPcm{22050, 2, 16};
 
-int CountPins(IBaseFilter *filter, PIN_DIRECTION dir)
-{
-    int n = 0;
-    ComPtr<IEnumPins> pins;
-    filter->EnumPins(pins.GetAddressOf());
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        PIN_DIRECTION d;
-        pin->QueryDirection(&d);
-        n += d == dir;
-    }
-    return n;
-}
-
 void ExpectPcmWav(const std::string &path)
 {
     std::vector<uint8_t> file = ReadFileBytes(path);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/filters/RiffHeaders.h"
+#include "tests/platform/filters/PassThroughTransform.h"
 #include "tests/support/GraphRun.h"
 
 namespace kvtest {
@@ -124,43 +125,9 @@ HRESULT AddSource(IGraphBuilder *graph, const CMediaType &mt, std::vector<TestFr
 namespace {
 
 // Copies each sample through; end of stream stops here.
-class CEosBlocker : public CTransformFilter {
+class CEosBlocker : public CPassThroughTransform {
 public:
-    CEosBlocker() : CTransformFilter(NAME("EOS blocker"), nullptr, GUID_NULL) {}
-
-    HRESULT CheckInputType(const CMediaType *) override { return S_OK; }
-    HRESULT CheckTransform(const CMediaType *in, const CMediaType *out) override
-    {
-        return *in == *out ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    HRESULT GetMediaType(int iPosition, CMediaType *pmt) override
-    {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        return pmt->Set(m_pInput->CurrentMediaType());
-    }
-    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override
-    {
-        ALLOCATOR_PROPERTIES in = {};
-        m_pInput->Allocator()->GetProperties(&in);
-        pProp->cBuffers = 2;
-        pProp->cbBuffer = in.cbBuffer;
-        if (pProp->cbAlign <= 0)
-            pProp->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual = {};
-        return pAlloc->SetProperties(pProp, &actual);
-    }
-    HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override
-    {
-        BYTE *src = nullptr, *dst = nullptr;
-        pIn->GetPointer(&src);
-        pOut->GetPointer(&dst);
-        memcpy(dst, src, size_t(pIn->GetActualDataLength()));
-        pOut->SetActualDataLength(pIn->GetActualDataLength());
-        return S_OK;
-    }
+    CEosBlocker() : CPassThroughTransform(NAME("EOS blocker"), nullptr, GUID_NULL) {}
     HRESULT EndOfStream() override { return S_OK; }
 };
 
@@ -174,6 +141,21 @@ HRESULT AddEosBlocker(IGraphBuilder *graph, ComPtr<IBaseFilter> &filter)
     filter.Reset();
     blocker->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(filter.GetAddressOf()));
     return graph->AddFilter(filter.Get(), L"EOS blocker");
+}
+
+int CountPins(IBaseFilter *filter, PIN_DIRECTION dir)
+{
+    int n = 0;
+    ComPtr<IEnumPins> pins;
+    if (FAILED(filter->EnumPins(pins.GetAddressOf())))
+        return 0;
+    ComPtr<IPin> pin;
+    while (pins->Next(1, pin.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        PIN_DIRECTION d;
+        if (SUCCEEDED(pin->QueryDirection(&d)) && d == dir)
+            ++n;
+    }
+    return n;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string &path)

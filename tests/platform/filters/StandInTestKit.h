@@ -28,6 +28,7 @@ HRESULT SetOutputFile(IBaseFilter *writer, const std::string &path, bool overwri
 
 // The first pin of that direction that is not connected (referenced), or null.
 ComPtr<IPin> FreePin(IBaseFilter *filter, PIN_DIRECTION dir);
+int CountPins(IBaseFilter *filter, PIN_DIRECTION dir);
 // Connects the first free output of `from` to the first free input of `to`, directly.
 HRESULT ConnectFree(IGraphBuilder *graph, IBaseFilter *from, IBaseFilter *to);
 

@@ -12,6 +12,7 @@
 
 #include "platform/dshow/dshow_base.h"
 #include "platform/filters/Mp3Encoder.h"
+#include "tests/platform/filters/PassThroughTransform.h"
 #include "tests/platform/filters/TestCompressorIds.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::vector<KvTestAudioCap> CurrentCaps()
 }
 
 // Copies every uncompressed picture through unchanged.
-class CTestVideoCompressor : public CTransformFilter {
+class CTestVideoCompressor : public CPassThroughTransform {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
     {
@@ -51,46 +52,10 @@ public:
         const VIDEOINFOHEADER *vih = reinterpret_cast<const VIDEOINFOHEADER *>(mt->Format());
         return vih->bmiHeader.biCompression == BI_RGB ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
-    HRESULT CheckTransform(const CMediaType *in, const CMediaType *out) override
-    {
-        return *in == *out ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    HRESULT GetMediaType(int iPosition, CMediaType *pmt) override
-    {
-        if (iPosition < 0)
-            return E_INVALIDARG;
-        if (iPosition > 0)
-            return VFW_S_NO_MORE_ITEMS;
-        return pmt->Set(m_pInput->CurrentMediaType());
-    }
-    HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override
-    {
-        pProp->cBuffers = std::max(pProp->cBuffers, 2L);
-        pProp->cbBuffer = std::max(pProp->cbBuffer, LONG(m_pInput->CurrentMediaType().GetSampleSize()));
-        if (pProp->cbBuffer <= 0) {
-            const VIDEOINFOHEADER *vih = reinterpret_cast<const VIDEOINFOHEADER *>(m_pInput->CurrentMediaType().Format());
-            pProp->cbBuffer = LONG(DibRowBytes(vih->bmiHeader.biWidth, vih->bmiHeader.biBitCount) *
-                                   DWORD(std::abs(vih->bmiHeader.biHeight)));
-        }
-        if (pProp->cbAlign <= 0)
-            pProp->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual = {};
-        return KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
-    }
-    HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override
-    {
-        BYTE *src = nullptr, *dst = nullptr;
-        pIn->GetPointer(&src);
-        pOut->GetPointer(&dst);
-        long n = std::min(pIn->GetActualDataLength(), pOut->GetSize());
-        memcpy(dst, src, size_t(n));
-        pOut->SetActualDataLength(n);
-        return S_OK;
-    }
 
 private:
     explicit CTestVideoCompressor(LPUNKNOWN pUnk)
-        : CTransformFilter(NAME("Test video compressor"), pUnk, CLSID_KvTestVideoCompressor)
+        : CPassThroughTransform(NAME("Test video compressor"), pUnk, CLSID_KvTestVideoCompressor)
     {
     }
 };
