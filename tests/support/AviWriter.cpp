@@ -209,7 +209,8 @@ std::vector<uint8_t> BuildAvi(const AviParams &p, AviLayout *layoutOut)
     size_t hdrl = b.BeginList("LIST", "hdrl");
 
     size_t avih = b.BeginChunk("avih");
-    double frameUs = video ? 1e6 * p.fpsDen / p.fpsNum : 0.0;
+    // Without video the "frame" is one audio chunk.
+    double frameUs = video ? 1e6 * p.fpsDen / p.fpsNum : 1000.0 * p.audioChunkMs;
     uint64_t bytesPerSec = (video ? static_cast<uint64_t>(l.frameBytes) * p.fpsNum / p.fpsDen : 0) +
                            (p.audio ? static_cast<uint64_t>(p.pcm.BytesPerSecond()) : 0);
     b.PutU32(static_cast<uint32_t>(frameUs + 0.5));

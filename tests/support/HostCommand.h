@@ -17,6 +17,9 @@ struct HostCommandResult {
 // True where host programs can be run: always natively, under Wine when the bridge was built.
 bool HostCommandAvailable();
 
+// argv[0] is an absolute Linux path. Under Wine the output is text up to its first NUL byte,
+// and a command whose output fills the bridge's buffer is run again with a larger one (so
+// commands run this way should not change anything).
 HostCommandResult RunHostCommand(const std::vector<std::string> &argv);
 
 // The host (Linux) path of a file name of this process; natively the name made absolute.
