@@ -32,14 +32,6 @@ const VIDEOINFOHEADER *VideoInfoOf(const CMediaType &mt)
     return reinterpret_cast<const VIDEOINFOHEADER *>(mt.Format());
 }
 
-const WAVEFORMATEX *WaveFormatOf(const CMediaType &mt)
-{
-    if (*mt.Type() != MEDIATYPE_Audio || *mt.FormatType() != FORMAT_WaveFormatEx ||
-        mt.FormatLength() < sizeof(WAVEFORMAT))
-        return nullptr;
-    return reinterpret_cast<const WAVEFORMATEX *>(mt.Format());
-}
-
 }  // namespace
 
 // ---- CAviMuxInputPin ----
@@ -58,14 +50,7 @@ HRESULT CAviMuxInputPin::CheckMediaType(const CMediaType *pmt)
             return VFW_E_TYPE_NOT_ACCEPTED;
         return S_OK;
     }
-    if (const WAVEFORMATEX *wf = WaveFormatOf(*pmt)) {
-        if (wf->nChannels == 0 || wf->nSamplesPerSec == 0 || wf->nAvgBytesPerSec == 0 || wf->nBlockAlign == 0)
-            return VFW_E_TYPE_NOT_ACCEPTED;
-        if (pmt->FormatLength() >= sizeof(WAVEFORMATEX) && sizeof(WAVEFORMATEX) + wf->cbSize > pmt->FormatLength())
-            return VFW_E_TYPE_NOT_ACCEPTED;
-        return S_OK;
-    }
-    return VFW_E_TYPE_NOT_ACCEPTED;
+    return UsableWaveFormat(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CAviMuxInputPin::CompleteConnect(IPin *pReceivePin)
@@ -327,16 +312,12 @@ std::vector<uint8_t> CAviMux::Header(ULONGLONG fileEnd, ULONGLONG moviEnd) const
                 main.height = uint32_t(s.height);
             }
         } else {
-            const WAVEFORMATEX *wf = WaveFormatOf(mt);
+            const WAVEFORMATEX *wf = UsableWaveFormat(mt);
             s.scale = wf->nBlockAlign;
             s.rate = wf->nAvgBytesPerSec;
             s.sampleSize = wf->nBlockAlign;
             s.length = uint32_t(pin->m_bytes / wf->nBlockAlign);
-            s.format.assign(mt.Format(), mt.Format() + mt.FormatLength());
-            if (s.format.size() < sizeof(WAVEFORMATEX))
-                s.format.resize(sizeof(WAVEFORMATEX), 0);
-            else
-                s.format.resize(sizeof(WAVEFORMATEX) + wf->cbSize);
+            s.format = WaveFormatBlock(mt);
         }
         main.suggestedBuffer = std::max(main.suggestedBuffer, s.suggestedBuffer + 8);
         streams.push_back(s);

@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "platform/dshow/dshow_base.h"
 
@@ -18,6 +20,13 @@ CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr)
         *phr = E_OUTOFMEMORY;
     return p;
 }
+
+// The WAVEFORMATEX of an audio type with a usable WaveFormatEx block (channels, rate, byte rate
+// and block align set; cbSize within the block), or null.
+const WAVEFORMATEX *UsableWaveFormat(const CMediaType &mt);
+// That format as a file stores it: a whole WAVEFORMATEX (cbSize 0 for a bare WAVEFORMAT) and its
+// cbSize extra bytes.
+std::vector<uint8_t> WaveFormatBlock(const CMediaType &mt);
 
 // Asks the allocator for at least minBuffers buffers of minBytes (more when the downstream
 // pin asked for more) and fails when it grants buffers smaller than minBytes.

@@ -19,15 +19,7 @@ CWavDestInputPin::CWavDestInputPin(CWavDest *pFilter, CCritSec *pLock, HRESULT *
 
 HRESULT CWavDestInputPin::CheckMediaType(const CMediaType *pmt)
 {
-    if (*pmt->Type() != MEDIATYPE_Audio || *pmt->FormatType() != FORMAT_WaveFormatEx ||
-        pmt->FormatLength() < sizeof(WAVEFORMAT))
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    const WAVEFORMATEX *wf = reinterpret_cast<const WAVEFORMATEX *>(pmt->Format());
-    if (wf->nChannels == 0 || wf->nSamplesPerSec == 0 || wf->nAvgBytesPerSec == 0 || wf->nBlockAlign == 0)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    if (pmt->FormatLength() >= sizeof(WAVEFORMATEX) && sizeof(WAVEFORMATEX) + wf->cbSize > pmt->FormatLength())
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    return S_OK;
+    return UsableWaveFormat(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 STDMETHODIMP CWavDestInputPin::Receive(IMediaSample *pSample)
@@ -87,11 +79,7 @@ std::vector<uint8_t> CWavDest::Header() const
     const CMediaType &mt = m_pInput->CurrentMediaType();
     const WAVEFORMATEX *wf = reinterpret_cast<const WAVEFORMATEX *>(mt.Format());
     // fmt holds a WAVEFORMATEX with its cbSize even when the type carried a bare WAVEFORMAT.
-    std::vector<uint8_t> format(mt.Format(), mt.Format() + mt.FormatLength());
-    if (format.size() < sizeof(WAVEFORMATEX))
-        format.resize(sizeof(WAVEFORMATEX), 0);
-    else
-        format.resize(sizeof(WAVEFORMATEX) + wf->cbSize);
+    const std::vector<uint8_t> format = WaveFormatBlock(mt);
     const bool pcm = wf->wFormatTag == WAVE_FORMAT_PCM;
     const ULONGLONG samples = m_dataBytes * wf->nSamplesPerSec / wf->nAvgBytesPerSec;
     return kvriff::BuildWavHeader(format, !pcm, uint32_t(samples), uint32_t(m_dataBytes));
