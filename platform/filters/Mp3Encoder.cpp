@@ -282,3 +282,16 @@ HRESULT CMp3Encoder::EndOfStream()
     }
     return CTransformFilter::EndOfStream();
 }
+
+HRESULT CMp3Encoder::EndFlush()
+{
+    {
+        CAutoLock lock(&m_csReceive);
+        if (m_lame) {
+            HRESULT hr = StartStreaming();
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    return CTransformFilter::EndFlush();
+}

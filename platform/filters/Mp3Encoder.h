@@ -36,6 +36,8 @@ public:
     HRESULT StopStreaming() override;
     HRESULT Receive(IMediaSample *pSample) override;
     HRESULT EndOfStream() override;
+    // Audio held back from before a flush must not reach the stream after it.
+    HRESULT EndFlush() override;
 
     // IKvLameEncoderConfig
     STDMETHODIMP Reserved3(void *) override { return E_NOTIMPL; }

@@ -3,6 +3,10 @@
 // connected, and whether the stream ends or the graph is stopped first.
 #include "tests/platform/filters/StandInFixture.h"
 
+#include "tests/support/HostCommand.h"
+
+#include <xvid.h>
+
 #include "platform/filters/RiffHeaders.h"
 
 using namespace kvtest;
@@ -154,6 +158,100 @@ TEST_P(AviMuxStopOrder, FinishedWhicheverFilterStopsFirst)
 
 INSTANTIATE_TEST_SUITE_P(Orders, AviMuxStopOrder, ::testing::Values(false, true),
                          [](const auto &info) { return std::string(info.param ? "WriterFirst" : "MuxFirst"); });
+
+// Pattern frames encoded to MPEG-4 by xvidcore (through the bridge): VideoInfo with FourCC XVID,
+// key frames marked as sync points.
+bool EncodeXvidFrames(int width, int height, int fps, int count, std::vector<TestFrame> &frames)
+{
+    xvid_gbl_init_t init = {};
+    init.version = XVID_VERSION;
+    if (xvid_global(nullptr, XVID_GBL_INIT, &init, nullptr) < 0)
+        return false;
+    xvid_plugin_single_t single = {};
+    single.version = XVID_VERSION;
+    single.bitrate = 400000;
+    xvid_enc_plugin_t plugin = {xvid_plugin_single, &single};
+    xvid_enc_create_t create = {};
+    create.version = XVID_VERSION;
+    create.width = width;
+    create.height = height;
+    create.num_plugins = 1;
+    create.plugins = &plugin;
+    create.fincr = 1;
+    create.fbase = fps;
+    create.max_key_interval = 10;
+    if (xvid_encore(nullptr, XVID_ENC_CREATE, &create, nullptr) < 0)
+        return false;
+    std::vector<uint8_t> bitstream(size_t(width) * size_t(height) * 3 + 4096);
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        std::vector<uint8_t> picture = MakeBgr24Frame(i, width, height);
+        xvid_enc_frame_t frame = {};
+        frame.version = XVID_VERSION;
+        frame.vop_flags = XVID_VOP_HALFPEL;
+        frame.input.csp = XVID_CSP_BGR | XVID_CSP_VFLIP;
+        frame.input.plane[0] = picture.data();
+        frame.input.stride[0] = DibStride(width, 24);
+        frame.type = XVID_TYPE_AUTO;
+        frame.bitstream = bitstream.data();
+        frame.length = int(bitstream.size());
+        int bytes = xvid_encore(create.handle, XVID_ENC_ENCODE, &frame, nullptr);
+        ok = bytes > 0;
+        if (!ok)
+            break;
+        TestFrame f;
+        f.data.assign(bitstream.begin(), bitstream.begin() + bytes);
+        f.sync = (frame.out_flags & XVID_KEYFRAME) != 0;
+        f.start = REFERENCE_TIME(i) * 10000000 / fps;
+        f.stop = REFERENCE_TIME(i + 1) * 10000000 / fps;
+        frames.push_back(std::move(f));
+    }
+    xvid_encore(create.handle, XVID_ENC_DESTROY, nullptr, nullptr);
+    return ok;
+}
+
+TEST_F(StandInTest, Mpeg4VideoKeepsItsFourCCAndKeyFrames)
+{
+    std::vector<TestFrame> frames;
+    ASSERT_TRUE(EncodeXvidFrames(kWidth, kHeight, kFps, 25, frames));
+    const DWORD xvid = MakeFourCC('X', 'V', 'I', 'D');
+    CMediaType mt = Rgb24Type(kWidth, kHeight, kFps);
+    mt.SetSubtype(&static_cast<const GUID &>(FOURCCMap(xvid)));
+    mt.SetVariableSize();
+    mt.SetTemporalCompression(TRUE);
+    VIDEOINFOHEADER *vih = reinterpret_cast<VIDEOINFOHEADER *>(mt.Format());
+    vih->bmiHeader.biCompression = xvid;
+    vih->bmiHeader.biBitCount = 12;
+    CTestSource *video = Source(mt, frames);
+    ComPtr<IBaseFilter> mux = Filter(CLSID_KvAviMux, L"AVI Mux");
+    const std::string path = File("out.avi");
+    ComPtr<IBaseFilter> writer = Writer(path);
+    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), video, mux.Get()));
+    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), mux.Get(), writer.Get()));
+    RunToCompletion();
+
+    std::vector<uint8_t> file = ReadFileBytes(path);
+    std::vector<uint8_t> idx1 = RiffChunk(file, FourCC('i', 'd', 'x', '1'));
+    ASSERT_EQ(frames.size() * 16, idx1.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(FourCC('0', '0', 'd', 'c'), ReadU32(idx1, i * 16));
+        EXPECT_EQ(frames[i].sync ? kvriff::kAviKeyFrame : 0u, ReadU32(idx1, i * 16 + 4)) << "frame " << i;
+    }
+    EXPECT_TRUE(frames[0].sync);
+    EXPECT_FALSE(frames[1].sync);
+
+    ProbeResult probe = ProbeFile(path);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    const ProbeStream *v = probe.Video();
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ("mpeg4", v->codecName);
+    EXPECT_EQ(kWidth, v->width);
+    EXPECT_EQ(kHeight, v->height);
+    EXPECT_EQ(25, v->readFrames);
+    HostCommandResult tag = RunHostCommand({"/usr/bin/ffprobe", "-v", "quiet", "-select_streams", "v:0", "-show_entries",
+                                            "stream=codec_tag_string", "-of", "csv=p=0", HostPathOf(path)});
+    EXPECT_EQ("XVID", tag.output.substr(0, 4));
+}
 
 TEST_F(StandInTest, AviMuxRecordsItsConfigurationAndGrowsInputs)
 {
