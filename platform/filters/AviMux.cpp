@@ -43,6 +43,9 @@ CAviMuxInputPin::CAviMuxInputPin(CAviMux *pFilter, CCritSec *pLock, HRESULT *phr
 
 HRESULT CAviMuxInputPin::CheckMediaType(const CMediaType *pmt)
 {
+    // The stream header describes one format: a type changed in the stream would corrupt the file.
+    if (IsConnected() && *pmt != CurrentMediaType())
+        return VFW_E_TYPE_NOT_ACCEPTED;
     if (const VIDEOINFOHEADER *vih = VideoInfoOf(*pmt)) {
         const BITMAPINFOHEADER &bih = vih->bmiHeader;
         if (bih.biWidth <= 0 || bih.biHeight == 0 || bih.biWidth > 32767 || bih.biHeight > 32767 ||

@@ -19,6 +19,9 @@ CWavDestInputPin::CWavDestInputPin(CWavDest *pFilter, CCritSec *pLock, HRESULT *
 
 HRESULT CWavDestInputPin::CheckMediaType(const CMediaType *pmt)
 {
+    // The header describes one format: a type changed in the stream would corrupt the file.
+    if (IsConnected() && *pmt != CurrentMediaType())
+        return VFW_E_TYPE_NOT_ACCEPTED;
     return UsableWaveFormat(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 

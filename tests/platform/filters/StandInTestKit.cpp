@@ -131,7 +131,37 @@ public:
     HRESULT EndOfStream() override { return S_OK; }
 };
 
+class CTypeChanger : public CPassThroughTransform {
+public:
+    CTypeChanger(const CMediaType &changed, int at)
+        : CPassThroughTransform(NAME("Type changer"), nullptr, GUID_NULL), m_changed(changed), m_at(at)
+    {
+    }
+    HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override
+    {
+        HRESULT hr = CPassThroughTransform::Transform(pIn, pOut);
+        if (SUCCEEDED(hr) && m_count++ == m_at)
+            hr = pOut->SetMediaType(&m_changed);
+        return hr;
+    }
+
+private:
+    CMediaType m_changed;
+    int m_at;
+    int m_count = 0;
+};
+
 }  // namespace
+
+HRESULT AddTypeChanger(IGraphBuilder *graph, const CMediaType &changed, int at, ComPtr<IBaseFilter> &filter)
+{
+    CTypeChanger *changer = new (std::nothrow) CTypeChanger(changed, at);
+    if (!changer)
+        return E_OUTOFMEMORY;
+    filter.Reset();
+    changer->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(filter.GetAddressOf()));
+    return graph->AddFilter(filter.Get(), L"Type changer");
+}
 
 HRESULT AddEosBlocker(IGraphBuilder *graph, ComPtr<IBaseFilter> &filter)
 {

@@ -47,6 +47,9 @@ HRESULT AddSource(IGraphBuilder *graph, const CMediaType &mt, std::vector<TestFr
 // A pass-through that delivers every sample and never passes end of stream on.
 HRESULT AddEosBlocker(IGraphBuilder *graph, ComPtr<IBaseFilter> &filter);
 
+// A pass-through that attaches `changed` to the sample at index `at` (a type change in the stream).
+HRESULT AddTypeChanger(IGraphBuilder *graph, const CMediaType &changed, int at, ComPtr<IBaseFilter> &filter);
+
 std::vector<uint8_t> ReadFileBytes(const std::string &path);
 uint32_t ReadU32(const std::vector<uint8_t> &b, size_t at);
 // The payload of the first RIFF chunk with that id at or after `from` (chunks walked from

@@ -85,6 +85,32 @@ TEST_P(WavDestPcm, StopWithoutEndOfStreamLeavesAWholeFile)
 INSTANTIATE_TEST_SUITE_P(Formats, WavDestPcm, ::testing::ValuesIn(kWavCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A type changed in the stream cannot be described by the header written so far: the stream
+// stops with an error and the file keeps what came before, whole.
+TEST_F(StandInTest, WavDestRefusesATypeChangeAndKeepsTheFileWhole)
+{
+    const PcmFormat pcm{44100, 2, 16}, other{22050, 2, 16};
+    CTestSource *source = Source(PcmType(pcm), PcmFrames(pcm, 1000, 100));
+    ComPtr<IBaseFilter> changer, wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ASSERT_EQ(S_OK, AddTypeChanger(g.graph.Get(), PcmType(other), 3, changer));
+    const std::string path = File("out.wav");
+    ComPtr<IBaseFilter> writer = Writer(path);
+    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), source, changer.Get()));
+    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), changer.Get(), wav.Get()));
+    ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), wav.Get(), writer.Get()));
+    GraphRunResult r = RunGraphUntilDone(g.graph.Get(), 60000);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, r.abortHr);
+    ASSERT_TRUE(SUCCEEDED(r.stopHr));
+
+    std::vector<uint8_t> file = ReadFileBytes(path);
+    EXPECT_EQ(file.size() - 8, ReadU32(file, 4));
+    EXPECT_TRUE(RiffChunk(file, FourCC('d', 'a', 't', 'a')) == PcmBytes(pcm, 300));
+    ProbeResult probe = ProbeFile(path);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_NEAR(0.3, probe.Audio()->duration, 0.002);
+}
+
 // Without AM_FILE_OVERWRITE an existing longer file is written into, never cut short;
 // with it the file is replaced.
 class WavDestExistingFile : public StandInTest, public ::testing::WithParamInterface<bool> {};
