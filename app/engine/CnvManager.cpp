@@ -1,0 +1,202 @@
+#include "app/engine/CnvManager.h"
+
+#include <cstring>
+
+#include "app/engine/CnvRules.h"
+#include "app/engine/EngineLog.h"
+#include "app/engine/GraphHelpers.h"
+#include "app/engine/TextConvert.h"
+#include "app/services/LogFile.h"
+#include "app/services/RegistryStore.h"
+#include "filters/include/IIPPVideoResizeConfig.h"
+#include "filters/include/ISonquillConfig.h"
+
+namespace {
+
+int Value(const void* field)
+{
+    int value;
+    std::memcpy(&value, field, sizeof value);
+    return value;
+}
+
+// The record's 17 values as the configuration interface takes them.
+HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings& s)
+{
+    return config->SetParams(s.keepAspect | (s.letterBox << 8), s.width, s.height, s.cropEnabled, s.cropLeft,
+                             s.cropTop, s.cropRight, s.cropBottom, s.interpolation, s.deinterlace, s.brightness,
+                             s.contrast, s.hue, s.saturation, s.gamma, Value(&s.avgTimePerFrame),
+                             Value(&s.offerClock));
+}
+
+} // namespace
+
+CCnvManager::CCnvManager() = default;
+
+CCnvManager::~CCnvManager() = default;
+
+HRESULT CCnvManager::PrepareFileConvert(const char* srcFile, const char* dstFile)
+{
+    m_srcFile = srcFile ? srcFile : "";
+    // Another task may have written this name since the task was made.
+    m_dstFile = ClaimOutputPath(dstFile ? dstFile : "");
+    if (m_pGraph)
+        Close();
+    InitFilterGraph();
+    const HRESULT hr = KV_STEP("CCnvManager::PrepareFileConvert", PrepareFileGraph(CT2W(srcFile)));
+    if (FAILED(hr))
+        return hr;
+    QueryGraphInterfaces();
+    m_bSeekFailed = FALSE;
+    return S_OK;
+}
+
+HRESULT CCnvManager::PrepareFilePreview(const char* srcFile)
+{
+    if (m_pGraph)
+        Close();
+    InitFilterGraph();
+    const HRESULT hr = KV_STEP("CCnvManager::PrepareFilePreview", PrepareFileGraph(CT2W(srcFile), TRUE));
+    if (FAILED(hr))
+        return hr;
+    QueryGraphInterfaces();
+    return S_OK;
+}
+
+HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
+{
+    static const char kWhere[] = "CCnvManager::PrepareFileGraph";
+    if (!m_pGraph)
+        return E_FAIL;
+    m_bPreview = preview;
+
+    CComRef<IBaseFilter> dsVistrel;
+    HRESULT hr = KV_STEP(kWhere, CoCreateInstance(CLSID_IPPVideoResize, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsVistrel));
+    if (FAILED(hr))
+        return hr;
+    hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsVistrel, L"Vistrel"));
+    if (FAILED(hr))
+        return hr;
+    CComRef<IBaseFilter> dsSonquill;
+    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_Sonquill, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsSonquill));
+    if (FAILED(hr))
+        return hr;
+    hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsSonquill, L"Sonquill"));
+    if (FAILED(hr))
+        return hr;
+
+    const HRESULT renderHr = m_pGraph->RenderFile(srcFile, NULL);
+
+    CComRef<IPin> pinVideo;
+    if (!IsFilterConnected(dsVistrel)) {
+        if (FAILED(renderHr))
+            return renderHr;
+        if (m_cnvParams.videoEnabled)
+            return VFW_E_UNSUPPORTED_VIDEO;
+    } else if (!m_cnvParams.videoEnabled && !preview && GetOptionStore()->GetDWORD("previewAnyTime", 0) == 0) {
+        RemoveDownstream(m_pGraph, dsVistrel, true);
+    } else {
+        RemoveDownstream(m_pGraph, dsVistrel, false);
+        pinVideo.Attach(GetOutPin(dsVistrel, 0).Detach());
+        CComRef<IIPPVideoResizeConfig> pResizeConfig;
+        if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&pResizeConfig)) && pResizeConfig) {
+            ResizeSettings settings;
+            std::memset(&settings, 0, sizeof settings);
+            pResizeConfig->GetParams(&settings);
+            FillResizeSettings(settings, m_cnvParams, preview != FALSE);
+            // A refused record would leave the resizer at its defaults: a wrong picture that
+            // looks like success. The preparation fails instead.
+            hr = KV_STEP(kWhere, ApplyResizeSettings(pResizeConfig, settings));
+            if (FAILED(hr))
+                return hr;
+            if (m_hPreviewWnd)
+                pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
+                                                m_rcPreview.bottom);
+        }
+    }
+
+    CComRef<IPin> pinAudio;
+    if (IsFilterConnected(dsSonquill)) {
+        if (m_cnvParams.audioEnabled) {
+            RemoveDownstream(m_pGraph, dsSonquill, false);
+            pinAudio.Attach(GetOutPin(dsSonquill, 0).Detach());
+            CComRef<ISonquillConfig> pAudioConfig;
+            if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&pAudioConfig)) && pAudioConfig)
+                pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+                                              static_cast<LONG>(m_cnvParams.channels),
+                                              static_cast<LONG>(m_cnvParams.bitsPerSample));
+        } else {
+            RemoveDownstream(m_pGraph, dsSonquill, true);
+        }
+    } else {
+        m_cnvParams.audioEnabled = 0;
+    }
+
+    if (!pinVideo && (!pinAudio || m_cnvParams.videoEnabled))
+        return E_FAIL;
+
+    g_Log.SaveGraphFile(m_pGraph, "CNV_PrepareFile.grf");
+    if (preview) {
+        hr = KV_STEP(kWhere, FinishPreviewGraph(pinVideo, pinAudio, FALSE));
+        if (FAILED(hr))
+            return hr;
+    } else {
+        hr = KV_STEP(kWhere, FinishCnvGraph(pinVideo, pinAudio));
+        if (FAILED(hr))
+            return hr;
+        ApplyFilterSettings(true);
+    }
+    g_Log.SaveGraphFile(m_pGraph, "CNV_FinalFile.grf");
+    return S_OK;
+}
+
+void CCnvManager::ApplyFilterSettings(bool enable)
+{
+    if (!m_pGraph)
+        return;
+    const FilterRanges ranges = ComputeFilterRanges(m_cnvParams, m_bSeekFailed != FALSE);
+    CComRef<IBaseFilter> video, audio;
+    m_pGraph->FindFilterByName(L"Vistrel", &video);
+    m_pGraph->FindFilterByName(L"Sonquill", &audio);
+
+    CComRef<IIPPVideoResizeConfig> videoConfig;
+    if (video && SUCCEEDED(video->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&videoConfig)) && videoConfig) {
+        videoConfig->EnableDelivery(enable);
+        if (enable && !m_bPreview)
+            videoConfig->SetRange(ranges.videoStart, ranges.videoStop);
+    }
+    CComRef<ISonquillConfig> audioConfig;
+    if (audio && SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&audioConfig)) && audioConfig) {
+        audioConfig->EnableDelivery(enable);
+        if (enable && !m_bPreview)
+            audioConfig->SetRange(ranges.audioStart, ranges.audioStop);
+    }
+}
+
+bool CCnvManager::SeekToStart()
+{
+    if (m_cnvParams.startTime == 0)
+        return true;
+    const REFERENCE_TIME start = SecondsToRefTime(m_cnvParams.startTime);
+    if (!Seek(start)) {
+        m_bSeekFailed = TRUE;
+        return false;
+    }
+    // The graph's seek reaches the source through one stream only, and a parser may restart
+    // only the times of the stream it was asked on: the audio would then keep its times
+    // from the source's beginning and leave the range early. Each own filter's upstream pin
+    // is told the same position, so both streams begin at 0 as the ranges expect.
+    for (const wchar_t* name : {L"Vistrel", L"Sonquill"}) {
+        CComRef<IBaseFilter> filter;
+        m_pGraph->FindFilterByName(name, &filter);
+        CComRef<IPin> input = GetInPin(filter, 0);
+        CComRef<IPin> upstream;
+        CComRef<IMediaSeeking> seeking;
+        if (!input || FAILED(input->ConnectedTo(&upstream)) || !upstream ||
+            FAILED(upstream->QueryInterface(IID_IMediaSeeking, (void**)&seeking)) || !seeking)
+            continue;
+        LONGLONG current = start;
+        seeking->SetPositions(&current, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+    }
+    return true;
+}

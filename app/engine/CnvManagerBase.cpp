@@ -1,0 +1,185 @@
+#include "app/engine/CnvManagerBase.h"
+
+#include "app/engine/CnvRules.h"
+#include "app/engine/EngineLog.h"
+#include "app/engine/OutputFilterIds.h"
+#include "app/services/RegistryStore.h"
+
+CCnvManagerBase::CCnvManagerBase() = default;
+
+CCnvManagerBase::~CCnvManagerBase() = default;
+
+HRESULT CCnvManagerBase::Run()
+{
+    return CDSGraphBase::Run();
+}
+
+int CCnvManagerBase::GetProgressPercent()
+{
+    const REFERENCE_TIME position = GetCurrentPosition();
+    if (m_mediaInfo.duration == 0)
+        m_mediaInfo.duration = GetDuration();
+    return ProgressPercent(position, ComputeProgressRange(m_cnvParams, m_mediaInfo.duration));
+}
+
+void CCnvManagerBase::Stop(bool notify)
+{
+    CDSGraphBase::Stop();
+    if (notify && m_pEventHandler)
+        NotifyHandler(EC_USERABORT, 0, 0);
+}
+
+void CCnvManagerBase::Close()
+{
+    DestroyGraph();
+    m_pEventHandler = nullptr;
+}
+
+std::string& CCnvManagerBase::GetProgressText(std::string& text)
+{
+    const REFERENCE_TIME position = GetCurrentPosition();
+    REFERENCE_TIME duration = GetDuration();
+    if (duration == 0)
+        duration = m_mediaInfo.duration;
+    text = FormatProgressText(position, duration);
+    return text;
+}
+
+void CCnvManagerBase::OnDvdEvent(long, LONG_PTR, LONG_PTR) {}
+
+HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers)
+{
+    static const char kWhere[] = "CCnvManagerBase::FinishPreviewGraph";
+    HRESULT hr = S_OK;
+    if (videoPin) {
+        if (useNullRenderers) {
+            CComRef<IBaseFilter> pNullRender;
+            CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pNullRender);
+            hr = KV_STEP(kWhere, m_pGraph->AddFilter(pNullRender, L"Video Null Renderer"));
+            if (FAILED(hr))
+                return hr;
+        }
+        hr = KV_STEP(kWhere, m_pGraph->Render(videoPin));
+        if (FAILED(hr))
+            return hr;
+    }
+    if (audioPin) {
+        if (useNullRenderers) {
+            CComRef<IBaseFilter> pNullRender;
+            CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pNullRender);
+            hr = KV_STEP(kWhere, m_pGraph->AddFilter(pNullRender, L"Audio Null Renderer"));
+            if (FAILED(hr))
+                return hr;
+        }
+        hr = KV_STEP(kWhere, m_pGraph->Render(audioPin));
+        if (FAILED(hr))
+            return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CCnvManagerBase::FinishCnvGraph(IPin* videoPin, IPin* audioPin)
+{
+    if (!m_cnvParams.videoEnabled && videoPin) {
+        // The picture keeps flowing through the resizer to its live preview.
+        FinishPreviewGraph(videoPin, nullptr, true);
+        videoPin = nullptr;
+    }
+    HRESULT hr = E_INVALIDARG;
+    const CnvChain chain = ChainForFileType(m_cnvParams.fileType);
+    if (chain == CnvChain::Avi || chain == CnvChain::Flash) {
+        const HRESULT init = KV_STEP("CCnvManagerBase::FinishCnvGraph", InitAVCodecFilters());
+        if (FAILED(init))
+            return init;
+    }
+    switch (chain) {
+    case CnvChain::Avi:
+        hr = FinishAviGraph(videoPin, audioPin);
+        break;
+    case CnvChain::Mpeg:
+        hr = FinishMpegGraph(videoPin, audioPin);
+        break;
+    case CnvChain::Mp4:
+        hr = FinishMp4Graph(videoPin, audioPin);
+        break;
+    case CnvChain::Wmv:
+        hr = FinishWmvGraph(videoPin, audioPin);
+        break;
+    case CnvChain::Flash:
+        hr = FinishFlashGraph(videoPin, audioPin);
+        break;
+    case CnvChain::Mkv:
+        hr = FinishMkvGraph(videoPin, audioPin);
+        break;
+    case CnvChain::Wav:
+        hr = FinishWavGraph(audioPin);
+        break;
+    case CnvChain::Mp3:
+        hr = FinishMp3Graph(audioPin);
+        break;
+    case CnvChain::None:
+        break;
+    }
+    RemoveUnconnectedFilters(m_pGraph);
+    return hr;
+}
+
+void CCnvManagerBase::RemoveUnconnectedFilters(IFilterGraph* graph)
+{
+    CComRef<IEnumFilters> filters;
+    if (!graph || FAILED(graph->EnumFilters(&filters)) || !filters)
+        return;
+    for (;;) {
+        CComRef<IBaseFilter> filter;
+        HRESULT hr = filters->Next(1, &filter, nullptr);
+        if (hr == VFW_E_ENUM_OUT_OF_SYNC) {
+            // A removal changed the graph: start over, so filters it left dangling go too.
+            filters->Reset();
+            hr = filters->Next(1, &filter, nullptr);
+        }
+        if (hr != S_OK || !filter)
+            return;
+        if (IsFilterUnconnected(filter))
+            graph->RemoveFilter(filter);
+    }
+}
+
+bool CCnvManagerBase::IsFilterUnconnected(IBaseFilter* filter)
+{
+    if (!filter)
+        return false;
+    CComRef<IEnumPins> pins;
+    filter->EnumPins(&pins);
+    if (!pins)
+        return false;
+    int inputs = 0, outputs = 0;
+    bool inputConnected = false, outputConnected = false;
+    for (;;) {
+        CComRef<IPin> pin;
+        ULONG fetched = 0;
+        if (pins->Next(1, &pin, &fetched) != S_OK || fetched != 1 || !pin)
+            break;
+        PIN_DIRECTION direction;
+        if (FAILED(pin->QueryDirection(&direction)))
+            continue;
+        CComRef<IPin> peer;
+        const bool connected = SUCCEEDED(pin->ConnectedTo(&peer)) && peer;
+        if (direction == PINDIR_INPUT) {
+            ++inputs;
+            inputConnected = inputConnected || connected;
+        } else {
+            ++outputs;
+            outputConnected = outputConnected || connected;
+        }
+    }
+    return (inputs > 0 && !inputConnected) || (outputs > 0 && !outputConnected);
+}
+
+std::string CCnvManagerBase::ClaimOutputPath(const std::string& path)
+{
+    if (path.empty() || GetOptionStore()->GetDWORD("Overwrite", 0) != 0)
+        return path;
+    return FirstFreeOutputPath(path, [](const std::string& candidate) {
+        return GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
+}

@@ -1,0 +1,73 @@
+// What every conversion manager shares: completing a built graph for a preview (renderers)
+// or for a conversion (the output chain of the file type), removing the filters left
+// unconnected, progress, stop with notification and close. The shell drives a prepared task
+// only through the virtual operations below, in this slot order.
+//
+// The output chains (FinishAviGraph and its siblings) are members too; each logs a failed
+// step as "\nCCnvManagerBase::<chain> [ <call> ] - Failed: 0x%08X", returns that HRESULT at
+// once and leaves the filters it added for Close.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <string>
+
+#include "app/engine/ComRef.h"
+#include "app/engine/DSGraphBase.h"
+#include "app/engine/VideoCnvInfo.h"
+
+class CCnvManagerBase : public CDSGraphBase, public CVideoCnvInfo {
+public:
+    CCnvManagerBase();
+    ~CCnvManagerBase() override;
+
+    // IMediaControl::Run, or S_FALSE without a graph.
+    virtual HRESULT Run();
+    // 0..100 of the task's range passed; 100 once the position reaches the range's end.
+    virtual int GetProgressPercent();
+    // Stops the graph; with notify the handler then gets EC_USERABORT (2, 0, 0) at once.
+    virtual void Stop(bool notify);
+    // Tears the graph down and forgets the handler.
+    virtual void Close();
+    // "hh:mm:ss / hh:mm:ss" of position and duration.
+    virtual std::string& GetProgressText(std::string& text);
+    // DVD playback control; nothing here.
+    virtual void OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2);
+
+    HRESULT FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers);
+    HRESULT FinishCnvGraph(IPin* videoPin, IPin* audioPin);
+    static void RemoveUnconnectedFilters(IFilterGraph* graph);
+    // A filter with input pins none of which is connected, or output pins none of which is.
+    static bool IsFilterUnconnected(IBaseFilter* filter);
+
+    // Output chains.
+    HRESULT InitAVCodecFilters();
+    HRESULT FinishAviGraph(IPin* videoPin, IPin* audioPin);
+    HRESULT FinishWavGraph(IPin* audioPin);
+    HRESULT FinishMp3Graph(IPin* audioPin);
+    HRESULT FinishMpegGraph(IPin* videoPin, IPin* audioPin);
+    HRESULT FinishMp4Graph(IPin* videoPin, IPin* audioPin);
+    HRESULT FinishWmvGraph(IPin* videoPin, IPin* audioPin);
+    HRESULT FinishFlashGraph(IPin* videoPin, IPin* audioPin);
+    HRESULT FinishMkvGraph(IPin* videoPin, IPin* audioPin);
+
+    // The MP3 encoder filter, already in the graph, or null when none can be had.
+    CComRef<IBaseFilter> CreateMp3Encoder();
+    // Sets up an MP3 encoder from the parameter block: its bit rate, or for an installed
+    // compressor the output format nearest the bit rate.
+    HRESULT ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter);
+
+    // The destination a conversion may write: the path itself, or with the option Overwrite
+    // off and a file already there, the first free "(n)" name beside it.
+    static std::string ClaimOutputPath(const std::string& path);
+
+protected:
+    // The file-name step of every chain: the destination and overwrite mode through
+    // IFileSinkFilter2, or the name alone through IFileSinkFilter.
+    HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
+    // The encoders of the AVI chain: an installed compressor chosen by an option (its
+    // property pages shown), else the built-in one. Null after a failure, which *hr tells.
+    CComRef<IBaseFilter> AddAviVideoEncoder(HRESULT* hr);
+    CComRef<IBaseFilter> AddAviAudioEncoder(HRESULT* hr);
+};

@@ -1,0 +1,171 @@
+// The AVI chain: the video and audio encoders (installed compressors chosen by the options
+// VCID and ACID, or the built-in MPEG-4 and MP3 encoders), the AVI multiplexer and the
+// File Writer; with the compressor preselection and the file-name step every chain shares.
+#include "app/engine/CnvManagerBase.h"
+
+#include "app/engine/CnvRules.h"
+#include "app/engine/EngineLog.h"
+#include "app/engine/GraphHelpers.h"
+#include "app/engine/TextConvert.h"
+#include "app/services/MainWindow.h"
+#include "app/services/RegistryStore.h"
+#include "filters/include/IMP4EncoderConfig.h"
+
+namespace {
+
+// The options page stores -1 for "nothing chosen", which means the built-in encoder as 0 does.
+LONG ReadCompressorOption(const char* name)
+{
+    return static_cast<LONG>(GetOptionStore()->GetDWORD(name, 0));
+}
+
+// The installed compressor an option chooses, or null for the built-in encoder. A number
+// past the list selects nothing and leaves the preselection in place.
+CComRef<IBaseFilter> ChosenCompressor(CFilterCategoryList* list, LONG option)
+{
+    if (!list || option <= 0)
+        return CComRef<IBaseFilter>();
+    list->Select(static_cast<int>(option - 1));
+    return list->GetFilter();
+}
+
+} // namespace
+
+HRESULT CCnvManagerBase::InitAVCodecFilters()
+{
+    if (m_pVideoCompressors) {
+        for (const char* name : {"ffdshow", "divx", "xvid", "indeo"})
+            if (m_pVideoCompressors->SelectByName(name, false))
+                break;
+    }
+    if (m_pAudioCompressors) {
+        for (const char* name : {"MPEG Layer-3", "MPEG"})
+            if (m_pAudioCompressors->SelectByName(name, false))
+                break;
+    }
+    return S_OK;
+}
+
+HRESULT CCnvManagerBase::NameOutputFile(const char* where, IBaseFilter* fileWriterFilter)
+{
+    CComRef<IFileSinkFilter2> pFileWriterConfig;
+    if (SUCCEEDED(fileWriterFilter->QueryInterface(IID_IFileSinkFilter2, (void**)&pFileWriterConfig)) &&
+        pFileWriterConfig) {
+        HRESULT hr = KV_STEP(where, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
+        if (FAILED(hr))
+            return hr;
+        return KV_STEP(where, pFileWriterConfig->SetMode(AM_FILE_OVERWRITE));
+    }
+    // A writer without the mode still has to know its file, or the graph writes nowhere.
+    CComRef<IFileSinkFilter> pFileSinkConfig;
+    HRESULT hr = KV_STEP(where, fileWriterFilter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSinkConfig));
+    if (FAILED(hr))
+        return hr;
+    return KV_STEP(where, pFileSinkConfig->SetFileName(CT2W(m_dstFile), NULL));
+}
+
+CComRef<IBaseFilter> CCnvManagerBase::AddAviVideoEncoder(HRESULT* result)
+{
+    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
+    HRESULT& hr = *result;
+    CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors.get(), ReadCompressorOption("VCID"));
+    if (pVideoEncodeFilter) {
+        hr = KV_STEP(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+        if (FAILED(hr))
+            return CComRef<IBaseFilter>();
+        ShowFilterPropertyPages(g_hMainWnd, pVideoEncodeFilter);
+        return pVideoEncodeFilter;
+    }
+    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_MP4Encoder, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &pVideoEncodeFilter));
+    if (FAILED(hr))
+        return CComRef<IBaseFilter>();
+    hr = KV_STEP(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+    if (FAILED(hr))
+        return CComRef<IBaseFilter>();
+    CComRef<IMP4EncoderConfig> config;
+    if (SUCCEEDED(pVideoEncodeFilter->QueryInterface(IID_IMP4EncoderConfig, (void**)&config)) && config)
+        config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate));
+    return pVideoEncodeFilter;
+}
+
+CComRef<IBaseFilter> CCnvManagerBase::AddAviAudioEncoder(HRESULT* result)
+{
+    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
+    HRESULT& hr = *result;
+    CComRef<IBaseFilter> pAudioEncodeFilter = ChosenCompressor(m_pAudioCompressors.get(), ReadCompressorOption("ACID"));
+    if (pAudioEncodeFilter) {
+        hr = KV_STEP(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
+        if (FAILED(hr))
+            return CComRef<IBaseFilter>();
+        ShowFilterPropertyPages(g_hMainWnd, pAudioEncodeFilter);
+        return pAudioEncodeFilter;
+    }
+    CComRef<IBaseFilter> pMp3Encoder = CreateMp3Encoder();
+    hr = KV_STEP(kWhere, ChangeMp3Settings(pMp3Encoder));
+    if (FAILED(hr))
+        return CComRef<IBaseFilter>();
+    return pMp3Encoder;
+}
+
+HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
+{
+    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
+    HRESULT hr = S_OK;
+    CComRef<IBaseFilter> pVideoEncodeFilter = AddAviVideoEncoder(&hr);
+    if (FAILED(hr))
+        return hr;
+    // Without an audio stream no audio encoder is wanted: a missing MP3 encoder must not
+    // fail a video-only file.
+    CComRef<IBaseFilter> pAudioEncodeFilter(audioPin ? AddAviAudioEncoder(&hr) : CComRef<IBaseFilter>());
+    if (FAILED(hr))
+        return hr;
+
+    CComRef<IBaseFilter> aviMuxFilter;
+    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_AviDest, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&aviMuxFilter));
+    if (FAILED(hr))
+        return hr;
+    hr = KV_STEP(kWhere, m_pGraph->AddFilter(aviMuxFilter, L"AVI Mux"));
+    if (FAILED(hr))
+        return hr;
+    CComRef<IBaseFilter> fileWriterFilter;
+    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_FileWriter, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&fileWriterFilter));
+    if (FAILED(hr))
+        return hr;
+    hr = KV_STEP(kWhere, m_pGraph->AddFilter(fileWriterFilter, L"File Writer"));
+    if (FAILED(hr))
+        return hr;
+
+    CComRef<IConfigAviMux> pConfigAviMux;
+    if (SUCCEEDED(aviMuxFilter->QueryInterface(IID_IConfigAviMux, (void**)&pConfigAviMux)) && pConfigAviMux) {
+        hr = KV_STEP(kWhere, pConfigAviMux->SetOutputCompatibilityIndex(FALSE));
+        if (FAILED(hr))
+            return hr;
+        if (audioPin) {
+            hr = KV_STEP(kWhere, pConfigAviMux->SetMasterStream(1));
+            if (FAILED(hr))
+                return hr;
+        }
+    }
+    hr = NameOutputFile(kWhere, fileWriterFilter);
+    if (FAILED(hr))
+        return hr;
+
+    if (videoPin) {
+        hr = m_pBuilder->RenderStream(NULL, NULL, videoPin, pVideoEncodeFilter, aviMuxFilter);
+        if (FAILED(hr))
+            hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter));
+        if (FAILED(hr))
+            return hr;
+    }
+    if (audioPin) {
+        hr = m_pBuilder->RenderStream(NULL, NULL, audioPin, pAudioEncodeFilter, aviMuxFilter);
+        if (FAILED(hr))
+            hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter));
+        if (FAILED(hr))
+            return hr;
+    }
+    hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, aviMuxFilter, NULL, fileWriterFilter));
+    if (FAILED(hr))
+        return hr;
+    return S_OK;
+}
