@@ -1,0 +1,36 @@
+// Which conversion manager converts which task kind.
+#include "app/engine/CnvManager.h"
+#include "app/engine/CnvTaskList.h"
+#include "app/services/LogFile.h"
+
+CCnvManagerBase* CreateCnvManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo, HRESULT* hr)
+{
+    CCnvManagerBase* manager = nullptr;
+    switch (kind) {
+    case TaskKindDvd:
+        // The DVD and capture managers arrive later; until then those kinds fail cleanly.
+        g_Log.Log("\nCCnvTaskList::CreateConverter [ new CDvdCnvManager() ] - Failed: 0x%08X", static_cast<unsigned>(E_NOTIMPL));
+        break;
+    case TaskKindCapture:
+        g_Log.Log("\nCCnvTaskList::CreateConverter [ new CDevCnvManager() ] - Failed: 0x%08X", static_cast<unsigned>(E_NOTIMPL));
+        break;
+    default:
+        manager = new CCnvManager();
+        break;
+    }
+    if (!manager) {
+        if (hr)
+            *hr = E_NOTIMPL;
+        return nullptr;
+    }
+    manager->m_cnvParams = params;
+    manager->m_mediaInfo = mediaInfo;
+    if (hr)
+        *hr = S_OK;
+    return manager;
+}
+
+void DestroyCnvManager(CCnvManagerBase* manager)
+{
+    delete manager;
+}

@@ -1,0 +1,237 @@
+#include "app/engine/CnvTask.h"
+
+#include <shlwapi.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "app/engine/ParseThread.h"
+#include "app/engine/SlimLock.h"
+#include "app/services/LogFile.h"
+#include "app/services/RegistryStore.h"
+
+namespace {
+
+// One lock for the fields a parse thread writes; a thread still finishing during exit finds
+// it intact.
+CSlimLock g_taskFieldLock;
+
+class CTaskFieldGuard : public CSlimLockGuard {
+public:
+    CTaskFieldGuard() : CSlimLockGuard(g_taskFieldLock) {}
+};
+
+std::atomic<uint32_t> g_nextTaskId{1};
+std::atomic<long> g_runningParseThreads{0};
+
+uint32_t NewTaskId()
+{
+    uint32_t id = g_nextTaskId.fetch_add(1);
+    while (id == 0)
+        id = g_nextTaskId.fetch_add(1);
+    return id;
+}
+
+bool IsFolder(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name)
+{
+    if (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        return folder + name;
+    return folder + "\\" + name;
+}
+
+// The source text without its last path component, as the shell's path call removes it.
+std::string FolderOf(const std::string& path)
+{
+    std::string buffer = path;
+    buffer.push_back('\0');
+    PathRemoveFileSpecA(&buffer[0]);
+    return std::string(buffer.c_str());
+}
+
+}  // namespace
+
+CCnvTask::CCnvTask(const CCnvProfile* profile) : m_id(NewTaskId())
+{
+    if (profile)
+        CopyFrom(*profile);
+    std::memset(&m_mediaInfo, 0, sizeof m_mediaInfo);
+}
+
+CCnvTask::~CCnvTask() = default;
+
+void CCnvTask::SetState(CnvTaskState state)
+{
+    {
+        CTaskFieldGuard guard;
+        m_state = state;
+    }
+    if (m_hNotifyWnd)
+        PostMessageA(m_hNotifyWnd, WM_TASKSTATE, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(m_id));
+}
+
+void CCnvTask::ApplyProfile(const CCnvProfile& profile)
+{
+    const uint32_t startTime = m_cnvParams.startTime;
+    const uint32_t duration = m_cnvParams.duration;
+    CopyFrom(profile);
+    m_cnvParams.startTime = startTime;
+    m_cnvParams.duration = duration;
+    BuildOutputPath(OutputBaseName(m_kind, m_srcFile).c_str());
+    {
+        // A running analysis owns the state until it ends: making the task ready here would
+        // let the shell remove or convert it under the thread.
+        CTaskFieldGuard guard;
+        if (!m_parseRunning)
+            m_state = TaskReady;
+    }
+    ResetResult();
+}
+
+void CCnvTask::BuildOutputPath(const char* baseName)
+{
+    if (!IsFolder(m_outFolder.c_str()))
+        m_outFolder = FolderOf(m_srcFile);
+    const bool overwrite = GetOptionStore()->GetDWORD("Overwrite", 0) != 0;
+    m_dstFile = MakeOutputFileName(m_cnvParams.fileType, m_outFolder.c_str(), baseName ? baseName : "", overwrite);
+}
+
+void CCnvTask::ResetResult()
+{
+    m_elapsedMs = 0;
+    m_succeeded = 0;
+}
+
+CnvTaskState CCnvTask::GetState() const
+{
+    CTaskFieldGuard guard;
+    return m_state;
+}
+
+CnvMediaInfo CCnvTask::GetMediaInfo() const
+{
+    CTaskFieldGuard guard;
+    return m_mediaInfo;
+}
+
+HRESULT CCnvTask::GetError() const
+{
+    CTaskFieldGuard guard;
+    return m_hrError;
+}
+
+bool CCnvTask::IsParseRunning() const
+{
+    CTaskFieldGuard guard;
+    return m_parseRunning;
+}
+
+bool CCnvTask::StartParseThread(ParseThreadStarter starter)
+{
+    {
+        CTaskFieldGuard guard;
+        if (m_parseRunning)
+            return false;
+        // Marked before the thread exists: from here on the list keeps the task alive.
+        m_parseRunning = true;
+        m_parseCancelled = false;
+    }
+    g_runningParseThreads.fetch_add(1);
+    HANDLE thread = starter ? starter(ParseTaskThread, this) : CreateThread(nullptr, 0, ParseTaskThread, this, 0, nullptr);
+    if (!thread) {
+        const DWORD error = GetLastError();
+        const HRESULT hr = error ? HRESULT_FROM_WIN32(error) : E_FAIL;
+        g_runningParseThreads.fetch_sub(1);
+        g_Log.Log("\nCCnvTask::StartParseThread [ CreateThread(NULL, 0, ParseTaskThread, this, 0, NULL) ] - Failed: 0x%08X",
+                  static_cast<unsigned>(hr));
+        // No thread will ever end the analysis, so it ends here, failed.
+        FinishParse(hr, nullptr);
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+}
+
+void CCnvTask::FinishParse(HRESULT hr, const CnvMediaInfo* info)
+{
+    CTaskFieldGuard guard;
+    if (FAILED(hr)) {
+        m_hrError = hr;
+        m_state = TaskParseFailed;
+    } else {
+        if (info)
+            m_mediaInfo = *info;
+        m_state = TaskReady;
+    }
+    m_parseRunning = false;
+    // Posted under the lock, so the receiver can never see the thread still running.
+    if (m_hNotifyWnd)
+        PostMessageA(m_hNotifyWnd, WM_TASKSTATE, reinterpret_cast<WPARAM>(this), static_cast<LPARAM>(m_id));
+}
+
+void CCnvTask::CancelParse()
+{
+    CTaskFieldGuard guard;
+    if (m_parseRunning)
+        m_parseCancelled = true;
+}
+
+bool CCnvTask::IsParseCancelled() const
+{
+    CTaskFieldGuard guard;
+    return m_parseCancelled;
+}
+
+std::string MakeOutputFileName(int32_t fileType, const char* folder, const char* baseName, bool overwrite)
+{
+    const std::string extension = GetFileTypeExtension(fileType);
+    const std::string usedFolder = IsFolder(folder) ? std::string(folder) : std::string("C:\\");
+    const std::string base = baseName ? baseName : "";
+    uint32_t n = 0;
+    do {
+        const std::string path = JoinPath(usedFolder, NumberedFileName(base, n, extension));
+        if (overwrite || !FileExists(path))
+            return path;
+        ++n;
+    } while (n != 0);
+    // Every number is taken: the unnumbered name, which the writer then replaces.
+    return JoinPath(usedFolder, NumberedFileName(base, 0, extension));
+}
+
+std::string OutputBaseName(CnvTaskKind kind, const std::string& sourcePath)
+{
+    switch (kind) {
+    case TaskKindDvd:
+        return "DVD";
+    case TaskKindCapture:
+        return "Recorded";
+    default: {
+        std::string name = PathFindFileNameA(sourcePath.c_str());
+        name.push_back('\0');
+        PathRemoveExtensionA(&name[0]);
+        return std::string(name.c_str());
+    }
+    }
+}
+
+long GetRunningParseThreads()
+{
+    return g_runningParseThreads.load();
+}
+
+void NoteParseThreadEnded()
+{
+    g_runningParseThreads.fetch_sub(1);
+}

@@ -1,0 +1,108 @@
+// One conversion task: its own copy of a profile, source and output paths, state, source
+// kind, what the analysis learned about the source, and the window told of state changes.
+//
+// Threads: the user-interface thread owns the task. While its parse thread runs
+// (IsParseRunning), that thread writes m_mediaInfo, m_hrError and m_state, always under the
+// task lock; read those through GetState, GetMediaInfo and GetError until the thread has
+// finished. A task whose parse thread runs is never freed by the task list.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/engine/CnvParams.h"
+#include "app/engine/CnvProfile.h"
+#include "app/engine/CnvTaskKind.h"
+
+// Posted to a task's notify window on every SetState: wParam the task's address, lParam its
+// id. The address may be stale by the time the message arrives; resolve the pair with
+// CCnvTaskList::FindNotifiedTask before touching the task.
+constexpr UINT WM_TASKSTATE = WM_USER + 119;
+
+// Starts a thread as CreateThread would (default security and stack); a seam for tests.
+using ParseThreadStarter = HANDLE (*)(LPTHREAD_START_ROUTINE routine, void* param);
+
+class CCnvTask : public CCnvProfile {
+public:
+    // A copy of the profile, or the defaults of file type 6 without one; state parsing,
+    // kind file, everything else empty or 0.
+    explicit CCnvTask(const CCnvProfile* profile = nullptr);
+    ~CCnvTask();
+    CCnvTask(const CCnvTask&) = delete;
+    CCnvTask& operator=(const CCnvTask&) = delete;
+
+    void SetNotifyWindow(HWND window) { m_hNotifyWnd = window; }
+    // Stores the state and posts WM_TASKSTATE to the notify window, if any (a failed post is
+    // ignored).
+    void SetState(CnvTaskState state);
+
+    // Copies the profile in but keeps the task's own start and duration, rebuilds the output
+    // path from the source's name and clears the last result. The task becomes ready without
+    // a message - unless its parse thread still runs, in which case it stays parsing and the
+    // thread sets its final state.
+    void ApplyProfile(const CCnvProfile& profile);
+    // m_outFolder falls back to the source's folder when it is empty or no folder; then
+    // m_dstFile = MakeOutputFileName(type, folder, baseName, option Overwrite).
+    void BuildOutputPath(const char* baseName);
+    // m_elapsedMs 0 and m_succeeded cleared.
+    void ResetResult();
+
+    // Starts ParseTaskThread for this task and closes the thread's handle. When no thread can
+    // be started the task fails its analysis at once (TaskParseFailed with the code, posted)
+    // and the result is false.
+    bool StartParseThread(ParseThreadStarter starter = nullptr);
+
+    // Views that are safe while the parse thread may write.
+    CnvTaskState GetState() const;
+    CnvMediaInfo GetMediaInfo() const;
+    HRESULT GetError() const;
+    bool IsParseRunning() const;
+
+    // Unique per process and never 0; rides in WM_TASKSTATE's lParam.
+    uint32_t GetId() const { return m_id; }
+
+    std::string m_srcFile;
+    std::string m_outFolder;
+    std::string m_dstFile;
+    CnvTaskState m_state = TaskParsing;
+    CnvTaskKind m_kind = TaskKindFile;
+    CnvMediaInfo m_mediaInfo;
+    int32_t m_dvdTitle = 0;
+    int32_t m_dvdAudio = 0;
+    int32_t m_dvdSubpicture = 0;
+    int32_t m_dvdChapter = 0;
+    uint32_t m_elapsedMs = 0;
+    uint8_t m_succeeded = 0;
+    HRESULT m_hrError = S_OK;
+    HWND m_hNotifyWnd = nullptr;
+
+private:
+    friend DWORD WINAPI ParseTaskThread(LPVOID param);
+    friend class CCnvTaskList;
+
+    // Parse thread side. The end of an analysis, published in one locked step: a success
+    // with info stores it and sets ready, a success without info (capture) sets ready, a
+    // failure stores the code and sets parse failed. The thread touches the task no more.
+    void FinishParse(HRESULT hr, const CnvMediaInfo* info);
+    // The task list asks a running analysis to give up (at exit).
+    void CancelParse();
+    bool IsParseCancelled() const;
+
+    const uint32_t m_id;
+    bool m_parseRunning = false;    // under the task lock
+    bool m_parseCancelled = false;  // under the task lock
+};
+
+// The output path for a type, folder and base name: the folder, or "C:\\" when it is no
+// existing folder, joined with NumberedFileName(base, n, the type's extension). With
+// overwrite n is 0; without it the first n whose path names no existing file.
+std::string MakeOutputFileName(int32_t fileType, const char* folder, const char* baseName, bool overwrite);
+
+// The base name of a task's output for its kind: the source file's name without folder and
+// extension, "DVD" or "Recorded".
+std::string OutputBaseName(CnvTaskKind kind, const std::string& sourcePath);
+
+// The analyses running now, in any task list (for shut-down and tests).
+long GetRunningParseThreads();

@@ -1,0 +1,146 @@
+#include "app/engine/CnvTaskList.h"
+
+#include <dshow.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/services/LogFile.h"
+
+CCnvTaskList g_TaskList;
+
+CCnvTaskList::~CCnvTaskList()
+{
+    for (const auto& task : m_tasks)
+        task->CancelParse();
+    if (!WaitForParseThreads(m_exitWaitMs)) {
+        g_Log.Log("CCnvTaskList::~CCnvTaskList - parse threads still running, their tasks are left alive");
+        for (auto& task : m_tasks) {
+            if (task->IsParseRunning())
+                task.release();
+        }
+    }
+    m_tasks.clear();
+}
+
+CCnvTask* CCnvTaskList::AddTask(const CCnvProfile* profile, const char* srcFile, const char* outFolder)
+{
+    if (!profile || !srcFile || !outFolder)
+        return nullptr;
+    std::unique_ptr<CCnvTask> task(new CCnvTask());
+    task->m_srcFile = srcFile;
+    task->m_outFolder = outFolder;
+    task->m_kind = DetectTaskKind(srcFile);
+    task->ApplyProfile(*profile);
+    m_tasks.push_back(std::move(task));
+    return m_tasks.back().get();
+}
+
+CCnvTask* CCnvTaskList::FindTaskByState(CnvTaskState state) const
+{
+    for (const auto& task : m_tasks) {
+        if (task->GetState() == state)
+            return task.get();
+    }
+    return nullptr;
+}
+
+int CCnvTaskList::CountTasksByState(CnvTaskState state) const
+{
+    int count = 0;
+    for (const auto& task : m_tasks) {
+        if (task->GetState() == state)
+            ++count;
+    }
+    return count;
+}
+
+HRESULT CCnvTaskList::CreateConverter(CCnvTask* task)
+{
+    DeleteConverter();
+    m_pCurrentTask = nullptr;
+    if (!task)
+        return E_POINTER;
+    if (task->IsParseRunning()) {
+        g_Log.Log("\nCCnvTaskList::CreateConverter [ task still parsing ] - Failed: 0x%08X",
+                  static_cast<unsigned>(VFW_E_WRONG_STATE));
+        return VFW_E_WRONG_STATE;
+    }
+    HRESULT hr = S_OK;
+    m_pConverter = CreateCnvManager(task->m_kind, task->m_cnvParams, task->GetMediaInfo(), &hr);
+    if (!m_pConverter)
+        return FAILED(hr) ? hr : E_FAIL;
+    m_pCurrentTask = task;
+    return S_OK;
+}
+
+void CCnvTaskList::DeleteConverter()
+{
+    CCnvManagerBase* manager = m_pConverter;
+    m_pConverter = nullptr;
+    DestroyCnvManager(manager);
+}
+
+void CCnvTaskList::ReleaseCurrent()
+{
+    DeleteConverter();
+    m_pCurrentTask = nullptr;
+}
+
+int CCnvTaskList::IndexOf(const CCnvTask* task) const
+{
+    for (size_t i = 0; i < m_tasks.size(); ++i) {
+        if (m_tasks[i].get() == task)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CCnvTaskList::CanRemove(const CCnvTask* task) const
+{
+    if (!task || task->IsParseRunning())
+        return false;
+    const CnvTaskState state = task->GetState();
+    return state != TaskParsing && state != TaskConverting;
+}
+
+bool CCnvTaskList::RemoveAt(size_t index)
+{
+    if (index >= m_tasks.size() || !CanRemove(m_tasks[index].get()))
+        return false;
+    if (m_pCurrentTask == m_tasks[index].get())
+        m_pCurrentTask = nullptr;
+    m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+bool CCnvTaskList::Swap(size_t first, size_t second)
+{
+    if (first >= m_tasks.size() || second >= m_tasks.size())
+        return false;
+    std::swap(m_tasks[first], m_tasks[second]);
+    return true;
+}
+
+CCnvTask* CCnvTaskList::FindNotifiedTask(WPARAM wParam, LPARAM lParam) const
+{
+    for (const auto& task : m_tasks) {
+        if (reinterpret_cast<WPARAM>(task.get()) == wParam && static_cast<LPARAM>(task->GetId()) == lParam)
+            return task.get();
+    }
+    return nullptr;
+}
+
+bool CCnvTaskList::WaitForParseThreads(DWORD timeoutMs) const
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const bool running = std::any_of(m_tasks.begin(), m_tasks.end(),
+                                         [](const std::unique_ptr<CCnvTask>& task) { return task->IsParseRunning(); });
+        if (!running)
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(10);
+    }
+}

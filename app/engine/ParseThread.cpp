@@ -1,0 +1,64 @@
+#include "app/engine/ParseThread.h"
+
+#include <objbase.h>
+
+#include "app/engine/CnvTask.h"
+#include "app/engine/VideoParser.h"
+#include "app/services/LogFile.h"
+
+CSlimLock g_ParseLock;
+
+namespace {
+
+// Runs the analysis of the task's kind; the results go into info, the code is returned.
+HRESULT AnalyseSource(CCnvTask& task, CnvMediaInfo& info, bool& hasInfo)
+{
+    hasInfo = false;
+    switch (task.m_kind) {
+    case TaskKindFile: {
+        CVideoParser parser;
+        const HRESULT hr = parser.ParseVideoFile(task.m_srcFile.c_str());
+        if (SUCCEEDED(hr)) {
+            parser.FillMediaInfo(info);
+            hasInfo = true;
+        }
+        return hr;
+    }
+    case TaskKindDvd:
+        // The DVD analysis arrives with the DVD manager.
+        g_Log.Log("\nParseTaskThread [ CDVDParser::ParseDVD ] - Failed: 0x%08X", static_cast<unsigned>(E_NOTIMPL));
+        return E_NOTIMPL;
+    case TaskKindCapture:
+        return S_OK;
+    }
+    // Nothing to analyse: the task must still leave the parsing state, or it could never be
+    // removed.
+    return S_FALSE;
+}
+
+}  // namespace
+
+DWORD WINAPI ParseTaskThread(LPVOID param)
+{
+    CCnvTask* task = static_cast<CCnvTask*>(param);
+    {
+        CSlimLockGuard lock(g_ParseLock);
+        const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (task->IsParseCancelled()) {
+            task->FinishParse(E_ABORT, nullptr);
+        } else {
+            // Start from what the task holds: fields of a stream that is absent keep them.
+            CnvMediaInfo info = task->GetMediaInfo();
+            bool hasInfo = false;
+            const HRESULT hr = AnalyseSource(*task, info, hasInfo);
+            // The analyser is gone before the result is published; the task is not touched
+            // after FinishParse, since the shell may free it at once.
+            task->FinishParse(hr, hasInfo ? &info : nullptr);
+        }
+        task = nullptr;
+        if (SUCCEEDED(hrCom))
+            CoUninitialize();
+    }
+    NoteParseThreadEnded();
+    return 0;
+}

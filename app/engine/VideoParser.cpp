@@ -1,0 +1,177 @@
+#include "app/engine/VideoParser.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/engine/ComRef.h"
+#include "app/engine/EngineLog.h"
+#include "app/engine/GraphHelpers.h"
+#include "app/engine/OutputFilterIds.h"
+#include "app/engine/TextConvert.h"
+#include "app/services/LogFile.h"
+#include "filters/include/IIPPVideoResizeConfig.h"
+#include "filters/include/ISonquillConfig.h"
+
+namespace {
+
+const char kWhere[] = "CVideoParser::ParseVideoFile";
+
+constexpr int kPollSleeps = 101;
+constexpr DWORD kPollStepMs = 10;
+
+}  // namespace
+
+void WaitDispatchingMessages(DWORD ms)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= ms)
+            return;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+int PollFirstSampleTime(const std::function<HRESULT(REFERENCE_TIME*)>& get, REFERENCE_TIME* time)
+{
+    int calls = 0;
+    for (int sleeps = 0;; ++sleeps) {
+        ++calls;
+        if (SUCCEEDED(get(time)) || sleeps >= kPollSleeps)
+            return calls;
+        WaitDispatchingMessages(kPollStepMs);
+    }
+}
+
+CVideoParser::CVideoParser()
+{
+    ClearResults();
+}
+
+CVideoParser::~CVideoParser()
+{
+    CVideoParser::DestroyGraph();
+}
+
+void CVideoParser::ClearResults()
+{
+    m_hasVideo = FALSE;
+    m_hasAudio = FALSE;
+    std::memset(&m_videoFormat, 0, sizeof m_videoFormat);
+    std::memset(&m_audioFormat, 0, sizeof m_audioFormat);
+    std::memset(m_audioFormatSpare, 0, sizeof m_audioFormatSpare);
+    m_videoStart = 0;
+    m_audioStart = 0;
+    m_duration = 0;
+}
+
+HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
+{
+    g_Log.Log("CVideoParser::ParseVideoFile - Parsing %s", szFileName ? szFileName : "");
+    ClearResults();
+
+    if (m_pGraph)
+        DestroyGraph();
+    HRESULT hr = InitFilterGraph();
+    if (FAILED(hr))
+        return hr;
+
+    CComRef<IBaseFilter> dsVistrel;
+    CComRef<IBaseFilter> dsSonquill;
+    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_IPPVideoResize, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsVistrel))))
+        return hr;
+    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_Sonquill, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsSonquill))))
+        return hr;
+    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsVistrel, L"Vistrel"))))
+        return hr;
+    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsSonquill, L"Sonquill"))))
+        return hr;
+    // A partial render is fine: whatever reached the own filters is analysed.
+    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->RenderFile(CT2W(szFileName), NULL))))
+        return hr;
+
+    CComRef<IPin> pinVideo;
+    CComRef<IPin> pinAudio;
+    if (IsFilterConnected(dsVistrel)) {
+        RemoveDownstream(m_pGraph, dsVistrel, false);
+        pinVideo.Attach(GetOutPin(dsVistrel, 0).Detach());
+    }
+    if (IsFilterConnected(dsSonquill)) {
+        RemoveDownstream(m_pGraph, dsSonquill, false);
+        pinAudio.Attach(GetOutPin(dsSonquill, 0).Detach());
+    }
+
+    CComRef<IBaseFilter> dsVideoNullRender;
+    CComRef<IBaseFilter> dsAudioNullRender;
+    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsVideoNullRender))))
+        return hr;
+    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsAudioNullRender))))
+        return hr;
+    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsVideoNullRender, L"VideoNull"))))
+        return hr;
+    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsAudioNullRender, L"AudioNull"))))
+        return hr;
+    if (pinVideo && FAILED(hr = KV_STEP(kWhere, m_pGraph->Render(pinVideo))))
+        return hr;
+    if (pinAudio && FAILED(hr = KV_STEP(kWhere, m_pGraph->Render(pinAudio))))
+        return hr;
+
+    g_Log.SaveGraphFile(m_pGraph, "CNV_ParseFile.grf");
+
+    QueryGraphInterfaces();
+    if (FAILED(hr = KV_STEP(kWhere, Run())))
+        return hr;
+
+    if (m_pSeeking) {
+        LONGLONG duration = 0;
+        if (SUCCEEDED(m_pSeeking->GetDuration(&duration)))
+            m_duration = duration;
+    }
+
+    if (IsFilterConnected(dsVistrel)) {
+        g_Log.Log("CVideoParser::ParseVideoFile - Has video");
+        m_hasVideo = TRUE;
+        CComRef<IIPPVideoResizeConfig> config;
+        if (SUCCEEDED(dsVistrel.QueryInterface(IID_IIPPVideoResizeConfig, config))) {
+            PollFirstSampleTime([&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); }, &m_videoStart);
+            config->GetInputFormat(&m_videoFormat);
+        }
+    }
+    if (IsFilterConnected(dsSonquill)) {
+        g_Log.Log("CVideoParser::ParseVideoFile - Has audio");
+        m_hasAudio = TRUE;
+        CComRef<ISonquillConfig> config;
+        if (SUCCEEDED(dsSonquill.QueryInterface(IID_ISonquillConfig, config))) {
+            PollFirstSampleTime([&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); }, &m_audioStart);
+            config->GetInputFormat(&m_audioFormat);
+        }
+    }
+
+    DestroyGraph();
+    g_Log.Log("CVideoParser::ParseVideoFile - Parse done!");
+    return S_OK;
+}
+
+void CVideoParser::FillMediaInfo(CnvMediaInfo& info) const
+{
+    info.hasVideo = m_hasVideo ? 1 : 0;
+    if (m_hasVideo) {
+        info.width = m_videoFormat.bmiHeader.biWidth;
+        info.height = std::abs(m_videoFormat.bmiHeader.biHeight);
+        info.frameRate = m_videoFormat.AvgTimePerFrame > 0 ? 10000000.0 / static_cast<double>(m_videoFormat.AvgTimePerFrame) : 25.0;
+        info.videoStart = m_videoStart;
+    }
+    info.hasAudio = m_hasAudio ? 1 : 0;
+    if (m_hasAudio) {
+        info.sampleRate = m_audioFormat.nSamplesPerSec;
+        info.channels = m_audioFormat.nChannels;
+        info.bitsPerSample = m_audioFormat.wBitsPerSample;
+        info.audioStart = m_audioStart;
+    }
+    info.duration = m_duration;
+}

@@ -1,0 +1,48 @@
+// File analysis: renders a media file into a graph that already holds Vistrel and Sonquill,
+// so the decoders DirectShow picks deliver into them, puts null renderers behind them, runs
+// the graph until each has seen its first sample, and reads the formats they were connected
+// with, the first sample times and the duration.
+#pragma once
+
+#include <windows.h>
+#include <dshow.h>
+#include <mmreg.h>
+
+#include <functional>
+
+#include "app/engine/CnvParams.h"
+#include "app/engine/DSGraphBase.h"
+
+class CVideoParser : public CDSGraphBase {
+public:
+    CVideoParser();
+    ~CVideoParser() override;
+
+    // S_OK when the analysis ran to its end, else the failing step's code (logged). The
+    // results are the fields below, cleared first.
+    HRESULT ParseVideoFile(const char* szFileName);
+
+    // The results as a task's source description: fields of an absent stream keep what info
+    // held; the duration is always taken.
+    void FillMediaInfo(CnvMediaInfo& info) const;
+
+    BOOL m_hasVideo = FALSE;
+    BOOL m_hasAudio = FALSE;
+    VIDEOINFOHEADER m_videoFormat;
+    WAVEFORMATEX m_audioFormat;
+    BYTE m_audioFormatSpare[2];  // the format field has room for 20 bytes
+    REFERENCE_TIME m_videoStart = 0;
+    REFERENCE_TIME m_audioStart = 0;
+    REFERENCE_TIME m_duration = 0;
+
+private:
+    void ClearResults();
+};
+
+// Asks get for the first sample time until it succeeds: at most 102 calls with a wait of
+// 10 ms between two of them, during which this thread's messages are dispatched (the graph
+// has no thread of its own). Returns the number of calls made.
+int PollFirstSampleTime(const std::function<HRESULT(REFERENCE_TIME*)>& get, REFERENCE_TIME* time);
+
+// Waits about ms milliseconds while dispatching the calling thread's messages.
+void WaitDispatchingMessages(DWORD ms);
