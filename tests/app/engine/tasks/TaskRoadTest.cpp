@@ -6,23 +6,13 @@
 #include "app/engine/CnvManager.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
+#include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/TestScratch.h"
 
 namespace {
-
-// Stands in for the main window's graph-event handler.
-class CEndOfConversion : public CDSGraphEventHandler {
-public:
-    void OnGraphEvent(long eventCode, LONG_PTR, LONG_PTR) override
-    {
-        if (eventCode == EC_COMPLETE || eventCode == EC_USERABORT || eventCode == EC_ERRORABORT)
-            m_endCode = eventCode;
-    }
-    long m_endCode = 0;
-};
 
 TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
 {
@@ -67,7 +57,7 @@ TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
     EXPECT_EQ(144, manager->m_mediaInfo.height);
     EXPECT_EQ(CNV_FILE_AVI, manager->m_cnvParams.fileType);
 
-    CEndOfConversion handler;
+    kvtest::CEventRecorder handler;  // stands in for the main window's handler
     manager->SetEventHandler(&handler);
     ASSERT_EQ(S_OK, manager->PrepareFileConvert(task->m_srcFile.c_str(), task->m_dstFile.c_str()));
     manager->SeekToStart();
@@ -75,16 +65,16 @@ TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
     ASSERT_TRUE(SUCCEEDED(manager->Run()));
     task->m_state = TaskConverting;
     EXPECT_FALSE(g_TaskList.RemoveAt(0));
-    ASSERT_TRUE(kvtest::PumpUntil([&] { return handler.m_endCode != 0; }, 60000));
+    ASSERT_TRUE(kvtest::PumpUntil([&] { return handler.EndCode() != 0; }, 60000));
 
     // As the main window finishes a task.
     manager->Close();
-    task->m_succeeded = handler.m_endCode == EC_COMPLETE ? 1 : 0;
+    task->m_succeeded = handler.EndCode() == EC_COMPLETE ? 1 : 0;
     task->SetState(TaskDone);
     g_TaskList.m_pCurrentTask = nullptr;
     g_TaskList.DeleteConverter();
     EXPECT_EQ(nullptr, g_TaskList.m_pConverter);
-    EXPECT_TRUE(handler.m_endCode == EC_COMPLETE || handler.m_endCode == EC_USERABORT) << handler.m_endCode;
+    EXPECT_TRUE(handler.EndCode() == EC_COMPLETE || handler.EndCode() == EC_USERABORT) << handler.EndCode();
 
     const kvtest::ProbeResult probe = kvtest::ProbeFile(task->m_dstFile);
     ASSERT_TRUE(probe.Ok()) << probe.errors;
@@ -94,6 +84,10 @@ TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
     EXPECT_EQ(176, probe.Video()->width);
     EXPECT_EQ(144, probe.Video()->height);
     EXPECT_NEAR(50.0, static_cast<double>(probe.Video()->readFrames), 2.0);
+    ASSERT_NE(nullptr, probe.Audio());
+    EXPECT_EQ("mp3", probe.Audio()->codecName);
+    EXPECT_EQ(44100, probe.Audio()->sampleRate);
+    EXPECT_EQ(2, probe.Audio()->channels);
 
     ASSERT_TRUE(g_TaskList.RemoveAt(static_cast<size_t>(g_TaskList.IndexOf(task))));
 }
