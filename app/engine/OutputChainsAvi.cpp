@@ -92,19 +92,20 @@ CComRef<IBaseFilter> CCnvManagerBase::AddAviAudioEncoder(HRESULT* result)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     HRESULT& hr = *result;
-    CComRef<IBaseFilter> pAudioEncodeFilter = ChosenCompressor(m_pAudioCompressors.get(), ReadCompressorOption("ACID"));
-    if (pAudioEncodeFilter) {
+    const CComRef<IBaseFilter> chosen = ChosenCompressor(m_pAudioCompressors.get(), ReadCompressorOption("ACID"));
+    if (chosen) {
+        const CComRef<IBaseFilter>& pAudioEncodeFilter = chosen;
         hr = KV_STEP(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
         if (FAILED(hr))
             return CComRef<IBaseFilter>();
         ShowFilterPropertyPages(g_hMainWnd, pAudioEncodeFilter);
         return pAudioEncodeFilter;
     }
-    CComRef<IBaseFilter> pMp3Encoder = CreateMp3Encoder();
-    hr = KV_STEP(kWhere, ChangeMp3Settings(pMp3Encoder));
+    CComRef<IBaseFilter> pAudioEncodeFilter = CreateMp3Encoder();
+    hr = KV_STEP(kWhere, ChangeMp3Settings(pAudioEncodeFilter));
     if (FAILED(hr))
         return CComRef<IBaseFilter>();
-    return pMp3Encoder;
+    return pAudioEncodeFilter;
 }
 
 HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
