@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#include <memory>
+
 template <typename T>
 class CComRef {
 public:
@@ -31,7 +33,7 @@ public:
     CComRef& operator=(const CComRef& other) { return *this = other.m_p; }
     CComRef& operator=(CComRef&& other) noexcept
     {
-        if (this != &other) {
+        if (this != std::addressof(other)) {
             T* old = m_p;
             m_p = other.m_p;
             other.m_p = nullptr;
