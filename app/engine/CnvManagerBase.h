@@ -66,6 +66,12 @@ protected:
     // The file-name step of every chain: the destination and overwrite mode through
     // IFileSinkFilter2, or the name alone through IFileSinkFilter.
     HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
+    // Creates the File Writer and adds it as "File Writer".
+    HRESULT AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
+    // The two-try connection of the chains: RenderStream without a media type, then once
+    // more with `type`; only the second failure is logged, as typedCall.
+    HRESULT ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
+                            IBaseFilter* via, IBaseFilter* to);
     // The encoders of the AVI chain: an installed compressor chosen by an option (its
     // property pages shown), else the built-in one. Null after a failure, which *hr tells.
     CComRef<IBaseFilter> AddAviVideoEncoder(HRESULT* hr);

@@ -64,6 +64,23 @@ HRESULT CCnvManagerBase::NameOutputFile(const char* where, IBaseFilter* fileWrit
     return KV_STEP(where, pFileSinkConfig->SetFileName(CT2W(m_dstFile), NULL));
 }
 
+HRESULT CCnvManagerBase::AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter)
+{
+    HRESULT hr = KV_STEP(where, CoCreateInstance(CLSID_FileWriter, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&fileWriterFilter));
+    if (FAILED(hr))
+        return hr;
+    return KV_STEP(where, m_pGraph->AddFilter(fileWriterFilter, L"File Writer"));
+}
+
+HRESULT CCnvManagerBase::ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
+                                         IBaseFilter* via, IBaseFilter* to)
+{
+    HRESULT hr = m_pBuilder->RenderStream(NULL, NULL, from, via, to);
+    if (SUCCEEDED(hr))
+        return hr;
+    return LogFailedStep(m_pBuilder->RenderStream(NULL, type, from, via, to), where, typedCall);
+}
+
 CComRef<IBaseFilter> CCnvManagerBase::AddAviVideoEncoder(HRESULT* result)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
@@ -129,10 +146,7 @@ HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_FileWriter, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&fileWriterFilter));
-    if (FAILED(hr))
-        return hr;
-    hr = KV_STEP(kWhere, m_pGraph->AddFilter(fileWriterFilter, L"File Writer"));
+    hr = AddFileWriter(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
@@ -152,16 +166,14 @@ HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
         return hr;
 
     if (videoPin) {
-        hr = m_pBuilder->RenderStream(NULL, NULL, videoPin, pVideoEncodeFilter, aviMuxFilter);
-        if (FAILED(hr))
-            hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter));
+        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter)",
+                             &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
-        hr = m_pBuilder->RenderStream(NULL, NULL, audioPin, pAudioEncodeFilter, aviMuxFilter);
-        if (FAILED(hr))
-            hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter));
+        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter)",
+                             &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }

@@ -46,25 +46,19 @@ HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
     }
 
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_FileWriter, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&fileWriterFilter));
-    if (FAILED(hr))
-        return hr;
-    hr = KV_STEP(kWhere, m_pGraph->AddFilter(fileWriterFilter, L"File Writer"));
+    hr = AddFileWriter(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
     hr = NameOutputFile(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
-    if (dvdTask) {
-        hr = m_pBuilder->RenderStream(NULL, NULL, pInfTeeFilter, NULL, fileWriterFilter);
-        if (FAILED(hr))
-            hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, pInfTeeFilter, NULL, fileWriterFilter));
-    } else {
-        hr = m_pBuilder->RenderStream(NULL, NULL, wavDestFilter, NULL, fileWriterFilter);
-        if (FAILED(hr))
-            hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, wavDestFilter, NULL, fileWriterFilter));
-    }
+    if (dvdTask)
+        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, pInfTeeFilter, NULL, fileWriterFilter)",
+                             &MEDIATYPE_Audio, pInfTeeFilter, NULL, fileWriterFilter);
+    else
+        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, wavDestFilter, NULL, fileWriterFilter)",
+                             &MEDIATYPE_Audio, wavDestFilter, NULL, fileWriterFilter);
     if (FAILED(hr))
         return hr;
     return S_OK;

@@ -92,23 +92,36 @@ protected:
         return in ? m_manager.m_pGraph->ConnectDirect(out, in, nullptr) : VFW_E_NOT_FOUND;
     }
 
+    // Source -> Sonquill (output free), an encoder never connected, and a complete path
+    // Tee Source -> InfTee (spare output free) -> Audio Null Renderer.
+    void BuildGraph()
+    {
+        m_source = PcmSource();
+        m_decoder.Attach(Add(CLSID_Sonquill, L"Sonquill").Detach());
+        m_encoder.Attach(Add(CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)").Detach());
+        ASSERT_EQ(S_OK, Connect(m_source, m_decoder));
+        IBaseFilter* teeSource = PcmSource(L"Tee Source");
+        m_tee.Attach(Add(CLSID_InfTee, L"InfTee").Detach());
+        m_renderer.Attach(Add(CLSID_NullRenderer, L"Audio Null Renderer").Detach());
+        ASSERT_EQ(S_OK, Connect(teeSource, m_tee));
+        ASSERT_EQ(S_OK, Connect(m_tee, m_renderer));
+    }
+
     kvtest::CComApartment m_com;
     CCnvManagerBase m_manager;
+    IBaseFilter* m_source = nullptr;
+    CComRef<IBaseFilter> m_decoder, m_encoder, m_tee, m_renderer;
     std::vector<CTestSource*> m_sources;
 };
 
 TEST_F(ChainGraph, UnconnectedMeansAKindOfPinWithNoneConnected)
 {
-    IBaseFilter* source = PcmSource();
-    CComRef<IBaseFilter> decoder = Add(CLSID_Sonquill, L"Sonquill");
-    CComRef<IBaseFilter> encoder = Add(CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)");
-    ASSERT_EQ(S_OK, Connect(source, decoder));
-
-    IBaseFilter* teeSource = PcmSource(L"Tee Source");
-    CComRef<IBaseFilter> tee = Add(CLSID_InfTee, L"InfTee");
-    CComRef<IBaseFilter> renderer = Add(CLSID_NullRenderer, L"Audio Null Renderer");
-    ASSERT_EQ(S_OK, Connect(teeSource, tee));
-    ASSERT_EQ(S_OK, Connect(tee, renderer));
+    BuildGraph();
+    IBaseFilter* source = m_source;
+    const CComRef<IBaseFilter>& decoder = m_decoder;
+    const CComRef<IBaseFilter>& encoder = m_encoder;
+    const CComRef<IBaseFilter>& tee = m_tee;
+    const CComRef<IBaseFilter>& renderer = m_renderer;
     ASSERT_TRUE(GetOutPin(tee, 1));  // the tee's spare output stays free
 
     CPinlessFilter* pinless = new CPinlessFilter;
@@ -134,16 +147,7 @@ TEST_F(ChainGraph, UnconnectedMeansAKindOfPinWithNoneConnected)
 
 TEST_F(ChainGraph, RemovalStartsOverSoFiltersLeftDanglingGoToo)
 {
-    IBaseFilter* source = PcmSource();
-    CComRef<IBaseFilter> decoder = Add(CLSID_Sonquill, L"Sonquill");
-    Add(CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)");
-    ASSERT_EQ(S_OK, Connect(source, decoder));
-
-    IBaseFilter* teeSource = PcmSource(L"Tee Source");
-    CComRef<IBaseFilter> tee = Add(CLSID_InfTee, L"InfTee");
-    CComRef<IBaseFilter> renderer = Add(CLSID_NullRenderer, L"Audio Null Renderer");
-    ASSERT_EQ(S_OK, Connect(teeSource, tee));
-    ASSERT_EQ(S_OK, Connect(tee, renderer));
+    BuildGraph();
     ASSERT_EQ(6u, FilterNames(m_manager.m_pGraph).size());
 
     CCnvManagerBase::RemoveUnconnectedFilters(m_manager.m_pGraph);
@@ -153,7 +157,7 @@ TEST_F(ChainGraph, RemovalStartsOverSoFiltersLeftDanglingGoToo)
     EXPECT_EQ(3u, names.size());
     for (const std::wstring& name : names)
         EXPECT_TRUE(name == L"Tee Source" || name == L"InfTee" || name == L"Audio Null Renderer");
-    EXPECT_FALSE(IsFilterConnected(decoder));
+    EXPECT_FALSE(IsFilterConnected(m_decoder));
 }
 
 TEST_F(ChainGraph, DvdTaskWavChainAddsTeeAndNullRenderer)
