@@ -6,6 +6,7 @@
 #include "filters/audio/pcm/ChannelMode.h"
 #include "filters/audio/pcm/LeadingSilence.h"
 #include "filters/audio/pcm/PcmShape.h"
+#include "filters/common/RangeGate.h"
 
 static_assert(sizeof(WAVEFORMATEX) == 18, "the filter keeps wave formats as 18-byte records");
 
@@ -13,7 +14,6 @@ using namespace sonquill;
 
 namespace {
 
-const REFERENCE_TIME kMaxReferenceTime = 0x7FFFFFFFFFFFFFFFLL;
 // Buffers of variable-size input streams are at least this large.
 const long kMinVariableBuffer = 102400;
 
@@ -34,7 +34,7 @@ CSonquillFilter::CSonquillFilter(LPUNKNOWN pUnk, HRESULT *)
       m_hStream(nullptr),
       m_bDeliver(TRUE),
       m_rtRangeStart(0),
-      m_rtRangeStop(kMaxReferenceTime),
+      m_rtRangeStop(kv::kRangeStopDefault),
       m_rtFirstSample(0),
       m_nSampleRate(0),
       m_nChannels(0),
@@ -482,26 +482,24 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
         t.stop = t.start + BytesToTime(ULONGLONG(cbIn > 0 ? cbIn : 0), inRate);
     m_rtNextIn = t.stop;
 
-    BOOL deliver;
-    REFERENCE_TIME rangeStart, rangeStop;
+    // Every sample has times by now, so the gate never takes the untimed branch. A dropped
+    // sample is consumed (S_OK) and marks the next delivered one as a discontinuity.
+    kv::RangeGateInput gate;
     {
-        CAutoLock gate(&m_csGate);
+        CAutoLock lockGate(&m_csGate);
         if (m_nSamples++ == 0)
             m_rtFirstSample = t.start;
-        deliver = m_bDeliver;
-        rangeStart = m_rtRangeStart;
-        rangeStop = m_rtRangeStop;
+        gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, true, t.start};
     }
-    if (!deliver || t.start < rangeStart) {
+    const kv::RangeGateDecision decision = kv::DecideRangeGate(gate);
+    if (decision.drop) {
         NoteSkipped();
         return S_OK;
     }
-    if (t.start > rangeStop)
+    if (decision.raiseAbort)
         NotifyEvent(EC_USERABORT, 0, 0);
-    if (rangeStart > 0) {
-        t.start -= rangeStart;
-        t.stop -= rangeStart;
-    }
+    t.start -= decision.shift;
+    t.stop -= decision.shift;
 
     // The upstream filter may have settled its format only after connecting.
     if (m_bCheckFormat) {
@@ -514,7 +512,7 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
     }
     m_cbIn += cbIn;
 
-    if (m_rtLastStop == 0 && !WantsLeadingSilence(t.start, m_bLeadingSilence != 0, rangeStart))
+    if (m_rtLastStop == 0 && !WantsLeadingSilence(t.start, m_bLeadingSilence != 0, gate.rangeStart))
         m_rtLastStop = t.start;
     if (m_rtLastStop == 0) {
         hr = DeliverLeadingSilence(t.start);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "filters/common/RangeGate.h"
 #include "filters/video/IPPVideoResizePins.h"
 #include "filters/video/MediaFormat.h"
-#include "filters/video/RangeGate.h"
 #include "filters/video/picture/PictureDeinterlace.h"
 #include "filters/video/picture/PictureScale.h"
 #include "platform/resize/Resize.h"

@@ -1,4 +1,4 @@
-#include "filters/video/RangeGate.h"
+#include "filters/common/RangeGate.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 // The range and delivery gate as a table of pictures.
 #include <gtest/gtest.h>
 
-#include "filters/video/RangeGate.h"
+#include "filters/common/RangeGate.h"
 
 namespace {
 
