@@ -66,31 +66,14 @@ STDMETHODIMP CSonquillFilter::NonDelegatingQueryInterface(REFIID riid, void **pp
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-CBasePin *CSonquillFilter::GetPin(int n)
+CTransformInputPin *CSonquillFilter::CreateInputPin(HRESULT *phr)
 {
-    if (!m_pInput) {
-        HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow) CTransformInputPin(NAME("Sonquill input pin"), this, &hr, L"SQ_in");
-        if (m_pInput && FAILED(hr)) {
-            delete m_pInput;
-            m_pInput = nullptr;
-        }
-        if (!m_pInput)
-            return nullptr;
-        m_pOutput = new (std::nothrow) CTransformOutputPin(NAME("Sonquill output pin"), this, &hr, L"SQ_out");
-        if (!m_pOutput || FAILED(hr)) {
-            delete m_pOutput;
-            m_pOutput = nullptr;
-            delete m_pInput;
-            m_pInput = nullptr;
-            return nullptr;
-        }
-    }
-    if (n == 0)
-        return m_pInput;
-    if (n == 1)
-        return m_pOutput;
-    return nullptr;
+    return new (std::nothrow) CTransformInputPin(NAME("Sonquill input pin"), this, phr, L"SQ_in");
+}
+
+CTransformOutputPin *CSonquillFilter::CreateOutputPin(HRESULT *phr)
+{
+    return new (std::nothrow) CTransformOutputPin(NAME("Sonquill output pin"), this, phr, L"SQ_out");
 }
 
 // ---- media types ----

@@ -19,7 +19,6 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
     ~CSonquillFilter() override;
 
-    CBasePin *GetPin(int n) override;
     HRESULT CheckInputType(const CMediaType *mtIn) override;
     HRESULT CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut) override;
     HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override;
@@ -44,6 +43,11 @@ public:
     STDMETHODIMP EnableDelivery(BOOL enable) override;
     STDMETHODIMP SetRange(REFERENCE_TIME start, REFERENCE_TIME stop) override;
     STDMETHODIMP GetFirstSampleTime(REFERENCE_TIME *time) override;
+
+protected:
+    // The pins are named "SQ_in" and "SQ_out".
+    CTransformInputPin *CreateInputPin(HRESULT *phr) override;
+    CTransformOutputPin *CreateOutputPin(HRESULT *phr) override;
 
 private:
     CSonquillFilter(LPUNKNOWN pUnk, HRESULT *phr);

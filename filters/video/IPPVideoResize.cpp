@@ -115,34 +115,14 @@ STDMETHODIMP CIPPVideoResize::NonDelegatingQueryInterface(REFIID riid, void **pp
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-CBasePin *CIPPVideoResize::GetPin(int n)
+CTransformInputPin *CIPPVideoResize::CreateInputPin(HRESULT *phr)
 {
-    if (!m_pInput) {
-        HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow) CIppVideoResizeInputPin(this, &hr);
-        if (m_pInput && FAILED(hr)) {
-            delete m_pInput;
-            m_pInput = nullptr;
-        }
-        if (!m_pInput)
-            return nullptr;
-    }
-    if (!m_pOutput) {
-        HRESULT hr = S_OK;
-        m_pOutput = new (std::nothrow) CIppVideoResizeOutputPin(this, &hr);
-        if (!m_pOutput || FAILED(hr)) {
-            delete m_pOutput;
-            m_pOutput = nullptr;
-            delete m_pInput;
-            m_pInput = nullptr;
-            return nullptr;
-        }
-    }
-    if (n == 0)
-        return m_pInput;
-    if (n == 1)
-        return m_pOutput;
-    return nullptr;
+    return new (std::nothrow) CIppVideoResizeInputPin(this, phr);
+}
+
+CTransformOutputPin *CIPPVideoResize::CreateOutputPin(HRESULT *phr)
+{
+    return new (std::nothrow) CIppVideoResizeOutputPin(this, phr);
 }
 
 // ---- media types ----

@@ -32,7 +32,6 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
 
     // CTransformFilter
-    CBasePin *GetPin(int n) override;
     HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override;
     HRESULT CheckInputType(const CMediaType *mtIn) override;
     HRESULT CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut) override;
@@ -72,6 +71,11 @@ public:
     STDMETHODIMP EnableDelivery(BOOL bDeliver) override;
     STDMETHODIMP SetRange(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop) override;
     STDMETHODIMP GetFirstSampleTime(REFERENCE_TIME *pTime) override;
+
+protected:
+    // The resizer's own pins (IPPVideoResizePins.h).
+    CTransformInputPin *CreateInputPin(HRESULT *phr) override;
+    CTransformOutputPin *CreateOutputPin(HRESULT *phr) override;
 
 private:
     explicit CIPPVideoResize(LPUNKNOWN pUnk);

@@ -207,11 +207,21 @@ CTransformFilter::~CTransformFilter()
     delete m_pOutput;
 }
 
+CTransformInputPin *CTransformFilter::CreateInputPin(HRESULT *phr)
+{
+    return new (std::nothrow) CTransformInputPin(NAME("Transform input pin"), this, phr, L"XForm In");
+}
+
+CTransformOutputPin *CTransformFilter::CreateOutputPin(HRESULT *phr)
+{
+    return new (std::nothrow) CTransformOutputPin(NAME("Transform output pin"), this, phr, L"XForm Out");
+}
+
 CBasePin *CTransformFilter::GetPin(int n)
 {
     if (!m_pInput) {
         HRESULT hr = S_OK;
-        m_pInput = new (std::nothrow) CTransformInputPin(NAME("Transform input pin"), this, &hr, L"XForm In");
+        m_pInput = CreateInputPin(&hr);
         if (!m_pInput)
             return nullptr;
         if (FAILED(hr)) {
@@ -222,7 +232,7 @@ CBasePin *CTransformFilter::GetPin(int n)
     }
     if (!m_pOutput) {
         HRESULT hr = S_OK;
-        m_pOutput = new (std::nothrow) CTransformOutputPin(NAME("Transform output pin"), this, &hr, L"XForm Out");
+        m_pOutput = CreateOutputPin(&hr);
         if (!m_pOutput || FAILED(hr)) {
             delete m_pOutput;
             m_pOutput = nullptr;

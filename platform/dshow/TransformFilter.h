@@ -65,7 +65,8 @@ public:
     ~CTransformFilter() override;
 
     int GetPinCount() override { return 2; }
-    // Index 0 is the input pin, 1 the output pin; both are made at the first call.
+    // Index 0 is the input pin, 1 the output pin; both are made at the first call, through
+    // CreateInputPin and CreateOutputPin. If either fails, neither is kept.
     CBasePin *GetPin(int n) override;
 
     STDMETHODIMP Stop() override;
@@ -105,12 +106,18 @@ protected:
     friend class CTransformInputPin;
     friend class CTransformOutputPin;
 
+    // The pins GetPin makes: "XForm In" and "XForm Out" of the plain classes. A filter
+    // overrides these to name its pins or to make pins of its own classes; a pin that sets
+    // *phr to a failure is deleted by GetPin.
+    virtual CTransformInputPin *CreateInputPin(HRESULT *phr);
+    virtual CTransformOutputPin *CreateOutputPin(HRESULT *phr);
+
     BOOL m_bEOSDelivered;
     BOOL m_bSampleSkipped;
     BOOL m_bQualityChanged;
     CCritSec m_csFilter;   // filter state
     CCritSec m_csReceive;  // streaming: held across Receive, EndOfStream and Start/StopStreaming
-    // Derived filters may make their own pins (in their GetPin) into these members.
+    // Made by GetPin through CreateInputPin and CreateOutputPin.
     CTransformInputPin *m_pInput;
     CTransformOutputPin *m_pOutput;
 };
