@@ -7,20 +7,12 @@
 #include <ocidl.h>
 
 #include "tests/filters/audio/SonquillTestKit.h"
+#include "tests/platform/dshow/RegistryKit.h"
 
 using namespace sqtest;
+using namespace kvtest;
 
 namespace {
-
-bool ReadString(const std::wstring &key, LPCWSTR value, std::wstring *out)
-{
-    WCHAR buf[1024];
-    DWORD cb = sizeof(buf);
-    if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buf, &cb) != ERROR_SUCCESS)
-        return false;
-    *out = buf;
-    return true;
-}
 
 class SonquillModule : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/filters/audio/SonquillTestKit.h"
+#include "tests/platform/dshow/TestPageSite.h"
 
 using namespace sqtest;
 using namespace kvtest;
@@ -17,50 +18,6 @@ using namespace kvtest;
 namespace {
 
 const int kChannelMode = 1001, kInputFormat = 1002, kRate = 1004, kChannels = 1005, kBits = 1006, kEnabled = 1007;
-
-// The page site of a frame: counts status changes.
-class CTestPageSite : public IPropertyPageSite {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPropertyPageSite) {
-            *ppv = static_cast<IPropertyPageSite *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&m_ref)); }
-    STDMETHODIMP_(ULONG) Release() override { return ULONG(InterlockedDecrement(&m_ref)); }
-    STDMETHODIMP OnStatusChange(DWORD flags) override
-    {
-        if (flags & PROPPAGESTATUS_DIRTY)
-            ++dirtyChanges;
-        return S_OK;
-    }
-    STDMETHODIMP GetLocaleID(LCID *pLocaleID) override
-    {
-        if (!pLocaleID)
-            return E_POINTER;
-        *pLocaleID = LOCALE_USER_DEFAULT;
-        return S_OK;
-    }
-    STDMETHODIMP GetPageContainer(IUnknown **ppUnk) override
-    {
-        if (ppUnk)
-            *ppUnk = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP TranslateAccelerator(MSG *) override { return E_NOTIMPL; }
-
-    int dirtyChanges = 0;
-
-private:
-    volatile LONG m_ref = 1;
-};
 
 class SonquillPage : public ::testing::Test {
 protected:

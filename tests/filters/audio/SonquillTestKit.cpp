@@ -64,13 +64,6 @@ TestFrame Frame(REFERENCE_TIME start, REFERENCE_TIME duration, std::vector<BYTE>
     return f;
 }
 
-std::wstring GuidText(REFGUID g)
-{
-    WCHAR text[40];
-    StringFromGUID2(g, text, 40);
-    return text;
-}
-
 HRESULT CreateSonquill(IBaseFilter **filter)
 {
     return CoCreateInstance(CLSID_Sonquill, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,

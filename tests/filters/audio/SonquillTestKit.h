@@ -28,8 +28,6 @@ std::vector<BYTE> StereoRamp16(size_t frames, size_t first = 0);
 // A sample of `bytes` bytes of `fill` from `start` lasting `duration`.
 kvtest::TestFrame Frame(REFERENCE_TIME start, REFERENCE_TIME duration, std::vector<BYTE> data);
 
-std::wstring GuidText(REFGUID g);
-
 // Sonquill created through COM (registered by the prefix fixture).
 HRESULT CreateSonquill(IBaseFilter **filter);
 

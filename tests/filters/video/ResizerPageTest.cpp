@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/filters/video/ResizerTestKit.h"
+#include "tests/platform/dshow/TestPageSite.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace kvtest;
@@ -25,50 +26,6 @@ const int kWidth = 1000, kHeight = 1001, kInterpolation = 1002, kCropTop = 1004,
           kCropLeft = 1006, kCropRight = 1007, kKeepAspect = 1019, kLetterBox = 1020, kCrop = 1023,
           kCropBottom = 1026, kBrightness = 1027, kContrast = 1028, kHue = 1029, kDeinterlace = 1030,
           kSaturation = 1031, kGamma = 1032;
-
-// The page site of a frame: counts status changes.
-class CTestPageSite : public IPropertyPageSite {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IPropertyPageSite) {
-            *ppv = static_cast<IPropertyPageSite *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ULONG(InterlockedIncrement(&m_ref)); }
-    STDMETHODIMP_(ULONG) Release() override { return ULONG(InterlockedDecrement(&m_ref)); }
-    STDMETHODIMP OnStatusChange(DWORD flags) override
-    {
-        if (flags & PROPPAGESTATUS_DIRTY)
-            ++dirtyChanges;
-        return S_OK;
-    }
-    STDMETHODIMP GetLocaleID(LCID *pLocaleID) override
-    {
-        if (!pLocaleID)
-            return E_POINTER;
-        *pLocaleID = LOCALE_USER_DEFAULT;
-        return S_OK;
-    }
-    STDMETHODIMP GetPageContainer(IUnknown **ppUnk) override
-    {
-        if (ppUnk)
-            *ppUnk = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP TranslateAccelerator(MSG *) override { return E_NOTIMPL; }
-
-    int dirtyChanges = 0;
-
-private:
-    volatile LONG m_ref = 1;
-};
 
 // Writes the screen area of `hwnd` as a 24-bit BMP file.
 bool SaveWindowBitmap(HWND hwnd, const char *path)

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
+#include "tests/platform/dshow/RegistryKit.h"
 #include "tests/platform/dshow/TestInvert.h"
 #include "tests/platform/dshow/TestModuleIds.h"
+#include "tests/platform/dshow/TestPageSite.h"
 
-using kvtest::CLSID_KvTestInvert;
+using namespace kvtest;
 
 namespace {
 
@@ -30,37 +32,7 @@ F Proc(HMODULE module, const char *name)
 
 std::wstring ModulePath()
 {
-    WCHAR exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring path(exe);
-    path.resize(path.find_last_of(L'\\') + 1);
-    return path + KV_TEST_MODULE_FILE;
-}
-
-std::wstring GuidText(REFGUID g)
-{
-    WCHAR text[40];
-    StringFromGUID2(g, text, 40);
-    return text;
-}
-
-bool ReadString(HKEY root, const std::wstring &key, LPCWSTR value, std::wstring *out)
-{
-    WCHAR buf[1024];
-    DWORD cb = sizeof(buf);
-    if (RegGetValueW(root, key.c_str(), value, RRF_RT_REG_SZ, nullptr, buf, &cb) != ERROR_SUCCESS)
-        return false;
-    *out = buf;
-    return true;
-}
-
-bool KeyExists(HKEY root, const std::wstring &key)
-{
-    HKEY h;
-    if (RegOpenKeyExW(root, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(h);
-    return true;
+    return FileBesideProgram(KV_TEST_MODULE_FILE);
 }
 
 const std::wstring kInvertKey = L"CLSID\\" + GuidText(CLSID_KvTestInvert);
@@ -110,17 +82,17 @@ TEST_F(Module, RegisterWritesClassKeysAndFilterAndUnregisterRemovesThem)
     ASSERT_EQ(S_OK, reg());
 
     std::wstring text;
-    ASSERT_TRUE(ReadString(HKEY_CLASSES_ROOT, kInvertKey, nullptr, &text));
+    ASSERT_TRUE(ReadString(kInvertKey, nullptr, &text));
     EXPECT_EQ(KV_TEST_INVERT_CLASS_NAME, text);
-    ASSERT_TRUE(ReadString(HKEY_CLASSES_ROOT, kInvertKey + L"\\InprocServer32", nullptr, &text));
+    ASSERT_TRUE(ReadString(kInvertKey + L"\\InprocServer32", nullptr, &text));
     EXPECT_EQ(0, lstrcmpiW(LoadedPath().c_str(), text.c_str()));
-    ASSERT_TRUE(ReadString(HKEY_CLASSES_ROOT, kInvertKey + L"\\InprocServer32", L"ThreadingModel", &text));
+    ASSERT_TRUE(ReadString(kInvertKey + L"\\InprocServer32", L"ThreadingModel", &text));
     EXPECT_EQ(L"Both", text);
-    ASSERT_TRUE(ReadString(HKEY_CLASSES_ROOT, kPageKey, nullptr, &text));
+    ASSERT_TRUE(ReadString(kPageKey, nullptr, &text));
     EXPECT_EQ(KV_TEST_PAGE_CLASS_NAME, text);
 
     // The filter is in the legacy category with its name and merit.
-    ASSERT_TRUE(ReadString(HKEY_CLASSES_ROOT, kInstanceKey, L"FriendlyName", &text));
+    ASSERT_TRUE(ReadString(kInstanceKey, L"FriendlyName", &text));
     EXPECT_EQ(KV_TEST_INVERT_FILTER_NAME, text);
     BYTE data[512];
     DWORD cb = sizeof(data);
@@ -133,8 +105,8 @@ TEST_F(Module, RegisterWritesClassKeysAndFilterAndUnregisterRemovesThem)
     EXPECT_EQ(DWORD(MERIT_DO_NOT_USE), merit);
     EXPECT_EQ(2u, pins);
     // The page is no filter.
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"CLSID\\" + GuidText(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" +
-                                                  GuidText(CLSID_KvTestPage)));
+    EXPECT_FALSE(KeyExists(L"CLSID\\" + GuidText(CLSID_LegacyAmFilterCategory) + L"\\Instance\\" +
+                           GuidText(CLSID_KvTestPage)));
 
     // Registered classes are created through COM.
     IBaseFilter *filter = nullptr;
@@ -146,9 +118,9 @@ TEST_F(Module, RegisterWritesClassKeysAndFilterAndUnregisterRemovesThem)
     filter->Release();
 
     ASSERT_EQ(S_OK, unreg());
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInvertKey));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kPageKey));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInstanceKey));
+    EXPECT_FALSE(KeyExists(kInvertKey));
+    EXPECT_FALSE(KeyExists(kPageKey));
+    EXPECT_FALSE(KeyExists(kInstanceKey));
     // Removing what is already gone succeeds.
     EXPECT_EQ(S_OK, unreg());
 }
@@ -162,33 +134,18 @@ TEST_F(Module, ModulePathFailureIsReportedAndWritesNothing)
     HRESULT hr = AMovieSetupRegisterTemplates(table, 1, bogus, TRUE);
     EXPECT_TRUE(FAILED(hr));
     EXPECT_EQ(FACILITY_WIN32, HRESULT_FACILITY(hr)) << std::hex << hr;
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInvertKey));
+    EXPECT_FALSE(KeyExists(kInvertKey));
 }
 
 TEST_F(Module, Regsvr32RegistersAndUnregisters)
 {
-    auto run = [&](const std::wstring &args) -> DWORD {
-        std::wstring cmd = L"regsvr32.exe " + args + L" \"" + path + L"\"";
-        STARTUPINFOW si = {};
-        si.cb = sizeof(si);
-        PROCESS_INFORMATION pi = {};
-        std::vector<WCHAR> line(cmd.begin(), cmd.end());
-        line.push_back(0);
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-            return DWORD(-1);
-        WaitForSingleObject(pi.hProcess, 60000);
-        DWORD code = DWORD(-1);
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        return code;
-    };
+    auto run = [&](const std::wstring &args) { return RunRegsvr32(args + L" \"" + path + L"\""); };
     ASSERT_EQ(0u, run(L"/s"));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kInvertKey));
-    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, kInstanceKey));
+    EXPECT_TRUE(KeyExists(kInvertKey));
+    EXPECT_TRUE(KeyExists(kInstanceKey));
     ASSERT_EQ(0u, run(L"/s /u"));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInvertKey));
-    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kInstanceKey));
+    EXPECT_FALSE(KeyExists(kInvertKey));
+    EXPECT_FALSE(KeyExists(kInstanceKey));
 }
 
 TEST_F(Module, ClassFactoryServesListedClassesAndCountsObjects)
@@ -260,40 +217,6 @@ TEST_F(Module, AggregatedFilterDelegatesToItsOuterObject)
     EXPECT_EQ(0u, outer.inner->Release());
 }
 
-// A page site that records status changes.
-class Site : public IPropertyPageSite {
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (riid == IID_IUnknown || riid == IID_IPropertyPageSite) {
-            *ppv = this;
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP OnStatusChange(DWORD flags) override
-    {
-        statusChanges.push_back(flags);
-        return S_OK;
-    }
-    STDMETHODIMP GetLocaleID(LCID *p) override
-    {
-        *p = LOCALE_USER_DEFAULT;
-        return S_OK;
-    }
-    STDMETHODIMP GetPageContainer(IUnknown **p) override
-    {
-        *p = nullptr;
-        return E_NOTIMPL;
-    }
-    STDMETHODIMP TranslateAccelerator(MSG *) override { return E_NOTIMPL; }
-
-    std::vector<DWORD> statusChanges;
-};
-
 TEST_F(Module, PropertyPageShowsItsDialogTracksDirtyAndApplies)
 {
     ASSERT_EQ(S_OK, reg());
@@ -314,7 +237,7 @@ TEST_F(Module, PropertyPageShowsItsDialogTracksDirtyAndApplies)
     EXPECT_GT(info.size.cy, 0);
     CoTaskMemFree(info.pszTitle);
 
-    Site site;
+    CTestPageSite site;
     ASSERT_EQ(S_OK, page->SetPageSite(&site));
     ASSERT_EQ(S_OK, page->SetObjects(1, &filter));
     HWND parent = CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
