@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "tests/filters/video/ResizerTestKit.h"
+#include "tests/platform/dshow/HoldingSink.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace kvtest;
@@ -206,86 +207,6 @@ struct Colour {
     BYTE b, g, r;
 };
 
-// A sink that keeps a reference to every sample it receives, as a queueing renderer or
-// multiplexer does, and remembers what each sample held when it arrived.
-class CHoldingSink;
-
-class CHoldingPin : public CBaseInputPin {
-public:
-    CHoldingPin(CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr)
-        : CBaseInputPin(NAME("Holding pin"), pFilter, pLock, phr, L"In")
-    {
-    }
-    ~CHoldingPin() override { ReleaseAll(); }
-
-    HRESULT CheckMediaType(const CMediaType *pmt) override
-    {
-        return *pmt->Type() == MEDIATYPE_Video ? S_OK : S_FALSE;
-    }
-    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES *pProps) override
-    {
-        pProps->cBuffers = 8;
-        pProps->cbBuffer = 0;
-        pProps->cbAlign = 1;
-        pProps->cbPrefix = 0;
-        return S_OK;
-    }
-    STDMETHODIMP Receive(IMediaSample *pSample) override
-    {
-        HRESULT hr = CBaseInputPin::Receive(pSample);
-        if (hr != S_OK)
-            return hr;
-        Arrival a;
-        pSample->GetTime(&a.start, &a.stop);
-        BYTE *p = nullptr;
-        pSample->GetPointer(&p);
-        a.data.assign(p, p + pSample->GetActualDataLength());
-        pSample->AddRef();
-        a.sample = pSample;
-        arrivals.push_back(std::move(a));
-        return S_OK;
-    }
-    STDMETHODIMP EndOfStream() override { return S_OK; }
-
-    void ReleaseAll()
-    {
-        for (Arrival &a : arrivals)
-            if (a.sample) {
-                a.sample->Release();
-                a.sample = nullptr;
-            }
-    }
-
-    struct Arrival {
-        IMediaSample *sample = nullptr;
-        REFERENCE_TIME start = 0, stop = 0;
-        std::vector<BYTE> data;
-    };
-    std::vector<Arrival> arrivals;
-};
-
-class CHoldingSink : public CBaseFilter {
-public:
-    static CHoldingSink *Create()
-    {
-        HRESULT hr = S_OK;
-        CHoldingSink *sink = new CHoldingSink(&hr);
-        sink->NonDelegatingAddRef();
-        return sink;
-    }
-    int GetPinCount() override { return 1; }
-    CBasePin *GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
-    CHoldingPin &Pin() { return m_pin; }
-
-private:
-    explicit CHoldingSink(HRESULT *phr)
-        : CBaseFilter(NAME("Holding sink"), nullptr, &m_csFilter, CLSID_NULL), m_pin(this, &m_csFilter, phr)
-    {
-    }
-    CCritSec m_csFilter;
-    CHoldingPin m_pin;
-};
-
 TEST_F(ResizerStream, AFrameTargetRepeatsAndDropsPicturesIntoItsSlots)
 {
     const int w = 16, h = 8;
@@ -332,7 +253,7 @@ TEST(ResizerStreamHeld, EveryRepeatIsASampleOfItsOwnThatNeverChangesAfterDeliver
         ASSERT_EQ(S_OK, ApplySettings(g.config.Get(), s));
         g.push.Attach(CPushSource::Create(MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame), kBufferBytes));
         ComPtr<CHoldingSink> sink;
-        sink.Attach(CHoldingSink::Create());
+        sink.Attach(CHoldingSink::Create(8));
         ASSERT_EQ(S_OK, g.graph->AddFilter(g.push.Get(), L"Push source"));
         ASSERT_EQ(S_OK, g.graph->AddFilter(sink.Get(), L"Holding sink"));
         ASSERT_EQ(S_OK, ConnectPins(g.graph.Get(), g.push.Get(), g.resizer.Get()));
@@ -346,12 +267,13 @@ TEST(ResizerStreamHeld, EveryRepeatIsASampleOfItsOwnThatNeverChangesAfterDeliver
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(S_OK, g.push->Push(i * kFrame, (i + 1) * kFrame, UniformPicture(w, h, BYTE(40 * i + 10), 0, 0)));
         CHoldingPin &pin = sink->Pin();
-        ASSERT_EQ(4u, pin.arrivals.size());
-        for (size_t i = 0; i < pin.arrivals.size(); ++i) {
+        const std::vector<CHoldingPin::Arrival> arrivals = pin.Arrivals();
+        ASSERT_EQ(4u, arrivals.size());
+        for (size_t i = 0; i < arrivals.size(); ++i) {
             SCOPED_TRACE(i);
-            const CHoldingPin::Arrival &a = pin.arrivals[i];
+            const CHoldingPin::Arrival &a = arrivals[i];
             for (size_t j = 0; j < i; ++j)
-                EXPECT_NE(pin.arrivals[j].sample, a.sample);
+                EXPECT_NE(arrivals[j].sample, a.sample);
             REFERENCE_TIME start = -1, stop = -1;
             ASSERT_EQ(S_OK, a.sample->GetTime(&start, &stop));
             EXPECT_EQ(a.start, start);
@@ -361,9 +283,9 @@ TEST(ResizerStreamHeld, EveryRepeatIsASampleOfItsOwnThatNeverChangesAfterDeliver
             ASSERT_EQ(LONG(a.data.size()), a.sample->GetActualDataLength());
             EXPECT_EQ(0, memcmp(p, a.data.data(), a.data.size()));
         }
-        EXPECT_EQ(333333, pin.arrivals[1].start);
-        EXPECT_TRUE(pin.arrivals[1].data == UniformPicture(w, h, 10, 0, 0));
-        EXPECT_TRUE(pin.arrivals[3].data == UniformPicture(w, h, 90, 0, 0));
+        EXPECT_EQ(333333, arrivals[1].start);
+        EXPECT_TRUE(arrivals[1].data == UniformPicture(w, h, 10, 0, 0));
+        EXPECT_TRUE(arrivals[3].data == UniformPicture(w, h, 90, 0, 0));
         pin.ReleaseAll();
         g.control->Stop();
     }

@@ -18,6 +18,7 @@
 #include "tests/filters/video/colorcnv/ColorCnvTestKit.h"
 #include "tests/filters/video/colorcnv/ColorReference.h"
 #include "tests/platform/dshow/DShowTestKit.h"
+#include "tests/platform/dshow/HoldingSink.h"
 #include "tests/support/GraphRun.h"
 
 using Microsoft::WRL::ComPtr;
@@ -374,70 +375,6 @@ TEST_F(ColorCnvFilter, ShortInputPictureIsSkippedNotRead)
     EXPECT_TRUE(got[0].data == ExpectedOutput(MEDIASUBTYPE_RGB24, width, height, whole, 32));
 }
 
-// An input pin that asks for four buffers and keeps every sample it receives until the end.
-class CHoldingPin : public CBaseInputPin {
-public:
-    CHoldingPin(CBaseFilter *filter, CCritSec *lock, HRESULT *phr) : CBaseInputPin(NAME("Holding pin"), filter, lock, phr, L"In") {}
-    ~CHoldingPin() override { ReleaseAll(); }
-    HRESULT CheckMediaType(const CMediaType *mt) override { return *mt->Type() == MEDIATYPE_Video ? S_OK : S_FALSE; }
-    STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES *props) override
-    {
-        *props = ALLOCATOR_PROPERTIES{4, 0, 1, 0};
-        return S_OK;
-    }
-    STDMETHODIMP Receive(IMediaSample *sample) override
-    {
-        HRESULT hr = CBaseInputPin::Receive(sample);
-        if (hr != S_OK)
-            return hr;
-        BYTE *p = nullptr;
-        sample->GetPointer(&p);
-        sample->AddRef();
-        CAutoLock lock(&m_csHeld);
-        m_held.push_back({sample, std::vector<BYTE>(p, p + sample->GetActualDataLength())});
-        return S_OK;
-    }
-    // Each held sample and its bytes as they were when it arrived.
-    std::vector<std::pair<IMediaSample *, std::vector<BYTE>>> Held()
-    {
-        CAutoLock lock(&m_csHeld);
-        return m_held;
-    }
-    void ReleaseAll()
-    {
-        CAutoLock lock(&m_csHeld);
-        for (auto &h : m_held)
-            h.first->Release();
-        m_held.clear();
-    }
-
-private:
-    CCritSec m_csHeld;
-    std::vector<std::pair<IMediaSample *, std::vector<BYTE>>> m_held;
-};
-
-class CHoldingSink : public CBaseFilter {
-public:
-    static CHoldingSink *Create()
-    {
-        HRESULT hr = S_OK;
-        CHoldingSink *sink = new CHoldingSink(&hr);
-        sink->NonDelegatingAddRef();
-        return sink;
-    }
-    int GetPinCount() override { return 1; }
-    CBasePin *GetPin(int n) override { return n == 0 ? &m_pin : nullptr; }
-    CHoldingPin &Pin() { return m_pin; }
-
-private:
-    explicit CHoldingSink(HRESULT *phr)
-        : CBaseFilter(NAME("Holding sink"), nullptr, &m_csFilter, CLSID_NULL), m_pin(this, &m_csFilter, phr)
-    {
-    }
-    CCritSec m_csFilter;
-    CHoldingPin m_pin;
-};
-
 TEST_F(ColorCnvFilter, ADownstreamThatHoldsPicturesGetsABufferForEach)
 {
     const int width = 32, height = 8;
@@ -451,7 +388,7 @@ TEST_F(ColorCnvFilter, ADownstreamThatHoldsPicturesGetsABufferForEach)
     }
     source.Attach(CTestSource::Create(MakeColorType(MEDIASUBTYPE_RGB24, width, height), frames, 3 * kFrame));
     ComPtr<CHoldingSink> holder;
-    holder.Attach(CHoldingSink::Create());
+    holder.Attach(CHoldingSink::Create(4));
     ASSERT_EQ(S_OK, graph.graph->AddFilter(source.Get(), L"Source"));
     ASSERT_EQ(S_OK, graph.graph->AddFilter(holder.Get(), L"Holding sink"));
     ASSERT_EQ(S_OK, ConnectPins(graph.graph.Get(), source.Get(), filter.Get()));
@@ -459,17 +396,17 @@ TEST_F(ColorCnvFilter, ADownstreamThatHoldsPicturesGetsABufferForEach)
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
     // With one buffer the second picture would wait for the first forever.
     ASSERT_TRUE(source->WaitPlayed(10000)) << "the converter stalled while the sink held its pictures";
-    auto held = holder->Pin().Held();
+    auto held = holder->Pin().Arrivals();
     ASSERT_EQ(3u, held.size());
     for (size_t i = 0; i < held.size(); ++i) {
         SCOPED_TRACE(i);
         for (size_t j = 0; j < i; ++j)
-            EXPECT_NE(held[j].first, held[i].first);
+            EXPECT_NE(held[j].sample, held[i].sample);
         BYTE *p = nullptr;
-        held[i].first->GetPointer(&p);
-        EXPECT_EQ(0, memcmp(p, held[i].second.data(), held[i].second.size())) << "changed after delivery";
+        held[i].sample->GetPointer(&p);
+        EXPECT_EQ(0, memcmp(p, held[i].data.data(), held[i].data.size())) << "changed after delivery";
         std::vector<BYTE> want = ExpectedOutput(MEDIASUBTYPE_RGB24, width, height, frames[i].data, 24);
-        EXPECT_TRUE(held[i].second == want);
+        EXPECT_TRUE(held[i].data == want);
     }
     holder->Pin().ReleaseAll();
     graph.control->Stop();
