@@ -4,6 +4,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/services/RegistryStore.h"
+#include "filters/include/ISonquillConfig.h"
 
 CCnvManagerBase::CCnvManagerBase() = default;
 
@@ -31,6 +32,8 @@ void CCnvManagerBase::Stop(bool notify)
 
 void CCnvManagerBase::Close()
 {
+    EndHold();
+    m_rtRangeEnd = 0;
     DestroyGraph();
     m_pEventHandler = nullptr;
 }
@@ -46,6 +49,76 @@ std::string& CCnvManagerBase::GetProgressText(std::string& text)
 }
 
 void CCnvManagerBase::OnDvdEvent(long, LONG_PTR, LONG_PTR) {}
+
+namespace {
+
+const UINT_PTR kHoldTimer = 0x4B56;
+const DWORD kHoldPollMs = 40;
+const DWORD kHoldLimitMs = 5000;
+
+// Wakes the pump of the window's graph, which looks at the held range end again.
+VOID CALLBACK HoldTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD)
+{
+    PostMessageA(hwnd, WM_GRAPHNOTIFY, 0, 0);
+}
+
+} // namespace
+
+void CCnvManagerBase::OnGraphNotify()
+{
+    while (m_pEvent) {
+        long code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        if (FAILED(m_pEvent->GetEvent(&code, &param1, &param2, 0)))
+            break;
+        m_pEvent->FreeEventParams(code, param1, param2);
+        if (code == EC_USERABORT && HoldRangeEnd())
+            continue;
+        if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT)
+            EndHold();
+        if (!NotifyHandler(code, param1, param2))
+            return;
+    }
+    ReleaseHeldRangeEnd();
+}
+
+bool CCnvManagerBase::HoldRangeEnd()
+{
+    if (m_rtRangeEnd <= 0 || GetCurrentPosition() >= m_rtRangeEnd)
+        return false;
+    if (m_bHolding)
+        return GetTickCount() - m_dwHoldStart < kHoldLimitMs;
+    // The audio raised it: no more of it goes into the file.
+    CComRef<IBaseFilter> audio;
+    CComRef<ISonquillConfig> config;
+    if (m_pGraph && SUCCEEDED(m_pGraph->FindFilterByName(L"Sonquill", &audio)) && audio &&
+        SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&config)) && config)
+        config->EnableDelivery(FALSE);
+    m_bHolding = true;
+    m_dwHoldStart = GetTickCount();
+    if (m_hMsgWnd)
+        SetTimer(m_hMsgWnd, kHoldTimer, kHoldPollMs, HoldTimerProc);
+    return true;
+}
+
+void CCnvManagerBase::EndHold()
+{
+    if (!m_bHolding)
+        return;
+    m_bHolding = false;
+    if (m_hMsgWnd)
+        KillTimer(m_hMsgWnd, kHoldTimer);
+}
+
+void CCnvManagerBase::ReleaseHeldRangeEnd()
+{
+    if (!m_bHolding || !m_pGraph)
+        return;
+    if (GetCurrentPosition() < m_rtRangeEnd && GetTickCount() - m_dwHoldStart < kHoldLimitMs)
+        return;
+    EndHold();
+    NotifyHandler(EC_USERABORT, 0, 0);
+}
 
 HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers)
 {

@@ -35,6 +35,10 @@ public:
     // DVD playback control; nothing here.
     virtual void OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2);
 
+    // The event pump of the base, except that a range's end is reported only once both
+    // streams have reached it (see HoldRangeEnd).
+    void OnGraphNotify() override;
+
     HRESULT FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers);
     HRESULT FinishCnvGraph(IPin* videoPin, IPin* audioPin);
     static void RemoveUnconnectedFilters(IFilterGraph* graph);
@@ -63,6 +67,16 @@ public:
     static std::string ClaimOutputPath(const std::string& path);
 
 protected:
+    // With a video and an audio range the task ends at the first EC_USERABORT either stream
+    // raises; the audio, which is cheap to convert, gets there first and the video would be
+    // cut wherever it is. So while the graph's position (which follows the video) is short of
+    // the video range's end, the first abort stops the audio and is held until the position
+    // gets there, the graph ends otherwise, or 5 s have passed.
+    void ArmRangeEnd(REFERENCE_TIME videoStopMediaTime) { m_rtRangeEnd = videoStopMediaTime; }
+    bool HoldRangeEnd();
+    void EndHold();
+    void ReleaseHeldRangeEnd();
+
     // The file-name step of every chain: the destination and overwrite mode through
     // IFileSinkFilter2, or the name alone through IFileSinkFilter.
     HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
@@ -76,4 +90,9 @@ protected:
     // property pages shown), else the built-in one. Null after a failure, which *hr tells.
     CComRef<IBaseFilter> AddAviVideoEncoder(HRESULT* hr);
     CComRef<IBaseFilter> AddAviAudioEncoder(HRESULT* hr);
+
+private:
+    REFERENCE_TIME m_rtRangeEnd = 0;  // media time of the video range's end; 0: nothing to wait for
+    bool m_bHolding = false;
+    DWORD m_dwHoldStart = 0;
 };

@@ -146,19 +146,19 @@ TEST_F(FileConversion, RangeOfTwoSecondsFromOneEndsOnUserAbortWithACompleteFile)
     EXPECT_EQ(EC_USERABORT, r.endCode);
     EXPECT_TRUE(r.stoppedAfterClose);
     EXPECT_TRUE(r.seekOk);
-    // Measured against the range, not the whole source (which would read about 40).
-    EXPECT_GE(r.percentAtEnd, 50);
+    // Measured against the range, and reported once the video got to its end too.
+    EXPECT_EQ(100, r.percentAtEnd);
 
     const ProbeResult probe = ProbeFile(r.dstFile);
     ASSERT_TRUE(probe.Ok()) << probe.errors;
     const ProbeStream* v = probe.Video();
     const ProbeStream* a = probe.Audio();
     ASSERT_TRUE(v && a);
-    // Two seconds and the range's tenth of a second of grace. The task ends at the first
-    // range stop that either stream passes; the audio gets there first, and the video,
-    // which encodes more slowly, is cut wherever it is at that moment (known limitation).
-    EXPECT_GE(v->duration, 1.0);
+    // Two seconds and the range's tenth of a second of grace, within one frame: the audio,
+    // which reaches its range end first, does not cut the video short.
+    EXPECT_GE(v->duration, 2.0 - 0.04);
     EXPECT_LE(v->duration, 2.1 + 0.1);
+    EXPECT_GE(v->readFrames, 49);
     EXPECT_LE(v->readFrames, 55);
     EXPECT_GE(Mp3Seconds(*a), 2.0 - 0.1);
     EXPECT_LE(Mp3Seconds(*a), 2.1 + 0.1);
