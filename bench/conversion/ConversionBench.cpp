@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +29,22 @@ public:
     long endCode = 0;
 };
 
+// With "perfctl=<fifo>" the timed parts are bracketed by "enable"/"disable" written to a
+// profiler's control fifo (perf record -D -1 --control fifo:<fifo>), reached through Z:.
+std::string g_perfControl;
+
+void Profiler(const char* command)
+{
+    if (g_perfControl.empty())
+        return;
+    HANDLE fifo = CreateFileA(g_perfControl.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (fifo == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(fifo, command, DWORD(strlen(command)), &written, nullptr);
+    CloseHandle(fifo);
+}
+
 double Seconds(LARGE_INTEGER a, LARGE_INTEGER b)
 {
     LARGE_INTEGER f;
@@ -44,7 +61,7 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
     manager.m_mediaInfo.width = avi.width;
     manager.m_mediaInfo.height = avi.height;
     manager.m_mediaInfo.frameRate = kFps;
-    manager.m_mediaInfo.hasAudio = 1;
+    manager.m_mediaInfo.hasAudio = avi.audio ? 1 : 0;
     manager.m_mediaInfo.duration = int64_t(kSeconds) * 10000000;
     CEndWatcher watcher;
     manager.SetEventHandler(&watcher);
@@ -56,6 +73,7 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
     }
     manager.ApplyFilterSettings(true);
     LARGE_INTEGER t0, t1;
+    Profiler("enable\n");
     QueryPerformanceCounter(&t0);
     hr = manager.Run();
     while (SUCCEEDED(hr) && watcher.endCode == 0) {
@@ -65,6 +83,7 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
     QueryPerformanceCounter(&t1);
+    Profiler("disable\n");
     manager.Close();
     return watcher.endCode == EC_COMPLETE ? Seconds(t0, t1) : -1;
 }
@@ -77,6 +96,7 @@ double EncodeOnce(const std::vector<std::vector<uint8_t>>& pictures)
     std::vector<uint8_t> out(kv::Mp4MaxFrameBytes(kWidth, kHeight));
     const int stride = int(kv::Mp4Bgr24Stride(kWidth));
     LARGE_INTEGER t0, t1;
+    Profiler("enable\n");
     QueryPerformanceCounter(&t0);
     for (const std::vector<uint8_t>& picture : pictures) {
         kv::Mp4EncodedFrame frame;
@@ -84,13 +104,28 @@ double EncodeOnce(const std::vector<std::vector<uint8_t>>& pictures)
             return -1;
     }
     QueryPerformanceCounter(&t1);
+    Profiler("disable\n");
     return Seconds(t0, t1);
 }
 
 } // namespace
 
-int main()
+// Arguments: "convert" or "encode" times only that side (for a profiler); "noaudio" converts a
+// source without an audio stream.
+int main(int argc, char** argv)
 {
+    bool doConvert = true, doEncode = true, audio = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "convert")
+            doEncode = false;
+        else if (arg == "encode")
+            doConvert = false;
+        else if (arg == "noaudio")
+            audio = false;
+        else if (arg.compare(0, 8, "perfctl=") == 0)
+            g_perfControl = arg.substr(8);
+    }
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
@@ -102,26 +137,28 @@ int main()
     avi.height = kHeight;
     avi.fpsNum = kFps;
     avi.durationMs = kSeconds * 1000;
+    avi.audio = audio;
     std::string error;
     if (!kvtest::WriteAvi(src, avi, nullptr, &error)) {
         std::printf("source: %s\n", error.c_str());
         return 1;
     }
     std::vector<std::vector<uint8_t>> pictures;
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; doEncode && i < kFrames; ++i)
         pictures.push_back(kvtest::MakeBgr24Frame(i, kWidth, kHeight));
 
     double bestConvert = 1e9, bestEncode = 1e9;
     for (int run = 0; run < kRuns; ++run) {
-        const double c = ConvertOnce(src, dst, avi);
-        const double e = EncodeOnce(pictures);
+        const double c = doConvert ? ConvertOnce(src, dst, avi) : 0;
+        const double e = doEncode ? EncodeOnce(pictures) : 0;
         std::printf("run %d: conversion %.3f s, xvidcore alone %.3f s\n", run + 1, c, e);
         if (c > 0)
             bestConvert = std::min(bestConvert, c);
         if (e > 0)
             bestEncode = std::min(bestEncode, e);
     }
-    std::printf("%d frames of %dx%d (+ 44.1 kHz stereo audio in the conversion)\n", kFrames, kWidth, kHeight);
+    std::printf("%d frames of %dx%d%s\n", kFrames, kWidth, kHeight,
+                audio ? " (+ 44.1 kHz stereo audio in the conversion)" : ", no audio");
     std::printf("whole AVI conversion: %.1f frames/s\n", kFrames / bestConvert);
     std::printf("xvidcore alone:       %.1f frames/s\n", kFrames / bestEncode);
     std::printf("graph overhead:       %.1f %%\n", (bestConvert / bestEncode - 1.0) * 100.0);

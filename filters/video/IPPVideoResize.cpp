@@ -65,6 +65,7 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
       m_rtFirstSample(0),
       m_bFirstSampleSeen(false),
       m_nSamples(0),
+      m_bRangeEndDue(false),
       m_bmiPreview(),
       m_bPreviewStarted(false),
       m_rtFrameTarget(0),
@@ -123,6 +124,11 @@ CTransformInputPin *CIPPVideoResize::CreateInputPin(HRESULT *phr)
 CTransformOutputPin *CIPPVideoResize::CreateOutputPin(HRESULT *phr)
 {
     return new (std::nothrow) CIppVideoResizeOutputPin(this, phr);
+}
+
+CIppVideoResizeOutputPin *CIPPVideoResize::QueuedOutput()
+{
+    return static_cast<CIppVideoResizeOutputPin *>(m_pOutput);
 }
 
 // ---- media types ----
@@ -269,10 +275,10 @@ HRESULT CIPPVideoResize::SizeAllocator(IMemAllocator *pAlloc, ALLOCATOR_PROPERTI
 {
     if (bytes <= 0)
         return E_UNEXPECTED;
-    // One buffer, or as many as a downstream filter that keeps samples queued asks for: every
-    // delivery is a buffer of its own.
-    if (pProp->cBuffers < 1)
-        pProp->cBuffers = 1;
+    // Enough buffers for the output queue, or as many as a downstream filter that keeps
+    // samples asks for: every delivery is a buffer of its own.
+    if (pProp->cBuffers < CIppVideoResizeOutputPin::kQueuedBuffers)
+        pProp->cBuffers = CIppVideoResizeOutputPin::kQueuedBuffers;
     pProp->cbBuffer = bytes;
     if (pProp->cbAlign <= 0)
         pProp->cbAlign = 1;
@@ -335,9 +341,16 @@ HRESULT CIPPVideoResize::Transform(IMediaSample *pIn, IMediaSample *pOut)
     PreviewRequest preview = {};
     HRESULT hr;
     m_plannedSlots.clear();
+    m_bRangeEndDue = false;
     {
         CAutoLock lock(&m_csSettings);
         hr = TransformLocked(pIn, pOut, &preview);
+    }
+    // The pictures of the range reach the encoder before the application hears of its end
+    // and stops the graph.
+    if (m_bRangeEndDue) {
+        QueuedOutput()->WaitForQueue();
+        NotifyEvent(EC_USERABORT, 0, 0);
     }
     // Drawn without the settings lock: a window thread that calls into the filter meanwhile
     // must never wait for this one.
@@ -382,7 +395,7 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     if (decision.drop)
         return S_FALSE;
     if (decision.raiseAbort)
-        NotifyEvent(EC_USERABORT, 0, 0);
+        m_bRangeEndDue = true;
     if (decision.shift && hasTimes) {
         REFERENCE_TIME shiftedStart = start - decision.shift, shiftedStop = stop - decision.shift;
         pIn->SetTime(&shiftedStart, &shiftedStop);
@@ -413,7 +426,6 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
         return S_FALSE;
     }
 
-    memset(outBits, 0, outBytes);
     if (m_settings.deinterlace)
         kv::DeinterlacePicture(inBits, inHeight, inStride);
 
@@ -438,8 +450,11 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     const kv::PictureRegion region = kv::CropRegion(source.width, source.height, m_settings.cropEnabled != 0, crop);
     const kv::Placement placement =
         kv::ComputePlacement(region.width, region.height, outSize, outStride, m_settings.keepAspect != 0);
-    kv::ScaleRegionIntoOutput(source, region, outBits, outSize, outStride, placement,
-                              kv::InterpolationValue(m_settings.interpolation));
+    const uint32_t interpolation = kv::InterpolationValue(m_settings.interpolation);
+    // Black where the picture does not reach: bars, row padding, a picture left smaller.
+    if (!kv::PlacementFillsOutput(source, region, outSize, outStride, placement, interpolation))
+        memset(outBits, 0, outBytes);
+    kv::ScaleRegionIntoOutput(source, region, outBits, outSize, outStride, placement, interpolation);
 
     const kv::PictureAdjustments adjust{m_settings.brightness, m_settings.contrast, m_settings.hue,
                                         m_settings.saturation, m_settings.gamma};

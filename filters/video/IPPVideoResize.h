@@ -20,6 +20,8 @@
 #include "filters/video/picture/PictureGeometry.h"
 #include "platform/dshow/dshow_base.h"
 
+class CIppVideoResizeOutputPin;
+
 class CIPPVideoResize : public CTransformFilter,
                         public ISpecifyPropertyPages,
                         public CPersistStream,
@@ -78,6 +80,7 @@ protected:
     CTransformOutputPin *CreateOutputPin(HRESULT *phr) override;
 
 private:
+    CIppVideoResizeOutputPin *QueuedOutput();
     explicit CIPPVideoResize(LPUNKNOWN pUnk);
 
     // What the preview of one picture needs once the settings lock is released.
@@ -127,6 +130,7 @@ private:
     REFERENCE_TIME m_rtFirstSample;
     bool m_bFirstSampleSeen;  // a timed picture has set m_rtFirstSample in this run
     LONG m_nSamples;
+    bool m_bRangeEndDue;  // streaming thread: the picture in hand starts past the range
 
     std::vector<BYTE> m_previewBits;
     BITMAPINFOHEADER m_bmiPreview;

@@ -1,11 +1,13 @@
 // The resizer's pins: an input pin that takes a new format from its connected upstream pin
-// while connected, and the plain transform output pin.
+// while connected, and an output pin that delivers through a queue of its own while active,
+// so the source's thread reads the next picture while the downstream filters encode this one.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/dshow/OutputQueue.h"
 
 class CIppVideoResizeInputPin : public CTransformInputPin {
 public:
@@ -19,5 +21,22 @@ public:
 
 class CIppVideoResizeOutputPin : public CTransformOutputPin {
 public:
+    // Buffers the output allocator keeps at least: one being filled, the rest queued.
+    static const LONG kQueuedBuffers = 3;
+
     CIppVideoResizeOutputPin(CTransformFilter *pFilter, HRESULT *phr);
+    ~CIppVideoResizeOutputPin() override;
+
+    HRESULT Active() override;
+    HRESULT Inactive() override;
+    HRESULT Deliver(IMediaSample *pSample) override;
+    HRESULT DeliverEndOfStream() override;
+    HRESULT DeliverBeginFlush() override;
+    HRESULT DeliverEndFlush() override;
+    HRESULT DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
+    // Returns once every queued sample and message has gone downstream.
+    void WaitForQueue();
+
+private:
+    COutputQueue *m_pQueue;  // while active
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "filters/video/IPPVideoResizePins.h"
 #include "filters/video/MediaFormat.h"
 #include "filters/video/picture/PictureGeometry.h"
 
@@ -37,6 +38,8 @@ void CIPPVideoResize::RenegotiateOutput()
     if (current.bmiHeader.biWidth == wanted.bmiHeader.biWidth &&
         current.bmiHeader.biHeight == wanted.bmiHeader.biHeight)
         return;
+    // Pictures of the old size still queued go downstream before it hears of the new one.
+    QueuedOutput()->WaitForQueue();
 
     CMediaType old(m_pOutput->CurrentMediaType());
     CMediaType mt(old);

@@ -15,6 +15,7 @@
 //   PosPassThru.h     CPosPassThru: IMediaSeeking answered by the upstream filter
 //   TransformFilter.h CTransformFilter, CTransformInputPin ("XForm In"), CTransformOutputPin
 //                     ("XForm Out", passes IMediaSeeking upstream)
+//   OutputQueue.h     COutputQueue: delivery to the connected pin on a thread of its own
 //   RefClock.h        CBaseReferenceClock (GetPrivateTime, monotonic GetTime, advise thread)
 //   PersistStream.h   CPersistStream (version field "%011d " in UTF-16, WriteToStream,
 //                     ReadFromStream, SizeMax), WriteInt/ReadInt
@@ -72,6 +73,7 @@
 #include "platform/dshow/BasePin.h"
 #include "platform/dshow/PosPassThru.h"
 #include "platform/dshow/TransformFilter.h"
+#include "platform/dshow/OutputQueue.h"
 #include "platform/dshow/RefClock.h"
 #include "platform/dshow/PersistStream.h"
 #include "platform/dshow/PropertyPage.h"

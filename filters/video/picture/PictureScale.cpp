@@ -14,6 +14,17 @@ ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& 
                     placement.yFactor, interpolation);
 }
 
+bool PlacementFillsOutput(const PictureView& src, const PictureRegion& region, PictureSize outSize,
+                          int outStride, const Placement& placement, uint32_t interpolation) {
+  if (placement.offsetColumns != 0 || placement.offsetRows != 0 ||
+      static_cast<int64_t>(outStride) != static_cast<int64_t>(outSize.width) * 3)
+    return false;
+  const ResizeSize covered = ResizeCoveredSize(
+      ResizeSize{src.width, src.height}, ResizeRect{region.x, region.y, region.width, region.height},
+      ResizeSize{outSize.width, outSize.height}, placement.xFactor, placement.yFactor, interpolation);
+  return covered.width == outSize.width && covered.height == outSize.height;
+}
+
 ResizeStatus ScaleWholePicture(const PictureView& src, uint8_t* dst, PictureSize dstSize,
                                int dstStride, uint32_t interpolation) {
   if (src.width <= 0 || src.height <= 0) return ResizeStatus::BadSize;

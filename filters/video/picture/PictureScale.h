@@ -23,6 +23,11 @@ ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& 
                                    uint8_t* out, PictureSize outSize, int outStride,
                                    const Placement& placement, uint32_t interpolation);
 
+// True when ScaleRegionIntoOutput writes every byte of the output: no bars, no row padding,
+// the scaled picture reaching both far edges.
+bool PlacementFillsOutput(const PictureView& src, const PictureRegion& region, PictureSize outSize,
+                          int outStride, const Placement& placement, uint32_t interpolation);
+
 // The whole source scaled to exactly dstSize (the square-pixel step and the preview).
 ResizeStatus ScaleWholePicture(const PictureView& src, uint8_t* dst, PictureSize dstSize,
                                int dstStride, uint32_t interpolation);

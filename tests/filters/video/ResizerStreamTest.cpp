@@ -155,7 +155,7 @@ TEST_F(ResizerStream, TheInputTakesANewFormatWhileConnected)
     EXPECT_TRUE(mt.subtype == MEDIASUBTYPE_RGB24);
     FreeMediaType(mt);
 
-    std::vector<ReceivedSample> got = g->sink->Samples();
+    std::vector<ReceivedSample> got = g->sink->WaitSamples(2);
     ASSERT_EQ(2u, got.size());
     EXPECT_TRUE(got[0].data == UniformPicture(32, 16, 5, 6, 7));
     EXPECT_TRUE(got[1].data == UniformPicture(32, 16, 50, 60, 70));
@@ -200,7 +200,7 @@ TEST_F(ResizerStream, TheClockIsOfferedOnRequestAndFollowsTheLastStopTime)
     Push(5 * kFrame, picture);
     ASSERT_TRUE(SUCCEEDED(clock->GetTime(&now)));
     EXPECT_EQ(6 * kFrame, now);
-    EXPECT_EQ(2u, g->sink->Samples().size());
+    EXPECT_EQ(2u, g->sink->WaitSamples(2).size());
 }
 
 struct Colour {
@@ -267,7 +267,7 @@ TEST(ResizerStreamHeld, EveryRepeatIsASampleOfItsOwnThatNeverChangesAfterDeliver
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(S_OK, g.push->Push(i * kFrame, (i + 1) * kFrame, UniformPicture(w, h, BYTE(40 * i + 10), 0, 0)));
         CHoldingPin &pin = sink->Pin();
-        const std::vector<CHoldingPin::Arrival> arrivals = pin.Arrivals();
+        const std::vector<CHoldingPin::Arrival> arrivals = pin.WaitArrivals(4);
         ASSERT_EQ(4u, arrivals.size());
         for (size_t i = 0; i < arrivals.size(); ++i) {
             SCOPED_TRACE(i);
@@ -299,13 +299,15 @@ TEST_F(ResizerStream, ASeekRestartsTheFrameSlots)
     Start(w, h);
     Push(2000000, UniformPicture(w, h, 1, 1, 1));
     Push(2400000, UniformPicture(w, h, 2, 2, 2));
+    // A flush drops what is still on its way: these two are let through first.
+    ASSERT_EQ(2u, g->sink->WaitSamples(2).size());
     // Back by less than a second, as a seek does: without the restart every picture would
     // wait for the old slot clock and the preview would freeze.
     ASSERT_EQ(S_OK, g->push->Flush());
     Push(1600000, UniformPicture(w, h, 3, 3, 3));
     Push(2000000, UniformPicture(w, h, 4, 4, 4));
 
-    std::vector<ReceivedSample> got = g->sink->Samples();
+    std::vector<ReceivedSample> got = g->sink->WaitSamples(4);
     ASSERT_EQ(4u, got.size());
     EXPECT_EQ(2000000, got[0].start);
     EXPECT_EQ(2400000, got[1].start);

@@ -566,6 +566,15 @@ std::vector<ReceivedSample> CTestSink::Samples()
     return m_samples;
 }
 
+std::vector<ReceivedSample> CTestSink::WaitSamples(size_t n, DWORD ms)
+{
+    WaitUntil([&] {
+        CAutoLock lock(&m_csData);
+        return m_samples.size() >= n;
+    }, ms);
+    return Samples();
+}
+
 int CTestSink::EndOfStreamCount()
 {
     CAutoLock lock(&m_csData);
@@ -587,6 +596,17 @@ CMediaType CTestSink::ConnectedType()
 bool CTestSink::WaitEndOfStream(DWORD ms) { return WaitForSingleObject(m_hEndOfStream, ms) == WAIT_OBJECT_0; }
 
 // ---- helpers ----
+
+bool WaitUntil(const std::function<bool()> &done, DWORD ms)
+{
+    const DWORD begin = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - begin > ms)
+            return false;
+        Sleep(2);
+    }
+    return true;
+}
 
 HRESULT TestGraph::Create(const CLSID &clsid)
 {

@@ -11,6 +11,7 @@
 #include <wrl/client.h>
 
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
@@ -168,6 +169,9 @@ public:
     void KeepData(bool keep) { m_bKeepData = keep; }
 
     std::vector<ReceivedSample> Samples();
+    // The samples once at least n have arrived (a filter may deliver from a thread of its
+    // own), or what arrived within ms.
+    std::vector<ReceivedSample> WaitSamples(size_t n, DWORD ms = 5000);
     int EndOfStreamCount();
     int ReconnectCount();
     CMediaType ConnectedType();
@@ -212,6 +216,9 @@ struct TestGraph {
 HRESULT ConnectPins(IGraphBuilder *graph, IBaseFilter *from, IBaseFilter *to, const AM_MEDIA_TYPE *pmt = nullptr);
 // The first pin of the filter in the given direction (referenced), or null.
 IPin *FirstPin(IBaseFilter *filter, PIN_DIRECTION dir);
+// Polls until done() is true; false when ms passed first.
+bool WaitUntil(const std::function<bool()> &done, DWORD ms);
+
 // Waits for an event code from the graph; returns it (0 on timeout) with its parameters.
 long WaitForEvent(IMediaEventEx *events, DWORD ms, LONG_PTR *p1 = nullptr, LONG_PTR *p2 = nullptr);
 // Waits for one particular event code, dropping others; false on timeout.

@@ -1,5 +1,7 @@
 #include "tests/platform/dshow/HoldingSink.h"
 
+#include "tests/platform/dshow/DShowTestKit.h"
+
 namespace kvtest {
 
 CHoldingPin::CHoldingPin(CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr, long buffers)
@@ -35,6 +37,15 @@ STDMETHODIMP CHoldingPin::Receive(IMediaSample *pSample)
     CAutoLock lock(&m_csHeld);
     m_arrivals.push_back(std::move(a));
     return S_OK;
+}
+
+std::vector<CHoldingPin::Arrival> CHoldingPin::WaitArrivals(size_t n, DWORD ms)
+{
+    WaitUntil([&] {
+        CAutoLock lock(&m_csHeld);
+        return m_arrivals.size() >= n;
+    }, ms);
+    return Arrivals();
 }
 
 std::vector<CHoldingPin::Arrival> CHoldingPin::Arrivals()

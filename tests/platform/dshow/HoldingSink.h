@@ -28,6 +28,8 @@ public:
     STDMETHODIMP Receive(IMediaSample *pSample) override;
 
     std::vector<Arrival> Arrivals();
+    // The arrivals once at least n are in, or what came within ms.
+    std::vector<Arrival> WaitArrivals(size_t n, DWORD ms = 5000);
     void ReleaseAll();
 
 private:

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -132,6 +133,48 @@ TEST(PicturePath, RefusedResizeLeavesTheOutputAlone) {
             ScaleRegionIntoOutput(input.View(), {0, 0, 16, 16}, output.bits.data(), {16, 16},
                                   output.stride, p, InterpolationValue(9)));
   for (uint8_t b : output.bits) ASSERT_EQ(0, b);
+}
+
+// The resizer skips blackening the output when the scaled picture writes all of it: where that
+// is claimed, every byte must really be written (a stale byte would reach the encoder).
+TEST(PicturePath, FillsOutputOnlyWhenEveryByteIsWritten) {
+  struct Case {
+    const char* what;
+    int inW, inH;
+    PictureRegion region;
+    PictureSize out;
+    bool keepAspect;
+    int interpolation;
+    bool fills;
+  } cases[] = {
+      {"same size", 640, 480, {0, 0, 640, 480}, {640, 480}, true, 0, true},
+      {"halved", 640, 480, {0, 0, 640, 480}, {320, 240}, false, 1, true},
+      {"enlarged, cubic", 320, 240, {0, 0, 320, 240}, {640, 480}, false, 2, true},
+      {"cropped to the output", 352, 288, {8, 4, 320, 240}, {320, 240}, false, 0, true},
+      {"letter box", 640, 360, {0, 0, 640, 360}, {640, 480}, true, 1, false},
+      {"pillar box", 320, 240, {0, 0, 320, 240}, {640, 360}, true, 1, false},
+      {"row padding", 322, 240, {0, 0, 322, 240}, {322, 240}, false, 0, false},
+      {"one-column bar, no offset", 99, 100, {0, 0, 99, 100}, {100, 100}, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Dib input = Pattern(c.inW, c.inH);
+    // Scaled over two different fillings: a byte that differs was never written.
+    Dib first(c.out.width, c.out.height), second(c.out.width, c.out.height);
+    std::fill(second.bits.begin(), second.bits.end(), uint8_t(0xFF));
+    const Placement p = ComputePlacement(c.region.width, c.region.height, c.out, first.stride, c.keepAspect);
+    const uint32_t interpolation = InterpolationValue(c.interpolation);
+    EXPECT_EQ(c.fills, PlacementFillsOutput(input.View(), c.region, c.out, first.stride, p, interpolation));
+    for (Dib* output : {&first, &second})
+      ASSERT_EQ(ResizeStatus::Ok, ScaleRegionIntoOutput(input.View(), c.region, output->bits.data(), c.out,
+                                                        output->stride, p, interpolation));
+    if (c.fills) {
+      for (size_t i = 0; i < first.bits.size(); ++i)
+        ASSERT_EQ(first.bits[i], second.bits[i]) << "byte " << i << " never written";
+    } else {
+      EXPECT_NE(first.bits, second.bits);
+    }
+  }
 }
 
 }  // namespace
