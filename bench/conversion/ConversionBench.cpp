@@ -1,15 +1,21 @@
 // Frames per second of the whole AVI conversion (Vistrel, Sonquill, the MPEG-4 and MP3
 // encoders, AVI Mux, File Writer) of a generated 640x480 source, against xvidcore alone
-// encoding the same pictures through the same bridge. Reports; asserts nothing.
+// encoding the same pictures through the same bridge, and against xvidcore while the system's
+// AVI splitter reads the source into null renderers on other threads (the load the source
+// puts beside the encoder in a conversion, unpaced). Reports; asserts nothing.
 #include <windows.h>
 
+#include <dshow.h>
+
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/engine/CnvManager.h"
+#include "app/engine/OutputFilterIds.h"
 #include "filters/video/mp4enc/XvidSession.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/MediaPattern.h"
@@ -88,6 +94,102 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
     return watcher.endCode == EC_COMPLETE ? Seconds(t0, t1) : -1;
 }
 
+// Reads the source through the system's AVI splitter into null renderers, unclocked, over
+// and over until told to stop.
+struct SourceLoad {
+    std::wstring path;
+    volatile LONG stop = 0;
+    HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+};
+
+HRESULT ConnectToNullRenderer(IGraphBuilder* graph, IPin* out)
+{
+    IBaseFilter* null = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, (void**)&null);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(null, L"Null");
+    IEnumPins* pins = nullptr;
+    IPin* in = nullptr;
+    if (SUCCEEDED(hr) && SUCCEEDED(hr = null->EnumPins(&pins)) && pins->Next(1, &in, nullptr) == S_OK)
+        hr = graph->ConnectDirect(out, in, nullptr);
+    if (in)
+        in->Release();
+    if (pins)
+        pins->Release();
+    if (null)
+        null->Release();
+    return hr;
+}
+
+DWORD WINAPI SourceLoadProc(LPVOID param)
+{
+    SourceLoad& load = *static_cast<SourceLoad*>(param);
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IGraphBuilder* graph = nullptr;
+    IBaseFilter *reader = nullptr, *splitter = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, (void**)&graph);
+    if (SUCCEEDED(hr))
+        hr = graph->AddSourceFilter(load.path.c_str(), L"Source", &reader);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, (void**)&splitter);
+    if (SUCCEEDED(hr))
+        hr = graph->AddFilter(splitter, L"Splitter");
+    IEnumPins* pins = nullptr;
+    IPin *out = nullptr, *in = nullptr;
+    if (SUCCEEDED(hr) && SUCCEEDED(reader->EnumPins(&pins)) && pins->Next(1, &out, nullptr) == S_OK) {
+        IEnumPins* splitterPins = nullptr;
+        if (SUCCEEDED(splitter->EnumPins(&splitterPins)) && splitterPins->Next(1, &in, nullptr) == S_OK)
+            hr = graph->ConnectDirect(out, in, nullptr);
+        if (splitterPins)
+            splitterPins->Release();
+    }
+    for (IPin* pin : {out, in})
+        if (pin)
+            pin->Release();
+    if (pins)
+        pins->Release();
+    pins = nullptr;
+    if (SUCCEEDED(hr) && SUCCEEDED(splitter->EnumPins(&pins))) {
+        IPin* pin = nullptr;
+        while (SUCCEEDED(hr) && pins->Next(1, &pin, nullptr) == S_OK) {
+            PIN_DIRECTION dir;
+            if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT)
+                hr = ConnectToNullRenderer(graph, pin);
+            pin->Release();
+        }
+        pins->Release();
+    }
+    IMediaFilter* filter = nullptr;
+    IMediaControl* control = nullptr;
+    IMediaEvent* events = nullptr;
+    IMediaSeeking* seeking = nullptr;
+    if (SUCCEEDED(hr) && SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, (void**)&filter)))
+        filter->SetSyncSource(nullptr);
+    if (SUCCEEDED(hr))
+        hr = graph->QueryInterface(IID_IMediaControl, (void**)&control);
+    if (SUCCEEDED(hr))
+        hr = graph->QueryInterface(IID_IMediaEvent, (void**)&events);
+    if (SUCCEEDED(hr))
+        hr = graph->QueryInterface(IID_IMediaSeeking, (void**)&seeking);
+    if (FAILED(hr))
+        std::printf("source load: 0x%08X\n", unsigned(hr));
+    SetEvent(load.running);
+    while (SUCCEEDED(hr) && !load.stop) {
+        LONGLONG zero = 0;
+        seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
+        control->Run();
+        long code = 0;
+        while (!load.stop && events->WaitForCompletion(20, &code) == E_ABORT) {
+        }
+        control->Stop();
+    }
+    for (IUnknown* unknown : std::initializer_list<IUnknown*>{seeking, events, control, filter, splitter, reader, graph})
+        if (unknown)
+            unknown->Release();
+    CoUninitialize();
+    return 0;
+}
+
 double EncodeOnce(const std::vector<std::vector<uint8_t>>& pictures)
 {
     kv::CXvidSession session;
@@ -106,6 +208,23 @@ double EncodeOnce(const std::vector<std::vector<uint8_t>>& pictures)
     QueryPerformanceCounter(&t1);
     Profiler("disable\n");
     return Seconds(t0, t1);
+}
+
+double EncodeBesideSource(const std::vector<std::vector<uint8_t>>& pictures, const std::string& src)
+{
+    SourceLoad load;
+    load.path.assign(src.begin(), src.end());
+    HANDLE thread = CreateThread(nullptr, 0, SourceLoadProc, &load, 0, nullptr);
+    if (!thread)
+        return -1;
+    WaitForSingleObject(load.running, 30000);
+    Sleep(100);  // the splitter's threads under way
+    const double seconds = EncodeOnce(pictures);
+    InterlockedExchange(&load.stop, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(load.running);
+    return seconds;
 }
 
 } // namespace
@@ -147,21 +266,27 @@ int main(int argc, char** argv)
     for (int i = 0; doEncode && i < kFrames; ++i)
         pictures.push_back(kvtest::MakeBgr24Frame(i, kWidth, kHeight));
 
-    double bestConvert = 1e9, bestEncode = 1e9;
+    double bestConvert = 1e9, bestEncode = 1e9, bestBeside = 1e9;
     for (int run = 0; run < kRuns; ++run) {
         const double c = doConvert ? ConvertOnce(src, dst, avi) : 0;
         const double e = doEncode ? EncodeOnce(pictures) : 0;
-        std::printf("run %d: conversion %.3f s, xvidcore alone %.3f s\n", run + 1, c, e);
+        const double b = doEncode && doConvert ? EncodeBesideSource(pictures, src) : 0;
+        std::printf("run %d: conversion %.3f s, xvidcore alone %.3f s, xvidcore beside the source %.3f s\n",
+                    run + 1, c, e, b);
         if (c > 0)
             bestConvert = std::min(bestConvert, c);
         if (e > 0)
             bestEncode = std::min(bestEncode, e);
+        if (b > 0)
+            bestBeside = std::min(bestBeside, b);
     }
     std::printf("%d frames of %dx%d%s\n", kFrames, kWidth, kHeight,
                 audio ? " (+ 44.1 kHz stereo audio in the conversion)" : ", no audio");
     std::printf("whole AVI conversion: %.1f frames/s\n", kFrames / bestConvert);
     std::printf("xvidcore alone:       %.1f frames/s\n", kFrames / bestEncode);
-    std::printf("graph overhead:       %.1f %%\n", (bestConvert / bestEncode - 1.0) * 100.0);
+    std::printf("xvidcore beside the source: %.1f frames/s\n", kFrames / bestBeside);
+    std::printf("overhead against xvidcore alone:           %.1f %%\n", (bestConvert / bestEncode - 1.0) * 100.0);
+    std::printf("overhead against xvidcore beside the source: %.1f %%\n", (bestConvert / bestBeside - 1.0) * 100.0);
     DeleteFileA(src.c_str());
     DeleteFileA(dst.c_str());
     CoUninitialize();
