@@ -1,7 +1,5 @@
 #include "filters/video/IPPVideoResizePins.h"
 
-#include <new>
-
 CIppVideoResizeInputPin::CIppVideoResizeInputPin(CTransformFilter *pFilter, HRESULT *phr)
     : CTransformInputPin(NAME("Resizer input pin"), pFilter, phr, L"XForm In")
 {
@@ -35,64 +33,6 @@ STDMETHODIMP CIppVideoResizeInputPin::ReceiveConnection(IPin *pConnector, const 
 HRESULT CIppVideoResizeInputPin::SetMediaType(const CMediaType *pmt) { return CTransformInputPin::SetMediaType(pmt); }
 
 CIppVideoResizeOutputPin::CIppVideoResizeOutputPin(CTransformFilter *pFilter, HRESULT *phr)
-    : CTransformOutputPin(NAME("Resizer output pin"), pFilter, phr, L"XForm Out"), m_pQueue(nullptr)
+    : CQueuedOutputPin(NAME("Resizer output pin"), pFilter, phr, L"XForm Out")
 {
-}
-
-CIppVideoResizeOutputPin::~CIppVideoResizeOutputPin() { delete m_pQueue; }
-
-HRESULT CIppVideoResizeOutputPin::Active()
-{
-    HRESULT hr = CTransformOutputPin::Active();
-    if (FAILED(hr) || m_pQueue || !m_Connected)
-        return hr;
-    COutputQueue *queue = new (std::nothrow) COutputQueue(m_Connected, &hr);
-    if (!queue)
-        return KV_DS_HR(E_OUTOFMEMORY);
-    if (FAILED(hr)) {
-        delete queue;
-        return hr;
-    }
-    m_pQueue = queue;
-    return S_OK;
-}
-
-HRESULT CIppVideoResizeOutputPin::Inactive()
-{
-    // The queue lets go of its samples before the allocator is decommitted.
-    delete m_pQueue;
-    m_pQueue = nullptr;
-    return CTransformOutputPin::Inactive();
-}
-
-HRESULT CIppVideoResizeOutputPin::Deliver(IMediaSample *pSample)
-{
-    return m_pQueue ? m_pQueue->Receive(pSample) : CTransformOutputPin::Deliver(pSample);
-}
-
-HRESULT CIppVideoResizeOutputPin::DeliverEndOfStream()
-{
-    return m_pQueue ? m_pQueue->EndOfStream() : CTransformOutputPin::DeliverEndOfStream();
-}
-
-HRESULT CIppVideoResizeOutputPin::DeliverBeginFlush()
-{
-    return m_pQueue ? m_pQueue->BeginFlush() : CTransformOutputPin::DeliverBeginFlush();
-}
-
-HRESULT CIppVideoResizeOutputPin::DeliverEndFlush()
-{
-    return m_pQueue ? m_pQueue->EndFlush() : CTransformOutputPin::DeliverEndFlush();
-}
-
-HRESULT CIppVideoResizeOutputPin::DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate)
-{
-    return m_pQueue ? m_pQueue->NewSegment(tStart, tStop, dRate)
-                    : CTransformOutputPin::DeliverNewSegment(tStart, tStop, dRate);
-}
-
-void CIppVideoResizeOutputPin::WaitForQueue()
-{
-    if (m_pQueue)
-        m_pQueue->WaitIdle();
 }

@@ -7,7 +7,7 @@
 #include <dshow.h>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/dshow/OutputQueue.h"
+#include "platform/dshow/QueuedOutputPin.h"
 
 class CIppVideoResizeInputPin : public CTransformInputPin {
 public:
@@ -19,24 +19,10 @@ public:
     HRESULT SetMediaType(const CMediaType *pmt) override;
 };
 
-class CIppVideoResizeOutputPin : public CTransformOutputPin {
+class CIppVideoResizeOutputPin : public CQueuedOutputPin {
 public:
     // Buffers the output allocator keeps at least: one being filled, the rest queued.
     static const LONG kQueuedBuffers = 3;
 
     CIppVideoResizeOutputPin(CTransformFilter *pFilter, HRESULT *phr);
-    ~CIppVideoResizeOutputPin() override;
-
-    HRESULT Active() override;
-    HRESULT Inactive() override;
-    HRESULT Deliver(IMediaSample *pSample) override;
-    HRESULT DeliverEndOfStream() override;
-    HRESULT DeliverBeginFlush() override;
-    HRESULT DeliverEndFlush() override;
-    HRESULT DeliverNewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) override;
-    // Returns once every queued sample and message has gone downstream.
-    void WaitForQueue();
-
-private:
-    COutputQueue *m_pQueue;  // while active
 };

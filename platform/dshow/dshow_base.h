@@ -16,6 +16,7 @@
 //   TransformFilter.h CTransformFilter, CTransformInputPin ("XForm In"), CTransformOutputPin
 //                     ("XForm Out", passes IMediaSeeking upstream)
 //   OutputQueue.h     COutputQueue: delivery to the connected pin on a thread of its own
+//   QueuedOutputPin.h CQueuedOutputPin: a transform output pin delivering through a queue
 //   RefClock.h        CBaseReferenceClock (GetPrivateTime, monotonic GetTime, advise thread)
 //   PersistStream.h   CPersistStream (version field "%011d " in UTF-16, WriteToStream,
 //                     ReadFromStream, SizeMax), WriteInt/ReadInt
@@ -74,6 +75,7 @@
 #include "platform/dshow/PosPassThru.h"
 #include "platform/dshow/TransformFilter.h"
 #include "platform/dshow/OutputQueue.h"
+#include "platform/dshow/QueuedOutputPin.h"
 #include "platform/dshow/RefClock.h"
 #include "platform/dshow/PersistStream.h"
 #include "platform/dshow/PropertyPage.h"
