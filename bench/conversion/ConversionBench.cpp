@@ -22,7 +22,7 @@
 
 namespace {
 
-const int kWidth = 640, kHeight = 480, kFps = 25, kSeconds = 10, kRuns = 3;
+const int kWidth = 640, kHeight = 480, kFps = 25, kSeconds = 10, kRuns = 5;
 const int kFrames = kFps * kSeconds;
 
 class CEndWatcher : public CDSGraphEventHandler {
