@@ -131,6 +131,10 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     } else {
         m_cnvParams.audioEnabled = 0;
     }
+    // A renderer the render put beside the own filters (sound Sonquill refused, a second
+    // stream) would play aloud during the conversion and hold it to playing speed.
+    if (!preview)
+        RemoveDeadEnds(m_pGraph, dsVistrel, dsSonquill);
 
     if (!pinVideo && (!pinAudio || m_cnvParams.videoEnabled))
         return E_FAIL;

@@ -27,6 +27,35 @@ CComRef<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, int index)
     return found;
 }
 
+// Whether any input, and any output, of the filter has a peer.
+void ConnectedDirections(IBaseFilter* filter, bool* input, bool* output)
+{
+    *input = *output = false;
+    CComRef<IEnumPins> pins;
+    if (!filter || FAILED(filter->EnumPins(&pins)) || !pins)
+        return;
+    for (;;) {
+        CComRef<IPin> pin;
+        ULONG fetched = 0;
+        if (pins->Next(1, &pin, &fetched) != S_OK || !pin)
+            return;
+        CComRef<IPin> peer;
+        PIN_DIRECTION direction;
+        if (FAILED(pin->ConnectedTo(&peer)) || !peer || FAILED(pin->QueryDirection(&direction)))
+            continue;
+        (direction == PINDIR_INPUT ? *input : *output) = true;
+    }
+}
+
+bool SameObject(IUnknown* a, IUnknown* b)
+{
+    if (!a || !b)
+        return false;
+    CComRef<IUnknown> ua, ub;
+    return SUCCEEDED(a->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ua))) &&
+           SUCCEEDED(b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub))) && ua.Get() == ub.Get();
+}
+
 } // namespace
 
 bool IsFilterConnected(IBaseFilter* filter)
@@ -109,6 +138,34 @@ void RemoveDownstream(IFilterGraph* graph, IBaseFilter* filter, bool removeSelf)
     if (removeSelf) {
         DisconnectFilterPins(graph, filter);
         graph->RemoveFilter(filter);
+    }
+}
+
+void RemoveDeadEnds(IFilterGraph* graph, IBaseFilter* keepA, IBaseFilter* keepB)
+{
+    if (!graph)
+        return;
+    for (bool removed = true; removed;) {
+        removed = false;
+        CComRef<IEnumFilters> filters;
+        if (FAILED(graph->EnumFilters(&filters)) || !filters)
+            return;
+        for (;;) {
+            CComRef<IBaseFilter> filter;
+            if (filters->Next(1, &filter, nullptr) != S_OK || !filter)
+                break;
+            if (SameObject(filter, keepA) || SameObject(filter, keepB))
+                continue;
+            bool input, output;
+            ConnectedDirections(filter, &input, &output);
+            if (!input || output)
+                continue;
+            DisconnectFilterPins(graph, filter);
+            // The enumerator is out of date after a removal: start over.
+            removed = SUCCEEDED(graph->RemoveFilter(filter));
+            if (removed)
+                break;
+        }
     }
 }
 

@@ -23,6 +23,11 @@ void DisconnectFilterPins(IFilterGraph* graph, IBaseFilter* filter);
 // shared by two paths goes with the first path that reaches it.
 void RemoveDownstream(IFilterGraph* graph, IBaseFilter* filter, bool removeSelf);
 
+// Removes, again and again, every filter other than the two kept ones that has a connected
+// input and no connected output: a renderer a render placed beside the kept filters, then
+// whatever fed only that renderer. The filters that lead into the kept ones stay.
+void RemoveDeadEnds(IFilterGraph* graph, IBaseFilter* keepA, IBaseFilter* keepB);
+
 // Disconnects and removes every filter; S_OK for a null graph, else the first failure.
 HRESULT RemoveAllFilters(IFilterGraph* graph);
 

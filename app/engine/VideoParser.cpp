@@ -105,6 +105,8 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         RemoveDownstream(m_pGraph, dsSonquill, false);
         pinAudio.Attach(GetOutPin(dsSonquill, 0).Detach());
     }
+    // A renderer the render put beside the own filters would play during the analysis.
+    RemoveDeadEnds(m_pGraph, dsVistrel, dsSonquill);
 
     CComRef<IBaseFilter> dsVideoNullRender;
     CComRef<IBaseFilter> dsAudioNullRender;

@@ -170,6 +170,41 @@ TEST_F(GraphHelpers, BranchesIntoAMultiplexerGoWithTheFirstPath)
     EXPECT_TRUE(Connected(video->Input(0)));
 }
 
+TEST_F(GraphHelpers, DeadEndsBesideTheKeptFiltersGoWithWhatFedOnlyThem)
+{
+    // A splitter's video into the kept resizer (its own output cleared), its sound through a
+    // decoder into a renderer, a third stream straight into another renderer.
+    CFilterRef splitter(1, 3), reader(0, 1), video(1, 1), audio(1, 1), decoder(1, 1), sound(1, 0), window(1, 0);
+    Add(reader.Base(), L"Reader");
+    Add(splitter.Base(), L"Splitter");
+    Add(video.Base(), L"Vistrel");
+    Add(audio.Base(), L"Sonquill");
+    Add(decoder.Base(), L"Decoder");
+    Add(sound.Base(), L"Sound Renderer");
+    Add(window.Base(), L"Video Renderer");
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, reader, 0, splitter, 0));
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, splitter, 0, video, 0));
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, splitter, 1, decoder, 0));
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, decoder, 0, sound, 0));
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, splitter, 2, window, 0));
+
+    RemoveDeadEnds(m_graph, video.Base(), audio.Base());
+
+    // The kept filters stay though one is a dead end and the other unconnected.
+    EXPECT_EQ(4, FilterCount(m_graph));
+    for (IBaseFilter* kept : {reader.Base(), splitter.Base(), video.Base(), audio.Base()})
+        EXPECT_TRUE(GraphHolds(m_graph, kept));
+    EXPECT_TRUE(Connected(splitter->Output(0)));
+    EXPECT_FALSE(Connected(splitter->Output(1)));
+    EXPECT_FALSE(Connected(splitter->Output(2)));
+    EXPECT_EQ(1u, sound->RefCount());
+
+    // Nothing to do, and no graph: nothing changes.
+    RemoveDeadEnds(m_graph, video.Base(), audio.Base());
+    EXPECT_EQ(4, FilterCount(m_graph));
+    RemoveDeadEnds(nullptr, nullptr, nullptr);
+}
+
 TEST_F(GraphHelpers, RemoveAllFiltersEmptiesAGraph)
 {
     EXPECT_EQ(S_OK, RemoveAllFilters(m_graph));

@@ -284,6 +284,29 @@ TEST_F(FileConversion, VideoOnlySourceToAviBuildsNoAudioEncoder)
     EXPECT_EQ(25, probe.Video()->readFrames);
 }
 
+// Sound the audio filter cannot take (six channels) gives a video-only file: the graph keeps no
+// renderer that would play it aloud and pace the conversion at playing speed.
+TEST_F(FileConversion, SoundTheAudioFilterRefusesIsLeftOutNotPlayed)
+{
+    AviParams avi = SourceParams(160, 120, 1000);
+    avi.pcm.channels = 6;
+    const std::string src = Source(avi);
+    CCnvManager manager;
+    Setup(manager, "General AVI", avi);
+    const ConversionResult r = Convert(manager, src, m_scratch.File("six.AVI"));
+    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
+    EXPECT_EQ(EC_COMPLETE, r.endCode);
+    EXPECT_FALSE(manager.m_cnvParams.audioEnabled);
+    for (const std::wstring& name : r.filterNames)
+        EXPECT_TRUE(name.find(L"Renderer") == std::wstring::npos && name.find(L"Sound") == std::wstring::npos)
+            << "left in the graph: " << std::string(name.begin(), name.end());
+    const ProbeResult probe = ProbeFile(r.dstFile);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_FALSE(probe.Audio());
+    ASSERT_TRUE(probe.Video());
+    EXPECT_EQ(25, probe.Video()->readFrames);
+}
+
 TEST_F(FileConversion, VideoOnlySourceToWavOrMp3AddsNoOutputFilter)
 {
     const AviParams avi = SourceParams(160, 120, 1000, false);
