@@ -265,46 +265,38 @@ TEST_P(AudioOutput, ConvertsTheSourcesSound)
 INSTANTIATE_TEST_SUITE_P(Profiles, AudioOutput, ::testing::ValuesIn(kAudioCases),
                          [](const ::testing::TestParamInfo<AudioCase>& info) { return std::string(info.param.name); });
 
-TEST_F(FileConversion, VideoOnlySourceToAviBuildsNoAudioEncoder)
+// A source whose sound never reaches Sonquill (none, or six channels, which it refuses) gives
+// a video-only AVI: no audio encoder, and no renderer the render put beside the own filters,
+// which would play the sound aloud and hold the conversion to playing speed.
+TEST_F(FileConversion, SourceWhoseSoundMissesTheAudioFilterGivesVideoOnlyAvi)
 {
-    const AviParams avi = SourceParams(160, 120, 1000, false);
-    const std::string src = Source(avi);
-    CCnvManager manager;
-    Setup(manager, "General AVI", avi);
-    const ConversionResult r = Convert(manager, src, m_scratch.File("video.AVI"));
-    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-    EXPECT_EQ(EC_COMPLETE, r.endCode);
-    EXPECT_FALSE(manager.m_cnvParams.audioEnabled);
-    EXPECT_FALSE(HasName(r.filterNames, L"Lame MP3 Encoder(DS)"));
-    EXPECT_FALSE(HasName(r.filterNames, L"Sonquill"));
-    const ProbeResult probe = ProbeFile(r.dstFile);
-    ASSERT_TRUE(probe.Ok()) << probe.errors;
-    EXPECT_FALSE(probe.Audio());
-    ASSERT_TRUE(probe.Video());
-    EXPECT_EQ(25, probe.Video()->readFrames);
-}
-
-// Sound the audio filter cannot take (six channels) gives a video-only file: the graph keeps no
-// renderer that would play it aloud and pace the conversion at playing speed.
-TEST_F(FileConversion, SoundTheAudioFilterRefusesIsLeftOutNotPlayed)
-{
-    AviParams avi = SourceParams(160, 120, 1000);
-    avi.pcm.channels = 6;
-    const std::string src = Source(avi);
-    CCnvManager manager;
-    Setup(manager, "General AVI", avi);
-    const ConversionResult r = Convert(manager, src, m_scratch.File("six.AVI"));
-    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-    EXPECT_EQ(EC_COMPLETE, r.endCode);
-    EXPECT_FALSE(manager.m_cnvParams.audioEnabled);
-    for (const std::wstring& name : r.filterNames)
-        EXPECT_TRUE(name.find(L"Renderer") == std::wstring::npos && name.find(L"Sound") == std::wstring::npos)
-            << "left in the graph: " << std::string(name.begin(), name.end());
-    const ProbeResult probe = ProbeFile(r.dstFile);
-    ASSERT_TRUE(probe.Ok()) << probe.errors;
-    EXPECT_FALSE(probe.Audio());
-    ASSERT_TRUE(probe.Video());
-    EXPECT_EQ(25, probe.Video()->readFrames);
+    struct Case {
+        const char* what;
+        bool audio;
+        int channels;
+    } cases[] = {{"no sound", false, 2}, {"six channels", true, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AviParams avi = SourceParams(160, 120, 1000, c.audio);
+        avi.pcm.channels = c.channels;
+        const std::string src = Source(avi, c.audio ? "six.avi" : "silent.avi");
+        CCnvManager manager;
+        Setup(manager, "General AVI", avi);
+        const ConversionResult r = Convert(manager, src, m_scratch.File(c.audio ? "six.AVI" : "silent.AVI"));
+        ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
+        EXPECT_EQ(EC_COMPLETE, r.endCode);
+        EXPECT_FALSE(manager.m_cnvParams.audioEnabled);
+        EXPECT_FALSE(HasName(r.filterNames, L"Lame MP3 Encoder(DS)"));
+        EXPECT_FALSE(HasName(r.filterNames, L"Sonquill"));
+        for (const std::wstring& name : r.filterNames)
+            EXPECT_TRUE(name.find(L"Renderer") == std::wstring::npos && name.find(L"Sound") == std::wstring::npos)
+                << "left in the graph: " << std::string(name.begin(), name.end());
+        const ProbeResult probe = ProbeFile(r.dstFile);
+        ASSERT_TRUE(probe.Ok()) << probe.errors;
+        EXPECT_FALSE(probe.Audio());
+        ASSERT_TRUE(probe.Video());
+        EXPECT_EQ(25, probe.Video()->readFrames);
+    }
 }
 
 TEST_F(FileConversion, VideoOnlySourceToWavOrMp3AddsNoOutputFilter)
