@@ -1,8 +1,8 @@
 // Frames per second of the whole AVI conversion (Vistrel, Sonquill, the MPEG-4 and MP3
 // encoders, AVI Mux, File Writer) of a generated 640x480 source, against xvidcore alone
 // encoding the same pictures through the same bridge, and against xvidcore while the system's
-// AVI splitter reads the source into null renderers on other threads (the load the source
-// puts beside the encoder in a conversion, unpaced). Reports; asserts nothing.
+// AVI splitter reads the same source on other threads, held to the encoder's pace as in a
+// conversion (the load the source puts beside the encoder). Reports; asserts nothing.
 #include <windows.h>
 
 #include <dshow.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/engine/CnvManager.h"
-#include "app/engine/OutputFilterIds.h"
+#include "bench/conversion/PacedSink.h"
 #include "filters/video/mp4enc/XvidSession.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/MediaPattern.h"
@@ -94,30 +94,22 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
     return watcher.endCode == EC_COMPLETE ? Seconds(t0, t1) : -1;
 }
 
-// Reads the source through the system's AVI splitter into null renderers, unclocked, over
-// and over until told to stop.
+// Reads the source through the system's AVI splitter into paced sinks: the video is held to
+// the encoder's progress, a few pictures ahead, as the conversion's queue holds it.
 struct SourceLoad {
     std::wstring path;
-    volatile LONG stop = 0;
-    HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Pace pace;
+    HANDLE running = CreateEventA(nullptr, TRUE, FALSE, nullptr);  // the first picture is in
+    ~SourceLoad() { CloseHandle(running); }
 };
 
-HRESULT ConnectToNullRenderer(IGraphBuilder* graph, IPin* out)
+HRESULT ConnectToPacedSink(IGraphBuilder* graph, IPin* out, Pace* pace)
 {
-    IBaseFilter* null = nullptr;
-    HRESULT hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, (void**)&null);
+    CPacedSink* sink = CPacedSink::Create(pace);
+    HRESULT hr = graph->AddFilter(sink, L"Paced sink");
     if (SUCCEEDED(hr))
-        hr = graph->AddFilter(null, L"Null");
-    IEnumPins* pins = nullptr;
-    IPin* in = nullptr;
-    if (SUCCEEDED(hr) && SUCCEEDED(hr = null->EnumPins(&pins)) && pins->Next(1, &in, nullptr) == S_OK)
-        hr = graph->ConnectDirect(out, in, nullptr);
-    if (in)
-        in->Release();
-    if (pins)
-        pins->Release();
-    if (null)
-        null->Release();
+        hr = graph->ConnectDirect(out, sink->GetPin(0), nullptr);
+    sink->Release();
     return hr;
 }
 
@@ -154,43 +146,38 @@ DWORD WINAPI SourceLoadProc(LPVOID param)
         while (SUCCEEDED(hr) && pins->Next(1, &pin, nullptr) == S_OK) {
             PIN_DIRECTION dir;
             if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT)
-                hr = ConnectToNullRenderer(graph, pin);
+                hr = ConnectToPacedSink(graph, pin, &load.pace);
             pin->Release();
         }
         pins->Release();
     }
     IMediaFilter* filter = nullptr;
     IMediaControl* control = nullptr;
-    IMediaEvent* events = nullptr;
-    IMediaSeeking* seeking = nullptr;
     if (SUCCEEDED(hr) && SUCCEEDED(graph->QueryInterface(IID_IMediaFilter, (void**)&filter)))
         filter->SetSyncSource(nullptr);
     if (SUCCEEDED(hr))
         hr = graph->QueryInterface(IID_IMediaControl, (void**)&control);
     if (SUCCEEDED(hr))
-        hr = graph->QueryInterface(IID_IMediaEvent, (void**)&events);
-    if (SUCCEEDED(hr))
-        hr = graph->QueryInterface(IID_IMediaSeeking, (void**)&seeking);
+        hr = control->Run();
     if (FAILED(hr))
         std::printf("source load: 0x%08X\n", unsigned(hr));
-    SetEvent(load.running);
-    while (SUCCEEDED(hr) && !load.stop) {
-        LONGLONG zero = 0;
-        seeking->SetPositions(&zero, AM_SEEKING_AbsolutePositioning, nullptr, AM_SEEKING_NoPositioning);
-        control->Run();
-        long code = 0;
-        while (!load.stop && events->WaitForCompletion(20, &code) == E_ABORT) {
-        }
-        control->Stop();
+    while (SUCCEEDED(hr) && !load.pace.stop) {
+        if (load.pace.received > 0)
+            SetEvent(load.running);
+        Sleep(5);
     }
-    for (IUnknown* unknown : std::initializer_list<IUnknown*>{seeking, events, control, filter, splitter, reader, graph})
+    SetEvent(load.running);
+    if (control)
+        control->Stop();
+    for (IUnknown* unknown : std::initializer_list<IUnknown*>{control, filter, splitter, reader, graph})
         if (unknown)
             unknown->Release();
     CoUninitialize();
     return 0;
 }
 
-double EncodeOnce(const std::vector<std::vector<uint8_t>>& pictures)
+// Seconds xvidcore takes for the pictures; with a pace, each finished picture is counted there.
+double EncodeOnce(const std::vector<std::vector<uint8_t>>& pictures, Pace* pace = nullptr)
 {
     kv::CXvidSession session;
     if (session.Create(kWidth, kHeight, kv::kMp4DefaultBitrate, kFps) < 0)
@@ -204,6 +191,10 @@ double EncodeOnce(const std::vector<std::vector<uint8_t>>& pictures)
         kv::Mp4EncodedFrame frame;
         if (session.Encode(picture.data(), stride, out.data(), uint32_t(out.size()), &frame) < 0)
             return -1;
+        if (pace) {
+            InterlockedIncrement(&pace->encoded);
+            SetEvent(pace->progress);
+        }
     }
     QueryPerformanceCounter(&t1);
     Profiler("disable\n");
@@ -218,12 +209,10 @@ double EncodeBesideSource(const std::vector<std::vector<uint8_t>>& pictures, con
     if (!thread)
         return -1;
     WaitForSingleObject(load.running, 30000);
-    Sleep(100);  // the splitter's threads under way
-    const double seconds = EncodeOnce(pictures);
-    InterlockedExchange(&load.stop, 1);
+    const double seconds = load.pace.received > 0 ? EncodeOnce(pictures, &load.pace) : -1;
+    InterlockedExchange(&load.pace.stop, 1);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
-    CloseHandle(load.running);
     return seconds;
 }
 
