@@ -216,14 +216,7 @@ HRESULT CIPPVideoResize::GetMediaType(int iPosition, CMediaType *pMediaType)
     RecomputeOutputFormat();
     if (!m_outFormat.bmiHeader.biSizeImage)
         return E_FAIL;
-    pMediaType->SetType(&MEDIATYPE_Video);
-    pMediaType->SetSubtype(&MEDIASUBTYPE_RGB24);
-    pMediaType->SetFormatType(&FORMAT_VideoInfo);
-    pMediaType->SetTemporalCompression(FALSE);
-    if (!pMediaType->SetFormat(reinterpret_cast<const BYTE *>(&m_outFormat), sizeof(m_outFormat)))
-        return E_FAIL;
-    pMediaType->SetSampleSize(m_outFormat.bmiHeader.biSizeImage);
-    return S_OK;
+    return SetUncompressedVideoType(pMediaType, MEDIASUBTYPE_RGB24, m_outFormat) ? S_OK : E_FAIL;
 }
 
 HRESULT CIPPVideoResize::SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt)

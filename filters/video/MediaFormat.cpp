@@ -174,3 +174,15 @@ bool GetVideoPictureFormat(const AM_MEDIA_TYPE *type, int *width, int *height, D
     *aspectY = ay;
     return true;
 }
+
+bool SetUncompressedVideoType(CMediaType *type, const GUID &subtype, const VIDEOINFOHEADER &format)
+{
+    type->SetType(&MEDIATYPE_Video);
+    type->SetSubtype(&subtype);
+    type->SetFormatType(&FORMAT_VideoInfo);
+    type->SetTemporalCompression(FALSE);
+    if (!type->SetFormat(reinterpret_cast<const BYTE *>(&format), sizeof(format)))
+        return false;
+    type->SetSampleSize(format.bmiHeader.biSizeImage);
+    return true;
+}

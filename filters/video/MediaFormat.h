@@ -1,9 +1,12 @@
-// Readers of DirectShow video media types, shared by the module's filters. Every reader
-// checks the format block's length before it reads a field of it.
+// Readers of DirectShow video media types, shared by the module's filters, and the writer of
+// their uncompressed output types. Every reader checks the format block's length before it
+// reads a field of it.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
+
+#include "platform/dshow/MediaType.h"
 
 // The format type of an MPEG2VIDEOINFO block (declared by ksuuids.h, which dshow.h leaves out).
 extern const GUID FORMAT_KvMPEG2Video;
@@ -22,3 +25,7 @@ bool GetVideoBitmapHeader(const AM_MEDIA_TYPE *type, BITMAPINFOHEADER *out);
 // header when the block carries one. All outputs are 0 first; false for other format types
 // or a block too short. An aspect without information stays 0:0.
 bool GetVideoPictureFormat(const AM_MEDIA_TYPE *type, int *width, int *height, DWORD *aspectX, DWORD *aspectY);
+
+// `type` made uncompressed video of `subtype` with `format` as its VideoInfo block and the
+// sample size of its biSizeImage; false when the block cannot be allocated.
+bool SetUncompressedVideoType(CMediaType *type, const GUID &subtype, const VIDEOINFOHEADER &format);

@@ -159,14 +159,8 @@ HRESULT CColorCnv::GetMediaType(int iPosition, CMediaType *pMediaType)
     const DWORD height = DWORD(std::labs(bih.biHeight));
     bih.biSizeImage = bits == 24 ? DWORD(DibStride(bih.biWidth, 24)) * height : DWORD(bih.biWidth) * height * 4;
 
-    pMediaType->SetType(&MEDIATYPE_Video);
-    pMediaType->SetSubtype(bits == 24 ? &MEDIASUBTYPE_RGB24 : &MEDIASUBTYPE_RGB32);
-    pMediaType->SetFormatType(&FORMAT_VideoInfo);
-    pMediaType->SetTemporalCompression(FALSE);
-    if (!pMediaType->SetFormat(reinterpret_cast<const BYTE *>(&vih), sizeof(vih)))
-        return E_FAIL;
-    pMediaType->SetSampleSize(bih.biSizeImage);
-    return S_OK;
+    const GUID &subtype = bits == 24 ? MEDIASUBTYPE_RGB24 : MEDIASUBTYPE_RGB32;
+    return SetUncompressedVideoType(pMediaType, subtype, vih) ? S_OK : E_FAIL;
 }
 
 HRESULT CColorCnv::SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt)
