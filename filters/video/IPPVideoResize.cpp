@@ -66,6 +66,8 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
       m_bFirstSampleSeen(false),
       m_nSamples(0),
       m_bRangeEndDue(false),
+      m_bClockDue(false),
+      m_rtClockDue(0),
       m_bmiPreview(),
       m_bPreviewStarted(false),
       m_rtFrameTarget(0),
@@ -366,9 +368,6 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
         stop = start + 1;
     if (timeHr == S_OK && m_inFormat.AvgTimePerFrame == 0)
         m_inFormat.AvgTimePerFrame = stop - start;
-    // The clock follows the data, dropped pictures included.
-    if (timeHr == S_OK)
-        m_pClock->SetTime(stop);
     ++m_nSamples;
 
     kv::RangeGateInput gate;
@@ -383,6 +382,17 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
         gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, hasTimes, start};
         previewWnd = m_hPreviewWnd;
         previewArea = m_rcPreview;
+    }
+    // The clock follows the data, dropped pictures included. From the range's end on it moves
+    // only once the pictures before have gone downstream (Receive): the application ends a
+    // ranged conversion when the graph's position gets there, and Stop drops what is queued.
+    if (timeHr == S_OK) {
+        if (stop >= gate.rangeStop) {
+            m_bClockDue = true;
+            m_rtClockDue = stop;
+        } else {
+            m_pClock->SetTime(stop);
+        }
     }
     const kv::RangeGateDecision decision = kv::DecideRangeGate(gate);
     if (decision.drop)

@@ -44,7 +44,8 @@ public:
     HRESULT SetMediaType(PIN_DIRECTION direction, const CMediaType *pmt) override;
     HRESULT CompleteConnect(PIN_DIRECTION direction, IPin *pReceivePin) override;
     // The output renegotiation, then the transform; with a frame target the pictures the
-    // transform planned are delivered afterwards, each in a buffer of its own.
+    // transform planned are delivered afterwards, each in a buffer of its own. From the
+    // range's end on the clock moves after the output queue has drained.
     HRESULT Receive(IMediaSample *pSample) override;
     // A flush or a new segment is a seek: the frame slots restart at the next picture.
     HRESULT EndFlush() override;
@@ -131,6 +132,8 @@ private:
     bool m_bFirstSampleSeen;  // a timed picture has set m_rtFirstSample in this run
     LONG m_nSamples;
     bool m_bRangeEndDue;  // streaming thread: the picture in hand starts past the range
+    bool m_bClockDue;     // streaming thread: the clock moves to m_rtClockDue once the queue drained
+    REFERENCE_TIME m_rtClockDue;
 
     std::vector<BYTE> m_previewBits;
     BITMAPINFOHEADER m_bmiPreview;

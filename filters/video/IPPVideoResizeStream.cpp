@@ -14,10 +14,15 @@
 HRESULT CIPPVideoResize::Receive(IMediaSample *pSample)
 {
     RenegotiateOutput();
+    m_bClockDue = false;
     HRESULT hr = CTransformFilter::Receive(pSample);
     if (SUCCEEDED(hr))
         DeliverPlannedSlots();
     m_plannedSlots.clear();
+    if (m_bClockDue) {
+        QueuedOutput()->WaitForQueue();
+        m_pClock->SetTime(m_rtClockDue);
+    }
     return hr;
 }
 

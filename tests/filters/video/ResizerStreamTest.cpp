@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "tests/filters/video/ResizerTestKit.h"
 #include "tests/platform/dshow/HoldingSink.h"
@@ -201,6 +202,36 @@ TEST_F(ResizerStream, TheClockIsOfferedOnRequestAndFollowsTheLastStopTime)
     ASSERT_TRUE(SUCCEEDED(clock->GetTime(&now)));
     EXPECT_EQ(6 * kFrame, now);
     EXPECT_EQ(2u, g->sink->WaitSamples(2).size());
+}
+
+// The application ends a ranged conversion when the graph's position, which follows this
+// clock, reaches the range's end; Stop then drops what the output queue still holds. So the
+// clock gets there only once the pictures before have gone downstream.
+TEST_F(ResizerStream, TheClockReachesTheRangesEndOnlyAfterThePicturesBefore)
+{
+    Configure(0, 0);
+    Start(32, 16);
+    ComPtr<IReferenceClock> clock;
+    ASSERT_EQ(S_OK, g->resizer.As(&clock));
+    ASSERT_EQ(S_OK, g->config->SetRange(0, 2 * kFrame));
+    const std::vector<BYTE> picture = UniformPicture(32, 16, 9, 9, 9);
+
+    g->sink->HoldReceives(true);
+    std::thread pusher([&] {
+        g->push->Push(0, kFrame, picture);
+        g->push->Push(kFrame, 2 * kFrame, picture);  // ends at the range's end
+    });
+    ASSERT_TRUE(WaitUntil([&] { return g->sink->EnteredCount() == 1; }, 5000));
+    Sleep(100);  // time for the second picture to reach the resizer
+    REFERENCE_TIME now = -1;
+    ASSERT_TRUE(SUCCEEDED(clock->GetTime(&now)));
+    EXPECT_EQ(kFrame, now) << "the clock ran ahead of the pictures held downstream";
+
+    g->sink->HoldReceives(false);
+    pusher.join();
+    ASSERT_TRUE(SUCCEEDED(clock->GetTime(&now)));
+    EXPECT_EQ(2 * kFrame, now);
+    EXPECT_EQ(2u, g->sink->Samples().size());
 }
 
 struct Colour {

@@ -429,6 +429,8 @@ STDMETHODIMP CTestSinkPin::Receive(IMediaSample *pSample)
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK)
         return hr;
+    InterlockedIncrement(&m_pSink->m_cEntered);
+    WaitForSingleObject(m_pSink->m_hReleased, 10000);
     m_pSink->Record(pSample);
     return S_OK;
 }
@@ -468,7 +470,9 @@ CTestSink::CTestSink(const CMediaType &accept, HRESULT *phr)
       m_bAllowReconnect(false),
       m_bKeepData(true),
       m_pRequiredPeer(nullptr),
-      m_hEndOfStream(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+      m_hEndOfStream(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_hReleased(CreateEventW(nullptr, TRUE, TRUE, nullptr)),
+      m_cEntered(0)
 {
     m_pPin = new (std::nothrow) CTestSinkPin(this, &m_csFilter, phr);
     if (!m_pPin) {
@@ -485,7 +489,18 @@ CTestSink::~CTestSink()
     delete m_pPosition;
     delete m_pPin;
     CloseHandle(m_hEndOfStream);
+    CloseHandle(m_hReleased);
 }
+
+void CTestSink::HoldReceives(bool hold)
+{
+    if (hold)
+        ResetEvent(m_hReleased);
+    else
+        SetEvent(m_hReleased);
+}
+
+int CTestSink::EnteredCount() { return int(m_cEntered); }
 
 STDMETHODIMP CTestSink::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {

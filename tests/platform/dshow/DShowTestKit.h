@@ -167,6 +167,10 @@ public:
     void RequirePeer(IBaseFilter *filter) { m_pRequiredPeer = filter; }
     // When set, sample bytes are not kept (large streams).
     void KeepData(bool keep) { m_bKeepData = keep; }
+    // While held, Receive waits (at most 10 s) before it records, as a renderer holding a
+    // picture does; EnteredCount says how many Receive calls have begun.
+    void HoldReceives(bool hold);
+    int EnteredCount();
 
     std::vector<ReceivedSample> Samples();
     // The samples once at least n have arrived (a filter may deliver from a thread of its
@@ -197,6 +201,8 @@ private:
     bool m_bKeepData;
     IBaseFilter *m_pRequiredPeer;
     HANDLE m_hEndOfStream;
+    HANDLE m_hReleased;  // manual-reset: set while receives are not held
+    volatile LONG m_cEntered;
 };
 
 // A Wine filter graph and the interfaces tests drive it with; test fixtures derive from it.
