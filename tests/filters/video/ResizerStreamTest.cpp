@@ -92,7 +92,7 @@ TEST_F(ResizerStream, ANewWidthWhileRunningIsRenegotiatedAndAnnounced)
     EXPECT_EQ(0, p2);
     EXPECT_EQ(1, g->sink->ReconnectCount());
 
-    std::vector<ReceivedSample> got = g->sink->Samples();
+    std::vector<ReceivedSample> got = g->sink->WaitSamples(4);
     ASSERT_EQ(4u, got.size());
     EXPECT_EQ(PictureBytes(32, 16), got[0].length);
     EXPECT_EQ(PictureBytes(32, 16), got[1].length);
