@@ -27,23 +27,27 @@ CComRef<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, int index)
     return found;
 }
 
-// Whether any input, and any output, of the filter has a peer.
-void ConnectedDirections(IBaseFilter* filter, bool* input, bool* output)
+// Whether any input, and any output, of the filter has a peer; returns whether any pin has
+// one, its direction known or not.
+bool ConnectedDirections(IBaseFilter* filter, bool* input, bool* output)
 {
     *input = *output = false;
+    bool any = false;
     CComRef<IEnumPins> pins;
     if (!filter || FAILED(filter->EnumPins(&pins)) || !pins)
-        return;
+        return false;
     for (;;) {
         CComRef<IPin> pin;
         ULONG fetched = 0;
         if (pins->Next(1, &pin, &fetched) != S_OK || !pin)
-            return;
+            return any;
         CComRef<IPin> peer;
-        PIN_DIRECTION direction;
-        if (FAILED(pin->ConnectedTo(&peer)) || !peer || FAILED(pin->QueryDirection(&direction)))
+        if (FAILED(pin->ConnectedTo(&peer)) || !peer)
             continue;
-        (direction == PINDIR_INPUT ? *input : *output) = true;
+        any = true;
+        PIN_DIRECTION direction;
+        if (SUCCEEDED(pin->QueryDirection(&direction)))
+            (direction == PINDIR_INPUT ? *input : *output) = true;
     }
 }
 
@@ -60,18 +64,8 @@ bool SameObject(IUnknown* a, IUnknown* b)
 
 bool IsFilterConnected(IBaseFilter* filter)
 {
-    CComRef<IEnumPins> pins;
-    if (!filter || FAILED(filter->EnumPins(&pins)) || !pins)
-        return false;
-    for (;;) {
-        CComRef<IPin> pin;
-        ULONG fetched = 0;
-        if (pins->Next(1, &pin, &fetched) != S_OK || !pin)
-            return false;
-        CComRef<IPin> peer;
-        if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer)
-            return true;
-    }
+    bool input, output;
+    return ConnectedDirections(filter, &input, &output);
 }
 
 CComRef<IPin> GetInPin(IBaseFilter* filter, int index)
