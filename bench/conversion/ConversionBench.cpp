@@ -1,8 +1,8 @@
 // Frames per second of the whole AVI conversion (Vistrel, Sonquill, the MPEG-4 and MP3
 // encoders, AVI Mux, File Writer) of a generated 640x480 source, against xvidcore alone
-// encoding the same pictures through the same bridge, and against xvidcore while the system's
-// AVI splitter reads the same source on other threads, held to the encoder's pace as in a
-// conversion (the load the source puts beside the encoder). Reports; asserts nothing.
+// encoding the same pictures through the same bridge, and against xvidcore while the AVI
+// splitter the conversion uses reads the same source on other threads, held to the encoder's
+// pace as in a conversion (the load the source puts beside the encoder). Reports; asserts nothing.
 #include <windows.h>
 
 #include <dshow.h>
@@ -17,6 +17,7 @@
 #include "app/engine/CnvManager.h"
 #include "bench/conversion/PacedSink.h"
 #include "filters/video/mp4enc/XvidSession.h"
+#include "platform/filters/PlatformFilterIds.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/MediaPattern.h"
 
@@ -94,7 +95,7 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
     return watcher.endCode == EC_COMPLETE ? Seconds(t0, t1) : -1;
 }
 
-// Reads the source through the system's AVI splitter into paced sinks: the video is held to
+// Reads the source through the conversion's AVI splitter into paced sinks: the video is held to
 // the encoder's progress, a few pictures ahead, as the conversion's queue holds it.
 struct SourceLoad {
     std::wstring path;
@@ -123,7 +124,7 @@ DWORD WINAPI SourceLoadProc(LPVOID param)
     if (SUCCEEDED(hr))
         hr = graph->AddSourceFilter(load.path.c_str(), L"Source", &reader);
     if (SUCCEEDED(hr))
-        hr = CoCreateInstance(CLSID_AviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, (void**)&splitter);
+        hr = CoCreateInstance(CLSID_KvAviSplitter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, (void**)&splitter);
     if (SUCCEEDED(hr))
         hr = graph->AddFilter(splitter, L"Splitter");
     IEnumPins* pins = nullptr;

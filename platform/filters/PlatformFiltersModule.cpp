@@ -1,10 +1,12 @@
-// kvplatformfilters.ax: stand-ins for outside DirectShow filters that Wine lacks or cannot
-// run, registered only in the test and run prefix. On Windows the system's filters are used.
+// kvplatformfilters.ax: stand-ins for outside DirectShow filters that Wine lacks, cannot run
+// or runs far slower than Windows, registered only in the test and run prefix. On Windows the
+// system's filters are used.
 #include <windows.h>
 #include <dshow.h>
 
 #include "platform/dshow/dshow_base.h"
 #include "platform/filters/AviMux.h"
+#include "platform/filters/AviSplitter.h"
 #include "platform/filters/FileWriter.h"
 #include "platform/filters/InfTee.h"
 #include "platform/filters/Mp3Encoder.h"
@@ -24,6 +26,9 @@ const AMOVIESETUP_MEDIATYPE kAudioAny[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
 const AMOVIESETUP_MEDIATYPE kAudioPcm[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const AMOVIESETUP_MEDIATYPE kAudioMp3[] = {{&MEDIATYPE_Audio, &kSubtypeMp3}};
 
+const AMOVIESETUP_PIN kSplitterPins[] = {
+    {L"input pin", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAvi},
+    {L"Stream", FALSE, TRUE, TRUE, TRUE, &CLSID_NULL, nullptr, 2, kAudioVideo}};
 const AMOVIESETUP_PIN kWriterPins[] = {{L"in", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAny}};
 const AMOVIESETUP_PIN kMuxPins[] = {
     {L"Input 01", FALSE, FALSE, FALSE, TRUE, &CLSID_NULL, nullptr, 2, kAudioVideo},
@@ -35,6 +40,8 @@ const AMOVIESETUP_PIN kTeePins[] = {{L"Input", FALSE, FALSE, FALSE, FALSE, &CLSI
 const AMOVIESETUP_PIN kMp3Pins[] = {{L"XForm In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm},
                                     {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioMp3}};
 
+// Above the system's splitters, which take what this one refuses.
+const AMOVIESETUP_FILTER kSplitter = {&CLSID_KvAviSplitter, L"AVI Splitter", MERIT_PREFERRED, 2, kSplitterPins};
 const AMOVIESETUP_FILTER kWriter = {&CLSID_KvFileWriter, L"File writer", MERIT_DO_NOT_USE, 1, kWriterPins};
 const AMOVIESETUP_FILTER kMux = {&CLSID_KvAviMux, L"AVI Mux", MERIT_DO_NOT_USE, 2, kMuxPins};
 const AMOVIESETUP_FILTER kWav = {&CLSID_KvWavDest, L"WavDest", MERIT_DO_NOT_USE, 2, kWavPins};
@@ -49,6 +56,7 @@ CFactoryTemplate g_Templates[] = {
     {L"WavDest", &CLSID_KvWavDest, NewFilter<CWavDest>, nullptr, &kWav},
     {L"Infinite Pin Tee Filter", &CLSID_KvInfTee, NewFilter<CInfTee>, nullptr, &kTee},
     {L"Lame MP3 Encoder(DS)", &CLSID_KvLameMp3Encoder, NewFilter<CMp3Encoder>, nullptr, &kMp3},
+    {L"AVI Splitter", &CLSID_KvAviSplitter, NewFilter<CAviSplitter>, nullptr, &kSplitter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

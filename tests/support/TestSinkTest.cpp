@@ -55,7 +55,11 @@ protected:
 
 TEST_F(TestSinkInGraph, PredicateChoosesTheConnectionType)
 {
-    // Wine's splitter offers RGB24 first; a sink that takes only RGB32 gets RGB32.
+    // Wine's splitter decodes a YUY2 file and offers RGB24 first; a sink that takes only RGB32
+    // gets RGB32.
+    m_params.video = AviVideo::Yuy2;
+    std::string error;
+    ASSERT_TRUE(WriteAvi(m_path, m_params, &m_layout, &error)) << error;
     ASSERT_EQ(S_OK, Render({{L"Video", AcceptSubtype(MEDIATYPE_Video, MEDIASUBTYPE_RGB32), false},
                             {L"Audio", AcceptMajorType(MEDIATYPE_Audio), false}}));
     SinkPinStats video = m_sink->Stats(0);
