@@ -12,6 +12,8 @@ public:
 
     void Lock() { EnterCriticalSection(&m_cs); }
     void Unlock() { LeaveCriticalSection(&m_cs); }
+    // For condition variables that sleep on this lock.
+    CRITICAL_SECTION *Native() { return &m_cs; }
 
 private:
     CRITICAL_SECTION m_cs;

@@ -1,5 +1,6 @@
 #include "platform/dshow/BasePin.h"
 #include "platform/dshow/DShowLog.h"
+#include "platform/dshow/MemAllocator.h"
 
 CBaseInputPin::CBaseInputPin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr,
                              LPCWSTR pName)
@@ -34,8 +35,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator **ppAllocator)
         return E_POINTER;
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
-        HRESULT hr = KV_DS_HR(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
-                                               IID_IMemAllocator, reinterpret_cast<void **>(&m_pAllocator)));
+        HRESULT hr = KV_DS_HR(CMemAllocator::Create(&m_pAllocator));
         if (FAILED(hr)) {
             *ppAllocator = nullptr;
             return hr;

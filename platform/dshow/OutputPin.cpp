@@ -1,5 +1,6 @@
 #include "platform/dshow/BasePin.h"
 #include "platform/dshow/DShowLog.h"
+#include "platform/dshow/MemAllocator.h"
 
 CBaseOutputPin::CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr,
                                LPCWSTR pName)
@@ -52,8 +53,7 @@ HRESULT CBaseOutputPin::BreakConnect()
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator **ppAlloc)
 {
-    return KV_DS_HR(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                                     reinterpret_cast<void **>(ppAlloc)));
+    return KV_DS_HR(CMemAllocator::Create(ppAlloc));
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc)

@@ -6,8 +6,8 @@ COutputQueue::COutputQueue(IPin *pPin, HRESULT *phr)
     : m_pPin(pPin),
       m_pInputPin(nullptr),
       m_hThread(nullptr),
-      m_hWork(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
-      m_hIdle(CreateEventA(nullptr, TRUE, TRUE, nullptr)),
+      m_cvWork(CONDITION_VARIABLE_INIT),
+      m_cvIdle(CONDITION_VARIABLE_INIT),
       m_bBusy(false),
       m_bTerminate(false),
       m_bFlushing(false),
@@ -18,8 +18,6 @@ COutputQueue::COutputQueue(IPin *pPin, HRESULT *phr)
     HRESULT hr = S_OK;
     if (!m_pPin)
         hr = E_POINTER;
-    else if (!m_hWork || !m_hIdle)
-        hr = E_OUTOFMEMORY;
     else
         hr = KV_DS_HR(m_pPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void **>(&m_pInputPin)));
     if (SUCCEEDED(hr)) {
@@ -39,7 +37,7 @@ COutputQueue::~COutputQueue()
             m_bTerminate = true;
             DropQueued();
         }
-        SetEvent(m_hWork);
+        WakeAllConditionVariable(&m_cvWork);
         WaitForSingleObject(m_hThread, INFINITE);
         CloseHandle(m_hThread);
     }
@@ -47,10 +45,6 @@ COutputQueue::~COutputQueue()
         m_pInputPin->Release();
     if (m_pPin)
         m_pPin->Release();
-    if (m_hWork)
-        CloseHandle(m_hWork);
-    if (m_hIdle)
-        CloseHandle(m_hIdle);
 }
 
 DWORD WINAPI COutputQueue::ThreadProc(LPVOID param)
@@ -65,11 +59,8 @@ void COutputQueue::Run()
         Item item;
         {
             CAutoLock lock(&m_cs);
-            while (m_items.empty() && !m_bTerminate) {
-                m_cs.Unlock();
-                WaitForSingleObject(m_hWork, INFINITE);
-                m_cs.Lock();
-            }
+            while (m_items.empty() && !m_bTerminate)
+                SleepConditionVariableCS(&m_cvWork, m_cs.Native(), INFINITE);
             if (m_bTerminate)
                 return;
             item = m_items.front();
@@ -94,7 +85,7 @@ void COutputQueue::Run()
             m_hrDownstream = hr;
         m_bBusy = false;
         if (m_items.empty())
-            SetEvent(m_hIdle);
+            WakeAllConditionVariable(&m_cvIdle);
     }
 }
 
@@ -112,8 +103,7 @@ HRESULT COutputQueue::Post(const Item &item)
     }
     if (item.kind == Kind::Sample)
         item.sample->AddRef();
-    ResetEvent(m_hIdle);
-    SetEvent(m_hWork);
+    WakeConditionVariable(&m_cvWork);
     return S_OK;
 }
 
@@ -158,7 +148,9 @@ HRESULT COutputQueue::EndFlush()
 
 void COutputQueue::WaitIdle()
 {
-    WaitForSingleObject(m_hIdle, INFINITE);
+    CAutoLock lock(&m_cs);
+    while (!IsIdle())
+        SleepConditionVariableCS(&m_cvIdle, m_cs.Native(), INFINITE);
 }
 
 void COutputQueue::DropQueued()
@@ -169,5 +161,5 @@ void COutputQueue::DropQueued()
     }
     m_items.clear();
     if (!m_bBusy)
-        SetEvent(m_hIdle);
+        WakeAllConditionVariable(&m_cvIdle);
 }

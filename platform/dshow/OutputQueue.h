@@ -49,9 +49,13 @@ private:
 
     IPin *m_pPin;
     IMemInputPin *m_pInputPin;
+    bool IsIdle() const { return m_items.empty() && !m_bBusy; }  // under m_cs
+
     HANDLE m_hThread;
-    HANDLE m_hWork;  // auto-reset: items were posted or the thread must end
-    HANDLE m_hIdle;  // manual-reset: set while nothing is queued or being delivered
+    // Condition variables on m_cs rather than events: under Wine every event call is a round
+    // trip to the server, several per sample.
+    CONDITION_VARIABLE m_cvWork;  // items were posted or the thread must end
+    CONDITION_VARIABLE m_cvIdle;  // nothing is queued or being delivered
     CCritSec m_cs;
     std::deque<Item> m_items;
     bool m_bBusy;        // the thread holds an item

@@ -6,6 +6,8 @@
 //   DShowLog.h        KV_DS_HR(call): one log line per failed step, HRESULT passed on unchanged
 //   MediaType.h       CMediaType, FreeMediaType/DeleteMediaType/CreateMediaType/CopyMediaType,
 //                     FourCCToGuid, FOURCCMap, DibRowBytes (format blocks from CoTaskMemAlloc)
+//   MemAllocator.h    CMemAllocator (IMemAllocator), CMediaSample (IMediaSample2): samples in
+//                     one block, waits on a condition variable
 //   BaseFilter.h      CBaseFilter (GetPinCount/GetPin, NotifyEvent), CEnumPins
 //   BasePin.h         CBasePin (CheckMediaType, GetMediaType, SetMediaType, Check/Complete/
 //                     BreakConnect, Active/Inactive), CEnumMediaTypes,
@@ -70,6 +72,7 @@
 #include "platform/dshow/ComBase.h"
 #include "platform/dshow/DShowLog.h"
 #include "platform/dshow/MediaType.h"
+#include "platform/dshow/MemAllocator.h"
 #include "platform/dshow/BaseFilter.h"
 #include "platform/dshow/BasePin.h"
 #include "platform/dshow/PosPassThru.h"
