@@ -354,13 +354,9 @@ HRESULT CIPPVideoResize::Transform(IMediaSample *pIn, IMediaSample *pOut)
     return hr;
 }
 
-HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, PreviewRequest *preview)
+HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFERENCE_TIME *pStart,
+                                    REFERENCE_TIME *pStop, HRESULT *pTimeHr)
 {
-    HRESULT hr = KV_DS_HR(CopySampleProperties(pIn, pOut));
-    if (FAILED(hr))
-        return hr;
-
-    // The range and delivery gate.
     REFERENCE_TIME start = 0, stop = 0;
     HRESULT timeHr = pIn->GetTime(&start, &stop);
     const bool hasTimes = SUCCEEDED(timeHr);
@@ -371,8 +367,6 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     ++m_nSamples;
 
     kv::RangeGateInput gate;
-    HWND previewWnd;
-    RECT previewArea;
     {
         CAutoLock values(&m_csValues);
         if (hasTimes && !m_bFirstSampleSeen) {
@@ -380,8 +374,6 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
             m_rtFirstSample = start;
         }
         gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, hasTimes, start};
-        previewWnd = m_hPreviewWnd;
-        previewArea = m_rcPreview;
     }
     // The clock follows the data, dropped pictures included. From the range's end on it moves
     // only once the pictures before have gone downstream (Receive): the application ends a
@@ -402,9 +394,35 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     if (decision.shift && hasTimes) {
         REFERENCE_TIME shiftedStart = start - decision.shift, shiftedStop = stop - decision.shift;
         pIn->SetTime(&shiftedStart, &shiftedStop);
-        pOut->SetTime(&shiftedStart, &shiftedStop);
+        if (pOut)
+            pOut->SetTime(&shiftedStart, &shiftedStop);
         start = shiftedStart;
         stop = shiftedStop;
+    }
+    *pStart = start;
+    *pStop = stop;
+    *pTimeHr = timeHr;
+    return S_OK;
+}
+
+HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, PreviewRequest *preview)
+{
+    HRESULT hr = KV_DS_HR(CopySampleProperties(pIn, pOut));
+    if (FAILED(hr))
+        return hr;
+
+    // The range and delivery gate.
+    REFERENCE_TIME start = 0, stop = 0;
+    HRESULT timeHr = S_OK;
+    hr = GateLocked(pIn, pOut, &start, &stop, &timeHr);
+    if (hr != S_OK)
+        return hr;
+    HWND previewWnd;
+    RECT previewArea;
+    {
+        CAutoLock values(&m_csValues);
+        previewWnd = m_hPreviewWnd;
+        previewArea = m_rcPreview;
     }
 
     // Both pictures, checked against the buffers that hold them.

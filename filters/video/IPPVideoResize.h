@@ -109,6 +109,15 @@ private:
     void ResetFrameRate();
     // Under m_csSettings: steps from the gate to the adjustments.
     HRESULT TransformLocked(IMediaSample *pIn, IMediaSample *pOut, PreviewRequest *preview);
+    // Under m_csSettings: the range and delivery gate and the clock; S_FALSE drops the picture.
+    // Shifted times go to both samples (pOut may be null).
+    HRESULT GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFERENCE_TIME *pStart, REFERENCE_TIME *pStop,
+                       HRESULT *pTimeHr);
+    // True when the transform would hand the picture on byte for byte: same size and layout,
+    // no crop, deinterlace, adjustment, square-pixel step, frame target or preview.
+    bool PassesUntouched(IMediaSample *pIn);
+    // The untouched picture goes downstream in its own sample, through the gate.
+    HRESULT PassThrough(IMediaSample *pIn);
     HRESULT CopySampleProperties(IMediaSample *pIn, IMediaSample *pOut);
     void DrawPreview(const PreviewRequest &request);
 

@@ -10,12 +10,13 @@
 #include "filters/video/IPPVideoResizePins.h"
 #include "filters/video/MediaFormat.h"
 #include "filters/video/picture/PictureGeometry.h"
+#include "filters/video/picture/PictureScale.h"
 
 HRESULT CIPPVideoResize::Receive(IMediaSample *pSample)
 {
     RenegotiateOutput();
     m_bClockDue = false;
-    HRESULT hr = CTransformFilter::Receive(pSample);
+    HRESULT hr = PassesUntouched(pSample) ? PassThrough(pSample) : CTransformFilter::Receive(pSample);
     if (SUCCEEDED(hr))
         DeliverPlannedSlots();
     m_plannedSlots.clear();
@@ -24,6 +25,72 @@ HRESULT CIPPVideoResize::Receive(IMediaSample *pSample)
         m_pClock->SetTime(m_rtClockDue);
     }
     return hr;
+}
+
+// ---- pass-through ----
+
+bool CIPPVideoResize::PassesUntouched(IMediaSample *pIn)
+{
+    const AM_SAMPLE2_PROPERTIES *props = m_pInput->SampleProps();
+    if (props->dwStreamId != AM_STREAM_MEDIA || (props->dwSampleFlags & AM_SAMPLE_TYPECHANGED))
+        return false;
+    {
+        CAutoLock values(&m_csValues);
+        if (m_hPreviewWnd)
+            return false;
+    }
+    CAutoLock lock(&m_csSettings);
+    const VIDEOINFOHEADER *outInfo = reinterpret_cast<const VIDEOINFOHEADER *>(m_outMediaType.Format());
+    if (!outInfo || m_outMediaType.FormatLength() < sizeof(VIDEOINFOHEADER) ||
+        *m_outMediaType.Subtype() != MEDIASUBTYPE_RGB24 || outInfo->bmiHeader.biHeight != m_inFormat.bmiHeader.biHeight)
+        return false;
+    const ResizeSettings &s = m_settings;
+    if (m_rtFrameTarget || s.deinterlace || s.brightness || s.contrast || s.hue || s.saturation || s.gamma)
+        return false;
+    const int width = m_inFormat.bmiHeader.biWidth, height = m_inFormat.bmiHeader.biHeight;
+    kv::PictureSize square;
+    if (kv::SquarePixelSizeFromPels(width, height, m_inFormat.bmiHeader.biXPelsPerMeter,
+                                    m_inFormat.bmiHeader.biYPelsPerMeter, &square))
+        return false;
+    if (pIn->GetActualDataLength() < LONG(kv::PictureImageSize(width, height)))
+        return false;
+    const kv::PictureView source{nullptr, width, height, kv::PictureStride(width)};
+    const kv::PictureSize outSize{outInfo->bmiHeader.biWidth, std::abs(outInfo->bmiHeader.biHeight)};
+    const int outStride = kv::PictureStride(outSize.width);
+    const kv::CropMargins crop{s.cropLeft, s.cropTop, s.cropRight, s.cropBottom};
+    const kv::PictureRegion region = kv::CropRegion(width, height, s.cropEnabled != 0, crop);
+    const kv::Placement placement =
+        kv::ComputePlacement(region.width, region.height, outSize, outStride, s.keepAspect != 0);
+    return kv::ScalingIsCopy(source, region, outSize, outStride, placement);
+}
+
+HRESULT CIPPVideoResize::PassThrough(IMediaSample *pIn)
+{
+    m_plannedSlots.clear();
+    m_bRangeEndDue = false;
+    REFERENCE_TIME start = 0, stop = 0;
+    HRESULT timeHr = S_OK, hr;
+    {
+        CAutoLock lock(&m_csSettings);
+        hr = GateLocked(pIn, nullptr, &start, &stop, &timeHr);
+        if (hr == S_OK && m_outMediaType.IsValid())
+            pIn->SetMediaType(&m_outMediaType);
+    }
+    // As in the transform: the range's end is raised before the picture in hand is queued.
+    if (m_bRangeEndDue) {
+        QueuedOutput()->WaitForQueue();
+        NotifyEvent(EC_USERABORT, 0, 0);
+    }
+    if (hr == S_FALSE) {
+        m_bSampleSkipped = TRUE;
+        if (!m_bQualityChanged) {
+            NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
+            m_bQualityChanged = TRUE;
+        }
+        return S_OK;
+    }
+    m_bSampleSkipped = FALSE;
+    return m_pOutput->Deliver(pIn);
 }
 
 // ---- renegotiation ----

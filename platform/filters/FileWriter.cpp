@@ -199,7 +199,8 @@ void CFileWriter::OnEndOfStream()
     if (m_eosSeen)
         return;
     m_eosSeen = true;
-    Flush();
+    // What is written is there for every reader once WriteFile returns; forcing it onto the
+    // disk here would hold EC_COMPLETE for the disk's flush. IStream::Commit asks for that.
     if (m_State == State_Running)
         NotifyEvent(EC_COMPLETE, S_OK, 0);
     else

@@ -25,6 +25,15 @@ bool PlacementFillsOutput(const PictureView& src, const PictureRegion& region, P
   return covered.width == outSize.width && covered.height == outSize.height;
 }
 
+bool ScalingIsCopy(const PictureView& src, const PictureRegion& region, PictureSize outSize, int outStride,
+                   const Placement& placement) {
+  const int64_t rowBytes = static_cast<int64_t>(src.width) * 3;
+  return region.x == 0 && region.y == 0 && region.width == src.width && region.height == src.height &&
+         outSize.width == src.width && outSize.height == src.height && src.stride == rowBytes &&
+         outStride == rowBytes && placement.xFactor == 1.0 && placement.yFactor == 1.0 &&
+         placement.offsetColumns == 0 && placement.offsetRows == 0;
+}
+
 ResizeStatus ScaleWholePicture(const PictureView& src, uint8_t* dst, PictureSize dstSize,
                                int dstStride, uint32_t interpolation) {
   if (src.width <= 0 || src.height <= 0) return ResizeStatus::BadSize;

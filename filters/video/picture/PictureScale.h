@@ -28,6 +28,12 @@ ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& 
 bool PlacementFillsOutput(const PictureView& src, const PictureRegion& region, PictureSize outSize,
                           int outStride, const Placement& placement, uint32_t interpolation);
 
+// True when ScaleRegionIntoOutput would write the source's bytes unchanged, whatever the
+// interpolation: the whole source, factor 1, no offset, rows without padding on both sides.
+// The picture can then be passed on as it is.
+bool ScalingIsCopy(const PictureView& src, const PictureRegion& region, PictureSize outSize, int outStride,
+                   const Placement& placement);
+
 // The whole source scaled to exactly dstSize (the square-pixel step and the preview).
 ResizeStatus ScaleWholePicture(const PictureView& src, uint8_t* dst, PictureSize dstSize,
                                int dstStride, uint32_t interpolation);

@@ -335,6 +335,49 @@ TEST_F(ResizerGraph, DeinterlaceKeepsTheFirstRowAndTheLastTwo)
     EXPECT_EQ(0, memcmp(&got[0].data[(h - 2) * stride], &in[(h - 2) * stride], 2 * stride));
 }
 
+// A picture the resizer would copy byte for byte goes on in the source's own sample; any
+// change to it (an adjustment, a crop, another size) gives a sample of the resizer's own.
+TEST_F(ResizerGraph, UntouchedPicturesPassOnInTheSourceSamples)
+{
+    const int w = 32, h = 16;
+    const struct {
+        const char *what;
+        int brightness, cropLeft, width;
+        bool passed;
+    } cases[] = {{"identity", 0, 0, 0, true},
+                 {"brightness", 20, 0, 0, false},
+                 {"crop", 0, 4, 0, false},
+                 {"other size", 0, 0, 16, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        g.reset(new CResizerGraph);
+        ASSERT_TRUE(g->Create()) << g->error;
+        SetIdentity(c.width, c.width ? h : 0);
+        ResizeSettings s;
+        ASSERT_EQ(S_OK, g->config->GetParams(&s));
+        s.brightness = c.brightness;
+        s.cropEnabled = c.cropLeft ? 1 : 0;
+        s.cropLeft = c.cropLeft;
+        ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+        CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+        std::vector<TestFrame> frames = {Frame(0, Numbered(w, h, 0)), Frame(kFrame, Numbered(w, h, 1)),
+                                         Frame(2 * kFrame, Numbered(w, h, 2))};
+        ASSERT_EQ(S_OK, g->Connect(mt, frames));
+        g->RunToCompletion();
+        const std::vector<ReceivedSample> got = g->sink->Samples();
+        const std::vector<const void *> sent = g->source->DeliveredSamples();
+        ASSERT_EQ(3u, got.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            const bool passed = std::find(sent.begin(), sent.end(), got[i].sample) != sent.end();
+            EXPECT_EQ(c.passed, passed) << "picture " << i;
+            if (c.passed) {
+                EXPECT_TRUE(got[i].data == frames[i].data) << "picture " << i;
+                EXPECT_EQ(REFERENCE_TIME(i) * kFrame, got[i].start);
+            }
+        }
+    }
+}
+
 TEST_F(ResizerGraph, ASizeSetAfterConnectingNeverOutgrowsTheConnectedPictures)
 {
     const int w = 32, h = 16;

@@ -163,6 +163,7 @@ void CTestSourcePin::Play()
         {
             CAutoLock lock(&m_pSource->m_csData);
             m_pSource->m_results.push_back(hr);
+            m_pSource->m_delivered.push_back(sample);
         }
         if (hr != S_OK) {
             ok = false;
@@ -360,6 +361,12 @@ std::vector<HRESULT> CTestSource::DeliverResults()
     return m_results;
 }
 
+std::vector<const void *> CTestSource::DeliveredSamples()
+{
+    CAutoLock lock(&m_csData);
+    return m_delivered;
+}
+
 bool CTestSource::WaitPlayed(DWORD ms) { return WaitForSingleObject(m_hPlayed, ms) == WAIT_OBJECT_0; }
 
 // ---- CTestSinkPin ----
@@ -551,6 +558,7 @@ void CTestSink::Record(IMediaSample *pSample)
     r.preroll = pSample->IsPreroll() == S_OK;
     r.mediaTimeValid = pSample->GetMediaTime(&r.mediaStart, &r.mediaStop) == S_OK;
     r.length = pSample->GetActualDataLength();
+    r.sample = pSample;
     if (m_bKeepData) {
         BYTE *p = nullptr;
         if (SUCCEEDED(pSample->GetPointer(&p)) && p && r.length > 0)

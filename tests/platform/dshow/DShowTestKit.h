@@ -87,8 +87,9 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin *GetPin(int n) override;
 
-    // Results of the Deliver calls, in order.
+    // Results of the Deliver calls, and the samples delivered, in order.
     std::vector<HRESULT> DeliverResults();
+    std::vector<const void *> DeliveredSamples();
     LONG DurationQueries() const { return m_cDurationQueries; }
     LONGLONG LastSetCurrent() const { return m_llSetCurrent; }
     // Waits until the play thread has delivered everything (or stopped); false on timeout.
@@ -106,6 +107,7 @@ private:
     REFERENCE_TIME m_rtDuration;
     CTestSourcePin *m_pPin;
     std::vector<HRESULT> m_results;
+    std::vector<const void *> m_delivered;
     volatile LONG m_cDurationQueries;
     LONGLONG m_llSetCurrent;
     HANDLE m_hPlayed;  // manual-reset, set when the play thread is done
@@ -124,6 +126,7 @@ struct ReceivedSample {
     bool mediaTimeValid = false;
     long length = 0;
     std::vector<BYTE> data;
+    const void *sample = nullptr;  // the sample object, to tell a sample passed on from a copy
 };
 
 class CTestSink;

@@ -177,5 +177,39 @@ TEST(PicturePath, FillsOutputOnlyWhenEveryByteIsWritten) {
   }
 }
 
+// The resizer passes the picture on untouched where ScalingIsCopy says so: for every
+// interpolation, the scaled picture must then equal the source byte for byte.
+TEST(PicturePath, ScalingIsCopyOnlyWhereEveryInterpolationCopies) {
+  struct Case {
+    const char* what;
+    int inW, inH;
+    PictureRegion region;
+    PictureSize out;
+    bool keepAspect;
+    bool copy;
+  } cases[] = {
+      {"same size", 640, 480, {0, 0, 640, 480}, {640, 480}, true, true},
+      {"same size, keep-aspect off", 64, 36, {0, 0, 64, 36}, {64, 36}, false, true},
+      {"cropped", 640, 480, {8, 0, 632, 480}, {632, 480}, false, false},
+      {"halved", 640, 480, {0, 0, 640, 480}, {320, 240}, false, false},
+      {"row padding", 322, 240, {0, 0, 322, 240}, {322, 240}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Dib input = Pattern(c.inW, c.inH);
+    Dib output(c.out.width, c.out.height);
+    const Placement p = ComputePlacement(c.region.width, c.region.height, c.out, output.stride, c.keepAspect);
+    EXPECT_EQ(c.copy, ScalingIsCopy(input.View(), c.region, c.out, output.stride, p));
+    if (!c.copy) continue;
+    for (int index = 0; index < kInterpolationCount; ++index) {
+      SCOPED_TRACE(kInterpolationTable[index].text);
+      std::fill(output.bits.begin(), output.bits.end(), uint8_t(0));
+      ASSERT_EQ(ResizeStatus::Ok, ScaleRegionIntoOutput(input.View(), c.region, output.bits.data(), c.out,
+                                                        output.stride, p, InterpolationValue(index)));
+      EXPECT_TRUE(output.bits == input.bits);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv
