@@ -23,7 +23,7 @@
 
 namespace {
 
-const int kWidth = 640, kHeight = 480, kFps = 25, kSeconds = 10, kRuns = 5;
+const int kWidth = 640, kHeight = 480, kFps = 25, kSeconds = 10, kRuns = 9;
 const int kFrames = kFps * kSeconds;
 
 class CEndWatcher : public CDSGraphEventHandler {
@@ -50,6 +50,22 @@ void Profiler(const char* command)
     DWORD written = 0;
     WriteFile(fifo, command, DWORD(strlen(command)), &written, nullptr);
     CloseHandle(fifo);
+}
+
+// Shortest and median time of the runs; the runs of this machine differ by about 10%.
+struct Spread {
+    double best = 0, median = 0;
+};
+
+Spread SpreadOf(std::vector<double> times)
+{
+    Spread spread;
+    if (times.empty())
+        return spread;
+    std::sort(times.begin(), times.end());
+    spread.best = times.front();
+    spread.median = times[times.size() / 2];
+    return spread;
 }
 
 double Seconds(LARGE_INTEGER a, LARGE_INTEGER b)
@@ -256,7 +272,7 @@ int main(int argc, char** argv)
     for (int i = 0; doEncode && i < kFrames; ++i)
         pictures.push_back(kvtest::MakeBgr24Frame(i, kWidth, kHeight));
 
-    double bestConvert = 1e9, bestEncode = 1e9, bestBeside = 1e9;
+    std::vector<double> converts, encodes, besides;
     for (int run = 0; run < kRuns; ++run) {
         const double c = doConvert ? ConvertOnce(src, dst, avi) : 0;
         const double e = doEncode ? EncodeOnce(pictures) : 0;
@@ -264,19 +280,22 @@ int main(int argc, char** argv)
         std::printf("run %d: conversion %.3f s, xvidcore alone %.3f s, xvidcore beside the source %.3f s\n",
                     run + 1, c, e, b);
         if (c > 0)
-            bestConvert = std::min(bestConvert, c);
+            converts.push_back(c);
         if (e > 0)
-            bestEncode = std::min(bestEncode, e);
+            encodes.push_back(e);
         if (b > 0)
-            bestBeside = std::min(bestBeside, b);
+            besides.push_back(b);
     }
-    std::printf("%d frames of %dx%d%s\n", kFrames, kWidth, kHeight,
-                audio ? " (+ 44.1 kHz stereo audio in the conversion)" : ", no audio");
-    std::printf("whole AVI conversion: %.1f frames/s\n", kFrames / bestConvert);
-    std::printf("xvidcore alone:       %.1f frames/s\n", kFrames / bestEncode);
-    std::printf("xvidcore beside the source: %.1f frames/s\n", kFrames / bestBeside);
-    std::printf("overhead against xvidcore alone:           %.1f %%\n", (bestConvert / bestEncode - 1.0) * 100.0);
-    std::printf("overhead against xvidcore beside the source: %.1f %%\n", (bestConvert / bestBeside - 1.0) * 100.0);
+    std::printf("%d frames of %dx%d%s, %d runs; best and median\n", kFrames, kWidth, kHeight,
+                audio ? " (+ 44.1 kHz stereo audio in the conversion)" : ", no audio", kRuns);
+    const Spread convert = SpreadOf(converts), encode = SpreadOf(encodes), beside = SpreadOf(besides);
+    std::printf("whole AVI conversion:       %6.1f %6.1f frames/s\n", kFrames / convert.best, kFrames / convert.median);
+    std::printf("xvidcore alone:             %6.1f %6.1f frames/s\n", kFrames / encode.best, kFrames / encode.median);
+    std::printf("xvidcore beside the source: %6.1f %6.1f frames/s\n", kFrames / beside.best, kFrames / beside.median);
+    std::printf("overhead against xvidcore alone:             %5.1f %5.1f %%\n",
+                (convert.best / encode.best - 1.0) * 100.0, (convert.median / encode.median - 1.0) * 100.0);
+    std::printf("overhead against xvidcore beside the source: %5.1f %5.1f %%\n",
+                (convert.best / beside.best - 1.0) * 100.0, (convert.median / beside.median - 1.0) * 100.0);
     DeleteFileA(src.c_str());
     DeleteFileA(dst.c_str());
     CoUninitialize();
