@@ -467,10 +467,9 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
         source = kv::PictureView{m_aspectBuf.data(), square.width, square.height, squareStride};
     }
 
-    const kv::CropMargins crop{m_settings.cropLeft, m_settings.cropTop, m_settings.cropRight, m_settings.cropBottom};
-    const kv::PictureRegion region = kv::CropRegion(source.width, source.height, m_settings.cropEnabled != 0, crop);
-    const kv::Placement placement =
-        kv::ComputePlacement(region.width, region.height, outSize, outStride, m_settings.keepAspect != 0);
+    kv::PictureRegion region;
+    kv::Placement placement;
+    PlaceLocked(source.width, source.height, outSize, outStride, &region, &placement);
     const uint32_t interpolation = kv::InterpolationValue(m_settings.interpolation);
     // Black where the picture does not reach: bars, row padding, a picture left smaller.
     if (!kv::PlacementFillsOutput(source, region, outSize, outStride, placement, interpolation))
@@ -489,6 +488,14 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     // Without a target the slots start afresh whenever one is set.
     m_slots = kv::FrameSlotState();
     return S_OK;
+}
+
+void CIPPVideoResize::PlaceLocked(int srcWidth, int srcHeight, kv::PictureSize outSize, int outStride,
+                                  kv::PictureRegion *pRegion, kv::Placement *pPlacement) const
+{
+    const kv::CropMargins crop{m_settings.cropLeft, m_settings.cropTop, m_settings.cropRight, m_settings.cropBottom};
+    *pRegion = kv::CropRegion(srcWidth, srcHeight, m_settings.cropEnabled != 0, crop);
+    *pPlacement = kv::ComputePlacement(pRegion->width, pRegion->height, outSize, outStride, m_settings.keepAspect != 0);
 }
 
 void CIPPVideoResize::DrawPreview(const PreviewRequest &request)

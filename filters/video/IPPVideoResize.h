@@ -113,6 +113,10 @@ private:
     // Shifted times go to both samples (pOut may be null).
     HRESULT GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFERENCE_TIME *pStart, REFERENCE_TIME *pStop,
                        HRESULT *pTimeHr);
+    // Under m_csSettings: the part of a source picture the crop keeps and where the scaling
+    // puts it in the output.
+    void PlaceLocked(int srcWidth, int srcHeight, kv::PictureSize outSize, int outStride, kv::PictureRegion *pRegion,
+                     kv::Placement *pPlacement) const;
     // True when the transform would hand the picture on byte for byte: same size and layout,
     // no crop, deinterlace, adjustment, square-pixel step, frame target or preview.
     bool PassesUntouched(IMediaSample *pIn);

@@ -57,10 +57,9 @@ bool CIPPVideoResize::PassesUntouched(IMediaSample *pIn)
     const kv::PictureView source{nullptr, width, height, kv::PictureStride(width)};
     const kv::PictureSize outSize{outInfo->bmiHeader.biWidth, std::abs(outInfo->bmiHeader.biHeight)};
     const int outStride = kv::PictureStride(outSize.width);
-    const kv::CropMargins crop{s.cropLeft, s.cropTop, s.cropRight, s.cropBottom};
-    const kv::PictureRegion region = kv::CropRegion(width, height, s.cropEnabled != 0, crop);
-    const kv::Placement placement =
-        kv::ComputePlacement(region.width, region.height, outSize, outStride, s.keepAspect != 0);
+    kv::PictureRegion region;
+    kv::Placement placement;
+    PlaceLocked(width, height, outSize, outStride, &region, &placement);
     return kv::ScalingIsCopy(source, region, outSize, outStride, placement);
 }
 
