@@ -1,10 +1,14 @@
-// Throughput of the resize kernels against libswscale at the same mode on RGB24 pictures, and
-// a memcpy of the destination bytes as the ceiling. After the runs a table gives each of our
-// modes' speed as a ratio to libswscale's (above 1.0: we are faster) and the mean difference
-// per byte between the two pictures.
+// Throughput of the resize kernels against OpenCV's cv::resize (one thread) and libswscale at
+// the same mode on RGB24 pictures, and a memcpy of the destination bytes as the ceiling. Each
+// benchmark repeats (9 times unless told otherwise) with the repetitions of all benchmarks
+// interleaved, so load from elsewhere on the machine falls on every column alike. After the
+// runs a table gives the median and fastest time of ours and OpenCV's, their ratio (above 1.0:
+// we are faster), libswscale's ratio and the mean difference per byte from OpenCV's picture.
 #include "platform/resize/Resize.h"
 
 #include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -16,6 +20,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,12 +37,15 @@ struct ModeCase {
   const char* name;
   uint32_t ours;
   int sws;
+  int cv;  // OpenCV's interpolation; area stands beside our super-sampling
 };
 
 const ModeCase kModes[] = {
-    {"nearest", kv::kResizeNearest, SWS_POINT},   {"linear", kv::kResizeLinear, SWS_BILINEAR},
-    {"cubic", kv::kResizeCubic, SWS_BICUBIC},     {"super", kv::kResizeSuper, SWS_AREA},
-    {"lanczos", kv::kResizeLanczos, SWS_LANCZOS},
+    {"nearest", kv::kResizeNearest, SWS_POINT, cv::INTER_NEAREST},
+    {"linear", kv::kResizeLinear, SWS_BILINEAR, cv::INTER_LINEAR},
+    {"cubic", kv::kResizeCubic, SWS_BICUBIC, cv::INTER_CUBIC},
+    {"super", kv::kResizeSuper, SWS_AREA, cv::INTER_AREA},
+    {"lanczos", kv::kResizeLanczos, SWS_LANCZOS, cv::INTER_LANCZOS4},
 };
 
 int Stride(int w) { return ((w * 24 + 31) / 32) * 4; }
@@ -92,18 +100,21 @@ void ResizeSwscale(SwsContext* ctx, const SizeCase& s, const std::vector<uint8_t
   sws_scale(ctx, srcPlanes, srcStrides, 0, s.srcH, dstPlanes, dstStrides);
 }
 
-// Mean absolute difference per byte between our picture and libswscale's at the same mode.
+void ResizeOpenCv(const SizeCase& s, const ModeCase& m, const std::vector<uint8_t>& src,
+                  std::vector<uint8_t>& dst) {
+  const cv::Mat in(s.srcH, s.srcW, CV_8UC3, const_cast<uint8_t*>(src.data()),
+                   static_cast<size_t>(Stride(s.srcW)));
+  cv::Mat out(s.dstH, s.dstW, CV_8UC3, dst.data(), static_cast<size_t>(Stride(s.dstW)));
+  cv::resize(in, out, out.size(), 0, 0, m.cv);
+}
+
+// Mean absolute difference per byte between our picture and OpenCV's at the same mode.
 double MeanDifference(const SizeCase& s, const ModeCase& m) {
   const std::vector<uint8_t> src = MakePicture(s.srcW, s.srcH);
   std::vector<uint8_t> ours(static_cast<size_t>(Stride(s.dstW)) * s.dstH);
   std::vector<uint8_t> theirs(ours.size());
-  SwsContext* ctx = SwscaleContext(s, m);
-  if (!ctx || ResizeOurs(s, m, src, ours) != kv::ResizeStatus::Ok) {
-    sws_freeContext(ctx);
-    return -1.0;
-  }
-  ResizeSwscale(ctx, s, src, theirs);
-  sws_freeContext(ctx);
+  if (ResizeOurs(s, m, src, ours) != kv::ResizeStatus::Ok) return -1.0;
+  ResizeOpenCv(s, m, src, theirs);
   double sum = 0.0;
   for (int y = 0; y < s.dstH; ++y)
     for (int x = 0; x < s.dstW * 3; ++x) {
@@ -145,6 +156,17 @@ void Swscale(benchmark::State& state, SizeCase s, ModeCase m) {
   SetThroughput(state, s);
 }
 
+void OpenCv(benchmark::State& state, SizeCase s, ModeCase m) {
+  const std::vector<uint8_t> src = MakePicture(s.srcW, s.srcH);
+  std::vector<uint8_t> dst(static_cast<size_t>(Stride(s.dstW)) * s.dstH);
+  for (auto _ : state) {
+    ResizeOpenCv(s, m, src, dst);
+    benchmark::DoNotOptimize(dst.data());
+    benchmark::ClobberMemory();
+  }
+  SetThroughput(state, s);
+}
+
 void Memcpy(benchmark::State& state, SizeCase s) {
   const size_t bytes = static_cast<size_t>(Stride(s.dstW)) * s.dstH;
   const std::vector<uint8_t> src(bytes, 1);
@@ -157,60 +179,95 @@ void Memcpy(benchmark::State& state, SizeCase s) {
   SetThroughput(state, s);
 }
 
-// Console output as usual, then the ratio of libswscale's time to ours per size and mode.
+struct Times {
+  double median = 0.0;
+  double min = 0.0;
+};
+
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Console output as usual, then per size and mode the median and fastest time of ours and
+// OpenCV's and the ratios of the other libraries' times to ours. Times are processor time of
+// the one thread, which other programs on a busy machine disturb far less than wall time.
 class CRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the fastest run counts: other load on the machine only ever slows.
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const std::string name = run.run_name.function_name;
-      const double t = run.GetAdjustedRealTime();
-      const auto it = m_times.find(name);
-      if (it == m_times.end() || t < it->second) m_times[name] = t;
+      if (run.run_type != Run::RT_Aggregate || run.error_occurred) continue;
+      Times& t = m_times[run.run_name.function_name];
+      if (run.aggregate_name == "median") t.median = run.GetAdjustedCPUTime();
+      if (run.aggregate_name == "min") t.min = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-24s %-8s %12s %12s %12s %8s %10s %10s\n", "size", "mode", "ours us",
-                "swscale us", "memcpy us", "ratio", "of memcpy", "mean diff");
+    std::printf("\n%-22s %-8s %9s %9s %9s %9s %7s %7s %7s %7s %9s\n", "size", "mode", "ours med",
+                "ours min", "cv med", "cv min", "cv/ours", "(min)", "sws/ours", "memcpy", "diff cv");
     for (const SizeCase& s : kSizes) {
-      const double copy = Find("memcpy/" + SizeName(s));
+      const Times copy = Find("memcpy/" + SizeName(s));
       for (const ModeCase& m : kModes) {
-        const double ours = Find("ours/" + std::string(m.name) + "/" + SizeName(s));
-        const double sws = Find("swscale/" + std::string(m.name) + "/" + SizeName(s));
-        if (ours <= 0 || sws <= 0) continue;
-        std::printf("%-24s %-8s %12.1f %12.1f %12.1f %8.2f %9.1f%% %10.2f\n", SizeName(s).c_str(),
-                    m.name, ours, sws, copy, sws / ours, copy > 0 ? 100.0 * copy / ours : 0.0,
-                    MeanDifference(s, m));
+        const Times ours = Find("ours/" + std::string(m.name) + "/" + SizeName(s));
+        const Times cv = Find("opencv/" + std::string(m.name) + "/" + SizeName(s));
+        const Times sws = Find("swscale/" + std::string(m.name) + "/" + SizeName(s));
+        if (ours.median <= 0 || cv.median <= 0) continue;
+        std::printf("%-22s %-8s %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %7.2f %6.0f%% %9.2f\n",
+                    SizeName(s).c_str(), m.name, ours.median, ours.min, cv.median, cv.min,
+                    cv.median / ours.median, cv.min / ours.min,
+                    sws.median > 0 ? sws.median / ours.median : 0.0,
+                    copy.min > 0 ? 100.0 * copy.min / ours.min : 0.0, MeanDifference(s, m));
       }
     }
   }
 
  private:
-  double Find(const std::string& name) const {
+  Times Find(const std::string& name) const {
     for (const auto& entry : m_times)
       if (entry.first.rfind(name, 0) == 0) return entry.second;
-    return 0.0;
+    return Times{};
   }
 
-  std::map<std::string, double> m_times;  // microseconds per iteration (the benchmarks' unit)
+  // Median and fastest repetition in microseconds per iteration (the benchmarks' unit).
+  std::map<std::string, Times> m_times;
 };
+
+bool HasArgument(int argc, char** argv, const char* prefix) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], prefix, std::strlen(prefix)) == 0) return true;
+  return false;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  // Each repetition also yields its fastest run beside the usual median.
+  const auto add = [](const std::string& name, auto fn, auto... args) {
+    benchmark::RegisterBenchmark(name.c_str(), fn, args...)
+        ->Unit(benchmark::kMicrosecond)
+        ->ComputeStatistics("min", Fastest);
+  };
   for (const SizeCase& s : kSizes) {
     for (const ModeCase& m : kModes) {
-      benchmark::RegisterBenchmark(("ours/" + std::string(m.name) + "/" + SizeName(s)).c_str(), Ours, s, m)
-          ->Unit(benchmark::kMicrosecond);
-      benchmark::RegisterBenchmark(("swscale/" + std::string(m.name) + "/" + SizeName(s)).c_str(), Swscale, s, m)
-          ->Unit(benchmark::kMicrosecond);
+      const std::string suffix = std::string(m.name) + "/" + SizeName(s);
+      add("ours/" + suffix, Ours, s, m);
+      add("opencv/" + suffix, OpenCv, s, m);
+      add("swscale/" + suffix, Swscale, s, m);
     }
-    benchmark::RegisterBenchmark(("memcpy/" + SizeName(s)).c_str(), Memcpy, s)->Unit(benchmark::kMicrosecond);
+    add("memcpy/" + SizeName(s), Memcpy, s);
   }
+  // Repeated and interleaved unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=9";
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  std::string aggregates = "--benchmark_display_aggregates_only=true";
+  if (!HasArgument(argc, argv, "--benchmark_repetitions")) args.push_back(&repetitions[0]);
+  if (!HasArgument(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(&interleave[0]);
+  if (!HasArgument(argc, argv, "--benchmark_display_aggregates_only")) args.push_back(&aggregates[0]);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   CRatioReporter reporter;
