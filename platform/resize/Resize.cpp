@@ -181,6 +181,11 @@ class CSeparableResizer {
         m_hx(resize::BuildFilterBank(FilterFor(g.mode), g.regionW, g.x.write, xFactor)),
         m_vy(resize::BuildFilterBank(FilterFor(g.mode), g.regionH, g.y.write, yFactor)) {
     if (m_hx.identity && m_vy.identity) return;  // rows are copied as they are
+    if (ResizeShortcutsInUse()) {
+      m_halve = resize::HalvesExactly(m_hx, g.regionW) && resize::HalvesExactly(m_vy, g.regionH);
+      if (m_halve) return;  // rows are read straight from the source
+      m_quarters = resize::TwoTapsInQuarters(m_vy) && resize::WeightsNonNegative(m_hx);
+    }
     m_padded.assign(static_cast<size_t>(m_hx.reachBefore + g.regionW + m_hx.reachAfter) * channels + 16, 0);
     m_interStride = static_cast<size_t>(g.x.write) * channels + 16;
     m_ring.assign(static_cast<size_t>(m_vy.taps) * m_interStride, 0);
@@ -194,6 +199,11 @@ class CSeparableResizer {
                   static_cast<size_t>(m_g.x.write) * m_channels);
       return;
     }
+    if (m_halve) {
+      const uint8_t* top = m_origin + static_cast<std::ptrdiff_t>(2 * j) * m_srcStep;
+      (m_channels == 3 ? m_kernels.halve3 : m_kernels.halve4)(top, top + m_srcStep, out, m_g.x.write);
+      return;
+    }
     const int taps = m_vy.taps;
     for (int k = 0; k < taps; ++k) {
       const int sy = std::min(std::max(m_vy.first[static_cast<size_t>(j)] + k, 0), m_g.regionH - 1);
@@ -205,8 +215,13 @@ class CSeparableResizer {
       }
       m_rows[static_cast<size_t>(k)] = inter;
     }
-    m_kernels.vertical(m_rows.data(), &m_vy.weights[static_cast<size_t>(j) * taps], taps, out,
-                       m_g.x.write * m_channels);
+    const int16_t* weights = &m_vy.weights[static_cast<size_t>(j) * taps];
+    if (m_quarters) {
+      m_kernels.quarterVertical(m_rows[0], m_rows[1], weights[0] / (resize::kWeightOne / 4), out,
+                                m_g.x.write * m_channels);
+      return;
+    }
+    m_kernels.vertical(m_rows.data(), weights, taps, out, m_g.x.write * m_channels);
   }
 
  private:
@@ -260,6 +275,8 @@ class CSeparableResizer {
   std::vector<int16_t> m_ring;
   std::vector<int> m_ringRow;
   std::vector<const int16_t*> m_rows;
+  bool m_halve = false;     // both axes halve exactly: one pass over 2 x 2 blocks
+  bool m_quarters = false;  // two-tap vertical weights in quarters over non-negative rows
 };
 
 ResizeStatus ResizeChannels(int c, const uint8_t* src, ResizeSize srcSize, int srcStep,

@@ -99,4 +99,10 @@ bool ResizeVariantSupported(ResizeVariant variant);
 // suitable variant. Returns false, changing nothing, for a variant this processor cannot run.
 bool ResizeSelectVariant(ResizeVariant variant);
 
+// Exact-ratio shortcuts (both axes halved; two-tap weights in quarters, as when doubling) give
+// the bytes of the general separable passes faster. They are on unless switched off, which
+// only serves to compare the two.
+void ResizeUseShortcuts(bool use);
+bool ResizeShortcutsInUse();
+
 }  // namespace kv

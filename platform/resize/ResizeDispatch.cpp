@@ -13,6 +13,7 @@ namespace {
 
 // -1 until the first ResizeDispatchInit; then a ResizeVariant.
 std::atomic<int> g_variant{-1};
+std::atomic<bool> g_shortcuts{true};
 
 bool ProcessorHasSse2() {
 #if defined(KV_RESIZE_SSE2) && defined(__x86_64__)
@@ -57,6 +58,10 @@ bool ResizeSelectVariant(ResizeVariant variant) {
   g_variant.store(static_cast<int>(variant));
   return true;
 }
+
+void ResizeUseShortcuts(bool use) { g_shortcuts.store(use); }
+
+bool ResizeShortcutsInUse() { return g_shortcuts.load(); }
 
 namespace resize {
 

@@ -149,5 +149,28 @@ FilterBank BuildFilterBank(AxisFilter filter, int srcLength, int dstCount, doubl
   return bank;
 }
 
+bool HalvesExactly(const FilterBank& bank, int srcLength) {
+  if (bank.taps < 2) return false;
+  const size_t taps = static_cast<size_t>(bank.taps);
+  for (size_t i = 0; i < bank.first.size(); ++i) {
+    if (bank.first[i] != static_cast<int>(2 * i) || bank.first[i] + 1 >= srcLength) return false;
+    const int16_t* w = &bank.weights[i * taps];
+    if (w[0] != kWeightOne / 2 || w[1] != kWeightOne / 2) return false;
+    for (size_t k = 2; k < taps; ++k)
+      if (w[k] != 0) return false;
+  }
+  return true;
+}
+
+bool WeightsNonNegative(const FilterBank& bank) {
+  return std::all_of(bank.weights.begin(), bank.weights.end(), [](int16_t w) { return w >= 0; });
+}
+
+bool TwoTapsInQuarters(const FilterBank& bank) {
+  return bank.taps == 2 && std::all_of(bank.weights.begin(), bank.weights.end(), [](int16_t w) {
+           return w >= 0 && w % (kWeightOne / 4) == 0;
+         });
+}
+
 }  // namespace resize
 }  // namespace kv

@@ -36,6 +36,17 @@ struct FilterBank {
 // source length.
 std::vector<int> NearestIndices(int srcLength, int dstCount, double factor);
 
+// Whether destination sample i is the plain mean of source samples 2i and 2i + 1 (weights of
+// one half each, any further taps zero) for every i, all of them inside the source.
+bool HalvesExactly(const FilterBank& bank, int srcLength);
+
+// Whether no weight is negative: horizontal results then lie in [0, 255 << kInterBits].
+bool WeightsNonNegative(const FilterBank& bank);
+
+// Whether the bank has two taps whose weights are whole quarters (multiples of
+// kWeightOne / 4), as at an exact doubling.
+bool TwoTapsInQuarters(const FilterBank& bank);
+
 // Table for dstCount destination samples of a source of srcLength samples at this factor.
 // Area falls back to Linear when factor >= 1.
 FilterBank BuildFilterBank(AxisFilter filter, int srcLength, int dstCount, double factor);

@@ -22,10 +22,24 @@ using HorizontalFn = void (*)(const uint8_t* row, const FilterBank& bank, int be
 using VerticalFn = void (*)(const int16_t* const* rows, const int16_t* weights, int taps,
                             uint8_t* dst, int count);
 
+// Exact-ratio shortcuts: each gives the bytes the two passes above give for its case.
+
+// Both axes halved with weights of one half: dst = (a + b + c + d + 2) >> 2 per channel over
+// the 2 x 2 block of pixels 2i and 2i + 1 of rows top and bottom, for count pixels.
+using HalveFn = void (*)(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count);
+
+// Two rows down with weights q0 and 4 - q0 quarters, from rows whose samples lie in
+// [0, 255 << kInterBits]: dst[x] = (r0[x] * q0 + r1[x] * (4 - q0) + 128) >> 8.
+using QuarterVerticalFn = void (*)(const int16_t* r0, const int16_t* r1, int q0, uint8_t* dst,
+                                   int count);
+
 struct KernelTable {
   HorizontalFn horizontal3;
   HorizontalFn horizontal4;
   VerticalFn vertical;
+  HalveFn halve3;
+  HalveFn halve4;
+  QuarterVerticalFn quarterVertical;
 };
 
 // Calls fn with the tap count as a compile-time constant for the common filters (2, 4, 6), or

@@ -51,10 +51,24 @@ void VerticalAny(const int16_t* const* rows, const int16_t* weights, int taps, u
   WithTapCount(taps, [&](auto n) { Vertical<decltype(n)::value>(rows, weights, taps, dst, count); });
 }
 
+template <int C>
+void Halve(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count) {
+  for (int i = 0; i < count * C; ++i) {
+    const int at = (i / C) * 2 * C + i % C;
+    dst[i] = static_cast<uint8_t>((top[at] + top[at + C] + bottom[at] + bottom[at + C] + 2) >> 2);
+  }
+}
+
+void QuarterVertical(const int16_t* r0, const int16_t* r1, int q0, uint8_t* dst, int count) {
+  const int q1 = 4 - q0;
+  for (int x = 0; x < count; ++x) dst[x] = static_cast<uint8_t>((r0[x] * q0 + r1[x] * q1 + 128) >> 8);
+}
+
 }  // namespace
 
 const KernelTable& PortableKernels() {
-  static const KernelTable table = {HorizontalAny<3>, HorizontalAny<4>, VerticalAny};
+  static const KernelTable table = {HorizontalAny<3>, HorizontalAny<4>, VerticalAny,
+                                    Halve<3>,         Halve<4>,         QuarterVertical};
   return table;
 }
 

@@ -105,10 +105,99 @@ void Vertical(const int16_t* const* rows, const int16_t* weights, int taps,
   }
 }
 
+inline __m128i Widen(__m128i v, __m128i zero, bool high) {
+  return high ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+}
+
+inline uint8_t HalveSample(const uint8_t* top, const uint8_t* bottom, int at, int c) {
+  return static_cast<uint8_t>((top[at] + top[at + c] + bottom[at] + bottom[at + c] + 2) >> 2);
+}
+
+// Four destination pixels per step from 24 bytes of each row. In the 16-bit sums s of the two
+// rows, s[k] + s[k + 3] is the block sum of the pixel starting at byte k, so after packing
+// destination pixel p sits at byte 6p; the masks gather the pixels to 3p.
+void Halve3(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i two = _mm_set1_epi16(2);
+  const __m128i pixel0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i pixel1 = _mm_slli_si128(pixel0, 3);
+  const __m128i pixel2 = _mm_slli_si128(pixel0, 6);
+  const __m128i pixel3 = _mm_slli_si128(pixel0, 9);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const uint8_t* t = top + i * 6;
+    const uint8_t* b = bottom + i * 6;
+    const __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    const __m128i t1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + 16));
+    const __m128i b1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 16));
+    const __m128i s0 = _mm_add_epi16(Widen(t0, zero, false), Widen(b0, zero, false));
+    const __m128i s1 = _mm_add_epi16(Widen(t0, zero, true), Widen(b0, zero, true));
+    const __m128i s2 = _mm_add_epi16(Widen(t1, zero, false), Widen(b1, zero, false));
+    __m128i h0 = _mm_add_epi16(s0, _mm_or_si128(_mm_srli_si128(s0, 6), _mm_slli_si128(s1, 10)));
+    __m128i h1 = _mm_add_epi16(s1, _mm_or_si128(_mm_srli_si128(s1, 6), _mm_slli_si128(s2, 10)));
+    __m128i h2 = _mm_add_epi16(s2, _mm_srli_si128(s2, 6));
+    h0 = _mm_srli_epi16(_mm_add_epi16(h0, two), 2);
+    h1 = _mm_srli_epi16(_mm_add_epi16(h1, two), 2);
+    h2 = _mm_srli_epi16(_mm_add_epi16(h2, two), 2);
+    const __m128i p012 = _mm_packus_epi16(h0, h1);  // pixels 0, 1, 2 at bytes 0, 6, 12
+    const __m128i p3 = _mm_packus_epi16(h2, h2);    // pixel 3 at byte 2
+    __m128i out = _mm_and_si128(p012, pixel0);
+    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(p012, 3), pixel1));
+    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(p012, 6), pixel2));
+    out = _mm_or_si128(out, _mm_and_si128(_mm_slli_si128(p3, 7), pixel3));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3), out);
+    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(out, 8));
+    std::memcpy(dst + i * 3 + 8, &last, sizeof last);
+  }
+  for (int x = i * 3; x < count * 3; ++x) dst[x] = HalveSample(top, bottom, (x / 3) * 6 + x % 3, 3);
+}
+
+// Four destination pixels per step from 32 bytes of each row; a pixel is 4 int16 lanes, so
+// the two pixels of a pair are the two halves of one register.
+void Halve4(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i two = _mm_set1_epi16(2);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m128i sums[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i * 8 + half * 16));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i * 8 + half * 16));
+      const __m128i lo = _mm_add_epi16(Widen(t, zero, false), Widen(b, zero, false));
+      const __m128i hi = _mm_add_epi16(Widen(t, zero, true), Widen(b, zero, true));
+      const __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+      sums[half] = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_packus_epi16(sums[0], sums[1]));
+  }
+  for (int x = i * 4; x < count * 4; ++x) dst[x] = HalveSample(top, bottom, (x / 4) * 8 + x % 4, 4);
+}
+
+// Products stay below 2^16 for samples in [0, 255 << kInterBits], so 16-bit lanes suffice.
+void QuarterVertical(const int16_t* r0, const int16_t* r1, int q0, uint8_t* dst, int count) {
+  const __m128i w0 = _mm_set1_epi16(static_cast<int16_t>(q0));
+  const __m128i w1 = _mm_set1_epi16(static_cast<int16_t>(4 - q0));
+  const __m128i round = _mm_set1_epi16(128);
+  int x = 0;
+  for (; x + 16 <= count; x += 16) {
+    __m128i v[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x + half * 8));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x + half * 8));
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, w0), _mm_mullo_epi16(b, w1));
+      v[half] = _mm_srli_epi16(_mm_add_epi16(sum, round), 8);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_packus_epi16(v[0], v[1]));
+  }
+  for (; x < count; ++x) dst[x] = static_cast<uint8_t>((r0[x] * q0 + r1[x] * (4 - q0) + 128) >> 8);
+}
+
 }  // namespace
 
 const KernelTable* Sse2Kernels() {
-  static const KernelTable table = {HorizontalAny<3>, HorizontalAny<4>, Vertical};
+  static const KernelTable table = {HorizontalAny<3>, HorizontalAny<4>, Vertical,
+                                    Halve3,           Halve4,           QuarterVertical};
   return &table;
 }
 

@@ -20,6 +20,11 @@ const VariantCase kCases[] = {
     {160, 90, 1, {5, 7, 150, 80}, 100, 53, 100.0 / 150.0, 53.0 / 80.0},
     {7, 5, 2, {0, 0, 7, 5}, 40, 3, 40.0 / 7.0, 0.6},
     {120, 8, 0, {0, 0, 120, 8}, 11, 30, 0.095, 3.75},
+    // Exact halving and doubling, which take the shortcuts, with odd counts left over.
+    {67, 45, 3, {1, 2, 66, 42}, 33, 21, 0.5, 0.5},
+    {30, 18, 1, {0, 0, 30, 18}, 15, 9, 0.5, 0.5},
+    {37, 23, 2, {2, 1, 35, 21}, 70, 42, 2.0, 2.0},
+    {50, 20, 0, {0, 0, 50, 20}, 33, 40, 0.66, 2.0},
 };
 
 TEST(ResizeVariants, Sse2MatchesPortableByteForByte) {
