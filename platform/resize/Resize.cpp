@@ -2,6 +2,7 @@
 // ring of 16-bit rows, vertical pass from the ring into the destination.
 #include "platform/resize/Resize.h"
 
+#include "platform/resize/ResizeBankCache.h"
 #include "platform/resize/ResizeDispatch.h"
 #include "platform/resize/ResizeFilters.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -178,13 +180,15 @@ class CSeparableResizer {
   CSeparableResizer(const Geometry& g, int channels, const uint8_t* origin, int srcStep,
                     double xFactor, double yFactor, const KernelTable& kernels)
       : m_g(g), m_channels(channels), m_origin(origin), m_srcStep(srcStep), m_kernels(kernels),
-        m_hx(resize::BuildFilterBank(FilterFor(g.mode), g.regionW, g.x.write, xFactor)),
-        m_vy(resize::BuildFilterBank(FilterFor(g.mode), g.regionH, g.y.write, yFactor)) {
+        m_hxBank(resize::CachedFilterBank(FilterFor(g.mode), g.regionW, g.x.write, xFactor)),
+        m_vyBank(resize::CachedFilterBank(FilterFor(g.mode), g.regionH, g.y.write, yFactor)),
+        m_hx(*m_hxBank),
+        m_vy(*m_vyBank) {
     if (m_hx.identity && m_vy.identity) return;  // rows are copied as they are
     if (ResizeShortcutsInUse()) {
-      m_halve = resize::HalvesExactly(m_hx, g.regionW) && resize::HalvesExactly(m_vy, g.regionH);
+      m_halve = m_hx.halves && m_vy.halves;
       if (m_halve) return;  // rows are read straight from the source
-      m_quarters = resize::TwoTapsInQuarters(m_vy) && resize::WeightsNonNegative(m_hx);
+      m_quarters = m_vy.quarters && m_hx.nonNegative;
     }
     m_padded.assign(static_cast<size_t>(m_hx.reachBefore + g.regionW + m_hx.reachAfter) * channels + 16, 0);
     m_interStride = static_cast<size_t>(g.x.write) * channels + 16;
@@ -268,8 +272,10 @@ class CSeparableResizer {
   const uint8_t* m_origin;
   int m_srcStep;
   const KernelTable& m_kernels;
-  FilterBank m_hx;
-  FilterBank m_vy;
+  std::shared_ptr<const FilterBank> m_hxBank;
+  std::shared_ptr<const FilterBank> m_vyBank;
+  const FilterBank& m_hx;
+  const FilterBank& m_vy;
   std::vector<uint8_t> m_padded;
   size_t m_interStride = 0;
   std::vector<int16_t> m_ring;

@@ -146,6 +146,9 @@ FilterBank BuildFilterBank(AxisFilter filter, int srcLength, int dstCount, doubl
   while (end < dstCount && bank.first[static_cast<size_t>(end)] + bank.taps < srcLength) ++end;
   bank.interiorBegin = begin;
   bank.interiorEnd = end;
+  bank.halves = HalvesExactly(bank, srcLength);
+  bank.nonNegative = WeightsNonNegative(bank);
+  bank.quarters = TwoTapsInQuarters(bank);
   return bank;
 }
 

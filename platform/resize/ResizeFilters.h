@@ -30,6 +30,10 @@ struct FilterBank {
   int reachBefore = 0;           // how many samples before index 0 the taps reach
   int reachAfter = 0;            // how many samples past the last source sample they reach
   bool identity = false;         // destination sample i is source sample i
+  // Which exact-ratio shortcuts the weights allow (see the functions below).
+  bool halves = false;
+  bool nonNegative = false;
+  bool quarters = false;
 };
 
 // Source index of each destination sample for nearest-neighbour sampling, clamped to the
