@@ -149,21 +149,43 @@ class CRowWriter {
 // One destination row of nearest samples. Pixels are moved as 4-byte words; with 3 channels
 // each word's fourth byte is overwritten by the next pixel, so the last pixel, and pixels taken
 // from the region's last column (whose fourth byte lies outside it), move alone.
-void CopyNearest(int c, const uint8_t* src, int regionW, const std::vector<int>& ix, uint8_t* out) {
-  const size_t n = ix.size();
-  size_t wordEnd = n;
-  if (c == 3) {
-    wordEnd = 0;
-    while (wordEnd + 1 < n && ix[wordEnd] < regionW - 1) ++wordEnd;
+class CNearestRow {
+ public:
+  CNearestRow(int c, int regionW, int count, double factor, const resize::KernelTable& kernels)
+      : m_c(c), m_ix(resize::NearestIndices(regionW, count, factor)) {
+    const size_t n = m_ix.size();
+    m_wordEnd = n;
+    if (c == 3) {
+      m_wordEnd = 0;
+      while (m_wordEnd + 1 < n && m_ix[m_wordEnd] < regionW - 1) ++m_wordEnd;
+    }
+    bool halves = ResizeShortcutsInUse();
+    for (size_t i = 0; i < n && halves; ++i) halves = m_ix[i] == static_cast<int>(2 * i + 1);
+    if (halves) m_halve = c == 3 ? kernels.halveNearest3 : kernels.halveNearest4;
   }
-  size_t i = 0;
-  for (; i < wordEnd; ++i) {
-    uint32_t word;
-    std::memcpy(&word, src + static_cast<size_t>(ix[i]) * c, 4);
-    std::memcpy(out + i * c, &word, 4);
+
+  void Copy(const uint8_t* src, uint8_t* out) const {
+    const size_t n = m_ix.size();
+    if (m_halve) {
+      m_halve(src, out, static_cast<int>(n));
+      return;
+    }
+    const size_t c = static_cast<size_t>(m_c);
+    size_t i = 0;
+    for (; i < m_wordEnd; ++i) {
+      uint32_t word;
+      std::memcpy(&word, src + static_cast<size_t>(m_ix[i]) * c, 4);
+      std::memcpy(out + i * c, &word, 4);
+    }
+    for (; i < n; ++i) std::memcpy(out + i * c, src + static_cast<size_t>(m_ix[i]) * c, c);
   }
-  for (; i < n; ++i) std::memcpy(out + i * c, src + static_cast<size_t>(ix[i]) * c, static_cast<size_t>(c));
-}
+
+ private:
+  int m_c;
+  std::vector<int> m_ix;
+  size_t m_wordEnd = 0;
+  resize::HalveNearestFn m_halve = nullptr;  // the exact halving's shortcut
+};
 
 AxisFilter FilterFor(uint32_t mode) {
   switch (mode) {
@@ -304,7 +326,7 @@ ResizeStatus ResizeChannels(int c, const uint8_t* src, ResizeSize srcSize, int s
   try {
     CRowWriter writer(g, c, dst, dstStep);
     if (g.mode == kResizeNearest) {
-      const std::vector<int> ix = resize::NearestIndices(g.regionW, g.x.write, xFactor);
+      const CNearestRow across(c, g.regionW, g.x.write, xFactor, *kernels);
       const std::vector<int> iy = resize::NearestIndices(g.regionH, g.y.write, yFactor);
       const size_t bytes = static_cast<size_t>(g.x.write) * c;
       writer.Run([&](int j, uint8_t* out) {
@@ -314,7 +336,7 @@ ResizeStatus ResizeChannels(int c, const uint8_t* src, ResizeSize srcSize, int s
           std::memcpy(out, dst + static_cast<std::ptrdiff_t>(j - 1) * dstStep, bytes);
           return;
         }
-        CopyNearest(c, origin + static_cast<std::ptrdiff_t>(iy[row]) * srcStep, g.regionW, ix, out);
+        across.Copy(origin + static_cast<std::ptrdiff_t>(iy[row]) * srcStep, out);
       });
       return ResizeStatus::Ok;
     }

@@ -33,6 +33,10 @@ using HalveFn = void (*)(const uint8_t* top, const uint8_t* bottom, uint8_t* dst
 using QuarterVerticalFn = void (*)(const int16_t* r0, const int16_t* r1, int q0, uint8_t* dst,
                                    int count);
 
+// Nearest samples at an exact halving: dst pixel i is src pixel 2i + 1, for count pixels;
+// reads src pixels 0 .. 2 count - 1 only.
+using HalveNearestFn = void (*)(const uint8_t* src, uint8_t* dst, int count);
+
 struct KernelTable {
   HorizontalFn horizontal3;
   HorizontalFn horizontal4;
@@ -40,6 +44,8 @@ struct KernelTable {
   HalveFn halve3;
   HalveFn halve4;
   QuarterVerticalFn quarterVertical;
+  HalveNearestFn halveNearest3;
+  HalveNearestFn halveNearest4;
 };
 
 // Calls fn with the tap count as a compile-time constant for the common filters (2, 4, 6), or

@@ -1,6 +1,7 @@
 #include "platform/resize/ResizeKernels.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kv {
 namespace resize {
@@ -64,11 +65,17 @@ void QuarterVertical(const int16_t* r0, const int16_t* r1, int q0, uint8_t* dst,
   for (int x = 0; x < count; ++x) dst[x] = static_cast<uint8_t>((r0[x] * q0 + r1[x] * q1 + 128) >> 8);
 }
 
+template <int C>
+void HalveNearest(const uint8_t* src, uint8_t* dst, int count) {
+  for (int i = 0; i < count; ++i) std::memcpy(dst + i * C, src + (2 * i + 1) * C, C);
+}
+
 }  // namespace
 
 const KernelTable& PortableKernels() {
   static const KernelTable table = {HorizontalAny<3>, HorizontalAny<4>, VerticalAny,
-                                    Halve<3>,         Halve<4>,         QuarterVertical};
+                                    Halve<3>,         Halve<4>,         QuarterVertical,
+                                    HalveNearest<3>,  HalveNearest<4>};
   return table;
 }
 

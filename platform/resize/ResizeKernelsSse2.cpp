@@ -193,11 +193,44 @@ void QuarterVertical(const int16_t* r0, const int16_t* r1, int q0, uint8_t* dst,
   for (; x < count; ++x) dst[x] = static_cast<uint8_t>((r0[x] * q0 + r1[x] * (4 - q0) + 128) >> 8);
 }
 
+// Four destination pixels per step from the 24 bytes of source pixels 2i .. 2i + 7, whose odd
+// pixels start at bytes 3, 9, 15 and 21.
+void HalveNearest3(const uint8_t* src, uint8_t* dst, int count) {
+  const __m128i pixel0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i pixel1 = _mm_slli_si128(pixel0, 3);
+  const __m128i pixel2 = _mm_slli_si128(pixel0, 6);
+  const __m128i pixel3 = _mm_slli_si128(pixel0, 9);
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 6));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * 6 + 16));
+    __m128i out = _mm_and_si128(_mm_srli_si128(a, 3), pixel0);
+    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(a, 6), pixel1));
+    out = _mm_or_si128(out, _mm_and_si128(_mm_or_si128(_mm_srli_si128(a, 9), _mm_slli_si128(b, 7)), pixel2));
+    out = _mm_or_si128(out, _mm_and_si128(_mm_slli_si128(b, 4), pixel3));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3), out);
+    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(out, 8));
+    std::memcpy(dst + i * 3 + 8, &last, sizeof last);
+  }
+  for (; i < count; ++i) std::memcpy(dst + i * 3, src + (2 * i + 1) * 3, 3);
+}
+
+void HalveNearest4(const uint8_t* src, uint8_t* dst, int count) {
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(src + i * 8));
+    const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(src + i * 8 + 16));
+    _mm_storeu_ps(reinterpret_cast<float*>(dst + i * 4), _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+  }
+  for (; i < count; ++i) std::memcpy(dst + i * 4, src + (2 * i + 1) * 4, 4);
+}
+
 }  // namespace
 
 const KernelTable* Sse2Kernels() {
   static const KernelTable table = {HorizontalAny<3>, HorizontalAny<4>, Vertical,
-                                    Halve3,           Halve4,           QuarterVertical};
+                                    Halve3,           Halve4,           QuarterVertical,
+                                    HalveNearest3,    HalveNearest4};
   return &table;
 }
 
