@@ -87,7 +87,7 @@ ResizeSize ResizeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSiz
 
 // Kernel variants, chosen once per process by processor features. Every variant gives the same
 // bytes; they differ only in speed.
-enum class ResizeVariant { None, Portable, Sse2 };
+enum class ResizeVariant { None, Portable, Sse2, Ssse3 };
 
 // Picks the fastest variant the processor supports (idempotent) and returns it.
 ResizeVariant ResizeDispatchInit();

@@ -27,6 +27,16 @@ bool ProcessorHasSse2() {
 #endif
 }
 
+bool ProcessorHasSsse3() {
+#if defined(KV_RESIZE_SSE2) && (defined(__i386__) || defined(__x86_64__))
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  return (edx & bit_SSE2) != 0 && (ecx & bit_SSSE3) != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
 bool ResizeVariantSupported(ResizeVariant variant) {
@@ -36,6 +46,8 @@ bool ResizeVariantSupported(ResizeVariant variant) {
       return true;
     case ResizeVariant::Sse2:
       return ProcessorHasSse2() && resize::Sse2Kernels() != nullptr;
+    case ResizeVariant::Ssse3:
+      return ProcessorHasSsse3() && resize::Ssse3Kernels() != nullptr;
   }
   return false;
 }
@@ -43,8 +55,12 @@ bool ResizeVariantSupported(ResizeVariant variant) {
 ResizeVariant ResizeDispatchInit() {
   int current = g_variant.load();
   if (current < 0) {
-    const ResizeVariant best =
-        ResizeVariantSupported(ResizeVariant::Sse2) ? ResizeVariant::Sse2 : ResizeVariant::Portable;
+    ResizeVariant best = ResizeVariant::Portable;
+    for (ResizeVariant v : {ResizeVariant::Ssse3, ResizeVariant::Sse2}) {
+      if (!ResizeVariantSupported(v)) continue;
+      best = v;
+      break;
+    }
     g_variant.compare_exchange_strong(current, static_cast<int>(best));
     current = g_variant.load();
   }
@@ -67,6 +83,7 @@ namespace resize {
 
 const KernelTable* ActiveKernels() {
   switch (ResizeDispatchInit()) {
+    case ResizeVariant::Ssse3: return Ssse3Kernels();
     case ResizeVariant::Sse2: return Sse2Kernels();
     case ResizeVariant::Portable: return &PortableKernels();
     case ResizeVariant::None: break;
@@ -76,6 +93,7 @@ const KernelTable* ActiveKernels() {
 
 #if !defined(KV_RESIZE_SSE2)
 const KernelTable* Sse2Kernels() { return nullptr; }
+const KernelTable* Ssse3Kernels() { return nullptr; }
 #endif
 
 }  // namespace resize

@@ -63,6 +63,8 @@ inline void WithTapCount(int taps, Fn fn) {
 const KernelTable& PortableKernels();
 // Null when this build has no SSE2 member.
 const KernelTable* Sse2Kernels();
+// Null when this build has no SSSE3 member.
+const KernelTable* Ssse3Kernels();
 
 }  // namespace resize
 }  // namespace kv

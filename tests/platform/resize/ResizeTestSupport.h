@@ -70,7 +70,8 @@ inline std::vector<uint32_t> AllModes() {
 // The variants this processor runs; each test body runs once per variant.
 inline std::vector<ResizeVariant> RunnableVariants() {
   std::vector<ResizeVariant> v{ResizeVariant::Portable};
-  if (ResizeVariantSupported(ResizeVariant::Sse2)) v.push_back(ResizeVariant::Sse2);
+  for (ResizeVariant simd : {ResizeVariant::Sse2, ResizeVariant::Ssse3})
+    if (ResizeVariantSupported(simd)) v.push_back(simd);
   return v;
 }
 
@@ -79,6 +80,7 @@ inline const char* VariantName(ResizeVariant v) {
     case ResizeVariant::None: return "none";
     case ResizeVariant::Portable: return "portable";
     case ResizeVariant::Sse2: return "sse2";
+    case ResizeVariant::Ssse3: return "ssse3";
   }
   return "?";
 }

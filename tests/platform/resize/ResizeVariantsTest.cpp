@@ -27,25 +27,28 @@ const VariantCase kCases[] = {
     {50, 20, 0, {0, 0, 50, 20}, 33, 40, 0.66, 2.0},
 };
 
-TEST(ResizeVariants, Sse2MatchesPortableByteForByte) {
-  if (!ResizeVariantSupported(ResizeVariant::Sse2)) GTEST_SKIP() << "no SSE2 on this processor";
+TEST(ResizeVariants, EverySimdMemberMatchesPortableByteForByte) {
+  const std::vector<ResizeVariant> variants = RunnableVariants();
+  if (variants.size() < 2) GTEST_SKIP() << "no SIMD member runs on this processor";
   unsigned seed = 1;
   for (const VariantCase& k : kCases) {
     for (int channels : {3, 4}) {
       const Picture src = NoisePicture(k.srcW, k.srcH, channels, k.padding, seed++);
       for (uint32_t mode : AllModes()) {
-        SCOPED_TRACE(ModeName(mode) + " C" + std::to_string(channels) + " " + std::to_string(k.dstW) + "x" + std::to_string(k.dstH));
         Picture portable(k.dstW, k.dstH, channels, 2, 0x11);
-        Picture sse2(k.dstW, k.dstH, channels, 2, 0x11);
         {
           CVariantScope scope(ResizeVariant::Portable);
           ASSERT_EQ(ResizeStatus::Ok, ResizeAny(src, k.region, portable, portable.Size(), k.fx, k.fy, mode));
         }
-        {
-          CVariantScope scope(ResizeVariant::Sse2);
-          ASSERT_EQ(ResizeStatus::Ok, ResizeAny(src, k.region, sse2, sse2.Size(), k.fx, k.fy, mode));
+        for (ResizeVariant variant : variants) {
+          if (variant == ResizeVariant::Portable) continue;
+          SCOPED_TRACE(std::string(VariantName(variant)) + " " + ModeName(mode) + " C" + std::to_string(channels) + " " +
+                       std::to_string(k.dstW) + "x" + std::to_string(k.dstH));
+          Picture simd(k.dstW, k.dstH, channels, 2, 0x11);
+          CVariantScope scope(variant);
+          ASSERT_EQ(ResizeStatus::Ok, ResizeAny(src, k.region, simd, simd.Size(), k.fx, k.fy, mode));
+          ASSERT_EQ(portable.bytes, simd.bytes);
         }
-        ASSERT_EQ(portable.bytes, sse2.bytes);
       }
     }
   }
@@ -53,7 +56,7 @@ TEST(ResizeVariants, Sse2MatchesPortableByteForByte) {
 
 TEST(ResizeVariants, ProcessorChoiceIsTheFastestSupported) {
   const ResizeVariant chosen = ResizeDispatchInit();
-  EXPECT_EQ(ResizeVariantSupported(ResizeVariant::Sse2) ? ResizeVariant::Sse2 : ResizeVariant::Portable, chosen);
+  EXPECT_EQ(RunnableVariants().back(), chosen);
   EXPECT_TRUE(ResizeVariantSupported(ResizeVariant::Portable));
 }
 
