@@ -113,16 +113,37 @@ inline uint8_t HalveSample(const uint8_t* top, const uint8_t* bottom, int at, in
   return static_cast<uint8_t>((top[at] + top[at + c] + bottom[at] + bottom[at + c] + 2) >> 2);
 }
 
+// Gathers four 3-byte pixels, three at bytes 0, 6 and 12 of one register and the fourth at
+// byte 2 of another, into 12 bytes at dst.
+class CGather3 {
+ public:
+  CGather3()
+      : m_pixel0(_mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)),
+        m_pixel1(_mm_slli_si128(m_pixel0, 3)),
+        m_pixel2(_mm_slli_si128(m_pixel0, 6)),
+        m_pixel3(_mm_slli_si128(m_pixel0, 9)) {}
+
+  void Store(__m128i p012, __m128i p3, uint8_t* dst) const {
+    __m128i out = _mm_and_si128(p012, m_pixel0);
+    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(p012, 3), m_pixel1));
+    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(p012, 6), m_pixel2));
+    out = _mm_or_si128(out, _mm_and_si128(_mm_slli_si128(p3, 7), m_pixel3));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), out);
+    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(out, 8));
+    std::memcpy(dst + 8, &last, sizeof last);
+  }
+
+ private:
+  __m128i m_pixel0, m_pixel1, m_pixel2, m_pixel3;
+};
+
 // Four destination pixels per step from 24 bytes of each row. In the 16-bit sums s of the two
 // rows, s[k] + s[k + 3] is the block sum of the pixel starting at byte k, so after packing
-// destination pixel p sits at byte 6p; the masks gather the pixels to 3p.
+// destination pixel p sits at byte 6p.
 void Halve3(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i two = _mm_set1_epi16(2);
-  const __m128i pixel0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i pixel1 = _mm_slli_si128(pixel0, 3);
-  const __m128i pixel2 = _mm_slli_si128(pixel0, 6);
-  const __m128i pixel3 = _mm_slli_si128(pixel0, 9);
+  const CGather3 gather;
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     const uint8_t* t = top + i * 6;
@@ -140,15 +161,7 @@ void Halve3(const uint8_t* top, const uint8_t* bottom, uint8_t* dst, int count) 
     h0 = _mm_srli_epi16(_mm_add_epi16(h0, two), 2);
     h1 = _mm_srli_epi16(_mm_add_epi16(h1, two), 2);
     h2 = _mm_srli_epi16(_mm_add_epi16(h2, two), 2);
-    const __m128i p012 = _mm_packus_epi16(h0, h1);  // pixels 0, 1, 2 at bytes 0, 6, 12
-    const __m128i p3 = _mm_packus_epi16(h2, h2);    // pixel 3 at byte 2
-    __m128i out = _mm_and_si128(p012, pixel0);
-    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(p012, 3), pixel1));
-    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(p012, 6), pixel2));
-    out = _mm_or_si128(out, _mm_and_si128(_mm_slli_si128(p3, 7), pixel3));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3), out);
-    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(out, 8));
-    std::memcpy(dst + i * 3 + 8, &last, sizeof last);
+    gather.Store(_mm_packus_epi16(h0, h1), _mm_packus_epi16(h2, h2), dst + i * 3);
   }
   for (int x = i * 3; x < count * 3; ++x) dst[x] = HalveSample(top, bottom, (x / 3) * 6 + x % 3, 3);
 }
@@ -196,21 +209,13 @@ void QuarterVertical(const int16_t* r0, const int16_t* r1, int q0, uint8_t* dst,
 // Four destination pixels per step from the 24 bytes of source pixels 2i .. 2i + 7, whose odd
 // pixels start at bytes 3, 9, 15 and 21.
 void HalveNearest3(const uint8_t* src, uint8_t* dst, int count) {
-  const __m128i pixel0 = _mm_setr_epi8(-1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i pixel1 = _mm_slli_si128(pixel0, 3);
-  const __m128i pixel2 = _mm_slli_si128(pixel0, 6);
-  const __m128i pixel3 = _mm_slli_si128(pixel0, 9);
+  const CGather3 gather;
   int i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 6));
     const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i * 6 + 16));
-    __m128i out = _mm_and_si128(_mm_srli_si128(a, 3), pixel0);
-    out = _mm_or_si128(out, _mm_and_si128(_mm_srli_si128(a, 6), pixel1));
-    out = _mm_or_si128(out, _mm_and_si128(_mm_or_si128(_mm_srli_si128(a, 9), _mm_slli_si128(b, 7)), pixel2));
-    out = _mm_or_si128(out, _mm_and_si128(_mm_slli_si128(b, 4), pixel3));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i * 3), out);
-    const int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(out, 8));
-    std::memcpy(dst + i * 3 + 8, &last, sizeof last);
+    gather.Store(_mm_or_si128(_mm_srli_si128(a, 3), _mm_slli_si128(b, 13)), _mm_srli_si128(b, 3),
+                 dst + i * 3);
   }
   for (; i < count; ++i) std::memcpy(dst + i * 3, src + (2 * i + 1) * 3, 3);
 }

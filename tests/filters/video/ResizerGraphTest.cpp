@@ -1,6 +1,7 @@
 // The resizer in Wine's filter graph between a test source and a test sink: the range and
 // delivery contract, the first-sample time, output geometry (letter box, keep-aspect, crop),
-// deinterlace, a size change that has not reached the connection, and the preview window.
+// deinterlace, a size change that has not reached the connection, the preview window, and
+// halved pictures keeping their bytes with the resize's exact-ratio shortcuts.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,10 +9,12 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "filters/video/IPPVideoResize.h"
+#include "filters/video/picture/PictureGeometry.h"
 #include "platform/resize/Resize.h"
 #include "tests/filters/video/ResizerTestKit.h"
 
@@ -69,6 +72,21 @@ protected:
         s.width = width;
         s.height = height;
         ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+    }
+
+    // Replaces the resizer made by class id with one made in this program, so that kernel
+    // choices made here are the ones it uses.
+    void UseResizerMadeHere()
+    {
+        HRESULT hr = S_OK;
+        CUnknown *object = CIPPVideoResize::CreateInstance(nullptr, &hr);
+        ASSERT_TRUE(object);
+        ComPtr<IBaseFilter> local;
+        ASSERT_EQ(S_OK, object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(local.GetAddressOf())));
+        ASSERT_EQ(S_OK, g->graph->RemoveFilter(g->resizer.Get()));
+        g->resizer = local;
+        ASSERT_EQ(S_OK, local.As(&g->config));
+        ASSERT_EQ(S_OK, g->graph->AddFilter(local.Get(), L"Vistrel"));
     }
 
     std::unique_ptr<CResizerGraph> g;
@@ -425,16 +443,7 @@ TEST_F(ResizerGraph, InputTypesItCannotWorkOnAreRefused)
 
 TEST_F(ResizerGraph, WithoutResizeCodeForTheProcessorItRefusesToStream)
 {
-    // The filter made in this program, so the kernel selection below is the one it uses.
-    HRESULT hr = S_OK;
-    CUnknown *object = CIPPVideoResize::CreateInstance(nullptr, &hr);
-    ASSERT_TRUE(object);
-    ComPtr<IBaseFilter> local;
-    ASSERT_EQ(S_OK, object->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void **>(local.GetAddressOf())));
-    ASSERT_EQ(S_OK, g->graph->RemoveFilter(g->resizer.Get()));
-    g->resizer = local;
-    ASSERT_EQ(S_OK, local.As(&g->config));
-    ASSERT_EQ(S_OK, g->graph->AddFilter(local.Get(), L"Vistrel"));
+    UseResizerMadeHere();
     const int w = 32, h = 16;
     SetIdentity();
     ASSERT_EQ(S_OK, g->Connect(MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame), {Frame(0, Numbered(w, h, 0))}));
@@ -450,6 +459,52 @@ TEST_F(ResizerGraph, WithoutResizeCodeForTheProcessorItRefusesToStream)
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(EC_COMPLETE, events.back().code);
     EXPECT_EQ(1u, g->sink->Samples().size());
+}
+
+// Noise, so that every rounding of every sample shows.
+std::vector<BYTE> NoisePicture(int width, int height, uint32_t seed)
+{
+    std::vector<BYTE> bits(size_t(DibRowBytes(width, 24)) * size_t(height));
+    for (BYTE &b : bits) {
+        seed = seed * 1664525u + 1013904223u;
+        b = BYTE(seed >> 24);
+    }
+    return bits;
+}
+
+TEST_F(ResizerGraph, HalvedPicturesKeepTheGeneralPassesBytesInEveryMode)
+{
+    UseResizerMadeHere();
+    const int w = 640, h = 480;
+    CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
+    const std::vector<TestFrame> frames = {Frame(0, NoisePicture(w, h, 1))};
+    bool connected = false;
+    for (int mode = 0; mode < kv::kInterpolationCount; ++mode) {
+        SCOPED_TRACE(kv::kInterpolationTable[mode].name);
+        ResizeSettings s = DefaultResizeSettings();
+        s.keepAspect = s.letterBox = 0;
+        s.width = w / 2;
+        s.height = h / 2;
+        s.interpolation = mode;
+        ASSERT_EQ(S_OK, ApplySettings(g->config.Get(), s));
+        std::vector<BYTE> pictures[2];
+        for (bool shortcuts : {false, true}) {
+            kv::ResizeUseShortcuts(shortcuts);
+            ASSERT_EQ(S_OK, connected ? g->ReplaceSource(mt, frames) : g->Connect(mt, frames));
+            connected = true;
+            std::vector<ResizerEvent> events = g->RunToCompletion();
+            ASSERT_FALSE(events.empty());
+            ASSERT_EQ(EC_COMPLETE, events.back().code);
+            std::vector<ReceivedSample> got = g->sink->Samples();
+            ASSERT_FALSE(got.empty());
+            ASSERT_EQ(long(DibRowBytes(w / 2, 24)) * (h / 2), got.back().length);
+            pictures[shortcuts] = got.back().data;
+        }
+        kv::ResizeUseShortcuts(true);
+        EXPECT_TRUE(pictures[0] == pictures[1]);
+        // The picture is a resize of the source, not the source's bytes cut short.
+        EXPECT_FALSE(std::equal(pictures[1].begin(), pictures[1].end(), frames[0].data.begin()));
+    }
 }
 
 LRESULT CALLBACK PlainWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }

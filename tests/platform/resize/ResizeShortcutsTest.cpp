@@ -41,14 +41,7 @@ TEST(ResizeShortcuts, ExactHalvingAndDoublingHaveTheShortcutsWeights) {
   EXPECT_FALSE(resize::WeightsNonNegative(BuildFilterBank(AxisFilter::Cubic, 64, 128, 2.0)));
 }
 
-struct ShortcutCase {
-  int srcW, srcH, padding;
-  ResizeRect region;
-  int dstW, dstH;
-  double fx, fy;
-};
-
-const ShortcutCase kCases[] = {
+const ResizeCase kCases[] = {
     {640, 480, 0, {0, 0, 640, 480}, 320, 240, 0.5, 0.5},
     {320, 240, 0, {0, 0, 320, 240}, 640, 480, 2.0, 2.0},
     {71, 39, 5, {3, 4, 67, 33}, 33, 16, 0.5, 0.5},       // odd region: last column and row unread
@@ -62,7 +55,7 @@ TEST(ResizeShortcuts, PicturesKeepTheGeneralPassesBytesInEveryModeAndVariant) {
   unsigned seed = 7;
   for (ResizeVariant variant : RunnableVariants()) {
     CVariantScope scope(variant);
-    for (const ShortcutCase& k : kCases) {
+    for (const ResizeCase& k : kCases) {
       for (int channels : {3, 4}) {
         const Picture src = NoisePicture(k.srcW, k.srcH, channels, k.padding, seed++);
         for (uint32_t mode : AllModes()) {

@@ -43,6 +43,14 @@ inline ResizeStatus ResizeAny(const Picture& src, ResizeRect region, Picture& ds
             fx, fy, mode);
 }
 
+// A source picture (with row padding), the region read and the destination made of it.
+struct ResizeCase {
+  int srcW, srcH, padding;
+  ResizeRect region;
+  int dstW, dstH;
+  double fx, fy;
+};
+
 inline ResizeRect Whole(const Picture& p) { return ResizeRect{0, 0, p.width, p.height}; }
 
 inline std::string ModeName(uint32_t mode) {

@@ -7,14 +7,7 @@ namespace kv {
 namespace test {
 namespace {
 
-struct VariantCase {
-  int srcW, srcH, padding;
-  ResizeRect region;
-  int dstW, dstH;
-  double fx, fy;
-};
-
-const VariantCase kCases[] = {
+const ResizeCase kCases[] = {
     {64, 48, 0, {0, 0, 64, 48}, 32, 24, 0.5, 0.5},
     {33, 21, 3, {2, 1, 30, 19}, 97, 61, 97.0 / 30.0, 61.0 / 19.0},
     {160, 90, 1, {5, 7, 150, 80}, 100, 53, 100.0 / 150.0, 53.0 / 80.0},
@@ -31,7 +24,7 @@ TEST(ResizeVariants, EverySimdMemberMatchesPortableByteForByte) {
   const std::vector<ResizeVariant> variants = RunnableVariants();
   if (variants.size() < 2) GTEST_SKIP() << "no SIMD member runs on this processor";
   unsigned seed = 1;
-  for (const VariantCase& k : kCases) {
+  for (const ResizeCase& k : kCases) {
     for (int channels : {3, 4}) {
       const Picture src = NoisePicture(k.srcW, k.srcH, channels, k.padding, seed++);
       for (uint32_t mode : AllModes()) {
