@@ -12,8 +12,8 @@ namespace resize {
 
 // Destination samples [begin, end) of one row across: out[i * C + c] = round(sum_k
 // row[(first[i] + k) * C + c] * weights[i * taps + k] / 2^8), saturated to int16. row may be
-// indexed before its pointer (first[i] < 0); it is read up to 4 bytes past the last tap. For
-// C == 3 out is written one int16 past sample end - 1.
+// indexed before its pointer (first[i] < 0); it is read up to 2 bytes past the last tap's
+// pixel. For C == 3 out is written one int16 past sample end - 1.
 using HorizontalFn = void (*)(const uint8_t* row, const FilterBank& bank, int begin, int end,
                               int16_t* out);
 
