@@ -33,7 +33,8 @@ bool UseFourTap(const Vp6Encoder* e, const Vp6BlockPosition& block, Vp6Vector v,
     return false;
   if (e->filterMode == 1)
     return true;
-  if (e->maxVectorExponent != 0) {
+  // Decoders apply the length limit for every code, 0 included (a limit of 2).
+  {
     const int limit = 2 << e->maxVectorExponent;
     if (v.x > limit || v.x < -limit || v.y > limit || v.y < -limit)
       return false;
@@ -112,7 +113,7 @@ void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockP
   }
   const uint8_t* b = a + (fx ? (v.x < 0 ? -1 : 1) : 0) + (fy ? (v.y < 0 ? -stride : stride) : 0);
   const int scale = block.luma ? 2 : 1;
-  const bool fourTap = e->deblockingMode && UseFourTap(e, block, v, e->deblockingMode ? a : source, stride);
+  const bool fourTap = UseFourTap(e, block, v, source, block.stride);
   Vp6PredictBlock(a, b, prediction, stride, fx * scale, fy * scale, fourTap ? 1 : 0, e->filterSelection);
 }
 

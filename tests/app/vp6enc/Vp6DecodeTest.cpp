@@ -49,6 +49,140 @@ Vp6FrameScript Key(int q)
     return s;
 }
 
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t c)
+{
+    uint32_t x = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return x;
+}
+
+// Every macroblock takes a mode from `modes` and, for new vectors, a vector within
+// +-range quarter pixels, both drawn from (seed, row, col).
+std::function<Vp6MacroblockScript(int, int)> RandomModes(std::vector<uint8_t> modes, int range, uint32_t seed)
+{
+    return [modes, range, seed](int row, int col) {
+        Vp6MacroblockScript m;
+        const uint32_t h = Mix(seed, uint32_t(row), uint32_t(col));
+        m.mode = modes[h % modes.size()];
+        auto vector = [&](uint32_t salt) {
+            const uint32_t v = Mix(seed + salt, uint32_t(row) * 31 + 7, uint32_t(col) * 17 + 3);
+            return Vp6Vector{int8_t(int(v % uint32_t(2 * range + 1)) - range),
+                             int8_t(int((v >> 12) % uint32_t(2 * range + 1)) - range)};
+        };
+        m.vector = vector(1);
+        static const uint8_t blockModes[4] = {Vp6InterNoVector, Vp6InterDelta, Vp6InterNearest, Vp6InterNear};
+        for (int b = 0; b < 4; ++b) {
+            m.blockModes[b] = blockModes[Mix(seed + 11, h, uint32_t(b)) % 4];
+            m.blockVectors[b] = vector(100 + uint32_t(b));
+        }
+        return m;
+    };
+}
+
+const std::vector<uint8_t> kAllModes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+
+Vp6FrameScript Inter(int q, std::vector<uint8_t> modes, int range, uint32_t seed)
+{
+    Vp6FrameScript s;
+    s.quantIndex = q;
+    s.macroblock = RandomModes(modes, range, seed);
+    return s;
+}
+
+std::vector<Vp6Picture> Moving(int w, int h, int count, int dx, int dy)
+{
+    std::vector<Vp6Picture> pictures;
+    for (int i = 0; i < count; ++i)
+        pictures.push_back(MakeMovingPicture(w, h, i, dx, dy, uint32_t(i + 1)));
+    return pictures;
+}
+
+TEST(Vp6Decode, AllMacroblockModesInEveryProfile)
+{
+    const std::vector<Vp6Picture> pictures = Moving(96, 64, 6, 2, 1);
+    for (Vp6Profile profile : {Vp6Profile::VP60, Vp6Profile::VP61, Vp6Profile::VP62}) {
+        SCOPED_TRACE(int(profile));
+        CVp6ScriptedEncoder encoder(profile, 96, 64);
+        std::vector<Vp6FrameScript> scripts = {Key(30)};
+        for (uint32_t f = 1; f < 6; ++f) {
+            scripts.push_back(Inter(int(10 * f), kAllModes, 24, f));
+            scripts.back().goldenRefresh = f == 3;
+        }
+        ExpectBitExact(encoder, scripts, pictures);
+    }
+}
+
+// Inter frames at one quantiser with the given header parameters.
+std::vector<Vp6FrameScript> InterSequence(int q, int frames, uint32_t seed, const Vp6FrameScript &header)
+{
+    std::vector<Vp6FrameScript> scripts = {Key(q)};
+    scripts[0].filterMode = header.filterMode;
+    scripts[0].varianceThreshold = header.varianceThreshold;
+    scripts[0].maxVectorExponent = header.maxVectorExponent;
+    scripts[0].filterSelection = header.filterSelection;
+    for (int f = 1; f < frames; ++f) {
+        Vp6FrameScript s = header;
+        s.key = false;
+        s.quantIndex = q;
+        s.macroblock = RandomModes(kAllModes, 40, seed + uint32_t(f));
+        s.goldenRefresh = f == 2;
+        scripts.push_back(s);
+    }
+    return scripts;
+}
+
+TEST(Vp6Decode, InterFramesAtQuantisers0_20_40_63)
+{
+    const std::vector<Vp6Picture> pictures = Moving(64, 64, 4, -3, 2);
+    for (Vp6Profile profile : {Vp6Profile::VP60, Vp6Profile::VP62})
+        for (int q : {0, 20, 40, 63}) {
+            SCOPED_TRACE(q);
+            CVp6ScriptedEncoder encoder(profile, 64, 64);
+            ExpectBitExact(encoder, InterSequence(q, 4, uint32_t(q), Vp6FrameScript()), pictures);
+        }
+}
+
+struct FilterCase {
+    Vp6Profile profile;
+    int deblockingMode;
+    int filterMode;
+    int varianceThreshold;
+    int maxVectorExponent;
+    int filterSelection;
+};
+
+TEST(Vp6Decode, PredictionFiltersAndLoopFilter)
+{
+    const FilterCase cases[] = {
+        {Vp6Profile::VP62, 0, 0, 0, 0, 0},     // no loop filter, bilinear
+        {Vp6Profile::VP62, 2, 0, 0, 0, 5},     // loop filter, bilinear
+        {Vp6Profile::VP62, 1, 1, 0, 0, 0},     // loop filter mode 1, bicubic, first set
+        {Vp6Profile::VP62, 2, 1, 0, 0, 15},    // bicubic, last selectable set
+        {Vp6Profile::VP62, 2, 2, 0, 3, 9},     // adaptive, long vectors bilinear, threshold 0
+        {Vp6Profile::VP62, 2, 2, 31, 0, 12},   // adaptive by variance
+        {Vp6Profile::VP62, 2, 2, 6, 2, 3},
+        {Vp6Profile::VP61, 2, 2, 64, 3, 16},   // the older version's fixed set and scaled threshold
+        {Vp6Profile::VP61, 2, 1, 32, 0, 16},
+        {Vp6Profile::VP61, 0, 0, 0, 0, 16},
+    };
+    const std::vector<Vp6Picture> pictures = Moving(96, 64, 5, 3, -2);
+    for (const FilterCase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "deblock " << c.deblockingMode << " filter " << c.filterMode << " threshold "
+                                          << c.varianceThreshold << " exponent " << c.maxVectorExponent << " set "
+                                          << c.filterSelection);
+        Vp6FrameScript header;
+        header.deblockingMode = c.deblockingMode;
+        header.filterMode = c.filterMode;
+        header.varianceThreshold = c.varianceThreshold;
+        header.maxVectorExponent = c.maxVectorExponent;
+        header.filterSelection = c.filterSelection;
+        CVp6ScriptedEncoder encoder(c.profile, 96, 64);
+        ExpectBitExact(encoder, InterSequence(20, 5, 77, header), pictures);
+    }
+}
+
 TEST(Vp6Decode, KeyFramesAtEveryQuantiserStepDecodeExactly)
 {
     const std::vector<Vp6Picture> pictures = {MakeMovingPicture(64, 48, 0, 0, 0, 1)};
