@@ -101,7 +101,6 @@ void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockP
   const int fy = v.y & mask;
   int32_t stride = block.stride;
   const uint8_t* a = PlaneOf(ReferenceFrame(e, reference), block.plane) + block.offset + wy * stride + wx;
-  const uint8_t* source = a;
   uint8_t area[12 * 16];
   if (e->deblockingMode) {
     a = BuildFilteredArea(e, a, stride, wx, wy, area);
@@ -113,7 +112,8 @@ void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockP
   }
   const uint8_t* b = a + (fx ? (v.x < 0 ? -1 : 1) : 0) + (fy ? (v.y < 0 ? -stride : stride) : 0);
   const int scale = block.luma ? 2 : 1;
-  const bool fourTap = UseFourTap(e, block, v, source, block.stride);
+  // The variance that picks the filter is taken from the edge-filtered area, as decoders do.
+  const bool fourTap = UseFourTap(e, block, v, a, stride);
   Vp6PredictBlock(a, b, prediction, stride, fx * scale, fy * scale, fourTap ? 1 : 0, e->filterSelection);
 }
 

@@ -2,6 +2,8 @@
 // reconstruction frame by frame.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/vp6enc/Vp6Tables.h"
 #include "tests/app/vp6enc/Vp6ScriptedEncoder.h"
 #include "tests/support/TestScratch.h"
@@ -180,6 +182,108 @@ TEST(Vp6Decode, PredictionFiltersAndLoopFilter)
         header.filterSelection = c.filterSelection;
         CVp6ScriptedEncoder encoder(c.profile, 96, 64);
         ExpectBitExact(encoder, InterSequence(20, 5, 77, header), pictures);
+    }
+}
+
+TEST(Vp6Decode, HuffmanTokensWithBlockRuns)
+{
+    // Flat pictures give long runs of blocks with a zero DC or an immediate end of block.
+    std::vector<Vp6Picture> pictures = Moving(128, 96, 4, 1, 1);
+    Vp6Picture flat(128, 96);
+    std::fill(flat.y.begin(), flat.y.end(), 128);
+    std::fill(flat.u.begin(), flat.u.end(), 128);
+    std::fill(flat.v.begin(), flat.v.end(), 128);
+    pictures.insert(pictures.begin() + 2, flat);
+    CVp6ScriptedEncoder encoder(Vp6Profile::VP60, 128, 96);
+    std::vector<Vp6FrameScript> scripts = InterSequence(30, 5, 5, Vp6FrameScript());
+    for (Vp6FrameScript &s : scripts)
+        s.useHuffman = true;
+    scripts.push_back(Key(10));
+    scripts.back().useHuffman = true;
+    pictures.push_back(flat);
+    ExpectBitExact(encoder, scripts, pictures);
+}
+
+TEST(Vp6Decode, TwoPartitionsInTheAdvancedProfile)
+{
+    const std::vector<Vp6Picture> pictures = Moving(80, 48, 4, -1, 2);
+    for (Vp6Profile profile : {Vp6Profile::VP61, Vp6Profile::VP62}) {
+        CVp6ScriptedEncoder encoder(profile, 80, 48, true);
+        Vp6FrameScript header;
+        header.deblockingMode = 2;
+        header.filterMode = 1;
+        header.filterSelection = profile == Vp6Profile::VP62 ? 7 : 16;
+        ExpectBitExact(encoder, InterSequence(25, 4, 9, header), pictures);
+    }
+}
+
+TEST(Vp6Decode, ErrorResilientStreamsWithLaterKeyFrames)
+{
+    const std::vector<Vp6Picture> pictures = Moving(96, 48, 7, 2, 2);
+    for (Vp6Profile profile : {Vp6Profile::VP60, Vp6Profile::VP62}) {
+        CVp6ScriptedEncoder encoder(profile, 96, 48, false, true);
+        std::vector<Vp6FrameScript> scripts = InterSequence(28, 4, 21, Vp6FrameScript());
+        scripts.push_back(Key(35));
+        scripts.push_back(Inter(35, kAllModes, 30, 99));
+        scripts.push_back(Key(12));
+        ExpectBitExact(encoder, scripts, pictures);
+    }
+}
+
+TEST(Vp6Decode, CoefficientReorderOnInterAndKeyFrames)
+{
+    // Reverses the scan groups of the middle positions.
+    uint8_t reorder[64];
+    for (int i = 0; i < 64; ++i)
+        reorder[i] = Vp6DefaultScanReorder[i];
+    for (int i = 1; i < 64; ++i)
+        reorder[i] = uint8_t(i < 20 ? 15 - Vp6DefaultScanReorder[i] : Vp6DefaultScanReorder[i]);
+    uint8_t other[64];
+    for (int i = 0; i < 64; ++i)
+        other[i] = uint8_t(i == 0 ? 0 : (i * 7) % 16);
+    const std::vector<Vp6Picture> pictures = Moving(64, 48, 6, 1, -1);
+    for (Vp6Profile profile : {Vp6Profile::VP60, Vp6Profile::VP62}) {
+        CVp6ScriptedEncoder encoder(profile, 64, 48);
+        std::vector<Vp6FrameScript> scripts = InterSequence(15, 4, 3, Vp6FrameScript());
+        scripts[1].reorder = reorder;
+        scripts[3].reorder = other;
+        scripts.push_back(Key(15));  // back to the default order
+        scripts.push_back(Key(15));
+        scripts.back().reorder = other;
+        ExpectBitExact(encoder, scripts, pictures);
+    }
+}
+
+TEST(Vp6Decode, ModelUpdatesAreSentAndFollowed)
+{
+    const std::vector<Vp6Picture> pictures = Moving(320, 192, 6, 4, 0);
+    CVp6ScriptedEncoder encoder(Vp6Profile::VP62, 320, 192);
+    // Few modes and small, repeated vectors make the default models poor enough to update.
+    std::vector<Vp6FrameScript> scripts = {Key(20)};
+    for (uint32_t f = 1; f < 6; ++f)
+        scripts.push_back(Inter(20, {Vp6InterDelta, Vp6InterDelta, Vp6GoldenNoVector, Vp6InterNearest}, 3, f));
+    ExpectBitExact(encoder, scripts, pictures);
+    const Vp6Encoder &e = encoder.Encoder();
+    EXPECT_NE(0, std::memcmp(e.modeStats, Vp6DefaultModeStats, sizeof(e.modeStats)));
+    EXPECT_NE(0, std::memcmp(e.vectorShortTree, Vp6DefaultVectorShortTree, sizeof(e.vectorShortTree)));
+    EXPECT_NE(0, std::memcmp(e.runProbs, Vp6DefaultRunProbs, sizeof(e.runProbs)));
+}
+
+TEST(Vp6Decode, FfmpegTestPatternThroughEveryProfile)
+{
+    const CScratchDir scratch = ScratchForCurrentTest();
+    const std::vector<Vp6Picture> pictures = MakeFfmpegPictures(160, 96, 5, scratch.Path());
+    ASSERT_EQ(pictures.size(), 5u);
+    for (Vp6Profile profile : {Vp6Profile::VP60, Vp6Profile::VP61, Vp6Profile::VP62}) {
+        SCOPED_TRACE(int(profile));
+        Vp6FrameScript header;
+        header.deblockingMode = profile == Vp6Profile::VP60 ? 0 : 2;
+        header.filterMode = profile == Vp6Profile::VP60 ? 0 : 2;
+        header.varianceThreshold = profile == Vp6Profile::VP62 ? 31 : 64;
+        header.maxVectorExponent = 3;
+        header.filterSelection = profile == Vp6Profile::VP62 ? 10 : 16;
+        CVp6ScriptedEncoder encoder(profile, 160, 96);
+        ExpectBitExact(encoder, InterSequence(32, 5, 41, header), pictures);
     }
 }
 
