@@ -287,6 +287,156 @@ TEST(Vp6Decode, FfmpegTestPatternThroughEveryProfile)
     }
 }
 
+TEST(Vp6Decode, KeyFrameOf2080CodedRowsDecodes)
+{
+    // 130 macroblock rows: more than a bool-coded dimension byte can carry unchanged.
+    const std::vector<Vp6Picture> pictures = Moving(32, 2080, 3, 1, 3);
+    for (Vp6Profile profile : {Vp6Profile::VP60, Vp6Profile::VP62}) {
+        CVp6ScriptedEncoder encoder(profile, 32, 2080);
+        std::vector<Vp6FrameScript> scripts = {Key(40), Inter(40, kAllModes, 20, 3)};
+        ExpectBitExact(encoder, scripts, pictures);
+    }
+}
+
+TEST(Vp6Decode, DisplayedSizeCropsThePicture)
+{
+    Vp6Picture source = MakeMovingPicture(96, 64, 0, 0, 0, 5);
+    CVp6ScriptedEncoder encoder(Vp6Profile::VP62, 96, 64);
+    encoder.SetDisplaySize(90, 52);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(encoder.CodeFrame(Key(24), source, &bytes));
+    const Vp6Picture full = encoder.Reconstruction();
+    Vp6Picture cropped(90, 52);
+    for (int y = 0; y < 52; ++y)
+        for (int x = 0; x < 90; ++x)
+            cropped.y[size_t(y) * 90 + x] = full.y[size_t(y) * 96 + x];
+    for (int y = 0; y < 26; ++y)
+        for (int x = 0; x < 45; ++x) {
+            cropped.u[size_t(y) * 45 + x] = full.u[size_t(y) * 48 + x];
+            cropped.v[size_t(y) * 45 + x] = full.v[size_t(y) * 48 + x];
+        }
+    const CScratchDir scratch = ScratchForCurrentTest();
+    const std::string flv = scratch.File("crop.flv");
+    Vp6FlvFrame frame;
+    frame.bytes = bytes;
+    frame.key = true;
+    ASSERT_TRUE(WriteVp6Flv(flv, {frame}, 90, 52));
+    std::vector<Vp6Picture> decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeVp6Flv(flv, 90, 52, &decoded, &error)) << error;
+    ASSERT_EQ(decoded.size(), 1u);
+    EXPECT_EQ(DescribeDifference(decoded[0], cropped), "");
+}
+
+TEST(Vp6Decode, AlphaPlaneTravelsAsASecondStream)
+{
+    const std::vector<Vp6Picture> colour = Moving(64, 48, 3, 2, 0);
+    std::vector<Vp6Picture> alpha;
+    for (int i = 0; i < 3; ++i) {
+        Vp6Picture a(64, 48);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                a.y[size_t(y) * 64 + x] = uint8_t(x * 4 + y + i * 9);
+        std::fill(a.u.begin(), a.u.end(), 128);
+        std::fill(a.v.begin(), a.v.end(), 128);
+        alpha.push_back(a);
+    }
+    CVp6ScriptedEncoder colourEncoder(Vp6Profile::VP62, 64, 48);
+    CVp6ScriptedEncoder alphaEncoder(Vp6Profile::VP62, 64, 48);
+    std::vector<Vp6FlvFrame> frames;
+    std::vector<std::vector<uint8_t>> alphaFrames;
+    std::vector<Vp6Picture> expected;
+    for (int i = 0; i < 3; ++i) {
+        const Vp6FrameScript script = i == 0 ? Key(20) : Inter(20, kAllModes, 12, uint32_t(i));
+        Vp6FlvFrame frame;
+        frame.key = script.key;
+        std::vector<uint8_t> alphaBytes;
+        ASSERT_TRUE(colourEncoder.CodeFrame(script, colour[size_t(i)], &frame.bytes));
+        ASSERT_TRUE(alphaEncoder.CodeFrame(script, alpha[size_t(i)], &alphaBytes));
+        frames.push_back(frame);
+        alphaFrames.push_back(alphaBytes);
+        Vp6Picture both = colourEncoder.Reconstruction();
+        both.y = alphaEncoder.Reconstruction().y;
+        expected.push_back(both);
+    }
+    const CScratchDir scratch = ScratchForCurrentTest();
+    const std::string flv = scratch.File("alpha.flv");
+    ASSERT_TRUE(WriteVp6Flv(flv, frames, 64, 48, &alphaFrames));
+    std::vector<Vp6Picture> decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeVp6Flv(flv, 64, 48, &decoded, &error, true)) << error;
+    ASSERT_EQ(decoded.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(DescribeDifference(decoded[i], expected[i]), "") << "frame " << i;
+}
+
+TEST(Vp6Decode, FrameThatDoesNotFitFailsWithoutWritingPastTheBuffer)
+{
+    const std::vector<Vp6Picture> pictures = Moving(64, 48, 2, 3, 1);
+    for (Vp6Profile profile : {Vp6Profile::VP60, Vp6Profile::VP62}) {
+        for (bool huffman : {false, true}) {
+            if (huffman && profile != Vp6Profile::VP60)
+                continue;
+            std::vector<Vp6FrameScript> scripts = {Key(63), Inter(63, kAllModes, 30, 8)};
+            for (Vp6FrameScript &s : scripts)
+                s.useHuffman = huffman;
+            CVp6ScriptedEncoder reference(profile, 64, 48);
+            std::vector<std::vector<uint8_t>> full(2);
+            for (size_t i = 0; i < 2; ++i)
+                ASSERT_TRUE(reference.CodeFrame(scripts[i], pictures[i], &full[i]));
+            for (size_t i = 0; i < 2; ++i) {
+                const uint32_t size = uint32_t(full[i].size());
+                for (uint32_t capacity : {0u, 1u, 3u, 6u, size / 2, size - 5, size - 1, size}) {
+                    SCOPED_TRACE(::testing::Message() << "frame " << i << " capacity " << capacity << " of " << size);
+                    CVp6ScriptedEncoder encoder(profile, 64, 48);
+                    std::vector<uint8_t> bytes;
+                    if (i == 1) {
+                        ASSERT_TRUE(encoder.CodeFrame(scripts[0], pictures[0], &bytes));
+                    }
+                    EXPECT_EQ(encoder.CodeFrame(scripts[i], pictures[i], &bytes, capacity), capacity == size);
+                    EXPECT_TRUE(encoder.BufferIntact());
+                    if (capacity == size) {
+                        EXPECT_EQ(bytes, full[i]);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Vp6Decode, EveryLumaAndChromaFraction)
+{
+    // 64 macroblocks, each with a new vector whose eighth-pixel chroma fraction pair is its
+    // own (the luma quarter-pixel pairs repeat four times over), positive and negative.
+    const std::vector<Vp6Picture> pictures = Moving(128, 128, 3, 1, 1);
+    const FilterCase cases[] = {
+        {Vp6Profile::VP60, 0, 0, 0, 0, 0},
+        {Vp6Profile::VP62, 0, 0, 0, 0, 0},
+        {Vp6Profile::VP62, 2, 1, 0, 7, 4},
+        {Vp6Profile::VP61, 2, 1, 0, 7, 16},
+    };
+    for (const FilterCase &c : cases) {
+        for (int sign : {1, -1}) {
+            SCOPED_TRACE(::testing::Message() << "profile " << int(c.profile) << " filter " << c.filterMode << " sign " << sign);
+            Vp6FrameScript header;
+            header.deblockingMode = c.deblockingMode;
+            header.filterMode = c.filterMode;
+            header.maxVectorExponent = c.maxVectorExponent;
+            header.filterSelection = c.filterSelection;
+            std::vector<Vp6FrameScript> scripts = InterSequence(16, 3, 1, header);
+            for (size_t f = 1; f < scripts.size(); ++f)
+                scripts[f].macroblock = [sign, f](int row, int col) {
+                    Vp6MacroblockScript m;
+                    m.mode = f == 1 ? Vp6InterDelta : Vp6GoldenDelta;
+                    m.vector = {int8_t(sign * (col + 8 * int(f))), int8_t(sign * (row + 8))};
+                    return m;
+                };
+            CVp6ScriptedEncoder encoder(c.profile, 128, 128);
+            ExpectBitExact(encoder, scripts, pictures);
+        }
+    }
+}
+
 TEST(Vp6Decode, KeyFramesAtEveryQuantiserStepDecodeExactly)
 {
     const std::vector<Vp6Picture> pictures = {MakeMovingPicture(64, 48, 0, 0, 0, 1)};

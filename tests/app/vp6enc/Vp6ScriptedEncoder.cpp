@@ -26,6 +26,12 @@ CVp6ScriptedEncoder::CVp6ScriptedEncoder(Vp6Profile profile, int width, int heig
     e.displayCols = width >> 4;
 }
 
+void CVp6ScriptedEncoder::SetDisplaySize(int width, int height)
+{
+    m_encoder.displayRows = height >> 4;
+    m_encoder.displayCols = width >> 4;
+}
+
 CVp6ScriptedEncoder::~CVp6ScriptedEncoder()
 {
     Vp6FreeEncoderBuffers(&m_encoder);
@@ -127,9 +133,13 @@ bool CVp6ScriptedEncoder::CodeFrame(const Vp6FrameScript &script, const Vp6Pictu
 
     PlanMacroblocks(script);
     Vp6CodeFrameMacroblocks(&e);
-    bytes->assign(capacity, 0);
+    const size_t guard = 64;
+    bytes->assign(capacity + guard, 0xA5);
     uint32_t size = 0;
-    if (Vp6PackBitstream(&e, bytes->data(), capacity, &size) != 0) {
+    const int packed = Vp6PackBitstream(&e, bytes->data(), capacity, &size);
+    for (size_t i = capacity; i < bytes->size(); ++i)
+        m_bufferIntact = m_bufferIntact && (*bytes)[i] == 0xA5;
+    if (packed != 0) {
         bytes->clear();
         return false;
     }

@@ -41,23 +41,28 @@ class CVp6ScriptedEncoder {
 public:
     CVp6ScriptedEncoder(Vp6Profile profile, int width, int height, bool separatePartitions = false,
                         bool errorResilient = false);
+    // The displayed size written in key frames, when smaller than the coded size.
+    void SetDisplaySize(int width, int height);
     ~CVp6ScriptedEncoder();
     CVp6ScriptedEncoder(const CVp6ScriptedEncoder &) = delete;
     CVp6ScriptedEncoder &operator=(const CVp6ScriptedEncoder &) = delete;
 
     bool Ok() const { return m_ok; }
-    // Codes one frame into at most `capacity` bytes; false when it does not fit.
+    // Codes one frame into at most `capacity` bytes; false when it does not fit. Bytes past
+    // `capacity` are watched: BufferIntact() turns false if anything was written there.
     bool CodeFrame(const Vp6FrameScript &script, const Vp6Picture &source, std::vector<uint8_t> *bytes,
                    uint32_t capacity = 1u << 22);
     // The last reconstructed frame (what a decoder must show).
     Vp6Picture Reconstruction() const;
     Vp6Encoder &Encoder() { return m_encoder; }
+    bool BufferIntact() const { return m_bufferIntact; }
 
 private:
     void PlanMacroblocks(const Vp6FrameScript &script);
 
     Vp6Encoder m_encoder{};
     bool m_ok = false;
+    bool m_bufferIntact = true;
 };
 
 }  // namespace kvtest

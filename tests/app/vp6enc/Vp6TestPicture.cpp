@@ -130,8 +130,8 @@ bool DecodeVp6Flv(const std::string &path, int width, int height, std::vector<Vp
     pictures->clear();
     const std::string out = path + ".yuv";
     std::remove(out.c_str());
-    HostCommandResult r = RunHostCommand({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "flv", "-i", path, "-f",
-                                          "rawvideo", "-pix_fmt", alpha ? "yuva420p" : "yuv420p", out});
+    HostCommandResult r = RunHostCommand({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "flv", "-i", path, "-vsync",
+                                          "passthrough", "-f", "rawvideo", "-pix_fmt", alpha ? "yuva420p" : "yuv420p", out});
     *error = r.error + r.output;
     std::vector<uint8_t> data;
     if (!r.started || r.exitCode != 0 || !ReadFile(out, &data))
