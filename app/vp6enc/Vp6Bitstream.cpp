@@ -34,13 +34,14 @@ void WriteFilterFields(Vp6Encoder* e, Vp6BoolCoder* coder)
   e->lastFilterSelection = e->filterSelection;
 }
 
-// Bytes ahead of partition 1: the raw header bits, then on key frames the four dimension
-// bytes. The dimensions are written raw rather than as bool-coded literals: the two forms are
-// byte-identical while the coded rows stay below 128, and only the raw form decodes beyond.
-uint32_t RawHeaderBytes(const Vp6Encoder* e)
+// Bytes ahead of partition 1: the raw header bits, then, when the key-frame dimensions are
+// written raw, their four bytes.
+uint32_t RawHeaderBytes(const Vp6Encoder* e, bool rawDimensions)
 {
-  return (e->keyFrame ? 2 + 4 : 1) + (e->separatePartitions ? 2 : 0);
+  return (e->keyFrame ? 2 + (rawDimensions ? 4 : 0) : 1) + (e->separatePartitions ? 2 : 0);
 }
+
+int PackFrame(Vp6Encoder* e, uint8_t* out, uint32_t capacity, uint32_t* size, bool rawDimensions);
 
 }  // namespace
 
@@ -96,14 +97,43 @@ void Vp6WriteMacroblockHeader(Vp6Encoder* e, int row, int col)
   }
 }
 
+// A decoder reads the key-frame dimensions as the four bytes after the raw header. Coded as
+// bool literals from a fresh coder they come out as those very bytes only while the first of
+// them (the coded rows) is below 128 and no later carry reaches them; otherwise the frame is
+// packed again with the dimensions written raw and partition 1 starting after them.
 int Vp6PackBitstream(Vp6Encoder* e, uint8_t* out, uint32_t capacity, uint32_t* size)
 {
+  if (!e->keyFrame)
+    return PackFrame(e, out, capacity, size, false);
+  if (e->mbRows < 128) {
+    Vp6Encoder* saved = static_cast<Vp6Encoder*>(Vp6MemAlloc(sizeof(Vp6Encoder)));
+    if (!saved)
+      return -1;
+    std::memcpy(saved, e, sizeof(Vp6Encoder));
+    const uint32_t at = e->separatePartitions ? 4 : 2;
+    const uint8_t dims[4] = {static_cast<uint8_t>(e->mbRows), static_cast<uint8_t>(e->mbCols),
+                             static_cast<uint8_t>(e->displayRows), static_cast<uint8_t>(e->displayCols)};
+    const int result = PackFrame(e, out, capacity, size, false);
+    if (result != 0 || std::memcmp(out + at, dims, 4) == 0) {
+      Vp6MemFree(saved);
+      return result;
+    }
+    std::memcpy(e, saved, sizeof(Vp6Encoder));
+    Vp6MemFree(saved);
+  }
+  return PackFrame(e, out, capacity, size, true);
+}
+
+namespace {
+
+int PackFrame(Vp6Encoder* e, uint8_t* out, uint32_t capacity, uint32_t* size, bool rawDimensions)
+{
   *size = 0;
-  const uint32_t headerBytes = RawHeaderBytes(e);
+  const uint32_t headerBytes = RawHeaderBytes(e, rawDimensions);
   if (capacity < headerBytes)
     return -1;
   Vp6BitWriterStart(&e->headerWriter, out, headerBytes);
-  if (e->keyFrame) {
+  if (rawDimensions) {
     const uint32_t at = e->separatePartitions ? 4 : 2;
     out[at + 0] = static_cast<uint8_t>(e->mbRows);
     out[at + 1] = static_cast<uint8_t>(e->mbCols);
@@ -112,6 +142,12 @@ int Vp6PackBitstream(Vp6Encoder* e, uint8_t* out, uint32_t capacity, uint32_t* s
   }
   Vp6BoolStart(&e->coder1, out + headerBytes, capacity - headerBytes);
   e->coder1.countOnly = 0;
+  if (e->keyFrame && !rawDimensions) {
+    Vp6WriteLiteral(&e->coder1, static_cast<uint32_t>(e->mbRows), 8);
+    Vp6WriteLiteral(&e->coder1, static_cast<uint32_t>(e->mbCols), 8);
+    Vp6WriteLiteral(&e->coder1, static_cast<uint32_t>(e->displayRows), 8);
+    Vp6WriteLiteral(&e->coder1, static_cast<uint32_t>(e->displayCols), 8);
+  }
   Vp6BoolCoder* tokenCoder = &e->coder1;
   if (e->separatePartitions) {
     if (e->useHuffman)
@@ -168,3 +204,5 @@ int Vp6PackBitstream(Vp6Encoder* e, uint8_t* out, uint32_t capacity, uint32_t* s
   ++e->framesCoded;
   return 0;
 }
+
+}  // namespace

@@ -298,6 +298,27 @@ TEST(Vp6Decode, KeyFrameOf2080CodedRowsDecodes)
     }
 }
 
+// A decoder reads the four bytes after the raw header as coded and displayed rows and
+// columns, for small frames and tall ones alike.
+TEST(Vp6Decode, KeyFrameDimensionBytes)
+{
+    struct Case {
+        Vp6Profile profile;
+        int width, height;
+        size_t at;
+    } cases[] = {{Vp6Profile::VP62, 96, 64, 2}, {Vp6Profile::VP60, 96, 64, 4}, {Vp6Profile::VP62, 32, 2080, 2},
+                 {Vp6Profile::VP60, 32, 2048, 4}, {Vp6Profile::VP62, 48, 2032, 2}};
+    for (const Case &c : cases) {
+        CVp6ScriptedEncoder encoder(c.profile, c.width, c.height);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(encoder.CodeFrame(Key(30), MakeMovingPicture(c.width, c.height, 0, 0, 0, 3), &bytes));
+        const std::vector<uint8_t> dims(bytes.begin() + long(c.at), bytes.begin() + long(c.at) + 4);
+        EXPECT_EQ(dims, (std::vector<uint8_t>{uint8_t(c.height / 16), uint8_t(c.width / 16), uint8_t(c.height / 16),
+                                              uint8_t(c.width / 16)}))
+            << c.width << "x" << c.height;
+    }
+}
+
 TEST(Vp6Decode, DisplayedSizeCropsThePicture)
 {
     Vp6Picture source = MakeMovingPicture(96, 64, 0, 0, 0, 5);
