@@ -105,7 +105,9 @@ void Vp6PutBits(Vp6BitWriter* writer, uint32_t value, int bits)
 {
   writer->free -= bits;
   if (writer->free < 0) {
-    writer->acc |= value >> (-writer->free);
+    // A full word before a 32-bit field (free -32) takes none of its bits.
+    if (writer->free > -32)
+      writer->acc |= value >> (-writer->free);
     for (int shift = 24; shift >= 0; shift -= 8)
       PutByte(writer, writer->acc >> shift);
     writer->free += 32;

@@ -185,6 +185,14 @@ TEST(Vp6BitWriter, FieldsPackMostSignificantFirst)
     EXPECT_EQ(w.pos, 5u);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), (std::vector<uint8_t>{0xA5, 0xA5, 0xA5, 0x12, 0x34}));
 
+    // Whole words back to back.
+    Vp6BitWriterStart(&w, buffer, sizeof(buffer));
+    Vp6PutBits(&w, 0xDEADBEEFu, 32);
+    Vp6PutBits(&w, 0x01234567u, 32);
+    Vp6BitWriterFlush(&w);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + w.pos),
+              (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x23, 0x45, 0x67}));
+
     for (int used : {0, 8, 16, 24, 32, 1, 9}) {
         Vp6BitWriterStart(&w, buffer, sizeof(buffer));
         if (used)
