@@ -176,27 +176,13 @@ void Vp6WriteTokenHuffman(Vp6BitWriter* w, const Vp6TokenRecord& record, const V
 void Vp6WriteTokensHuffman(Vp6Encoder* e)
 {
   Vp6BuildHuffmanTables(e);
-  uint32_t n = 0;
-  for (int row = 0; row < e->mbRows; ++row)
-    for (int col = 0; col < e->mbCols; ++col) {
-      if (!e->keyFrame)
-        Vp6WriteMacroblockHeader(e, row, col);
-      for (int b = 0; b < 6; ++b) {
-        const int plane = b < 4 ? 0 : 1;
-        const Vp6TokenRecord& dc = e->tokens[n++];
-        Vp6WriteTokenHuffman(&e->tokenWriter, dc, e->dcCodes[plane], nullptr, 0);
-        uint32_t context = Vp6NextContext(dc.token);
-        int index = 1;
-        while (index < 64) {
-          const Vp6TokenRecord& record = e->tokens[n++];
-          const int band = Vp6CoeffBand[index] < 3 ? Vp6CoeffBand[index] : 3;
-          Vp6WriteTokenHuffman(&e->tokenWriter, record, e->acCodes[context][plane][band],
-                               e->runCodes[index < 6 ? 0 : 1], index);
-          if (record.token == Vp6EobToken)
-            break;
-          index += 1 + (record.token == Vp6ZeroToken ? static_cast<int>(record.extra) : 0);
-          context = Vp6NextContext(record.token);
-        }
-      }
+  Vp6WalkTokens(e, [e](const Vp6TokenRecord& record, int plane, uint32_t context, int index, uint32_t) {
+    if (index == 0) {
+      Vp6WriteTokenHuffman(&e->tokenWriter, record, e->dcCodes[plane], nullptr, 0);
+      return;
     }
+    const int band = Vp6CoeffBand[index] < 3 ? Vp6CoeffBand[index] : 3;
+    Vp6WriteTokenHuffman(&e->tokenWriter, record, e->acCodes[context][plane][band], e->runCodes[index < 6 ? 0 : 1],
+                         index);
+  });
 }

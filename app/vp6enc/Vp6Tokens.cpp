@@ -176,25 +176,15 @@ void Vp6WriteToken(Vp6BoolCoder* coder, const Vp6TokenRecord& record, const uint
       return;
     Vp6BoolEncode(coder, 1, T[1]);
     const uint32_t L = record.extra + 1;
-    if (L <= 4) {
-      Vp6BoolEncode(coder, 0, R[0]);
-      if (L <= 2) {
-        Vp6BoolEncode(coder, 0, R[1]);
-        Vp6BoolEncode(coder, L == 2, R[2]);
-      } else {
-        Vp6BoolEncode(coder, 1, R[1]);
-        Vp6BoolEncode(coder, L == 4, R[3]);
-      }
-    } else if (L <= 8) {
-      Vp6BoolEncode(coder, 1, R[0]);
-      Vp6BoolEncode(coder, 0, R[4]);
-      if (L <= 6) {
-        Vp6BoolEncode(coder, 0, R[5]);
-        Vp6BoolEncode(coder, L == 6, R[6]);
-      } else {
-        Vp6BoolEncode(coder, 1, R[5]);
-        Vp6BoolEncode(coder, L == 8, R[7]);
-      }
+    if (L <= 8) {
+      // Runs 1..4 below node 1, runs 5..8 below node 5; then the pair and the member.
+      const uint32_t r = (L - 1) & 3;
+      const int node = L <= 4 ? 1 : 5;
+      Vp6BoolEncode(coder, L > 4, R[0]);
+      if (L > 4)
+        Vp6BoolEncode(coder, 0, R[4]);
+      Vp6BoolEncode(coder, r >> 1, R[node]);
+      Vp6BoolEncode(coder, r & 1, R[node + 1 + (r >> 1)]);
     } else {
       Vp6BoolEncode(coder, 1, R[0]);
       Vp6BoolEncode(coder, 1, R[4]);
@@ -239,30 +229,15 @@ void Vp6WriteToken(Vp6BoolCoder* coder, const Vp6TokenRecord& record, const uint
 
 void Vp6WriteTokensBool(Vp6Encoder* e, Vp6BoolCoder* tokenCoder)
 {
-  uint32_t n = 0;
-  for (int row = 0; row < e->mbRows; ++row)
-    for (int col = 0; col < e->mbCols; ++col) {
-      if (!e->keyFrame)
-        Vp6WriteMacroblockHeader(e, row, col);
-      for (int b = 0; b < 6; ++b) {
-        const int plane = b < 4 ? 0 : 1;
-        const Vp6TokenRecord& dc = e->tokens[n++];
-        Vp6WriteToken(tokenCoder, dc, e->dcProbs[plane], e->dcContextProbs[plane][dc.leftDc + dc.aboveDc],
-                      nullptr, 0, false);
-        uint32_t context = Vp6NextContext(dc.token);
-        uint32_t previous = dc.token;
-        int index = 1;
-        while (index < 64) {
-          const Vp6TokenRecord& record = e->tokens[n++];
-          const uint8_t* probs = e->acProbs[plane][context][Vp6CoeffBand[index]];
-          Vp6WriteToken(tokenCoder, record, probs, probs, e->runProbs[index < 6 ? 0 : 1], index,
-                        index > 1 && previous == Vp6ZeroToken);
-          if (record.token == Vp6EobToken)
-            break;
-          index += 1 + (record.token == Vp6ZeroToken ? static_cast<int>(record.extra) : 0);
-          context = Vp6NextContext(record.token);
-          previous = record.token;
-        }
-      }
+  Vp6WalkTokens(e, [e, tokenCoder](const Vp6TokenRecord& record, int plane, uint32_t context, int index,
+                                   uint32_t previous) {
+    if (index == 0) {
+      Vp6WriteToken(tokenCoder, record, e->dcProbs[plane], e->dcContextProbs[plane][record.leftDc + record.aboveDc],
+                    nullptr, 0, false);
+      return;
     }
+    const uint8_t* probs = e->acProbs[plane][context][Vp6CoeffBand[index]];
+    Vp6WriteToken(tokenCoder, record, probs, probs, e->runProbs[index < 6 ? 0 : 1], index,
+                  index > 1 && previous == Vp6ZeroToken);
+  });
 }

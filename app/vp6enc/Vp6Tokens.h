@@ -1,7 +1,9 @@
 // Coefficient tokens: the tokeniser with its counts and Huffman block runs, the coefficient
 // model updates, and the bool-coded token writer.
 #pragma once
+#include "app/vp6enc/Vp6Bitstream.h"
 #include "app/vp6enc/Vp6Encoder.h"
+#include "app/vp6enc/Vp6Tables.h"
 
 enum Vp6Token : uint32_t {
   Vp6ZeroToken = 0,
@@ -47,6 +49,40 @@ void Vp6DeriveDcContextProbs(Vp6Encoder* e);
 void Vp6ResetCoeffModels(Vp6Encoder* e);  // the stream's first state
 void Vp6WriteCoeffModels(Vp6Encoder* e);  // picks the error-resilient forms itself
 
+// Walks the frame's token records in coding order: for every macroblock its header (inter
+// frames) and then each block's records, calling visit(record, plane, context, index,
+// previous token); index is the coefficient index the record starts at (0 for the DC).
+template <typename Visit>
+void Vp6WalkTokens(Vp6Encoder* e, Visit visit);
+
 void Vp6WriteToken(Vp6BoolCoder* coder, const Vp6TokenRecord& record, const uint8_t* valueProbs,
                    const uint8_t* treeProbs, const uint8_t* runProbs, int index, bool skipFirst);
 void Vp6WriteTokensBool(Vp6Encoder* e, Vp6BoolCoder* tokenCoder);
+
+template <typename Visit>
+void Vp6WalkTokens(Vp6Encoder* e, Visit visit)
+{
+  uint32_t n = 0;
+  for (int row = 0; row < e->mbRows; ++row)
+    for (int col = 0; col < e->mbCols; ++col) {
+      if (!e->keyFrame)
+        Vp6WriteMacroblockHeader(e, row, col);
+      for (int b = 0; b < 6; ++b) {
+        const int plane = b < 4 ? 0 : 1;
+        const Vp6TokenRecord& dc = e->tokens[n++];
+        visit(dc, plane, 0u, 0, static_cast<uint32_t>(Vp6EobToken));
+        uint32_t context = Vp6NextContext(dc.token);
+        uint32_t previous = dc.token;
+        int index = 1;
+        while (index < 64) {
+          const Vp6TokenRecord& record = e->tokens[n++];
+          visit(record, plane, context, index, previous);
+          if (record.token == Vp6EobToken)
+            break;
+          index += 1 + (record.token == Vp6ZeroToken ? static_cast<int>(record.extra) : 0);
+          context = Vp6NextContext(record.token);
+          previous = record.token;
+        }
+      }
+    }
+}

@@ -6,49 +6,9 @@
 
 #include "app/vp6enc/Vp6BoolCoder.h"
 #include "app/vp6enc/Vp6Encoder.h"
+#include "tests/app/vp6enc/Vp6BoolDecoder.h"
 
 namespace {
-
-// A boolean decoder written from the format's arithmetic: a two-byte value window and the
-// same split formula.
-class CBoolDecoder {
-public:
-    explicit CBoolDecoder(const std::vector<uint8_t> &data) : m_data(data)
-    {
-        m_value = (Byte() << 8) | Byte();
-    }
-    int Decode(int probability)
-    {
-        const uint32_t split = 1 + (((m_range - 1) * uint32_t(probability)) >> 8);
-        const uint32_t bigSplit = split << 8;
-        int bit;
-        if (m_value >= bigSplit) {
-            bit = 1;
-            m_range -= split;
-            m_value -= bigSplit;
-        } else {
-            bit = 0;
-            m_range = split;
-        }
-        while (m_range < 128) {
-            m_value <<= 1;
-            m_range <<= 1;
-            if (++m_bits == 8) {
-                m_bits = 0;
-                m_value |= Byte();
-            }
-        }
-        return bit;
-    }
-
-private:
-    uint32_t Byte() { return m_pos < m_data.size() ? m_data[m_pos++] : 0; }
-    const std::vector<uint8_t> &m_data;
-    size_t m_pos = 0;
-    uint32_t m_value = 0;
-    uint32_t m_range = 255;
-    int m_bits = 0;
-};
 
 std::vector<uint8_t> Bytes(const Vp6BoolCoder &c)
 {
@@ -112,7 +72,7 @@ TEST(Vp6BoolCoder, RandomDecisionsRoundTrip)
         Vp6BoolFlush(&c);
         ASSERT_EQ(c.overflow, 0u);
         buffer.resize(c.pos);
-        CBoolDecoder d(buffer);
+        kvtest::CVp6BoolDecoder d(buffer.data(), buffer.size());
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(d.Decode(probs[size_t(i)]), bits[size_t(i)]) << "trial " << trial << " decision " << i;
     }

@@ -8,6 +8,7 @@
 
 #include "app/vp6enc/Vp6BoolCoder.h"
 #include "app/vp6enc/Vp6Encoder.h"
+#include "tests/app/vp6enc/Vp6BoolDecoder.h"
 
 namespace {
 
@@ -21,41 +22,6 @@ private:
     const uint8_t *m_data;
     size_t m_size;
     size_t m_pos = 0;
-};
-
-class CBoolDecoder {
-public:
-    CBoolDecoder(const uint8_t *data, size_t size) : m_data(data), m_size(size) { m_value = (Byte() << 8) | Byte(); }
-    int Decode(int probability)
-    {
-        const uint32_t split = 1 + (((m_range - 1) * uint32_t(probability)) >> 8);
-        int bit = 0;
-        if (m_value >= split << 8) {
-            bit = 1;
-            m_range -= split;
-            m_value -= split << 8;
-        } else {
-            m_range = split;
-        }
-        while (m_range < 128) {
-            m_value <<= 1;
-            m_range <<= 1;
-            if (++m_bits == 8) {
-                m_bits = 0;
-                m_value |= Byte();
-            }
-        }
-        return bit;
-    }
-
-private:
-    uint32_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    const uint8_t *m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    uint32_t m_value = 0;
-    uint32_t m_range = 255;
-    int m_bits = 0;
 };
 
 const uint8_t kGuard = 0x5A;
@@ -85,7 +51,7 @@ void FuzzBoolCoder(CInput &in, uint32_t capacity)
     Check(coder.pos <= capacity);
     if (coder.overflow)
         return;
-    CBoolDecoder decoder(buffer.data(), coder.pos);
+    kvtest::CVp6BoolDecoder decoder(buffer.data(), coder.pos);
     for (const auto &d : decisions)
         Check(decoder.Decode(d.second) == d.first);
 }
