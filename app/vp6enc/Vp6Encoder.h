@@ -1,0 +1,170 @@
+// The encoder instance record: the fields of the bitstream core (frame parameters, entropy
+// models, per-frame counts, macroblock records, reference frames and coding buffers).
+#pragma once
+#include <cstdint>
+
+#include "app/vp6enc/Vp6BoolCoder.h"
+#include "app/vp6enc/Vp6Memory.h"
+#include "app/vp6enc/kernels/Vp6Kernels.h"
+
+struct Vp6TokenRecord {
+  uint32_t token;
+  uint32_t extra;
+  uint32_t leftDc;
+  uint32_t aboveDc;
+};
+
+struct Vp6Vector {
+  int8_t x;
+  int8_t y;
+};
+
+struct Vp6MacroblockRecord {
+  uint8_t mode;
+  Vp6Vector vector;
+  uint8_t blockModes[4];
+  Vp6Vector blockVectors[4];
+};
+
+struct Vp6DcContext {
+  uint8_t nonZero;
+  uint8_t reference;  // 0 intra, 1 previous, 2 golden, 4 none
+  int16_t dc;
+};
+
+struct Vp6HuffmanCode {
+  uint32_t code;
+  uint32_t length;
+};
+
+struct Vp6Encoder {
+  // Frame parameters set by the frame level before a frame is coded and packed.
+  int32_t bitstreamVersion;  // 6 (VP60, VP61) or 8 (VP62)
+  int32_t profile;           // 0 simple, 3 advanced
+  int32_t keyFrame;
+  int32_t goldenRefresh;
+  int32_t separatePartitions;
+  int32_t useHuffman;
+  int32_t deblockingMode;
+  int32_t filterMode;
+  int32_t varianceThreshold;
+  int32_t maxVectorExponent;
+  int32_t filterSelection;
+  int32_t errorResilient;
+  int32_t scalingMode;
+  int32_t displayRows;  // displayed macroblock rows and columns
+  int32_t displayCols;
+  int32_t reorderThisFrame;  // send ProposedReorder and code with it
+  uint8_t proposedReorder[64];
+  int32_t framesCoded;       // frames packed so far (0 for the first frame of the stream)
+
+  // Coded size and the macroblock grid with its border of three macroblocks.
+  int32_t width;
+  int32_t height;
+  int32_t mbRows;
+  int32_t mbCols;
+  int32_t gridCols;
+  int32_t gridRows;
+
+  Vp6Quantizer quantizer;
+
+  // Prediction models.
+  uint8_t modeStats[3][2][10];  // [context][tree, same][mode]
+  uint8_t modeSameProb[3][10];
+  uint8_t modeTreeProb[3][10][9];
+  int32_t lastFilterMode;
+  int32_t lastVarianceThreshold;
+  int32_t lastMaxVectorExponent;
+  int32_t lastFilterSelection;
+  int32_t previousMode;
+  uint8_t vectorIsLong[2];
+  uint8_t vectorSign[2];
+  uint8_t vectorShortTree[2][7];
+  uint8_t vectorLongBits[2][8];
+
+  // Coefficient models.
+  uint8_t dcProbs[2][11];
+  uint8_t dcContextProbs[2][3][5];
+  uint8_t acProbs[2][3][6][11];
+  uint8_t runProbs[2][14];
+  uint8_t scanReorder[64];
+  uint8_t scan[64];          // scan index -> zig-zag index
+  uint8_t idctSelector[64];  // by scan index of the end of block
+  uint8_t savedDcProbs[2][11];
+  uint8_t savedAcProbs[2][3][6][11];
+
+  // Per-frame counts.
+  uint32_t dcCounts[2][12];
+  uint32_t acCounts[2][3][6][12];
+  uint32_t dcCountsHuffman[2][12];
+  uint32_t acCountsHuffman[2][3][6][12];
+  uint32_t runCounts[2][64];
+  uint32_t modeSameCount[3][10];
+  uint32_t modeTreeCount[3][10];
+  uint32_t vectorDeltaCounts[2][510];  // deltas -255..254
+  uint16_t zeroCounts[64];
+
+  // Huffman block runs per plane: zero DC and end of block at coefficient 1.
+  int32_t dcRunHead[2];
+  uint32_t dcRunCount[2];
+  int32_t eobRunHead[2];
+  uint32_t eobRunCount[2];
+  Vp6HuffmanCode dcCodes[2][12];
+  Vp6HuffmanCode acCodes[3][2][4][12];
+  Vp6HuffmanCode runCodes[2][9];
+
+  // Candidates of the macroblock being written or decided.
+  Vp6Vector nearestVector[3];  // by reference (1 previous, 2 golden)
+  Vp6Vector nearVector[3];
+  int32_t nearestIndex[3];
+
+  // Macroblock records and maps (grid with border).
+  Vp6MacroblockRecord* macroblocks;
+
+  // DC prediction state.
+  Vp6DcContext* aboveY;  // 2 per macroblock column, with a margin of 8 on each side
+  Vp6DcContext* aboveU;
+  Vp6DcContext* aboveV;
+  Vp6DcContext left[4];  // luma rows 0 and 1, U, V
+  int16_t lastDc[3][3];  // [plane Y, U, V][reference]
+
+  // Tokens of the frame in coding order.
+  Vp6TokenRecord* tokens;
+  uint32_t tokenCount;
+  uint32_t tokenCapacity;
+
+  // Reference frames and the source picture (coded size, border 48).
+  Vp6FrameBuffer lastFrame;
+  Vp6FrameBuffer newFrame;
+  Vp6FrameBuffer goldenFrame;
+  Vp6FrameBuffer source;
+
+  // Second partition (tokens) before it is copied behind partition 1.
+  uint8_t* partition2;
+  uint32_t partition2Capacity;
+
+  // Cost tables of the mode decision and motion search (1/64 bit).
+  uint32_t modeCost[10][2];  // [mode][repeat, other]
+  uint32_t vectorCost[2][511];
+
+  Vp6BoolCoder coder1;
+  Vp6BoolCoder coder2;
+  Vp6BitWriter headerWriter;
+  Vp6BitWriter tokenWriter;
+};
+
+// Codec-wide tables and kernel slots; call once before the first encoder is used.
+void Vp6GlobalInit();
+
+// Allocates every size-dependent set for a coded size (multiples of 16); 0 or -1.
+int Vp6AllocateEncoderBuffers(Vp6Encoder* encoder, int width, int height);
+void Vp6FreeEncoderBuffers(Vp6Encoder* encoder);
+
+// Grid index of a macroblock of the frame (row and column without the border).
+inline int Vp6GridIndex(const Vp6Encoder* e, int row, int col)
+{
+  return (row + 3) * e->gridCols + col + 3;
+}
+
+// Models and counters of a new stream; call after the buffers are allocated.
+void Vp6ResetStreamState(Vp6Encoder* e);

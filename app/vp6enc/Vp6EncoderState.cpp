@@ -1,0 +1,18 @@
+// The entropy state of a new stream.
+#include <cstring>
+
+#include "app/vp6enc/Vp6Encoder.h"
+#include "app/vp6enc/Vp6ModeCoding.h"
+#include "app/vp6enc/Vp6Tables.h"
+#include "app/vp6enc/Vp6Tokens.h"
+
+void Vp6ResetStreamState(Vp6Encoder* e)
+{
+  Vp6ResetCoeffModels(e);
+  Vp6ResetPredictionModels(e);
+  std::memcpy(e->proposedReorder, Vp6DefaultScanReorder, sizeof(e->proposedReorder));
+  e->lastFilterMode = e->lastVarianceThreshold = e->lastMaxVectorExponent = e->lastFilterSelection = -1;
+  e->previousMode = 0;
+  e->framesCoded = 0;
+  e->quantizer.builtIndex = -1;
+}

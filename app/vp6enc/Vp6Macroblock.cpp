@@ -1,0 +1,259 @@
+#include "app/vp6enc/Vp6Macroblock.h"
+
+#include <cstring>
+
+#include "app/vp6enc/Vp6ModeCoding.h"
+#include "app/vp6enc/Vp6Tables.h"
+#include "app/vp6enc/Vp6Tokens.h"
+
+namespace {
+
+const uint8_t* PlaneOf(const Vp6FrameBuffer& frame, int plane)
+{
+  return plane == 0 ? frame.yPlane : (plane == 1 ? frame.uPlane : frame.vPlane);
+}
+
+uint8_t* PlaneOf(Vp6FrameBuffer& frame, int plane)
+{
+  return plane == 0 ? frame.yPlane : (plane == 1 ? frame.uPlane : frame.vPlane);
+}
+
+const Vp6FrameBuffer& ReferenceFrame(const Vp6Encoder* e, int reference)
+{
+  return reference == 2 ? e->goldenFrame : e->lastFrame;
+}
+
+// Luma four-tap or bilinear by the frame's filter settings; chroma is always bilinear.
+bool UseFourTap(const Vp6Encoder* e, const Vp6BlockPosition& block, Vp6Vector v, const uint8_t* wholePixel,
+                int32_t stride)
+{
+  if (!block.luma || e->profile != 3 || e->deblockingMode == 0)
+    return false;
+  if (e->filterMode == 0)
+    return false;
+  if (e->filterMode == 1)
+    return true;
+  // Decoders apply the length limit for every code, 0 included (a limit of 2).
+  {
+    const int limit = 2 << e->maxVectorExponent;
+    if (v.x > limit || v.x < -limit || v.y > limit || v.y < -limit)
+      return false;
+  }
+  if (e->varianceThreshold == 0)
+    return true;
+  return static_cast<int>(Vp6SampleVariance8(wholePixel, stride)) >= e->varianceThreshold;
+}
+
+// Copies the 12x12 reference area around a block and filters the reference block edges
+// that cross it; answers the block's position in the area.
+uint8_t* BuildFilteredArea(const Vp6Encoder* e, const uint8_t* wholePixel, int32_t stride, int wx, int wy,
+                           uint8_t* area)
+{
+  const uint8_t* start = wholePixel - 2 * stride - 2;
+  for (int r = 0; r < 12; ++r)
+    std::memcpy(area + r * 16, start + r * stride, 16);
+  const int q = e->quantizer.quantIndex;
+  if (wx & 7)
+    Vp6FilterColumnEdge(q, area + ((-wx) & 7) + 2, 16);
+  if (wy & 7)
+    Vp6FilterRowEdge(q, area + (((-wy) & 7) + 2) * 16, 16);
+  return area + 2 * 16 + 2;
+}
+
+}  // namespace
+
+uint32_t Vp6SampleVariance8(const uint8_t* block, int32_t stride)
+{
+  uint32_t sum = 0, squares = 0;
+  for (int r = 0; r < 8; r += 2)
+    for (int c = 0; c < 8; c += 2) {
+      const uint32_t p = block[r * stride + c];
+      sum += p;
+      squares += p * p;
+    }
+  return (16 * squares - sum * sum) >> 8;
+}
+
+Vp6BlockPosition Vp6BlockAt(const Vp6Encoder* e, int row, int col, int block)
+{
+  Vp6BlockPosition p;
+  p.luma = block < 4;
+  if (p.luma) {
+    p.stride = e->lastFrame.yStride;
+    p.offset = (row * 16 + (block >> 1) * 8) * p.stride + col * 16 + (block & 1) * 8;
+    p.plane = 0;
+  } else {
+    p.stride = e->lastFrame.uvStride;
+    p.offset = row * 8 * p.stride + col * 8;
+    p.plane = block - 3;
+  }
+  return p;
+}
+
+void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockPosition& block, Vp6Vector v,
+                             int reference)
+{
+  const int shift = block.luma ? 2 : 3;
+  const int mask = block.luma ? 3 : 7;
+  const int wx = v.x / (1 << shift);
+  const int wy = v.y / (1 << shift);
+  const int fx = v.x & mask;
+  const int fy = v.y & mask;
+  int32_t stride = block.stride;
+  const uint8_t* a = PlaneOf(ReferenceFrame(e, reference), block.plane) + block.offset + wy * stride + wx;
+  uint8_t area[12 * 16];
+  if (e->deblockingMode) {
+    a = BuildFilteredArea(e, a, stride, wx, wy, area);
+    stride = 16;
+  }
+  if (fx == 0 && fy == 0) {
+    g_Vp6Kernels.fetchBlock(a, prediction, stride);
+    return;
+  }
+  const uint8_t* b = a + (fx ? (v.x < 0 ? -1 : 1) : 0) + (fy ? (v.y < 0 ? -stride : stride) : 0);
+  const int scale = block.luma ? 2 : 1;
+  // The variance that picks the filter is taken from the edge-filtered area, as decoders do.
+  const bool fourTap = UseFourTap(e, block, v, a, stride);
+  Vp6PredictBlock(a, b, prediction, stride, fx * scale, fy * scale, fourTap ? 1 : 0, e->filterSelection);
+}
+
+void Vp6ResetDcContexts(Vp6Encoder* e)
+{
+  const Vp6DcContext empty = {0, 4, 0};
+  const int lumaEntries = 2 * e->mbCols + 16;
+  const int chromaEntries = e->mbCols + 16;
+  for (int i = 0; i < lumaEntries; ++i)
+    e->aboveY[i - 8] = empty;
+  for (int i = 0; i < chromaEntries; ++i) {
+    e->aboveU[i - 8] = empty;
+    e->aboveV[i - 8] = empty;
+  }
+  for (int reference = 0; reference < 3; ++reference) {
+    e->lastDc[0][reference] = 0;
+    e->lastDc[1][reference] = reference == 0 ? 128 : 0;
+    e->lastDc[2][reference] = reference == 0 ? 128 : 0;
+  }
+}
+
+void Vp6ResetLeftDcContexts(Vp6Encoder* e)
+{
+  for (Vp6DcContext& c : e->left)
+    c = Vp6DcContext{0, 4, 0};
+}
+
+int16_t Vp6PredictDc(const Vp6Encoder* e, int plane, const Vp6DcContext& left, const Vp6DcContext& above,
+                     int reference)
+{
+  const bool useLeft = left.reference == reference;
+  const bool useAbove = above.reference == reference;
+  if (useLeft && useAbove)
+    return static_cast<int16_t>((left.dc + above.dc) / 2);
+  if (useAbove)
+    return above.dc;
+  if (useLeft)
+    return left.dc;
+  return e->lastDc[plane][reference];
+}
+
+void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
+{
+  const Vp6MacroblockRecord& mb = e->macroblocks[Vp6GridIndex(e, row, col)];
+  const int mode = mb.mode;
+  const int reference = Vp6ModeReference[mode];
+  Vp6Vector vectors[6];
+  if (mode == Vp6InterFourVectors) {
+    int sx = 0, sy = 0;
+    for (int b = 0; b < 4; ++b) {
+      vectors[b] = mb.blockVectors[b];
+      sx += mb.blockVectors[b].x;
+      sy += mb.blockVectors[b].y;
+    }
+    const Vp6Vector chroma = {static_cast<int8_t>((sx + (sx < 0 ? -2 : 2)) / 4),
+                              static_cast<int8_t>((sy + (sy < 0 ? -2 : 2)) / 4)};
+    vectors[4] = vectors[5] = chroma;
+  } else {
+    for (Vp6Vector& v : vectors)
+      v = mb.vector;
+  }
+
+  const Vp6KernelTable& k = g_Vp6Kernels;
+  Vp6BlockPosition blocks[6];
+  int16_t coeffs[6][64];
+  for (int b = 0; b < 6; ++b) {
+    blocks[b] = Vp6BlockAt(e, row, col, b);
+    const Vp6BlockPosition& p = blocks[b];
+    const uint8_t* src = PlaneOf(e->source, p.plane) + p.offset;
+    int16_t residual[64];
+    if (mode == Vp6Intra) {
+      k.fetchIntraBlock(src, residual, p.stride);
+    } else if (mode == Vp6InterNoVector || mode == Vp6GoldenNoVector) {
+      k.subtractBlock(src, PlaneOf(ReferenceFrame(e, reference), p.plane) + p.offset, residual, p.stride, p.stride);
+    } else {
+      int16_t prediction[64];
+      Vp6BuildBlockPrediction(e, prediction, p, vectors[b], reference);
+      k.subtractPrediction16(src, prediction, residual, p.stride);
+    }
+    k.forwardDct(residual, coeffs[b]);
+  }
+
+  int16_t levels[6][64];
+  int selectors[6];
+  for (int b = 0; b < 6; ++b) {
+    const Vp6BlockPosition& p = blocks[b];
+    Vp6DcContext& left = e->left[b < 4 ? (b >> 1) : b - 2];
+    Vp6DcContext& above = b < 4 ? e->aboveY[col * 2 + (b & 1)] : (b == 4 ? e->aboveU[col] : e->aboveV[col]);
+    const int16_t predicted = Vp6PredictDc(e, p.plane, left, above, reference);
+    coeffs[b][0] = static_cast<int16_t>(coeffs[b][0] - predicted * e->quantizer.dequant[0]);
+    k.quantizeBlock(&e->quantizer, coeffs[b], levels[b], static_cast<uint8_t>(b), e->zeroCounts);
+    // The token alphabet ends at magnitude 2047; the reconstruction uses the same limit.
+    for (int16_t& level : levels[b])
+      level = level > 2047 ? 2047 : (level < -2048 ? -2048 : level);
+    Vp6TokenRecord& first = e->tokens[e->tokenCount];
+    first.leftDc = left.nonZero;
+    first.aboveDc = above.nonZero;
+    selectors[b] = Vp6TokeniseBlock(e, levels[b], b < 4 ? 0 : 1);
+    const uint8_t nonZero = levels[b][0] != 0;
+    const int16_t dc = static_cast<int16_t>(levels[b][0] + predicted);
+    levels[b][0] = dc;
+    e->lastDc[p.plane][reference] = dc;
+    left = above = Vp6DcContext{nonZero, static_cast<uint8_t>(reference), dc};
+  }
+
+  for (int b = 0; b < 6; ++b) {
+    const Vp6BlockPosition& p = blocks[b];
+    int16_t residual[64];
+    k.inverseDct[selectors[b]](levels[b], e->quantizer.dequant, residual);
+    uint8_t* out = PlaneOf(e->newFrame, p.plane) + p.offset;
+    if (mode == Vp6Intra) {
+      k.reconstructIntra(out, residual, p.stride);
+    } else if (mode == Vp6InterNoVector || mode == Vp6GoldenNoVector) {
+      k.reconstructFromReference(out, PlaneOf(ReferenceFrame(e, reference), p.plane) + p.offset, residual,
+                                 p.stride);
+    } else {
+      int16_t prediction[64];
+      Vp6BuildBlockPrediction(e, prediction, p, vectors[b], reference);
+      k.reconstructInter(prediction, residual, out, p.stride);
+    }
+  }
+}
+
+void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
+{
+  Vp6ClearTokenCounts(e);
+  if (e->keyFrame) {
+    Vp6ResetPredictionModels(e);
+    std::memcpy(e->scanReorder, Vp6DefaultScanReorder, sizeof(e->scanReorder));
+  } else {
+    e->previousMode = 0;
+  }
+  Vp6UpdateQuantizer(&e->quantizer);
+  const bool reorder = e->reorderThisFrame && !e->errorResilient;
+  Vp6BuildScanOrder(e, reorder ? e->proposedReorder : e->scanReorder);
+  Vp6ResetDcContexts(e);
+  for (int row = 0; row < e->mbRows; ++row) {
+    Vp6ResetLeftDcContexts(e);
+    for (int col = 0; col < e->mbCols; ++col)
+      Vp6CodeMacroblock(e, row, col);
+  }
+  Vp6CloseBlockRuns(e);
+}

@@ -1,0 +1,13 @@
+// Adaptive macroblock-mode models: key-frame reset, per-frame model update, mode coding and
+// the mode cost table of the mode decision.
+#pragma once
+#include "app/vp6enc/Vp6Encoder.h"
+
+void Vp6ResetPredictionModels(Vp6Encoder* e);
+void Vp6ModeStatsToProbs(Vp6Encoder* e);
+void Vp6WriteModeModels(Vp6Encoder* e);
+void Vp6WriteMode(Vp6Encoder* e, Vp6BoolCoder* coder, int previousMode, int mode, int context);
+void Vp6ModeCost(Vp6Encoder* e, Vp6BoolCoder* coder, int previousMode, int mode, int context);
+void Vp6WriteModeDelta(Vp6BoolCoder* coder, int delta);
+void Vp6BuildModeCostTable(Vp6Encoder* e);
+uint32_t Vp6MacroblockModeCost(Vp6Encoder* e, int row, int col, int mode);

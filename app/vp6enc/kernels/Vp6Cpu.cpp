@@ -1,0 +1,59 @@
+// Processor feature test, clock-rate snapping and the common kernel slots.
+#include "app/vp6enc/kernels/Vp6Kernels.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
+uint32_t Vp6CpuMhz = 0;
+
+namespace {
+
+void ClearNothing() {}
+
+}  // namespace
+
+Vp6ClearCpuStateFn Vp6ClearCpuState = ClearNothing;
+Vp6PredictBlockFn Vp6PredictBlock = Vp6PredictBlockC;
+Vp6FilterEdgeFn Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
+Vp6FilterEdgeFn Vp6FilterRowEdge = Vp6FilterRowEdgeC;
+
+// Every processor these builds run on has CPUID; __get_cpuid answers 0 where it has not.
+void CpuFeatureFlags(int* mmx, int* sse, int* sse2)
+{
+  *mmx = *sse = *sse2 = 0;
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned int eax, ebx, ecx, edx;
+  if (__get_cpuid_max(0, nullptr) == 0 || !__get_cpuid(1, &eax, &ebx, &ecx, &edx))
+    return;
+  *mmx = (edx >> 23) & 1;
+  if (*mmx)
+    *sse = (edx >> 25) & 1;
+  if (*sse)
+    *sse2 = (edx >> 26) & 1;
+#endif
+}
+
+// Snaps a measured clock to the nearer of the usual multiples of 50 and of 200/3 MHz.
+uint32_t Vp6SnapCpuMhz(uint32_t m)
+{
+  const uint32_t a = ((m + 25) / 50) * 50;
+  const uint32_t b = (((3 * m + 100) / 200) * 200) / 3;
+  const uint32_t da = a > m ? a - m : m - a;
+  const uint32_t db = b > m ? b - m : m - b;
+  if (da < db)
+    return a;
+  return b == 666 ? 667 : b;
+}
+
+// Only portable members exist so far, so every processor gets them and the clear-state slot
+// stays empty.
+void Vp6CommonDispatchInit()
+{
+  int mmx, sse, sse2;
+  CpuFeatureFlags(&mmx, &sse, &sse2);
+  Vp6ClearCpuState = ClearNothing;
+  Vp6PredictBlock = Vp6PredictBlockC;
+  Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
+  Vp6FilterRowEdge = Vp6FilterRowEdgeC;
+}

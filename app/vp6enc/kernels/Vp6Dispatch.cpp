@@ -1,0 +1,28 @@
+// The encoder's kernel table, filled once at the codec's first load.
+#include "app/vp6enc/kernels/Vp6Kernels.h"
+
+Vp6KernelTable g_Vp6Kernels;
+
+void Vp6EncoderDispatchInit()
+{
+  Vp6KernelTable& k = g_Vp6Kernels;
+  k.quantizeBlock = Vp6QuantizeBlockC;
+  k.quantizeBlockAlt = Vp6QuantizeBlockAltC;
+  k.quantizationError = Vp6QuantizationErrorC;
+  k.forwardDct = Vp6ForwardDctC;
+  for (int n = 0; n <= 64; ++n)
+    k.inverseDct[n] = n <= 1 ? Vp6InverseDctDcOnlyC : (n <= 10 ? Vp6InverseDctPartialC : Vp6InverseDctFullC);
+  k.fetchIntraBlock = Vp6FetchIntraBlockC;
+  k.subtractBlock = Vp6SubtractBlockC;
+  k.subtractPrediction16 = Vp6SubtractPrediction16C;
+  k.reconstructInter = Vp6ReconstructInterC;
+  k.reconstructFromReference = Vp6ReconstructFromReferenceC;
+  k.reconstructIntra = Vp6ReconstructIntraC;
+  k.fetchBlock = Vp6FetchBlockC;
+  k.sad16 = Vp6Sad16C;
+  k.sad8 = Vp6Sad8C;
+  k.differenceVariance = Vp6DifferenceVarianceC;
+  k.sourceVariance16 = Vp6SourceVariance16C;
+  k.frameVerticalActivity = Vp6FrameVerticalActivityC;
+  k.fieldVerticalActivity = Vp6FieldVerticalActivityC;
+}

@@ -1,0 +1,108 @@
+// Pixel kernels of the VP6 encoder: each family's portable member (the reference) and the
+// dispatch slots through which the encoder reaches them. SIMD members may be added beside
+// the portable ones; the slots are filled once by Vp6EncoderDispatchInit.
+#pragma once
+#include <cstdint>
+
+#include "app/vp6enc/Vp6Memory.h"
+
+struct Vp6Quantizer {
+  int32_t dcMultiplier;
+  int32_t acMultiplier;
+  int32_t dcRounding;
+  int32_t acRoundingLuma;
+  int32_t acRoundingChroma;
+  int32_t dcZeroBin;
+  int32_t acZeroBin;
+  int32_t zeroRunBoost[64];
+  int16_t dequant[64];
+  int32_t quantIndex;
+  int32_t builtIndex;
+  int16_t acRounding16[8];
+  int16_t acMultiplier16[8];
+};
+
+// Frame buffers (border extension and copy).
+void Vp6ExtendFrameBorders(Vp6FrameBuffer* frame);
+void Vp6CopyFrame(const Vp6FrameBuffer* src, Vp6FrameBuffer* dst);
+
+// Forward transform and quantisation.
+void Vp6ForwardDctC(int16_t* input, int16_t* output);
+void Vp6QuantizeBlockAltC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block);
+void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
+                       uint16_t* zeroCounts);
+void Vp6QuantizationErrorC(const int16_t* coeffs, const int16_t* levels, const int16_t* dequant, uint32_t* error);
+void Vp6BuildQuantizer(Vp6Quantizer* q);
+void Vp6BuildDequant(Vp6Quantizer* q);
+void Vp6UpdateQuantizer(Vp6Quantizer* q);
+
+// Inverse transform: coefficients in scan order, residual in raster order.
+void Vp6InverseDctDcOnlyC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void Vp6InverseDctPartialC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+void Vp6InverseDctFullC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+
+// Prediction.
+void Vp6FetchBlockC(const uint8_t* source, int16_t* prediction, int32_t stride);
+void Vp6PredictBlockC(const uint8_t* a, const uint8_t* b, int16_t* prediction, int32_t stride, int xFraction,
+                      int yFraction, int fourTap, int filterSet);
+
+// Loop filter across one block edge of a 12-line area.
+void Vp6FilterColumnEdgeC(int quantIndex, uint8_t* p, int32_t stride);
+void Vp6FilterRowEdgeC(int quantIndex, uint8_t* p, int32_t stride);
+
+// Block difference and reconstruction.
+void Vp6SubtractBlockC(const uint8_t* src, const uint8_t* pred, int16_t* residual, int32_t srcStride,
+                       int32_t predStride);
+void Vp6FetchIntraBlockC(const uint8_t* src, int16_t* residual, int32_t stride);
+void Vp6SubtractPrediction16C(const uint8_t* src, const int16_t* pred, int16_t* residual, int32_t stride);
+void Vp6ReconstructFromReferenceC(uint8_t* out, const uint8_t* pred, const int16_t* residual, int32_t stride);
+void Vp6ReconstructIntraC(uint8_t* out, const int16_t* residual, int32_t stride);
+void Vp6ReconstructInterC(const int16_t* a, const int16_t* b, uint8_t* out, int32_t stride);
+
+// Block errors.
+uint32_t Vp6Sad16C(const uint8_t* src, int32_t srcStride, const uint8_t* ref, int32_t refStride, uint32_t start,
+                   uint32_t threshold);
+uint32_t Vp6Sad8C(const uint8_t* src, int32_t srcStride, const uint8_t* ref, int32_t refStride, uint32_t start,
+                  uint32_t threshold);
+uint32_t Vp6DifferenceVarianceC(const uint8_t* src, int32_t srcStride, const uint8_t* pred, int32_t predStride);
+uint32_t Vp6SourceVariance16C(const uint8_t* src, int32_t stride);
+uint32_t Vp6FrameVerticalActivityC(const uint8_t* src, int32_t stride);
+uint32_t Vp6FieldVerticalActivityC(const uint8_t* src, int32_t stride);
+
+// Processor features, clock and the common slots.
+void CpuFeatureFlags(int* mmx, int* sse, int* sse2);
+uint32_t Vp6SnapCpuMhz(uint32_t measured);
+extern uint32_t Vp6CpuMhz;
+typedef void (*Vp6ClearCpuStateFn)();
+typedef void (*Vp6PredictBlockFn)(const uint8_t*, const uint8_t*, int16_t*, int32_t, int, int, int, int);
+typedef void (*Vp6FilterEdgeFn)(int, uint8_t*, int32_t);
+extern Vp6ClearCpuStateFn Vp6ClearCpuState;
+extern Vp6PredictBlockFn Vp6PredictBlock;
+extern Vp6FilterEdgeFn Vp6FilterColumnEdge;
+extern Vp6FilterEdgeFn Vp6FilterRowEdge;
+void Vp6CommonDispatchInit();
+
+// The encoder's kernel table.
+typedef void (*Vp6InverseDctFn)(const int16_t*, const int16_t*, int16_t*);
+struct Vp6KernelTable {
+  void (*quantizeBlock)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t, uint16_t*);
+  void (*quantizeBlockAlt)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t);
+  void (*quantizationError)(const int16_t*, const int16_t*, const int16_t*, uint32_t*);
+  void (*forwardDct)(int16_t*, int16_t*);
+  Vp6InverseDctFn inverseDct[65];
+  void (*fetchIntraBlock)(const uint8_t*, int16_t*, int32_t);
+  void (*subtractBlock)(const uint8_t*, const uint8_t*, int16_t*, int32_t, int32_t);
+  void (*subtractPrediction16)(const uint8_t*, const int16_t*, int16_t*, int32_t);
+  void (*reconstructInter)(const int16_t*, const int16_t*, uint8_t*, int32_t);
+  void (*reconstructFromReference)(uint8_t*, const uint8_t*, const int16_t*, int32_t);
+  void (*reconstructIntra)(uint8_t*, const int16_t*, int32_t);
+  void (*fetchBlock)(const uint8_t*, int16_t*, int32_t);
+  uint32_t (*sad16)(const uint8_t*, int32_t, const uint8_t*, int32_t, uint32_t, uint32_t);
+  uint32_t (*sad8)(const uint8_t*, int32_t, const uint8_t*, int32_t, uint32_t, uint32_t);
+  uint32_t (*differenceVariance)(const uint8_t*, int32_t, const uint8_t*, int32_t);
+  uint32_t (*sourceVariance16)(const uint8_t*, int32_t);
+  uint32_t (*frameVerticalActivity)(const uint8_t*, int32_t);
+  uint32_t (*fieldVerticalActivity)(const uint8_t*, int32_t);
+};
+extern Vp6KernelTable g_Vp6Kernels;
+void Vp6EncoderDispatchInit();
