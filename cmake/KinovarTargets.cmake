@@ -12,6 +12,7 @@ target_include_directories(kv_settings INTERFACE ${CMAKE_SOURCE_DIR})
 
 option(KV_SANITIZE "Native build with AddressSanitizer and UBSan" OFF)
 option(KV_BENCHMARKS "Build the Google Benchmark programs (native build)" OFF)
+option(KV_FUZZ "Native build of the libFuzzer harnesses (clang, ASan, UBSan)" OFF)
 
 if(WIN32)
   # ANSI text APIs, Windows 7 API level, no min/max macros.
@@ -33,6 +34,11 @@ if(WIN32)
 else()
   if(KV_SANITIZE)
     target_compile_options(kv_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(kv_settings INTERFACE -fsanitize=address,undefined)
+  endif()
+  if(KV_FUZZ)
+    # Every library is instrumented for the fuzzer; only the harnesses link its main.
+    target_compile_options(kv_settings INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(kv_settings INTERFACE -fsanitize=address,undefined)
   endif()
 endif()

@@ -175,9 +175,8 @@ void CCnvManager::ApplyFilterSettings(bool enable)
         if (enable && !m_bPreview)
             audioConfig->SetRange(ranges.audioStart, ranges.audioStop);
     }
-    // Both streams cut to a range: the task ends when the video has got to its end too.
-    const bool bothRanged = enable && !m_bPreview && videoConfig && audioConfig && m_cnvParams.duration < kCnvWholeSource;
-    ArmRangeEnd(bothRanged ? ranges.videoStop + (m_bSeekFailed ? 0 : SecondsToRefTime(m_cnvParams.startTime)) : 0);
+    // Every stream of a conversion passes an own filter: the task ends once all have ended.
+    ArmRangeEnd(enable && !m_bPreview && (videoConfig || audioConfig));
 }
 
 bool CCnvManager::SeekToStart()

@@ -4,7 +4,6 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/services/RegistryStore.h"
-#include "filters/include/ISonquillConfig.h"
 
 CCnvManagerBase::CCnvManagerBase() = default;
 
@@ -32,8 +31,8 @@ void CCnvManagerBase::Stop(bool notify)
 
 void CCnvManagerBase::Close()
 {
-    EndHold();
-    m_rtRangeEnd = 0;
+    m_bRangeArmed = false;
+    m_bRangeEndHeld = false;
     DestroyGraph();
     m_pEventHandler = nullptr;
 }
@@ -50,20 +49,6 @@ std::string& CCnvManagerBase::GetProgressText(std::string& text)
 
 void CCnvManagerBase::OnDvdEvent(long, LONG_PTR, LONG_PTR) {}
 
-namespace {
-
-const UINT_PTR kHoldTimer = 0x4B56;
-const DWORD kHoldPollMs = 40;
-const DWORD kHoldLimitMs = 5000;
-
-// Wakes the pump of the window's graph, which looks at the held range end again.
-VOID CALLBACK HoldTimerProc(HWND hwnd, UINT, UINT_PTR, DWORD)
-{
-    PostMessageA(hwnd, WM_GRAPHNOTIFY, 0, 0);
-}
-
-} // namespace
-
 void CCnvManagerBase::OnGraphNotify()
 {
     while (m_pEvent) {
@@ -72,52 +57,19 @@ void CCnvManagerBase::OnGraphNotify()
         if (FAILED(m_pEvent->GetEvent(&code, &param1, &param2, 0)))
             break;
         m_pEvent->FreeEventParams(code, param1, param2);
-        if (code == EC_USERABORT && HoldRangeEnd())
+        if (code == EC_USERABORT && m_bRangeArmed) {
+            m_bRangeEndHeld = true;
             continue;
-        if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT)
-            EndHold();
+        }
+        // Every stream has ended and is written; with a stream cut at its range stop, that is
+        // the range's end.
+        if (code == EC_COMPLETE && m_bRangeEndHeld) {
+            code = EC_USERABORT;
+            param1 = param2 = 0;
+        }
         if (!NotifyHandler(code, param1, param2))
             return;
     }
-    ReleaseHeldRangeEnd();
-}
-
-bool CCnvManagerBase::HoldRangeEnd()
-{
-    if (m_rtRangeEnd <= 0 || GetCurrentPosition() >= m_rtRangeEnd)
-        return false;
-    if (m_bHolding)
-        return GetTickCount() - m_dwHoldStart < kHoldLimitMs;
-    // The audio raised it: no more of it goes into the file.
-    CComRef<IBaseFilter> audio;
-    CComRef<ISonquillConfig> config;
-    if (m_pGraph && SUCCEEDED(m_pGraph->FindFilterByName(L"Sonquill", &audio)) && audio &&
-        SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&config)) && config)
-        config->EnableDelivery(FALSE);
-    m_bHolding = true;
-    m_dwHoldStart = GetTickCount();
-    if (m_hMsgWnd)
-        SetTimer(m_hMsgWnd, kHoldTimer, kHoldPollMs, HoldTimerProc);
-    return true;
-}
-
-void CCnvManagerBase::EndHold()
-{
-    if (!m_bHolding)
-        return;
-    m_bHolding = false;
-    if (m_hMsgWnd)
-        KillTimer(m_hMsgWnd, kHoldTimer);
-}
-
-void CCnvManagerBase::ReleaseHeldRangeEnd()
-{
-    if (!m_bHolding || !m_pGraph)
-        return;
-    if (GetCurrentPosition() < m_rtRangeEnd && GetTickCount() - m_dwHoldStart < kHoldLimitMs)
-        return;
-    EndHold();
-    NotifyHandler(EC_USERABORT, 0, 0);
 }
 
 HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers)

@@ -35,8 +35,8 @@ public:
     // DVD playback control; nothing here.
     virtual void OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2);
 
-    // The event pump of the base, except that a range's end is reported only once both
-    // streams have reached it (see HoldRangeEnd).
+    // The event pump of the base, except that a range's end is reported only once every
+    // stream has reached it (see ArmRangeEnd).
     void OnGraphNotify() override;
 
     HRESULT FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers);
@@ -67,15 +67,12 @@ public:
     static std::string ClaimOutputPath(const std::string& path);
 
 protected:
-    // With a video and an audio range the task ends at the first EC_USERABORT either stream
-    // raises; the audio, which is cheap to convert, gets there first and the video would be
-    // cut wherever it is. So while the graph's position (which follows the video) is short of
-    // the video range's end, the first abort stops the audio and is held until the position
-    // gets there, the graph ends otherwise, or 5 s have passed.
-    void ArmRangeEnd(REFERENCE_TIME videoStopMediaTime) { m_rtRangeEnd = videoStopMediaTime; }
-    bool HoldRangeEnd();
-    void EndHold();
-    void ReleaseHeldRangeEnd();
+    // With ranges set, each own filter ends its stream at its range's stop and raises
+    // EC_USERABORT; the first of them would end the task while the other stream is still on
+    // its way (the audio, cheap to convert, usually gets there first). So the aborts are held
+    // until the graph completes, which it does once every stream has ended and its renderer
+    // has written it, and that completion is reported as the range's end (EC_USERABORT).
+    void ArmRangeEnd(bool armed) { m_bRangeArmed = armed; }
 
     // The file-name step of every chain: the destination and overwrite mode through
     // IFileSinkFilter2, or the name alone through IFileSinkFilter.
@@ -92,7 +89,6 @@ protected:
     CComRef<IBaseFilter> AddAviAudioEncoder(HRESULT* hr);
 
 private:
-    REFERENCE_TIME m_rtRangeEnd = 0;  // media time of the video range's end; 0: nothing to wait for
-    bool m_bHolding = false;
-    DWORD m_dwHoldStart = 0;
+    bool m_bRangeArmed = false;    // EC_USERABORT from the graph is a filter's range end
+    bool m_bRangeEndHeld = false;  // a filter has ended its stream at its range's stop
 };

@@ -159,6 +159,9 @@ struct CnvLimits {
     static constexpr int32_t kMaxWidth = 4096;
     static constexpr int32_t kMaxHeight = 4096;
     static constexpr double kMaxFrameRate = 240.0;
+    // The slowest positive rate: its frame time, 100 s in 100-ns units, fits the resizer's
+    // 32-bit frame duration (rates below about 0.0024 would not).
+    static constexpr double kMinFrameRate = 0.01;
     static constexpr int32_t kMaxVideoBitrate = 200000000;
     static constexpr int32_t kMaxAudioBitrate = 10000000;
     static constexpr uint32_t kMaxSampleRate = 192000;

@@ -5,16 +5,13 @@
 #include <cstring>
 
 #include "app/engine/IniFile.h"
+#include "app/engine/ProfileValues.h"
 #include "app/services/AppPaths.h"
 #include "app/services/RegistryStore.h"
 
 CCnvProfileList g_ProfileList;
 
 namespace {
-
-const char kGeneral[] = "Gernal";  // the files' own spelling
-const char kVideo[] = "Video";
-const char kAudio[] = "Audio";
 
 // Paths are held to the platform's limit, terminator included.
 bool FitsPathLimit(const std::string& path)
@@ -59,17 +56,6 @@ const DefaultProfile kDefaultProfiles[] = {
     {CNV_FILE_M4A, "\\M4A_General.cpf", "General M4A", false},
 };
 
-// Reads a codec key. A missing (or empty) key keeps the file type's default codec rather
-// than reading the file-type text as a codec name, which would give mpeg4/aac for every
-// type whose codecs are named differently.
-int32_t ReadCodec(const CIniFile& ini, const char* section, int kind, int32_t current)
-{
-    const std::string text = ini.GetString(section, "codec", "");
-    if (text.find_first_not_of(" \t") == std::string::npos)
-        return current;
-    return CnvNameToId(kind, text.c_str());
-}
-
 } // namespace
 
 std::string GetProfilesFolder()
@@ -104,33 +90,19 @@ bool CCnvProfile::Load(const char* path)
     const CIniFile ini(path);
     m_strPath = path;
 
-    m_strName = ini.GetString(kGeneral, "name", m_strName.c_str());
+    m_strName = ini.GetString(kProfileGeneral, "name", m_strName.c_str());
     if (m_strName.empty())
         m_strName = FileTitle(m_strPath);
 
-    const std::string typeText = ini.GetString(kGeneral, "file type", "");
-    SetDefaults(CnvNameToId(CNV_NAME_FILE_TYPE, typeText.c_str()));
-
+    ReadProfileValues(
+        [&ini](const char* section, const char* key, std::string* text) {
+            if (!ini.HasKey(section, key))
+                return false;
+            *text = ini.GetString(section, key, "");
+            return true;
+        },
+        m_cnvParams);
     CnvParams& p = m_cnvParams;
-    p.videoEnabled = ini.GetInt(kVideo, "enabled", p.videoEnabled) != 0;
-    p.videoCodec = ReadCodec(ini, kVideo, CNV_NAME_VIDEO_CODEC, p.videoCodec);
-    p.videoBitrate = ini.GetInt(kVideo, "bitrate", p.videoBitrate);
-    p.width = ini.GetInt(kVideo, "width", p.width);
-    p.height = ini.GetInt(kVideo, "height", p.height);
-    p.frameRate = ini.GetNumber(kVideo, "fps", p.frameRate);
-
-    // Counts read as signed values: a negative number must not wrap into a huge rate.
-    p.audioEnabled = ini.GetInt(kAudio, "enabled", p.audioEnabled) != 0;
-    p.audioCodec = ReadCodec(ini, kAudio, CNV_NAME_AUDIO_CODEC, p.audioCodec);
-    p.audioBitrate = ini.GetInt(kAudio, "bitrate", p.audioBitrate);
-    const long sampleRate = ini.GetInt(kAudio, "samplerate", static_cast<long>(p.sampleRate));
-    const long channels = ini.GetInt(kAudio, "channel", static_cast<long>(p.channels));
-    const long bits = ini.GetInt(kAudio, "bps", static_cast<long>(p.bitsPerSample));
-    p.sampleRate = sampleRate > 0 ? static_cast<uint32_t>(sampleRate) : 0;
-    p.channels = channels > 0 ? static_cast<uint32_t>(channels) : 0;
-    p.bitsPerSample = bits > 0 ? static_cast<uint32_t>(bits) : 0;
-
-    ClampCnvParams(p);
 
     const bool pal = GetOptionStore()->GetDWORD("isPAL", 0) != 0;
     if (m_strName.compare(0, 3, "VCD") == 0) {
@@ -149,20 +121,20 @@ void CCnvProfile::Save(const char* path, const char* name) const
         return;
     const CIniFile ini(path);
     const CnvParams& p = m_cnvParams;
-    ini.WriteString(kGeneral, "file type", CnvIdToName(CNV_NAME_FILE_TYPE, p.fileType));
-    ini.WriteString(kGeneral, "name", name ? name : "");
-    ini.WriteFlag(kVideo, "enabled", p.videoEnabled != 0);
-    ini.WriteString(kVideo, "codec", CnvIdToName(CNV_NAME_VIDEO_CODEC, p.videoCodec));
-    ini.WriteInt(kVideo, "bitrate", p.videoBitrate);
-    ini.WriteInt(kVideo, "width", p.width);
-    ini.WriteInt(kVideo, "height", p.height);
-    ini.WriteNumber(kVideo, "fps", p.frameRate);
-    ini.WriteFlag(kAudio, "enabled", p.audioEnabled != 0);
-    ini.WriteString(kAudio, "codec", CnvIdToName(CNV_NAME_AUDIO_CODEC, p.audioCodec));
-    ini.WriteInt(kAudio, "bitrate", p.audioBitrate);
-    ini.WriteInt(kAudio, "samplerate", static_cast<long>(p.sampleRate));
-    ini.WriteInt(kAudio, "channel", static_cast<long>(p.channels));
-    ini.WriteInt(kAudio, "bps", static_cast<long>(p.bitsPerSample));
+    ini.WriteString(kProfileGeneral, "file type", CnvIdToName(CNV_NAME_FILE_TYPE, p.fileType));
+    ini.WriteString(kProfileGeneral, "name", name ? name : "");
+    ini.WriteFlag(kProfileVideo, "enabled", p.videoEnabled != 0);
+    ini.WriteString(kProfileVideo, "codec", CnvIdToName(CNV_NAME_VIDEO_CODEC, p.videoCodec));
+    ini.WriteInt(kProfileVideo, "bitrate", p.videoBitrate);
+    ini.WriteInt(kProfileVideo, "width", p.width);
+    ini.WriteInt(kProfileVideo, "height", p.height);
+    ini.WriteNumber(kProfileVideo, "fps", p.frameRate);
+    ini.WriteFlag(kProfileAudio, "enabled", p.audioEnabled != 0);
+    ini.WriteString(kProfileAudio, "codec", CnvIdToName(CNV_NAME_AUDIO_CODEC, p.audioCodec));
+    ini.WriteInt(kProfileAudio, "bitrate", p.audioBitrate);
+    ini.WriteInt(kProfileAudio, "samplerate", static_cast<long>(p.sampleRate));
+    ini.WriteInt(kProfileAudio, "channel", static_cast<long>(p.channels));
+    ini.WriteInt(kProfileAudio, "bps", static_cast<long>(p.bitsPerSample));
 }
 
 void CCnvProfileList::CreateDefaultProfiles()

@@ -1,5 +1,6 @@
 #include "app/engine/CnvRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,11 @@ void FillResizeSettings(ResizeSettings& s, const CnvParams& p, bool preview)
     s.hue = p.hue;
     s.saturation = p.saturation;
     s.gamma = p.gamma;
+    // A rate below the slowest (a record that skipped the profile's clamp) takes the slowest:
+    // its frame time would not fit the field.
     if (p.frameRate > 0)
-        s.avgTimePerFrame = static_cast<uint32_t>(std::trunc(kRefTimePerSecond / p.frameRate));
+        s.avgTimePerFrame = static_cast<uint32_t>(
+            std::trunc(kRefTimePerSecond / std::max(p.frameRate, CnvLimits::kMinFrameRate)));
     s.offerClock = preview ? 0 : p.videoEnabled;
 }
 

@@ -205,6 +205,8 @@ void ClampCnvParams(CnvParams& p)
     p.cropEnabled = Flag(p.cropEnabled);
 
     p.frameRate = std::isfinite(p.frameRate) ? Clamp(p.frameRate, 0.0, CnvLimits::kMaxFrameRate) : 0.0;
+    if (p.frameRate > 0.0 && p.frameRate < CnvLimits::kMinFrameRate)
+        p.frameRate = CnvLimits::kMinFrameRate;
     p.width = Clamp(p.width, 0, CnvLimits::kMaxWidth);
     p.height = Clamp(p.height, 0, CnvLimits::kMaxHeight);
     p.videoBitrate = Clamp(p.videoBitrate, 0, CnvLimits::kMaxVideoBitrate);

@@ -1,11 +1,9 @@
 #include "app/engine/IniFile.h"
+#include "app/engine/ProfileValues.h"
 
 #include <windows.h>
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -32,13 +30,7 @@ long CIniFile::GetInt(const char* section, const char* key, long defaultValue) c
     const std::string text = GetString(section, key, kMissing);
     if (text == kMissing)
         return defaultValue;
-    errno = 0;
-    long long value = std::strtoll(text.c_str(), nullptr, 10);
-    if (value > INT_MAX)
-        value = INT_MAX;
-    if (value < INT_MIN)
-        value = INT_MIN;
-    return static_cast<long>(value);
+    return ParseIniInt(text);
 }
 
 double CIniFile::GetNumber(const char* section, const char* key, double defaultValue) const
@@ -46,7 +38,7 @@ double CIniFile::GetNumber(const char* section, const char* key, double defaultV
     const std::string text = GetString(section, key, kMissing);
     if (text == kMissing)
         return defaultValue;
-    return std::strtod(text.c_str(), nullptr);
+    return ParseIniNumber(text);
 }
 
 void CIniFile::WriteString(const char* section, const char* key, const char* value) const

@@ -479,8 +479,6 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
         NoteSkipped();
         return S_OK;
     }
-    if (decision.raiseAbort)
-        NotifyEvent(EC_USERABORT, 0, 0);
     t.start -= decision.shift;
     t.stop -= decision.shift;
 
@@ -509,6 +507,12 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
     m_bSampleSkipped = FALSE;
     m_rtLastStart = t.start;
     m_rtLastStop = t.stop;
+    // The first sample past the range's stop has gone out: the stream ends behind it, and the
+    // graph completes once every stream has ended. The abort is queued before that completion.
+    if (decision.raiseAbort) {
+        NotifyEvent(EC_USERABORT, 0, 0);
+        EndOutputStream();
+    }
     return hr;
 }
 

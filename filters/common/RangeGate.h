@@ -1,7 +1,8 @@
 // The range and delivery gate that every sample passes before any work on it, shared by the
 // resizer and the audio filter: drop while delivery is off or before the range start, report
-// an abort for a sample that starts after the range stop (and deliver it), and shift delivered
-// times by minus a positive range start. Portable: no Windows headers.
+// an abort for a sample that starts after the range stop (the filter delivers it, then ends its
+// stream), and shift delivered times by minus a positive range start. Portable: no Windows
+// headers.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,39 @@
 
 namespace kv {
 
+namespace {
+
+// Upstream times are outside input: differences and sums saturate instead of overflowing.
+int64_t Difference(int64_t a, int64_t b)
+{
+    int64_t d;
+    if (!__builtin_sub_overflow(a, b, &d))
+        return d;
+    return a > b ? INT64_MAX : INT64_MIN;
+}
+
+int64_t Sum(int64_t a, int64_t b)
+{
+    int64_t s;
+    if (!__builtin_add_overflow(a, b, &s))
+        return s;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
+// Appends one slot from state.nextOut; false when no later slot can follow it.
+bool TakeSlot(FrameSlotState &state, int64_t target, SlotPicture picture, std::vector<FrameSlot> *slots)
+{
+    const int64_t stop = Sum(state.nextOut, target);
+    slots->push_back(FrameSlot{picture, state.nextOut, stop});
+    ++state.framesOut;
+    if (stop == INT64_MAX)
+        return false;
+    state.nextOut = stop;
+    return true;
+}
+
+} // namespace
+
 void PlanFrameSlots(FrameSlotState &state, int64_t target, int64_t start, int64_t stop,
                     std::vector<FrameSlot> *slots)
 {
@@ -11,30 +44,25 @@ void PlanFrameSlots(FrameSlotState &state, int64_t target, int64_t start, int64_
         state.nextOut = start;
         state.lastStop = start;
     }
-    const int64_t jump = start - state.lastStop;
+    const int64_t jump = Difference(start, state.lastStop);
     if (jump > kSlotRestartJump || jump < -kSlotRestartJump)
         state.nextOut = start;
 
-    if (start - state.nextOut < target) {
+    size_t taken = 0;
+    if (Difference(start, state.nextOut) < target) {
         // Not late by a whole slot: the picture takes every slot that starts inside it.
         state.lastStop = stop;
-        while (state.nextOut < stop) {
-            slots->push_back(FrameSlot{SlotPicture::New, state.nextOut, state.nextOut + target});
-            state.nextOut += target;
-            ++state.framesOut;
-        }
+        while (state.nextOut < stop && taken++ < kMaxSlotsPerPicture)
+            if (!TakeSlot(state, target, SlotPicture::New, slots))
+                break;
         return;
     }
-    // A gap of at least one slot: repeat the held picture up to the new one, which then
-    // takes the next slot whatever its length.
-    while (state.nextOut + target <= start) {
-        slots->push_back(FrameSlot{SlotPicture::Held, state.nextOut, state.nextOut + target});
-        state.nextOut += target;
-        ++state.framesOut;
-    }
-    slots->push_back(FrameSlot{SlotPicture::New, state.nextOut, state.nextOut + target});
-    state.nextOut += target;
-    ++state.framesOut;
+    // A gap of at least one slot (at most a second, or the slots restarted above): repeat the
+    // held picture up to the new one, which then takes the next slot whatever its length.
+    while (Sum(state.nextOut, target) <= start && taken++ < kMaxSlotsPerPicture)
+        if (!TakeSlot(state, target, SlotPicture::Held, slots))
+            break;
+    TakeSlot(state, target, SlotPicture::New, slots);
     state.lastStop = stop;
 }
 

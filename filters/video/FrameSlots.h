@@ -15,6 +15,10 @@ namespace kv {
 // new picture instead of filling the gap.
 constexpr int64_t kSlotRestartJump = 10000000;
 
+// The most slots one input picture takes (an hour at one frame a second): a picture with a
+// stop time far beyond its start is garbage, and the slots it would take are not delivered.
+constexpr size_t kMaxSlotsPerPicture = 3600;
+
 struct FrameSlotState {
     int64_t lastStop = 0;   // stop time of the previous input picture; 0 = none yet in this run
     int64_t nextOut = 0;    // start of the next output slot

@@ -9,14 +9,10 @@
 #include "filters/video/MediaFormat.h"
 #include "filters/video/picture/PictureDeinterlace.h"
 #include "filters/video/picture/PictureScale.h"
+#include "filters/video/picture/PictureSettings.h"
 #include "platform/resize/Resize.h"
 
 namespace {
-
-const int kAdjustLimit = 255;
-
-bool ValidSideOrZero(int side) { return side >= 0 && side <= kv::kMaxPictureSide; }
-bool ValidAdjustment(int value) { return value >= -kAdjustLimit && value <= kAdjustLimit; }
 
 // The picture size a bitmap header describes, when the resizer can work on it: 24 bits,
 // uncompressed, bottom-up rows, sides within the picture path's limits.
@@ -336,16 +332,9 @@ HRESULT CIPPVideoResize::Transform(IMediaSample *pIn, IMediaSample *pOut)
     PreviewRequest preview = {};
     HRESULT hr;
     m_plannedSlots.clear();
-    m_bRangeEndDue = false;
     {
         CAutoLock lock(&m_csSettings);
         hr = TransformLocked(pIn, pOut, &preview);
-    }
-    // The pictures of the range reach the encoder before the application hears of its end
-    // and stops the graph.
-    if (m_bRangeEndDue) {
-        QueuedOutput()->WaitForQueue();
-        NotifyEvent(EC_USERABORT, 0, 0);
     }
     // Drawn without the settings lock: a window thread that calls into the filter meanwhile
     // must never wait for this one.
@@ -376,8 +365,8 @@ HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFER
         gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, hasTimes, start};
     }
     // The clock follows the data, dropped pictures included. From the range's end on it moves
-    // only once the pictures before have gone downstream (Receive): the application ends a
-    // ranged conversion when the graph's position gets there, and Stop drops what is queued.
+    // only once the pictures before have gone downstream (Receive), so a position at the
+    // range's end means the range's pictures are out.
     if (timeHr == S_OK) {
         if (stop >= gate.rangeStop) {
             m_bClockDue = true;
@@ -471,10 +460,7 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     kv::Placement placement;
     PlaceLocked(source.width, source.height, outSize, outStride, &region, &placement);
     const uint32_t interpolation = kv::InterpolationValue(m_settings.interpolation);
-    // Black where the picture does not reach: bars, row padding, a picture left smaller.
-    if (!kv::PlacementFillsOutput(source, region, outSize, outStride, placement, interpolation))
-        memset(outBits, 0, outBytes);
-    kv::ScaleRegionIntoOutput(source, region, outBits, outSize, outStride, placement, interpolation);
+    kv::ScalePictureIntoOutput(source, region, outBits, outSize, outStride, placement, interpolation);
 
     const kv::PictureAdjustments adjust{m_settings.brightness, m_settings.contrast, m_settings.hue,
                                         m_settings.saturation, m_settings.gamma};
@@ -576,14 +562,7 @@ STDMETHODIMP CIPPVideoResize::SetParams(int keepAspectLetterBox, int width, int 
 
 HRESULT CIPPVideoResize::StoreSettingsLocked(const ResizeSettings &s)
 {
-    if (s.width % 4 != 0 || s.height % 2 != 0 || s.interpolation < 0 || s.interpolation >= kv::kInterpolationCount)
-        return E_INVALIDARG;
-    // Values the picture path cannot work with are refused the same way.
-    if (!ValidSideOrZero(s.width) || !ValidSideOrZero(s.height) || !ValidSideOrZero(s.cropLeft) ||
-        !ValidSideOrZero(s.cropTop) || !ValidSideOrZero(s.cropRight) || !ValidSideOrZero(s.cropBottom))
-        return E_INVALIDARG;
-    if (!ValidAdjustment(s.brightness) || !ValidAdjustment(s.contrast) || !ValidAdjustment(s.hue) ||
-        !ValidAdjustment(s.saturation) || !ValidAdjustment(s.gamma))
+    if (!kv::ResizeSettingsUsable(s))
         return E_INVALIDARG;
     m_rtFrameTarget = REFERENCE_TIME(s.avgTimePerFrame);
     m_settings = s;

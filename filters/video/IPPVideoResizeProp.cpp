@@ -6,14 +6,13 @@
 #include <new>
 
 #include "filters/video/VistrelRes.h"
+#include "filters/video/picture/PictureSettings.h"
 
 namespace {
 
 // Item i is interpolation index i.
 const char *const kInterpolationTexts[] = {"IPPI_INTER_LINEAR", "IPPI_INTER_NN",      "IPPI_INTER_CUBIC",
                                            "IPPI_INTER_SUPER",  "IPPI_INTER_LANCZOS", "IPPI_SMOOTH_EDGE"};
-
-const int kAdjustLimit = 255;
 
 int ReadNumber(HWND hDlg, int id) { return int(GetDlgItemInt(hDlg, id, nullptr, FALSE)); }
 
@@ -27,8 +26,8 @@ int ReadTrackbar(HWND hDlg, int id) { return int(SendDlgItemMessageA(hDlg, id, T
 
 void InitTrackbar(HWND hDlg, int id, int value)
 {
-    SendDlgItemMessageA(hDlg, id, TBM_SETRANGEMIN, TRUE, -kAdjustLimit);
-    SendDlgItemMessageA(hDlg, id, TBM_SETRANGEMAX, TRUE, kAdjustLimit);
+    SendDlgItemMessageA(hDlg, id, TBM_SETRANGEMIN, TRUE, -kv::kPictureAdjustLimit);
+    SendDlgItemMessageA(hDlg, id, TBM_SETRANGEMAX, TRUE, kv::kPictureAdjustLimit);
     SendDlgItemMessageA(hDlg, id, TBM_SETPOS, TRUE, value);
 }
 

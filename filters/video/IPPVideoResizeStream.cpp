@@ -16,6 +16,7 @@ HRESULT CIPPVideoResize::Receive(IMediaSample *pSample)
 {
     RenegotiateOutput();
     m_bClockDue = false;
+    m_bRangeEndDue = false;
     HRESULT hr = PassesUntouched(pSample) ? PassThrough(pSample) : CTransformFilter::Receive(pSample);
     if (SUCCEEDED(hr))
         DeliverPlannedSlots();
@@ -23,6 +24,13 @@ HRESULT CIPPVideoResize::Receive(IMediaSample *pSample)
     if (m_bClockDue) {
         QueuedOutput()->WaitForQueue();
         m_pClock->SetTime(m_rtClockDue);
+    }
+    // The first picture past the range's stop has gone out: the stream ends behind it in the
+    // queue, and the graph completes once every stream has ended. The abort is queued before
+    // that completion, and the clock is at the range's end by then.
+    if (m_bRangeEndDue) {
+        NotifyEvent(EC_USERABORT, 0, 0);
+        EndOutputStream();
     }
     return hr;
 }
@@ -66,7 +74,6 @@ bool CIPPVideoResize::PassesUntouched(IMediaSample *pIn)
 HRESULT CIPPVideoResize::PassThrough(IMediaSample *pIn)
 {
     m_plannedSlots.clear();
-    m_bRangeEndDue = false;
     REFERENCE_TIME start = 0, stop = 0;
     HRESULT timeHr = S_OK, hr;
     {
@@ -74,11 +81,6 @@ HRESULT CIPPVideoResize::PassThrough(IMediaSample *pIn)
         hr = GateLocked(pIn, nullptr, &start, &stop, &timeHr);
         if (hr == S_OK && m_outMediaType.IsValid())
             pIn->SetMediaType(&m_outMediaType);
-    }
-    // As in the transform: the range's end is raised before the picture in hand is queued.
-    if (m_bRangeEndDue) {
-        QueuedOutput()->WaitForQueue();
-        NotifyEvent(EC_USERABORT, 0, 0);
     }
     if (hr == S_FALSE) {
         m_bSampleSkipped = TRUE;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 const GUID FORMAT_KvMPEG2Video = {0xe06d80e3, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
@@ -128,7 +129,8 @@ bool GetVideoPictureFormat(const AM_MEDIA_TYPE *type, int *width, int *height, D
     if (!type)
         return false;
     BITMAPINFOHEADER bih;
-    if (!GetVideoBitmapHeader(type, &bih))
+    // The one height without a magnitude (std::abs of it is undefined) belongs to no picture.
+    if (!GetVideoBitmapHeader(type, &bih) || bih.biHeight == INT32_MIN)
         return false;
     int w = bih.biWidth;
     int h = std::abs(bih.biHeight);

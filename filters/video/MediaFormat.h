@@ -22,8 +22,8 @@ bool VideoTypeToVideoInfo(const AM_MEDIA_TYPE *type, VIDEOINFOHEADER *out);
 bool GetVideoBitmapHeader(const AM_MEDIA_TYPE *type, BITMAPINFOHEADER *out);
 
 // Picture size and display aspect ratio (reduced), decoding the MPEG-1 or MPEG-2 sequence
-// header when the block carries one. All outputs are 0 first; false for other format types
-// or a block too short. An aspect without information stays 0:0.
+// header when the block carries one. All outputs are 0 first; false for other format types,
+// a block too short or a height of INT32_MIN. An aspect without information stays 0:0.
 bool GetVideoPictureFormat(const AM_MEDIA_TYPE *type, int *width, int *height, DWORD *aspectX, DWORD *aspectY);
 
 // `type` made uncompressed video of `subtype` with `format` as its VideoInfo block and the

@@ -60,6 +60,10 @@ STDMETHODIMP CTransformInputPin::Receive(IMediaSample *pSample)
     HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK)
         return hr;
+    // The filter ended its output early: what still arrives is consumed unseen, so the source
+    // goes on feeding its other streams.
+    if (m_pTransformFilter->m_bEOSDelivered)
+        return S_OK;
     return m_pTransformFilter->Receive(pSample);
 }
 
@@ -69,6 +73,8 @@ STDMETHODIMP CTransformInputPin::EndOfStream()
     HRESULT hr = CheckStreaming();
     if (hr != S_OK)
         return hr;
+    if (m_pTransformFilter->m_bEOSDelivered)
+        return S_OK;
     return m_pTransformFilter->EndOfStream();
 }
 
@@ -91,6 +97,8 @@ STDMETHODIMP CTransformInputPin::EndFlush()
     HRESULT hr = m_pTransformFilter->EndFlush();
     if (FAILED(hr))
         return hr;
+    // A flush starts the stream anew, also after an early end.
+    m_pTransformFilter->m_bEOSDelivered = FALSE;
     return CBaseInputPin::EndFlush();
 }
 
@@ -373,6 +381,11 @@ HRESULT CTransformFilter::EndOfStream()
         hr = m_pOutput->DeliverEndOfStream();
     m_bEOSDelivered = TRUE;
     return hr;
+}
+
+HRESULT CTransformFilter::EndOutputStream()
+{
+    return CTransformFilter::EndOfStream();
 }
 
 HRESULT CTransformFilter::BeginFlush()

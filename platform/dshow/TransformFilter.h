@@ -91,6 +91,10 @@ public:
     // Called by the input pin under the receive lock after its stream checks.
     virtual HRESULT Receive(IMediaSample *pSample);
     virtual HRESULT EndOfStream();
+    // Ends the output stream before the input's end (a range's stop), from the streaming
+    // thread: end of stream goes downstream now, and the samples and end of stream that still
+    // arrive are dropped until a flush or Stop.
+    HRESULT EndOutputStream();
     virtual HRESULT BeginFlush();
     virtual HRESULT EndFlush();
     virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);

@@ -389,4 +389,14 @@ ResizeSize ResizeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSiz
   return ResizeSize{g.x.write, g.y.write};
 }
 
+ResizeSize ResizeWholeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSize dstRegionSize,
+                                  double xFactor, double yFactor, uint32_t interpolation) {
+  Geometry g;
+  if (ComputeGeometry(srcSize, srcRegion, dstRegionSize, xFactor, yFactor, interpolation, &g) !=
+          ResizeStatus::Ok ||
+      g.x.full == 0 || g.y.full == 0)
+    return ResizeSize{0, 0};
+  return ResizeSize{g.x.full, g.y.full};
+}
+
 }  // namespace kv

@@ -85,6 +85,12 @@ ResizeStatus Resize8uC4(const uint8_t* src, ResizeSize srcSize, int srcStep, Res
 ResizeSize ResizeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSize dstRegionSize,
                              double xFactor, double yFactor, uint32_t interpolation);
 
+// The part of that area the call covers wholly, so that what the destination held before
+// leaves no trace in it; it lacks the partly covered column and row of kResizeSmoothEdge,
+// which are blended with the destination.
+ResizeSize ResizeWholeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSize dstRegionSize,
+                                  double xFactor, double yFactor, uint32_t interpolation);
+
 // Kernel variants, chosen once per process by processor features. Every variant gives the same
 // bytes; they differ only in speed.
 enum class ResizeVariant { None, Portable, Sse2, Ssse3 };

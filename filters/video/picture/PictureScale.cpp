@@ -1,5 +1,7 @@
 #include "filters/video/picture/PictureScale.h"
 
+#include <cstring>
+
 namespace kv {
 
 ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& region,
@@ -14,12 +16,21 @@ ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& 
                     placement.yFactor, interpolation);
 }
 
+ResizeStatus ScalePictureIntoOutput(const PictureView& src, const PictureRegion& region,
+                                    uint8_t* out, PictureSize outSize, int outStride,
+                                    const Placement& placement, uint32_t interpolation) {
+  if (!PlacementFillsOutput(src, region, outSize, outStride, placement, interpolation))
+    std::memset(out, 0, static_cast<size_t>(outStride) * static_cast<size_t>(outSize.height));
+  return ScaleRegionIntoOutput(src, region, out, outSize, outStride, placement, interpolation);
+}
+
 bool PlacementFillsOutput(const PictureView& src, const PictureRegion& region, PictureSize outSize,
                           int outStride, const Placement& placement, uint32_t interpolation) {
   if (placement.offsetColumns != 0 || placement.offsetRows != 0 ||
       static_cast<int64_t>(outStride) != static_cast<int64_t>(outSize.width) * 3)
     return false;
-  const ResizeSize covered = ResizeCoveredSize(
+  // A partly covered edge is blended with what the buffer held: it does not count as filled.
+  const ResizeSize covered = ResizeWholeCoveredSize(
       ResizeSize{src.width, src.height}, ResizeRect{region.x, region.y, region.width, region.height},
       ResizeSize{outSize.width, outSize.height}, placement.xFactor, placement.yFactor, interpolation);
   return covered.width == outSize.width && covered.height == outSize.height;

@@ -23,8 +23,15 @@ ResizeStatus ScaleRegionIntoOutput(const PictureView& src, const PictureRegion& 
                                    uint8_t* out, PictureSize outSize, int outStride,
                                    const Placement& placement, uint32_t interpolation);
 
-// True when ScaleRegionIntoOutput writes every byte of the output: no bars, no row padding,
-// the scaled picture reaching both far edges.
+// The whole output picture: black where the scaled picture does not wholly cover it (bars,
+// row padding, a partly covered edge), then the picture as ScaleRegionIntoOutput places it.
+// The same input always gives the same bytes, whatever the output buffer held.
+ResizeStatus ScalePictureIntoOutput(const PictureView& src, const PictureRegion& region,
+                                    uint8_t* out, PictureSize outSize, int outStride,
+                                    const Placement& placement, uint32_t interpolation);
+
+// True when ScaleRegionIntoOutput writes every byte of the output with nothing of what it
+// held mixed in: no bars, no row padding, the scaled picture wholly covering both far edges.
 bool PlacementFillsOutput(const PictureView& src, const PictureRegion& region, PictureSize outSize,
                           int outStride, const Placement& placement, uint32_t interpolation);
 

@@ -217,6 +217,15 @@ TEST(ClampCnvParams, HoldsOutsideValuesToTheirRanges)
     p.frameRate = 1e300;
     ClampCnvParams(p);
     EXPECT_EQ(240.0, p.frameRate);
+
+    // A rate whose frame time does not fit 32 bits of 100 ns (the slowest that does is about
+    // 0.00233 frames a second) is raised to the slowest rate kept; 0 stays "as the source".
+    p.frameRate = 0.001;
+    ClampCnvParams(p);
+    EXPECT_EQ(0.01, p.frameRate);
+    p.frameRate = 0.0;
+    ClampCnvParams(p);
+    EXPECT_EQ(0.0, p.frameRate);
 }
 
 TEST(ClampCnvParams, LeavesEveryTypeDefaultAlone)
@@ -316,6 +325,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // A video whose size is unknown has no aspect to keep.
                       PlacementCase{320, 240, 720, 0, true, {0, 0, 320, 240}},
                       PlacementCase{320, 240, 0, 0, true, {0, 0, 320, 240}},
-                      PlacementCase{320, 240, -720, 480, true, {0, 0, 320, 240}}));
+                      PlacementCase{320, 240, -720, 480, true, {0, 0, 320, 240}},
+                      // Extreme aspects shrink one side to nothing, without overflowing.
+                      PlacementCase{320, 240, 2147483647, 1, true, {0, 120, 320, 0}},
+                      PlacementCase{320, 240, 1, 2147483647, true, {160, 0, 0, 240}},
+                      PlacementCase{2147483647, 2147483647, 2147483647, 1, true, {0, 1073741823, 2147483647, 1}},
+                      PlacementCase{-320, -240, 720, 480, true, {0, 0, -320, -240}}));
 
 }  // namespace

@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, SonquillAviConversion,
 TEST_F(SonquillStream, RangeTable)
 {
     ASSERT_EQ(S_OK, graph->ConnectSource(PcmType(44100, 2, 16),
-                                         {TenthAt(19999999), TenthAt(20000000), TenthAt(30000001)}));
+                                         {TenthAt(19999999), TenthAt(20000000), TenthAt(30000001),
+                                          TenthAt(31000001)}));
     ASSERT_EQ(S_OK, graph->ConnectSink());
     ASSERT_EQ(S_OK, graph->Config()->SetRange(20000000, 30000000));
     ASSERT_EQ(S_OK, graph->RunToEnd());
@@ -100,7 +101,9 @@ TEST_F(SonquillStream, RangeTable)
     EXPECT_EQ(kSecond / 10, samples[0].stop);
     EXPECT_EQ(10000001, samples[1].start);
     EXPECT_EQ(StereoRamp16(4410), samples[1].data);
+    // The stream ends behind the first sample past the stop.
     EXPECT_EQ(1, graph->CountEvents(EC_USERABORT));
+    EXPECT_EQ(1, graph->Sink()->EndOfStreamCount());
     REFERENCE_TIME first = 0;
     ASSERT_EQ(S_OK, graph->Config()->GetFirstSampleTime(&first));
     EXPECT_EQ(19999999, first);

@@ -117,4 +117,24 @@ TEST(FrameSlots, NoTargetPlansNothing)
     EXPECT_TRUE(slots.empty());
 }
 
+TEST(FrameSlots, GarbageTimesGiveOrderedSlotsAndABoundedCount)
+{
+    // Times from a broken upstream filter: stops far before the next start, the ends of the
+    // 64-bit range, a picture reaching to the largest time.
+    const int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+    const Pictures in = {{0, 400000},      {kMax - 10, kMax}, {kMin, kMin + 5}, {kMax, kMin},
+                         {0, kMax},        {kMin + 1, 0},     {400000, 800000}};
+    std::vector<SlottedPicture> got = SlotPictureList(in, 400000);
+    std::vector<size_t> perPicture(in.size(), 0);
+    for (const SlottedPicture &slot : got) {
+        ASSERT_LT(slot.input, in.size());
+        ++perPicture[slot.input];
+        EXPECT_LT(slot.start, slot.stop);
+    }
+    for (size_t n : perPicture)
+        EXPECT_LE(n, kv::kMaxSlotsPerPicture);
+    // The picture reaching to the largest time takes the most there is, no more.
+    EXPECT_EQ(kv::kMaxSlotsPerPicture, perPicture[4]);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <dshow.h>
 #include <dvdmedia.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -240,6 +241,19 @@ TEST(MediaFormat, ShortBlocksAreNeverReadPast)
     EXPECT_EQ(320, w);
     EXPECT_EQ(1u, ax);
     EXPECT_EQ(1u, ay);
+}
+
+TEST(MediaFormat, HeightWithoutAMagnitudeIsNoPicture)
+{
+    // INT32_MIN has no positive counterpart: no size, no aspect, whatever else the block says.
+    TypeFixture t = VideoInfo(320, INT32_MIN, 2835, 2835);
+    int w = 5, h = 5;
+    DWORD ax = 5, ay = 5;
+    EXPECT_FALSE(GetVideoPictureFormat(&t.mt, &w, &h, &ax, &ay));
+    EXPECT_EQ(0, w);
+    EXPECT_EQ(0, h);
+    EXPECT_EQ(0u, ax);
+    EXPECT_EQ(0u, ay);
 }
 
 }  // namespace

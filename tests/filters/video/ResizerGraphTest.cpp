@@ -92,12 +92,12 @@ protected:
     std::unique_ptr<CResizerGraph> g;
 };
 
-TEST_F(ResizerGraph, RangeDropsBeforeStartShiftsToZeroAndAbortsPastStop)
+TEST_F(ResizerGraph, RangeDropsBeforeStartShiftsToZeroAndEndsTheStreamPastStop)
 {
     const int w = 32, h = 16;
     CMediaType mt = MakeVideoInfoType(MEDIASUBTYPE_RGB24, w, h, 24, kFrame);
     std::vector<TestFrame> frames = {Frame(19600000, Numbered(w, h, 0)), Frame(20000000, Numbered(w, h, 1)),
-                                     Frame(30400000, Numbered(w, h, 2))};
+                                     Frame(30400000, Numbered(w, h, 2)), Frame(30800000, Numbered(w, h, 3))};
     SetIdentity();
     ASSERT_EQ(S_OK, g->Connect(mt, frames));
     ASSERT_EQ(S_OK, g->config->SetRange(20000000, 30000000));
@@ -120,6 +120,9 @@ TEST_F(ResizerGraph, RangeDropsBeforeStartShiftsToZeroAndAbortsPastStop)
     EXPECT_EQ(10400000 + kFrame, got[1].stop);
     EXPECT_TRUE(got[0].data == frames[1].data);
     EXPECT_TRUE(got[1].data == frames[2].data);
+    // The stream ended behind the first picture past the stop; the source's own end is not
+    // passed on a second time.
+    EXPECT_EQ(1, g->sink->EndOfStreamCount());
 
     REFERENCE_TIME first = 0;
     EXPECT_EQ(S_OK, g->config->GetFirstSampleTime(&first));

@@ -99,6 +99,12 @@ TEST(CnvRules, ResizerRecordTakesTheTasksValues)
     FillResizeSettings(s, p, true);
     EXPECT_EQ(333667u, s.avgTimePerFrame) << "frame rate 0 keeps the filter's value";
     EXPECT_EQ(0, s.offerClock) << "no clock for a preview";
+
+    // 0.001 frames a second would be 10^10 units a frame, past 32 bits: the slowest rate's
+    // 100 s is taken instead.
+    p.frameRate = 0.001;
+    FillResizeSettings(s, p, false);
+    EXPECT_EQ(1000000000u, s.avgTimePerFrame);
 }
 
 TEST(CnvRules, ProgressIsMeasuredAgainstTheRangeAndReaches100)

@@ -211,5 +211,24 @@ TEST(PicturePath, ScalingIsCopyOnlyWhereEveryInterpolationCopies) {
   }
 }
 
+TEST(PicturePath, SmoothEdgeLetterBoxGivesTheSameBytesWhateverTheBufferHeld) {
+  // 48 x 200 kept at its aspect inside 48 x 196: the picture is 47.04 columns wide, so the
+  // last column is only partly covered and must not carry the buffer's old bytes.
+  const Dib input = Pattern(48, 200);
+  const PictureSize out = ComputeOutputSize({48, 196, true, true, true, 48, 200, false, {0, 0, 0, 0}});
+  ASSERT_EQ(48, out.width);
+  ASSERT_EQ(196, out.height);
+  const int stride = PictureStride(out.width);
+  const PictureRegion region = CropRegion(48, 200, false, {0, 0, 0, 0});
+  const Placement placement = ComputePlacement(region.width, region.height, out, stride, true);
+  const uint32_t mode = kResizeLinear | kResizeSmoothEdge;
+  std::vector<uint8_t> first(PictureImageSize(out.width, out.height), 0x00);
+  std::vector<uint8_t> second(first.size(), 0xFF);
+  ASSERT_EQ(ResizeStatus::Ok, ScalePictureIntoOutput(input.View(), region, first.data(), out, stride, placement, mode));
+  ASSERT_EQ(ResizeStatus::Ok, ScalePictureIntoOutput(input.View(), region, second.data(), out, stride, placement, mode));
+  EXPECT_TRUE(first == second);
+  EXPECT_FALSE(PlacementFillsOutput(input.View(), region, out, stride, placement, mode));
+}
+
 }  // namespace
 }  // namespace kv

@@ -1,0 +1,172 @@
+// Writes the harnesses' seed inputs, one folder per harness under the given folder: ordinary
+// inputs of each parser and every input a harness has found a fault with.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "filters/include/ResizeSettings.h"
+#include "tests/support/AviWriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string &text) { return Bytes(text.begin(), text.end()); }
+
+template <typename T> void Append(Bytes &bytes, const T &value)
+{
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof value);
+}
+
+bool WriteSeeds(const std::string &root, const char *harness, const std::vector<Bytes> &seeds)
+{
+    const std::string folder = root + "/" + harness;
+    mkdir(root.c_str(), 0755);
+    mkdir(folder.c_str(), 0755);
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        const std::string path = folder + "/seed-" + std::to_string(i);
+        FILE *f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return false;
+        const bool ok = std::fwrite(seeds[i].data(), 1, seeds[i].size(), f) == seeds[i].size();
+        if (std::fclose(f) != 0 || !ok)
+            return false;
+    }
+    return true;
+}
+
+std::vector<Bytes> AviSeeds()
+{
+    kvtest::AviParams small;
+    small.width = 32;  // the smallest the test pattern draws
+    small.height = 16;
+    small.durationMs = 200;
+    small.pcm.sampleRate = 8000;
+    small.pcm.channels = 1;
+    kvtest::AviParams yuy2 = small;
+    yuy2.video = kvtest::AviVideo::Yuy2;
+    kvtest::AviParams sound = small;
+    sound.video = kvtest::AviVideo::None;
+    kvtest::AviParams cut = small;
+    cut.damage.truncateAt = 3000;
+    kvtest::AviParams garbage = small;
+    garbage.damage.garbageAt = 2000;
+    garbage.damage.garbageBytes = 64;
+    std::vector<Bytes> seeds;
+    for (const kvtest::AviParams &p : {small, yuy2, sound, cut, garbage})
+        seeds.push_back(kvtest::BuildAvi(p));
+    return seeds;
+}
+
+ResizeSettings Record(int width, int height, bool keepAspect, bool letterBox, int interpolation)
+{
+    ResizeSettings s = {};
+    s.keepAspect = keepAspect;
+    s.letterBox = letterBox;
+    s.width = width;
+    s.height = height;
+    s.interpolation = interpolation;
+    return s;
+}
+
+// The record, the input size, the pixels-per-metre values and a few pixel bytes.
+Bytes ResizeSeed(const ResizeSettings &s, uint8_t inWidth, uint8_t inHeight, int32_t xPels = 0, int32_t yPels = 0)
+{
+    Bytes b;
+    Append(b, s);
+    b.push_back(uint8_t(inWidth - 1));
+    b.push_back(uint8_t(inHeight - 1));
+    Append(b, xPels);
+    Append(b, yPels);
+    for (int i = 0; i < 16; ++i)
+        b.push_back(uint8_t(i * 37));
+    return b;
+}
+
+std::vector<Bytes> ResizeSeeds()
+{
+    ResizeSettings cropped = Record(32, 16, false, false, 0);
+    cropped.cropEnabled = 1;
+    cropped.cropLeft = 2;
+    cropped.cropBottom = 3;
+    ResizeSettings adjusted = Record(0, 0, false, false, 2);
+    adjusted.brightness = 40;
+    adjusted.contrast = -30;
+    adjusted.hue = 200;
+    adjusted.saturation = 255;
+    adjusted.gamma = -255;
+    adjusted.deinterlace = 1;
+    return {ResizeSeed(Record(16, 8, false, false, 0), 8, 4), ResizeSeed(cropped, 40, 20),
+            ResizeSeed(adjusted, 12, 10, 2835, 3780),
+            // Found: smooth edge with keep-aspect and letter box, 48 x 200 into 48 x 196, left
+            // the partly covered last column holding the buffer's old bytes.
+            ResizeSeed(Record(48, 196, true, true, 5), 48, 200)};
+}
+
+std::vector<Bytes> SlotSeeds()
+{
+    const auto slots = [](int64_t target, std::vector<std::pair<int64_t, int64_t>> pictures) {
+        Bytes b;
+        Append(b, target);
+        for (const auto &p : pictures) {
+            Append(b, p.first);
+            Append(b, p.second);
+        }
+        return b;
+    };
+    return {slots(333333, {{0, 400000}, {400000, 800000}, {800000, 1200000}}),
+            slots(400000, {{0, 333333}, {333333, 666666}, {2000000, 2333333}}),
+            // Found: a stop far before the next start overflowed the jump's subtraction.
+            slots(400000, {{0, 400000}, {INT64_MAX - 10, INT64_MIN}, {INT64_MIN + 1, 0}, {0, INT64_MAX}})};
+}
+
+std::vector<Bytes> VideoSizeSeeds()
+{
+    const auto sizes = [](std::vector<int32_t> v, bool keep) {
+        Bytes b;
+        for (int32_t x : v)
+            Append(b, x);
+        b.push_back(keep ? 1 : 0);
+        return b;
+    };
+    return {sizes({320, 240, 720, 576, 2835, 3780}, true), sizes({640, 360, 1920, 1080, 0, 0}, true),
+            // Found: an extreme native aspect overflowed the preview placement.
+            sizes({320, 240, INT32_MAX, 1, 1, 1}, true), sizes({320, 240, 1, INT32_MAX, 0, 0}, true)};
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::string root = argv[1];
+    const std::string avi = "[Gernal]\nfile type=AVI\nname=General AVI\n[Video]\nenabled=1\ncodec=mpeg4\n"
+                            "bitrate=1200000\nwidth=320\nheight=240\nfps=25.00\n[Audio]\nenabled=1\ncodec=mp3\n"
+                            "bitrate=128000\nsamplerate=44100\nchannel=2\nbps=16\n";
+    const bool ok =
+        WriteSeeds(root, "fuzz_avi_index", AviSeeds()) &&
+        WriteSeeds(root, "fuzz_duration_text",
+                   {Text("01:02:03"), Text("1 2 3"), Text("-5:99999999999:7"), Text(""), Text("::::12")}) &&
+        WriteSeeds(root, "fuzz_html_markup",
+                   {Text("<b>Bold</b> &amp; <font color=\"#FF0000\" size=\"12px\" face=\"Tahoma\">red</font><br>"),
+                    Text("<a href=\"x\" msg=\"m\" tooltip=\"t\">link</a><center>mid</center>&#65;&#x42;&nbsp;"),
+                    Text("<table><tr><th>a</th><td><i>b</i></td></tr></table><u>under</u>")}) &&
+        WriteSeeds(root, "fuzz_profile_values",
+                   {Text(avi), Text("[Gernal]\nfile type=WAV\n[Audio]\nchannel=-2\nbps=12\n"),
+                    // Found: a rate this slow overflowed the resizer's 32-bit frame time.
+                    Text("[Gernal]\nfile type=AVI\n[Video]\nfps=0.001\n")}) &&
+        WriteSeeds(root, "fuzz_resize_settings", ResizeSeeds()) &&
+        WriteSeeds(root, "fuzz_frame_slots", SlotSeeds()) &&
+        WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds());
+    if (!ok)
+        std::fprintf(stderr, "could not write the seeds under %s\n", root.c_str());
+    return ok ? 0 : 1;
+}
