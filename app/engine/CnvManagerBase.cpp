@@ -2,13 +2,19 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterStep.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/ISonquillConfig.h"
 
 CCnvManagerBase::CCnvManagerBase() = default;
 
-CCnvManagerBase::~CCnvManagerBase() = default;
+CCnvManagerBase::~CCnvManagerBase()
+{
+    // The file is closed only once the graph is gone.
+    DestroyGraph();
+    DiscardUnfinishedOutput();
+}
 
 HRESULT CCnvManagerBase::Run()
 {
@@ -26,6 +32,8 @@ int CCnvManagerBase::GetProgressPercent()
 void CCnvManagerBase::Stop(bool notify)
 {
     CDSGraphBase::Stop();
+    if (notify)
+        CancelOutput();
     if (notify && m_pEventHandler)
         NotifyHandler(EC_USERABORT, 0, 0);
 }
@@ -35,6 +43,7 @@ void CCnvManagerBase::Close()
     EndHold();
     m_rtRangeEnd = 0;
     DestroyGraph();
+    DiscardUnfinishedOutput();
     m_pEventHandler = nullptr;
 }
 
@@ -76,6 +85,7 @@ void CCnvManagerBase::OnGraphNotify()
             continue;
         if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT)
             EndHold();
+        JudgeGraphEnd(code, param1, param2);
         if (!NotifyHandler(code, param1, param2))
             return;
     }
@@ -117,7 +127,10 @@ void CCnvManagerBase::ReleaseHeldRangeEnd()
     if (GetCurrentPosition() < m_rtRangeEnd && GetTickCount() - m_dwHoldStart < kHoldLimitMs)
         return;
     EndHold();
-    NotifyHandler(EC_USERABORT, 0, 0);
+    long code = EC_USERABORT;
+    LONG_PTR param1 = 0, param2 = 0;
+    JudgeGraphEnd(code, param1, param2);
+    NotifyHandler(code, param1, param2);
 }
 
 HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers)
@@ -127,8 +140,7 @@ HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool
     if (videoPin) {
         if (useNullRenderers) {
             CComRef<IBaseFilter> pNullRender;
-            CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pNullRender);
-            hr = KV_STEP(kWhere, m_pGraph->AddFilter(pNullRender, L"Video Null Renderer"));
+            hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, pNullRender, L"Video Null Renderer");
             if (FAILED(hr))
                 return hr;
         }
@@ -139,8 +151,7 @@ HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool
     if (audioPin) {
         if (useNullRenderers) {
             CComRef<IBaseFilter> pNullRender;
-            CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pNullRender);
-            hr = KV_STEP(kWhere, m_pGraph->AddFilter(pNullRender, L"Audio Null Renderer"));
+            hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, pNullRender, L"Audio Null Renderer");
             if (FAILED(hr))
                 return hr;
         }
