@@ -4,6 +4,7 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
@@ -71,28 +72,26 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     m_bPreview = preview;
 
     CComRef<IBaseFilter> dsVistrel;
-    HRESULT hr = KV_STEP(kWhere, CoCreateInstance(CLSID_IPPVideoResize, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsVistrel));
-    if (FAILED(hr))
-        return hr;
-    hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsVistrel, L"Vistrel"));
+    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> dsSonquill;
-    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_Sonquill, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsSonquill));
-    if (FAILED(hr))
-        return hr;
-    hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsSonquill, L"Sonquill"));
+    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
     if (FAILED(hr))
         return hr;
 
-    const HRESULT renderHr = m_pGraph->RenderFile(srcFile, NULL);
+    const HRESULT renderHr = RenderUserFile(srcFile);
+    if (!m_pGraph)
+        return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
 
     CComRef<IPin> pinVideo;
     if (!IsFilterConnected(dsVistrel)) {
         if (FAILED(renderHr))
-            return renderHr;
+            return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
         if (m_cnvParams.videoEnabled)
-            return VFW_E_UNSUPPORTED_VIDEO;
+            return LogFailedStep(VFW_E_UNSUPPORTED_VIDEO, kWhere,
+                                 GraphHasStreamOfType(m_pGraph, MEDIATYPE_Video) ? "video stream taken by no filter"
+                                                                                 : "video stream in the source");
     } else if (!m_cnvParams.videoEnabled && !preview && GetOptionStore()->GetDWORD("previewAnyTime", 0) == 0) {
         RemoveDownstream(m_pGraph, dsVistrel, true);
     } else {

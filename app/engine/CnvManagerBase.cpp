@@ -2,12 +2,18 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterStep.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/services/RegistryStore.h"
 
 CCnvManagerBase::CCnvManagerBase() = default;
 
-CCnvManagerBase::~CCnvManagerBase() = default;
+CCnvManagerBase::~CCnvManagerBase()
+{
+    // The file is closed only once the graph is gone.
+    DestroyGraph();
+    DiscardUnfinishedOutput();
+}
 
 HRESULT CCnvManagerBase::Run()
 {
@@ -25,6 +31,8 @@ int CCnvManagerBase::GetProgressPercent()
 void CCnvManagerBase::Stop(bool notify)
 {
     CDSGraphBase::Stop();
+    if (notify)
+        CancelOutput();
     if (notify && m_pEventHandler)
         NotifyHandler(EC_USERABORT, 0, 0);
 }
@@ -34,6 +42,7 @@ void CCnvManagerBase::Close()
     m_bRangeArmed = false;
     m_bRangeEndHeld = false;
     DestroyGraph();
+    DiscardUnfinishedOutput();
     m_pEventHandler = nullptr;
 }
 
@@ -67,6 +76,7 @@ void CCnvManagerBase::OnGraphNotify()
             code = EC_USERABORT;
             param1 = param2 = 0;
         }
+        JudgeGraphEnd(code, param1, param2);
         if (!NotifyHandler(code, param1, param2))
             return;
     }
@@ -79,8 +89,7 @@ HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool
     if (videoPin) {
         if (useNullRenderers) {
             CComRef<IBaseFilter> pNullRender;
-            CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pNullRender);
-            hr = KV_STEP(kWhere, m_pGraph->AddFilter(pNullRender, L"Video Null Renderer"));
+            hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, pNullRender, L"Video Null Renderer");
             if (FAILED(hr))
                 return hr;
         }
@@ -91,8 +100,7 @@ HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool
     if (audioPin) {
         if (useNullRenderers) {
             CComRef<IBaseFilter> pNullRender;
-            CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pNullRender);
-            hr = KV_STEP(kWhere, m_pGraph->AddFilter(pNullRender, L"Audio Null Renderer"));
+            hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, pNullRender, L"Audio Null Renderer");
             if (FAILED(hr))
                 return hr;
         }

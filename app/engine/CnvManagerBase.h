@@ -17,6 +17,10 @@
 #include "app/engine/DSGraphBase.h"
 #include "app/engine/VideoCnvInfo.h"
 
+// The code of a conversion that ended without a single sample delivered ("Reached the end of
+// the file."): the source ended before anything of it could be converted.
+constexpr HRESULT kNothingDelivered = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
+
 class CCnvManagerBase : public CDSGraphBase, public CVideoCnvInfo {
 public:
     CCnvManagerBase();
@@ -26,9 +30,11 @@ public:
     virtual HRESULT Run();
     // 0..100 of the task's range passed; 100 once the position reaches the range's end.
     virtual int GetProgressPercent();
-    // Stops the graph; with notify the handler then gets EC_USERABORT (2, 0, 0) at once.
+    // Stops the graph; with notify the handler then gets EC_USERABORT (2, 0, 0) at once, and
+    // the conversion counts as cancelled.
     virtual void Stop(bool notify);
-    // Tears the graph down and forgets the handler.
+    // Tears the graph down and forgets the handler. An output file this conversion created is
+    // removed unless the conversion ended well (see the output's fate below).
     virtual void Close();
     // "hh:mm:ss / hh:mm:ss" of position and duration.
     virtual std::string& GetProgressText(std::string& text);
@@ -36,7 +42,8 @@ public:
     virtual void OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2);
 
     // The event pump of the base, except that a range's end is reported only once every
-    // stream has reached it (see ArmRangeEnd).
+    // stream has reached it (see ArmRangeEnd), and that the end of a conversion that
+    // delivered nothing is reported as EC_ERRORABORT (see JudgeGraphEnd).
     void OnGraphNotify() override;
 
     HRESULT FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers);
@@ -88,7 +95,21 @@ protected:
     CComRef<IBaseFilter> AddAviVideoEncoder(HRESULT* hr);
     CComRef<IBaseFilter> AddAviAudioEncoder(HRESULT* hr);
 
+    // The output's fate (CnvOutputFate.cpp). The file-name step notes whether the destination
+    // is new, i.e. this conversion creates it. The graph's end events settle the fate: the
+    // end of a conversion whose own filters delivered no sample becomes EC_ERRORABORT with
+    // kNothingDelivered, an EC_ERRORABORT fails it, any other end keeps the file; a stop with
+    // notification cancels it. After the graph is gone an output this conversion created is
+    // removed unless it was kept. A file that was there before is never removed.
+    void NoteOutputFile();
+    void JudgeGraphEnd(long& code, LONG_PTR& param1, LONG_PTR& param2);
+    void CancelOutput();
+    void DiscardUnfinishedOutput();
+
 private:
     bool m_bRangeArmed = false;    // EC_USERABORT from the graph is a filter's range end
     bool m_bRangeEndHeld = false;  // a filter has ended its stream at its range's stop
+    enum class OutputFate { None, Pending, Kept, Failed };
+    OutputFate m_outputFate = OutputFate::None;
+    std::string m_createdOutput;  // the destination when this conversion creates it, else empty
 };

@@ -195,3 +195,15 @@ std::string FirstFreeOutputPath(const std::string& path, const std::function<boo
             return path;
     }
 }
+
+bool HoldsWholeSample(int64_t duration, bool hasVideo, uint32_t sampleRate)
+{
+    if (duration <= 0)
+        return false;
+    if (hasVideo || sampleRate == 0)
+        return true;
+    // One sample frame lasts 10^7 / rate units; a parser states the length of whole frames
+    // rounded down, so one frame reads as that quotient rounded down, and less than a frame
+    // reads shorter.
+    return duration >= kRefTimePerSecond / sampleRate;
+}

@@ -82,3 +82,8 @@ std::string NumberedOutputPath(const std::string& path, uint32_t n);
 // The path itself when nothing exists there, else the first free numbered one; the path
 // itself when the numbers run out.
 std::string FirstFreeOutputPath(const std::string& path, const std::function<bool(const std::string&)>& exists);
+
+// Whether an analysed source holds anything to convert: a duration (100-ns units) above 0,
+// and for a source of sound only at least one whole sample frame at its rate (Hz; 0 when
+// unknown, which asks for the duration alone). A file cut inside its first sample fails.
+bool HoldsWholeSample(int64_t duration, bool hasVideo, uint32_t sampleRate);

@@ -147,6 +147,7 @@ bool CCnvTask::StartParseThread(ParseThreadStarter starter)
         // Marked before the thread exists: from here on the list keeps the task alive.
         m_parseRunning = true;
         m_parseCancelled = false;
+        m_parseWantsVideo = m_cnvParams.videoEnabled != 0;
     }
     g_runningParseThreads.fetch_add(1);
     HANDLE thread = starter ? starter(ParseTaskThread, this) : CreateThread(nullptr, 0, ParseTaskThread, this, 0, nullptr);
@@ -192,6 +193,12 @@ bool CCnvTask::IsParseCancelled() const
 {
     CTaskFieldGuard guard;
     return m_parseCancelled;
+}
+
+bool CCnvTask::ParseWantsVideo() const
+{
+    CTaskFieldGuard guard;
+    return m_parseWantsVideo;
 }
 
 std::string MakeOutputFileName(int32_t fileType, const char* folder, const char* baseName, bool overwrite)

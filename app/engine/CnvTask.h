@@ -89,10 +89,13 @@ private:
     // The task list asks a running analysis to give up (at exit).
     void CancelParse();
     bool IsParseCancelled() const;
+    // Whether the profile the analysis started under converts video.
+    bool ParseWantsVideo() const;
 
     const uint32_t m_id;
     bool m_parseRunning = false;    // under the task lock
     bool m_parseCancelled = false;  // under the task lock
+    bool m_parseWantsVideo = false; // under the task lock; the profile's video flag at the start
 };
 
 // The output path for a type, folder and base name: the folder, or "C:\\" when it is no

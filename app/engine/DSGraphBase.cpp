@@ -1,5 +1,6 @@
 #include "app/engine/DSGraphBase.h"
 
+#include "app/engine/BoundedRender.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/VideoPlacement.h"
@@ -25,6 +26,20 @@ HRESULT CDSGraphBase::InitFilterGraph()
     if (FAILED(hr))
         return hr;
     return m_pBuilder->SetFiltergraph(m_pGraph);
+}
+
+HRESULT CDSGraphBase::RenderUserFile(LPCWSTR file, const std::function<bool()>& giveUp)
+{
+    if (!m_pGraph)
+        return E_FAIL;
+    bool abandoned = false;
+    const HRESULT hr = RenderFileWithDeadline(m_pGraph, file, giveUp, &abandoned);
+    if (abandoned) {
+        // The graph's lock is held by the render: a single call would wait with it.
+        m_pBuilder.Release();
+        m_pGraph.Release();
+    }
+    return hr;
 }
 
 void CDSGraphBase::QueryGraphInterfaces()

@@ -60,6 +60,32 @@ bool SameObject(IUnknown* a, IUnknown* b)
            SUCCEEDED(b->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&ub))) && ua.Get() == ub.Get();
 }
 
+bool PinCarriesType(IPin* pin, REFGUID majorType)
+{
+    AM_MEDIA_TYPE connected = {};
+    if (SUCCEEDED(pin->ConnectionMediaType(&connected))) {
+        const bool match = IsEqualGUID(connected.majortype, majorType) != FALSE;
+        if (connected.cbFormat && connected.pbFormat)
+            CoTaskMemFree(connected.pbFormat);
+        if (connected.pUnk)
+            connected.pUnk->Release();
+        return match;
+    }
+    CComRef<IEnumMediaTypes> types;
+    if (FAILED(pin->EnumMediaTypes(&types)) || !types)
+        return false;
+    for (;;) {
+        AM_MEDIA_TYPE* type = nullptr;
+        ULONG fetched = 0;
+        if (types->Next(1, &type, &fetched) != S_OK || fetched != 1 || !type)
+            return false;
+        const bool match = IsEqualGUID(type->majortype, majorType) != FALSE;
+        FreeMediaType(type);
+        if (match)
+            return true;
+    }
+}
+
 } // namespace
 
 bool IsFilterConnected(IBaseFilter* filter)
@@ -161,6 +187,36 @@ void RemoveDeadEnds(IFilterGraph* graph, IBaseFilter* keepA, IBaseFilter* keepB)
                 break;
         }
     }
+}
+
+bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType)
+{
+    CComRef<IEnumFilters> filters;
+    if (!graph || FAILED(graph->EnumFilters(&filters)) || !filters)
+        return false;
+    for (;;) {
+        CComRef<IBaseFilter> filter;
+        if (filters->Next(1, &filter, nullptr) != S_OK || !filter)
+            return false;
+        for (int i = 0;; ++i) {
+            CComRef<IPin> pin = GetOutPin(filter, i);
+            if (!pin)
+                break;
+            if (PinCarriesType(pin, majorType))
+                return true;
+        }
+    }
+}
+
+void FreeMediaType(AM_MEDIA_TYPE* type)
+{
+    if (!type)
+        return;
+    if (type->cbFormat && type->pbFormat)
+        CoTaskMemFree(type->pbFormat);
+    if (type->pUnk)
+        type->pUnk->Release();
+    CoTaskMemFree(type);
 }
 
 HRESULT RemoveAllFilters(IFilterGraph* graph)

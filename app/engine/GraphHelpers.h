@@ -28,6 +28,13 @@ void RemoveDownstream(IFilterGraph* graph, IBaseFilter* filter, bool removeSelf)
 // whatever fed only that renderer. The filters that lead into the kept ones stay.
 void RemoveDeadEnds(IFilterGraph* graph, IBaseFilter* keepA, IBaseFilter* keepB);
 
+// Whether any output pin in the graph carries the major type: connected with it, or offering
+// it while unconnected. Tells a stream the render left aside from one it never found.
+bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType);
+
+// Frees a media type the platform allocated (format block, its object, the record itself).
+void FreeMediaType(AM_MEDIA_TYPE* type);
+
 // Disconnects and removes every filter; S_OK for a null graph, else the first failure.
 HRESULT RemoveAllFilters(IFilterGraph* graph);
 

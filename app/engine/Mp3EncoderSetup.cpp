@@ -6,6 +6,7 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
 
 namespace {
@@ -22,30 +23,23 @@ AudioCapability DescribeCapability(const AM_MEDIA_TYPE* type)
     return cap;
 }
 
-void FreeMediaType(AM_MEDIA_TYPE* type)
-{
-    if (!type)
-        return;
-    if (type->cbFormat && type->pbFormat)
-        CoTaskMemFree(type->pbFormat);
-    if (type->pUnk)
-        type->pUnk->Release();
-    CoTaskMemFree(type);
-}
-
 } // namespace
 
 CComRef<IBaseFilter> CCnvManagerBase::CreateMp3Encoder()
 {
+    static const char kWhere[] = "CCnvManagerBase::CreateMp3Encoder";
+    // The encoder filter may well be missing: its creation is a question, not a step.
     CComRef<IBaseFilter> encoder;
     if (SUCCEEDED(CoCreateInstance(CLSID_LameMp3Encoder, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&encoder)) &&
         encoder) {
-        m_pGraph->AddFilter(encoder, L"Lame MP3 Encoder(DS)");
+        // An encoder outside the graph could never be connected.
+        if (FAILED(KV_STEP(kWhere, m_pGraph->AddFilter(encoder, L"Lame MP3 Encoder(DS)"))))
+            return CComRef<IBaseFilter>();
         return encoder;
     }
     CComRef<IBaseFilter> compressor(m_pAudioCompressors ? m_pAudioCompressors->GetFilter() : CComRef<IBaseFilter>());
-    if (compressor)
-        m_pGraph->AddFilter(compressor, L"MP3 ACM Codec");
+    if (compressor && FAILED(KV_STEP(kWhere, m_pGraph->AddFilter(compressor, L"MP3 ACM Codec"))))
+        return CComRef<IBaseFilter>();
     return compressor;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/MainWindow.h"
@@ -48,6 +49,7 @@ HRESULT CCnvManagerBase::InitAVCodecFilters()
 
 HRESULT CCnvManagerBase::NameOutputFile(const char* where, IBaseFilter* fileWriterFilter)
 {
+    NoteOutputFile();
     CComRef<IFileSinkFilter2> pFileWriterConfig;
     if (SUCCEEDED(fileWriterFilter->QueryInterface(IID_IFileSinkFilter2, (void**)&pFileWriterConfig)) &&
         pFileWriterConfig) {
@@ -66,10 +68,7 @@ HRESULT CCnvManagerBase::NameOutputFile(const char* where, IBaseFilter* fileWrit
 
 HRESULT CCnvManagerBase::AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter)
 {
-    HRESULT hr = KV_STEP(where, CoCreateInstance(CLSID_FileWriter, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&fileWriterFilter));
-    if (FAILED(hr))
-        return hr;
-    return KV_STEP(where, m_pGraph->AddFilter(fileWriterFilter, L"File Writer"));
+    return KV_ADD_FILTER(where, m_pGraph, CLSID_FileWriter, fileWriterFilter, L"File Writer");
 }
 
 HRESULT CCnvManagerBase::ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
@@ -93,10 +92,7 @@ CComRef<IBaseFilter> CCnvManagerBase::AddAviVideoEncoder(HRESULT* result)
         ShowFilterPropertyPages(g_hMainWnd, pVideoEncodeFilter);
         return pVideoEncodeFilter;
     }
-    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_MP4Encoder, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &pVideoEncodeFilter));
-    if (FAILED(hr))
-        return CComRef<IBaseFilter>();
-    hr = KV_STEP(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
     if (FAILED(hr))
         return CComRef<IBaseFilter>();
     CComRef<IMP4EncoderConfig> config;
@@ -139,10 +135,7 @@ HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
         return hr;
 
     CComRef<IBaseFilter> aviMuxFilter;
-    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_AviDest, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&aviMuxFilter));
-    if (FAILED(hr))
-        return hr;
-    hr = KV_STEP(kWhere, m_pGraph->AddFilter(aviMuxFilter, L"AVI Mux"));
+    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_AviDest, aviMuxFilter, L"AVI Mux");
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;

@@ -3,6 +3,7 @@
 #include "app/engine/CnvManagerBase.h"
 
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
 
@@ -13,10 +14,7 @@ HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
         return VFW_E_UNSUPPORTED_AUDIO;
 
     CComRef<IBaseFilter> wavDestFilter;
-    HRESULT hr = KV_STEP(kWhere, CoCreateInstance(CLSID_WavDest, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&wavDestFilter));
-    if (FAILED(hr))
-        return hr;
-    hr = KV_STEP(kWhere, m_pGraph->AddFilter(wavDestFilter, L"WavDest"));
+    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_WavDest, wavDestFilter, L"WavDest");
     if (FAILED(hr))
         return hr;
     hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, audioPin, NULL, wavDestFilter));
@@ -26,18 +24,14 @@ HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
     const bool dvdTask = m_srcFile == "DVD";
     CComRef<IBaseFilter> pInfTeeFilter;
     if (dvdTask) {
-        hr = KV_STEP(kWhere, CoCreateInstance(CLSID_InfTee, NULL, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(&pInfTeeFilter)));
-        if (FAILED(hr))
-            return hr;
-        hr = KV_STEP(kWhere, m_pGraph->AddFilter(pInfTeeFilter, L"InfTee"));
+        hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_InfTee, pInfTeeFilter, L"InfTee");
         if (FAILED(hr))
             return hr;
         hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, wavDestFilter, NULL, pInfTeeFilter));
         if (FAILED(hr))
             return hr;
         CComRef<IBaseFilter> pNullRender;
-        CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pNullRender);
-        hr = KV_STEP(kWhere, m_pGraph->AddFilter(pNullRender, L"Audio Null Renderer"));
+        hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, pNullRender, L"Audio Null Renderer");
         if (FAILED(hr))
             return hr;
         hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, pInfTeeFilter, NULL, pNullRender));

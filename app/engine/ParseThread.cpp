@@ -1,8 +1,12 @@
 #include "app/engine/ParseThread.h"
 
 #include <objbase.h>
+#include <dshow.h>
+
+#include <functional>
 
 #include "app/engine/CnvTask.h"
+#include "app/engine/EngineLog.h"
 #include "app/engine/VideoParser.h"
 #include "app/services/LogFile.h"
 
@@ -11,17 +15,23 @@ CSlimLock g_ParseLock;
 namespace {
 
 // Runs the analysis of the task's kind; the results go into info, the code is returned.
-HRESULT AnalyseSource(CCnvTask& task, CnvMediaInfo& info, bool& hasInfo)
+// giveUp ends a render that hangs; wantsVideo: the task's profile converts video.
+HRESULT AnalyseSource(CCnvTask& task, const std::function<bool()>& giveUp, bool wantsVideo, CnvMediaInfo& info,
+                      bool& hasInfo)
 {
     hasInfo = false;
     switch (task.m_kind) {
     case TaskKindFile: {
         CVideoParser parser;
+        parser.SetGiveUpCheck(giveUp);
         const HRESULT hr = parser.ParseVideoFile(task.m_srcFile.c_str());
-        if (SUCCEEDED(hr)) {
-            parser.FillMediaInfo(info);
-            hasInfo = true;
-        }
+        if (FAILED(hr))
+            return hr;
+        // Converted as audio only, such a source would lose its picture without a word.
+        if (parser.m_videoRefused && wantsVideo)
+            return LogFailedStep(VFW_E_UNSUPPORTED_VIDEO, "ParseTaskThread", "video stream taken by no filter");
+        parser.FillMediaInfo(info);
+        hasInfo = true;
         return hr;
     }
     case TaskKindDvd:
@@ -50,7 +60,9 @@ DWORD WINAPI ParseTaskThread(LPVOID param)
             // Start from what the task holds: fields of a stream that is absent keep them.
             CnvMediaInfo info = task->GetMediaInfo();
             bool hasInfo = false;
-            const HRESULT hr = AnalyseSource(*task, info, hasInfo);
+            // At exit the task list stops waiting for a render that hangs.
+            const HRESULT hr = AnalyseSource(*task, [task] { return task->IsParseCancelled(); },
+                                             task->ParseWantsVideo(), info, hasInfo);
             // The analyser is gone before the result is published; the task is not touched
             // after FinishParse, since the shell may free it at once.
             task->FinishParse(hr, hasInfo ? &info : nullptr);

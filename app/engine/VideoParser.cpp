@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/engine/CnvRules.h"
 #include "app/engine/ComRef.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/engine/TextConvert.h"
@@ -68,6 +70,7 @@ void CVideoParser::ClearResults()
     m_videoStart = 0;
     m_audioStart = 0;
     m_duration = 0;
+    m_videoRefused = FALSE;
 }
 
 HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
@@ -83,17 +86,20 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
 
     CComRef<IBaseFilter> dsVistrel;
     CComRef<IBaseFilter> dsSonquill;
-    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_IPPVideoResize, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsVistrel))))
+    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel")))
         return hr;
-    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_Sonquill, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsSonquill))))
-        return hr;
-    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsVistrel, L"Vistrel"))))
-        return hr;
-    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsSonquill, L"Sonquill"))))
+    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill")))
         return hr;
     // A partial render is fine: whatever reached the own filters is analysed.
-    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->RenderFile(CT2W(szFileName), NULL))))
+    hr = RenderUserFile(CT2W(szFileName), m_giveUp);
+    if (FAILED(LogFailedStep(hr, kWhere, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
         return hr;
+
+    // Looked at before the dead ends go: a renderer the picture went to instead is one.
+    if (!IsFilterConnected(dsVistrel) && GraphHasStreamOfType(m_pGraph, MEDIATYPE_Video)) {
+        m_videoRefused = TRUE;
+        g_Log.Log("CVideoParser::ParseVideoFile - Video stream that no filter delivers into Vistrel");
+    }
 
     CComRef<IPin> pinVideo;
     CComRef<IPin> pinAudio;
@@ -110,13 +116,9 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
 
     CComRef<IBaseFilter> dsVideoNullRender;
     CComRef<IBaseFilter> dsAudioNullRender;
-    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsVideoNullRender))))
+    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, dsVideoNullRender, L"VideoNull")))
         return hr;
-    if (FAILED(hr = KV_STEP(kWhere, CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsAudioNullRender))))
-        return hr;
-    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsVideoNullRender, L"VideoNull"))))
-        return hr;
-    if (FAILED(hr = KV_STEP(kWhere, m_pGraph->AddFilter(dsAudioNullRender, L"AudioNull"))))
+    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, dsAudioNullRender, L"AudioNull")))
         return hr;
     if (pinVideo && FAILED(hr = KV_STEP(kWhere, m_pGraph->Render(pinVideo))))
         return hr;
@@ -153,6 +155,11 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
             config->GetInputFormat(&m_audioFormat);
         }
     }
+
+    // A source cut before its first whole sample: a ready task of it would "convert" into a
+    // file of headers only.
+    if (!HoldsWholeSample(m_duration, m_hasVideo != FALSE, m_hasAudio ? m_audioFormat.nSamplesPerSec : 0))
+        return LogFailedStep(VFW_E_INVALID_FILE_FORMAT, kWhere, "media duration of a whole sample");
 
     DestroyGraph();
     g_Log.Log("CVideoParser::ParseVideoFile - Parse done!");

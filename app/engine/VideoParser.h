@@ -9,6 +9,7 @@
 #include <mmreg.h>
 
 #include <functional>
+#include <utility>
 
 #include "app/engine/CnvParams.h"
 #include "app/engine/DSGraphBase.h"
@@ -19,8 +20,14 @@ public:
     ~CVideoParser() override;
 
     // S_OK when the analysis ran to its end, else the failing step's code (logged). The
-    // results are the fields below, cleared first.
+    // results are the fields below, cleared first. A source whose graph tells no duration, or
+    // sound shorter than one sample frame, fails with VFW_E_INVALID_FILE_FORMAT: nothing of
+    // it could ever be converted.
     HRESULT ParseVideoFile(const char* szFileName);
+
+    // Asked while the render is awaited: true ends the analysis with E_ABORT (the task list
+    // gives up at exit). Empty: the render deadline alone bounds the wait.
+    void SetGiveUpCheck(std::function<bool()> giveUp) { m_giveUp = std::move(giveUp); }
 
     // The results as a task's source description: fields of an absent stream keep what info
     // held; the duration is always taken.
@@ -34,9 +41,13 @@ public:
     REFERENCE_TIME m_videoStart = 0;
     REFERENCE_TIME m_audioStart = 0;
     REFERENCE_TIME m_duration = 0;
+    // The source has a video stream that no filter delivered into Vistrel: its picture would
+    // be lost, so the analysis says so rather than passing the source as audio only.
+    BOOL m_videoRefused = FALSE;
 
 private:
     void ClearResults();
+    std::function<bool()> m_giveUp;
 };
 
 // Asks get for the first sample time until it succeeds: at most 102 calls with a wait of

@@ -61,6 +61,8 @@ STDMETHODIMP CSonquillFilter::NonDelegatingQueryInterface(REFIID riid, void **pp
         return E_POINTER;
     if (riid == IID_ISonquillConfig)
         return GetInterface(static_cast<ISonquillConfig *>(this), ppv);
+    if (riid == IID_IDeliveryCount)
+        return GetInterface(static_cast<IDeliveryCount *>(this), ppv);
     if (riid == IID_ISpecifyPropertyPages)
         return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
@@ -425,11 +427,11 @@ HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const Sam
 
 HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
 {
+    if (!m_pOutput || !m_pOutput->IsConnected())
+        return VFW_E_NOT_CONNECTED;
     const AM_SAMPLE2_PROPERTIES *props = m_pInput->SampleProps();
     if (props->dwStreamId != AM_STREAM_MEDIA)
         return m_pOutput->Deliver(pSample);
-    if (!m_pOutput || !m_pOutput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
 
     CAutoLock lock(&m_csSettings);
     BYTE *pIn = nullptr;
@@ -606,6 +608,14 @@ STDMETHODIMP CSonquillFilter::SetRange(REFERENCE_TIME start, REFERENCE_TIME stop
     CAutoLock gate(&m_csGate);
     m_rtRangeStart = start;
     m_rtRangeStop = stop;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::GetDeliveredSamples(LONGLONG *count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = m_nSamplesOut.load();
     return S_OK;
 }
 

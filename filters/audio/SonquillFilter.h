@@ -8,10 +8,16 @@
 #include <msacm.h>
 #include <dshow.h>
 
+#include <atomic>
+
+#include "filters/include/IDeliveryCount.h"
 #include "filters/include/ISonquillConfig.h"
 #include "platform/dshow/dshow_base.h"
 
-class CSonquillFilter : public CTransformFilter, public ISpecifyPropertyPages, public ISonquillConfig {
+class CSonquillFilter : public CTransformFilter,
+                        public ISpecifyPropertyPages,
+                        public ISonquillConfig,
+                        public IDeliveryCount {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
 
@@ -43,6 +49,9 @@ public:
     STDMETHODIMP EnableDelivery(BOOL enable) override;
     STDMETHODIMP SetRange(REFERENCE_TIME start, REFERENCE_TIME stop) override;
     STDMETHODIMP GetFirstSampleTime(REFERENCE_TIME *time) override;
+
+    // IDeliveryCount
+    STDMETHODIMP GetDeliveredSamples(LONGLONG *count) override;
 
 protected:
     // The pins are named "SQ_in" and "SQ_out".
@@ -88,7 +97,7 @@ private:
     LONGLONG m_cbIn;
     LONGLONG m_nSamples;       // guarded by m_csGate
     LONGLONG m_cbOut;
-    LONGLONG m_nSamplesOut;
+    std::atomic<LONGLONG> m_nSamplesOut;  // read by the engine's thread too
     REFERENCE_TIME m_rtLastStart;
     REFERENCE_TIME m_rtLastStop;
     BYTE m_bLeadingSilence;

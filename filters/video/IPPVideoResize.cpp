@@ -98,6 +98,8 @@ STDMETHODIMP CIPPVideoResize::NonDelegatingQueryInterface(REFIID riid, void **pp
         return E_POINTER;
     if (riid == IID_IIPPVideoResizeConfig)
         return GetInterface(static_cast<IIPPVideoResizeConfig *>(this), ppv);
+    if (riid == IID_IDeliveryCount)
+        return GetInterface(static_cast<IDeliveryCount *>(this), ppv);
     if (riid == IID_ISpecifyPropertyPages)
         return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
     if (riid == IID_IPersistStream)
@@ -608,6 +610,14 @@ STDMETHODIMP CIPPVideoResize::SetRange(REFERENCE_TIME rtStart, REFERENCE_TIME rt
     CAutoLock lock(&m_csValues);
     m_rtRangeStart = rtStart;
     m_rtRangeStop = rtStop;
+    return S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::GetDeliveredSamples(LONGLONG *count)
+{
+    if (!count)
+        return E_POINTER;
+    *count = m_pOutput ? QueuedOutput()->DeliveredSamples() : 0;
     return S_OK;
 }
 

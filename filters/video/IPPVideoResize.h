@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filters/include/IDeliveryCount.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/video/FrameSlots.h"
 #include "filters/video/MyRefClock.h"
@@ -25,7 +26,8 @@ class CIppVideoResizeOutputPin;
 class CIPPVideoResize : public CTransformFilter,
                         public ISpecifyPropertyPages,
                         public CPersistStream,
-                        public IIPPVideoResizeConfig {
+                        public IIPPVideoResizeConfig,
+                        public IDeliveryCount {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
     ~CIPPVideoResize() override;
@@ -74,6 +76,9 @@ public:
     STDMETHODIMP EnableDelivery(BOOL bDeliver) override;
     STDMETHODIMP SetRange(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop) override;
     STDMETHODIMP GetFirstSampleTime(REFERENCE_TIME *pTime) override;
+
+    // IDeliveryCount
+    STDMETHODIMP GetDeliveredSamples(LONGLONG *count) override;
 
 protected:
     // The resizer's own pins (IPPVideoResizePins.h).

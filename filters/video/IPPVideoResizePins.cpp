@@ -36,3 +36,15 @@ CIppVideoResizeOutputPin::CIppVideoResizeOutputPin(CTransformFilter *pFilter, HR
     : CQueuedOutputPin(NAME("Resizer output pin"), pFilter, phr, L"XForm Out")
 {
 }
+
+HRESULT CIppVideoResizeOutputPin::Active()
+{
+    m_delivered.store(0);
+    return CQueuedOutputPin::Active();
+}
+
+HRESULT CIppVideoResizeOutputPin::Deliver(IMediaSample *pSample)
+{
+    ++m_delivered;
+    return CQueuedOutputPin::Deliver(pSample);
+}

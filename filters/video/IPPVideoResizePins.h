@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include <atomic>
+
 #include "platform/dshow/dshow_base.h"
 #include "platform/dshow/QueuedOutputPin.h"
 
@@ -25,4 +27,12 @@ public:
     static const LONG kQueuedBuffers = 3;
 
     CIppVideoResizeOutputPin(CTransformFilter *pFilter, HRESULT *phr);
+
+    // Counts the media samples passed on; the count starts again when the pin goes active.
+    HRESULT Active() override;
+    HRESULT Deliver(IMediaSample *pSample) override;
+    LONGLONG DeliveredSamples() const { return m_delivered.load(); }
+
+private:
+    std::atomic<LONGLONG> m_delivered{0};
 };

@@ -218,4 +218,22 @@ TEST(CnvRules, NumberedOutputNames)
     EXPECT_EQ("x\\free.AVI", FirstFreeOutputPath("x\\free.AVI", exists));
 }
 
+TEST(CnvRules, SourceHoldsAWholeSample)
+{
+    // 16-bit stereo at 44100 Hz: 4 bytes a frame of 10^7 / 44100 = 226.75 units, which a
+    // parser states as 226 for one frame and 113 for the two bytes of half a frame.
+    EXPECT_TRUE(HoldsWholeSample(226, false, 44100));
+    EXPECT_FALSE(HoldsWholeSample(170, false, 44100));
+    EXPECT_FALSE(HoldsWholeSample(113, false, 44100));
+    EXPECT_TRUE(HoldsWholeSample(20000000, false, 8000));
+    EXPECT_FALSE(HoldsWholeSample(1249, false, 8000));
+    // No duration at all, with or without video.
+    EXPECT_FALSE(HoldsWholeSample(0, false, 44100));
+    EXPECT_FALSE(HoldsWholeSample(0, true, 0));
+    EXPECT_FALSE(HoldsWholeSample(-1, true, 48000));
+    // A picture stream or an unknown rate asks only for a duration.
+    EXPECT_TRUE(HoldsWholeSample(1, true, 44100));
+    EXPECT_TRUE(HoldsWholeSample(1, false, 0));
+}
+
 } // namespace

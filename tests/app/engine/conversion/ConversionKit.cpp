@@ -1,10 +1,12 @@
 #include "tests/app/engine/conversion/ConversionKit.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "app/engine/CnvProfile.h"
 #include "app/services/AppPaths.h"
+#include "app/services/RegistryStore.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/MediaPattern.h"
 
@@ -42,6 +44,19 @@ CnvMediaInfo MediaInfoOf(const AviParams& avi)
     info.bitsPerSample = static_cast<uint32_t>(avi.pcm.bitsPerSample);
     info.duration = static_cast<int64_t>(avi.durationMs) * 10000;
     return info;
+}
+
+void ResetConversionOptions()
+{
+    for (const char* option : {"Overwrite", "previewAnyTime", "VCID", "ACID"})
+        GetOptionStore()->SetDWORD(option, 0);
+}
+
+std::string HexCode(HRESULT hr)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%08X", static_cast<unsigned>(hr));
+    return text;
 }
 
 std::vector<std::wstring> FilterNames(IFilterGraph* graph)

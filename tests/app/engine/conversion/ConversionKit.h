@@ -53,6 +53,12 @@ CnvMediaInfo MediaInfoOf(const AviParams& avi);
 ConversionResult Convert(CCnvManager& manager, const std::string& src, const std::string& dst,
                          DWORD timeoutMs = 120000);
 
+// The options a conversion reads, at their defaults: Overwrite, previewAnyTime, VCID, ACID.
+void ResetConversionOptions();
+
+// An HRESULT as the log writes it: eight upper-case hex digits.
+std::string HexCode(HRESULT hr);
+
 // The names of the filters of the manager's graph.
 std::vector<std::wstring> FilterNames(IFilterGraph* graph);
 

@@ -55,10 +55,7 @@ protected:
     {
         ASSERT_TRUE(m_com.Ok());
         ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        GetOptionStore()->SetDWORD("Overwrite", 0);
-        GetOptionStore()->SetDWORD("previewAnyTime", 0);
-        GetOptionStore()->SetDWORD("VCID", 0);
-        GetOptionStore()->SetDWORD("ACID", 0);
+        ResetConversionOptions();
     }
 
     std::string Source(const AviParams& avi, const char* name = "source.avi")

@@ -1,0 +1,20 @@
+#include "app/engine/FilterStep.h"
+
+#include "app/engine/EngineLog.h"
+
+HRESULT AddFilterByClsid(IFilterGraph* graph, REFCLSID clsid, LPCWSTR name, CComRef<IBaseFilter>& filter,
+                         const char* where, const char* createText, const char* addText)
+{
+    filter.Release();
+    HRESULT hr = CoCreateInstance(clsid, NULL, CLSCTX_INPROC, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+    if (SUCCEEDED(hr) && !filter)
+        hr = E_NOINTERFACE;
+    if (FAILED(LogFailedStep(hr, where, createText))) {
+        filter.Release();
+        return hr;
+    }
+    hr = graph ? graph->AddFilter(filter, name) : E_POINTER;
+    if (FAILED(LogFailedStep(hr, where, addText)))
+        filter.Release();
+    return hr;
+}

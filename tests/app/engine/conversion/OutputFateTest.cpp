@@ -1,0 +1,150 @@
+// The output file of a conversion that does not end well: a conversion that delivers no
+// sample ends failed and leaves no file, and a cancelled one removes the file it created -
+// never a file that was there before it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "app/engine/CnvRules.h"
+#include "app/services/LogFile.h"
+#include "app/services/RegistryStore.h"
+#include "tests/app/engine/ComApartment.h"
+#include "tests/app/engine/conversion/ConversionKit.h"
+#include "tests/support/ByteBuffer.h"
+#include "tests/support/TestScratch.h"
+#include "tests/support/WavWriter.h"
+
+using namespace kvtest;
+
+namespace {
+
+bool Exists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return bytes;
+    bytes.resize(GetFileSize(file, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty() && !ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
+        read = 0;
+    bytes.resize(read);
+    CloseHandle(file);
+    return bytes;
+}
+
+class OutputFate : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { g_Log.Open(); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_com.Ok());
+        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
+        ResetConversionOptions();
+    }
+
+    void TearDown() override { GetOptionStore()->SetDWORD("Overwrite", 0); }
+
+    kvtest::CComApartment m_com;
+    CScratchDir m_scratch = ScratchForCurrentTest();
+};
+
+TEST_F(OutputFate, SourceThatDeliversNoSampleEndsFailedAndLeavesNoFile)
+{
+    // Cut inside the first sample: the graph builds and runs, the writer opens its file, and
+    // the stream ends before anything reaches the own filters.
+    WavParams wav;
+    WavLayout wavLayout;
+    BuildWav(wav, &wavLayout);
+    wav.damage.truncateAt = wavLayout.dataOffset + 2;
+    AviParams avi;
+    const AviLayout aviLayout = PlanAvi(avi);
+    avi.damage.truncateAt = aviLayout.firstChunkOffset + 8 + aviLayout.frameBytes / 2;
+
+    const struct {
+        const char* source;
+        std::vector<uint8_t> bytes;
+        const char* profile;
+        const char* output;
+    } cases[] = {{"cut.wav", BuildWav(wav), "General WAV", "cut.WAV"},
+                 {"cut.avi", BuildAvi(avi), "General AVI", "cut.AVI"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string src = m_scratch.File(c.source);
+        ASSERT_TRUE(WriteFileBytes(src, c.bytes));
+        CCnvManager manager;
+        ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
+        manager.m_mediaInfo = MediaInfoOf(avi);
+        const size_t logBefore = ReadLog().size();
+        const ConversionResult r = Convert(manager, src, m_scratch.File(c.output));
+        ASSERT_EQ(S_OK, r.prepareHr);
+        ASSERT_TRUE(SUCCEEDED(r.runHr));
+        EXPECT_EQ(EC_ERRORABORT, r.endCode);
+        EXPECT_FALSE(Exists(r.dstFile));
+        const std::string log = ReadLog().substr(logBefore);
+        EXPECT_NE(std::string::npos, log.find("\nCCnvManagerBase::OnGraphNotify [ samples delivered > 0 ] - Failed: 0x" +
+                                              HexCode(kNothingDelivered)))
+            << log;
+        EXPECT_NE(std::string::npos, log.find("CCnvManagerBase::Close - Removed the unfinished output " + r.dstFile))
+            << log;
+    }
+}
+
+TEST_F(OutputFate, CancelledConversionRemovesOnlyTheFileItCreated)
+{
+    AviParams avi;
+    avi.width = 176;
+    avi.height = 144;
+    avi.durationMs = 2000;
+    const std::string src = m_scratch.File("source.avi");
+    ASSERT_TRUE(WriteAvi(src, avi));
+    const std::vector<uint8_t> usersBytes = {'u', 's', 'e', 'r', '\'', 's', ' ', 'f', 'i', 'l', 'e'};
+
+    const struct {
+        const char* name;
+        DWORD overwrite;
+        bool fileThere;
+        bool numbered;     // the conversion writes "(1)" beside the user's file
+        bool removed;      // what it wrote is gone after the cancel
+    } cases[] = {
+        {"new name", 0, false, false, true},
+        {"name taken, Overwrite off", 0, true, true, true},
+        {"name taken, Overwrite on", 1, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetOptionStore()->SetDWORD("Overwrite", c.overwrite);
+        const std::string dst = m_scratch.File(std::string("cancel ") + c.name + ".AVI");
+        if (c.fileThere)
+            ASSERT_TRUE(WriteFileBytes(dst, usersBytes));
+
+        CCnvManager manager;
+        ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+        manager.m_mediaInfo = MediaInfoOf(avi);
+        CEventRecorder recorder;
+        manager.SetEventHandler(&recorder);
+        ASSERT_EQ(S_OK, manager.PrepareFileConvert(src.c_str(), dst.c_str()));
+        const std::string written = manager.m_dstFile;
+        EXPECT_EQ(c.numbered ? NumberedOutputPath(dst, 1) : dst, written);
+        manager.ApplyFilterSettings(true);
+        // Paused, the writer has its file open: the conversion is under way.
+        ASSERT_TRUE(SUCCEEDED(manager.Pause()));
+        ASSERT_TRUE(Exists(written));
+
+        manager.Stop(true);
+        EXPECT_EQ(EC_USERABORT, recorder.EndCode());
+        manager.Close();
+        EXPECT_EQ(!c.removed, Exists(written));
+        if (c.numbered)
+            EXPECT_EQ(usersBytes, ReadBytes(dst));
+    }
+}
+
+}  // namespace
