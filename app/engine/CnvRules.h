@@ -82,3 +82,10 @@ std::string NumberedOutputPath(const std::string& path, uint32_t n);
 // The path itself when nothing exists there, else the first free numbered one; the path
 // itself when the numbers run out.
 std::string FirstFreeOutputPath(const std::string& path, const std::function<bool(const std::string&)>& exists);
+
+// The sides a profile leaves "as the source" (0) filled with the source's size rounded up the
+// way the resizer rounds a size that keeps the aspect: the width to a multiple of 4, the height
+// to a multiple of 2. Encoders such as xvidcore refuse odd sides, and the resizer refuses a
+// width that is no multiple of 4. Sides the profile states, and a source size not known
+// (0 or less), are left as they are.
+void FillSourceSizedSides(ResizeSettings& settings, int32_t sourceWidth, int32_t sourceHeight);
