@@ -1,5 +1,6 @@
 #include "app/engine/CnvManager.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "app/engine/CnvRules.h"
@@ -28,6 +29,12 @@ HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings&
                              s.cropTop, s.cropRight, s.cropBottom, s.interpolation, s.deinterlace, s.brightness,
                              s.contrast, s.hue, s.saturation, s.gamma, Value(&s.avgTimePerFrame),
                              Value(&s.offerClock));
+}
+
+// Rows of a source picture stored bottom-up (positive height) or top-down (negative).
+int32_t SourceRows(const BITMAPINFOHEADER& bih)
+{
+    return bih.biHeight < 0 && bih.biHeight != INT32_MIN ? -bih.biHeight : bih.biHeight;
 }
 
 } // namespace
@@ -103,6 +110,9 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
             std::memset(&settings, 0, sizeof settings);
             pResizeConfig->GetParams(&settings);
             FillResizeSettings(settings, m_cnvParams, preview != FALSE);
+            VIDEOINFOHEADER source;
+            if (SUCCEEDED(pResizeConfig->GetInputFormat(&source)))
+                FillSourceSizedSides(settings, source.bmiHeader.biWidth, SourceRows(source.bmiHeader));
             // A refused record would leave the resizer at its defaults: a wrong picture that
             // looks like success. The preparation fails instead.
             hr = KV_STEP(kWhere, ApplyResizeSettings(pResizeConfig, settings));

@@ -207,3 +207,24 @@ bool HoldsWholeSample(int64_t duration, bool hasVideo, uint32_t sampleRate)
     // reads shorter.
     return duration >= kRefTimePerSecond / sampleRate;
 }
+
+namespace {
+
+// The largest side the resizer takes.
+constexpr int32_t kMaxResizerSide = 16384;
+
+int32_t RoundedSourceSide(int32_t side, int32_t multiple)
+{
+    const int64_t rounded = (static_cast<int64_t>(side) + multiple - 1) / multiple * multiple;
+    return static_cast<int32_t>(rounded < kMaxResizerSide ? rounded : kMaxResizerSide);
+}
+
+} // namespace
+
+void FillSourceSizedSides(ResizeSettings& s, int32_t sourceWidth, int32_t sourceHeight)
+{
+    if (s.width == 0 && sourceWidth > 0)
+        s.width = RoundedSourceSide(sourceWidth, 4);
+    if (s.height == 0 && sourceHeight > 0)
+        s.height = RoundedSourceSide(sourceHeight, 2);
+}

@@ -87,3 +87,10 @@ std::string FirstFreeOutputPath(const std::string& path, const std::function<boo
 // and for a source of sound only at least one whole sample frame at its rate (Hz; 0 when
 // unknown, which asks for the duration alone). A file cut inside its first sample fails.
 bool HoldsWholeSample(int64_t duration, bool hasVideo, uint32_t sampleRate);
+
+// The sides a profile leaves "as the source" (0) filled with the source's size rounded up the
+// way the resizer rounds a size that keeps the aspect: the width to a multiple of 4, the height
+// to a multiple of 2. Encoders such as xvidcore refuse odd sides, and the resizer refuses a
+// width that is no multiple of 4. Sides the profile states, and a source size not known
+// (0 or less), are left as they are.
+void FillSourceSizedSides(ResizeSettings& settings, int32_t sourceWidth, int32_t sourceHeight);

@@ -30,6 +30,8 @@ CUnknown *WINAPI CSonquillFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
 CSonquillFilter::CSonquillFilter(LPUNKNOWN pUnk, HRESULT *)
     : CTransformFilter(nullptr, pUnk, CLSID_Sonquill),
       m_wfxIn(),
+      m_channelMask(0),
+      m_wfxSource(),
       m_wfxOut(),
       m_hStream(nullptr),
       m_bDeliver(TRUE),
@@ -90,13 +92,14 @@ HRESULT CSonquillFilter::CheckTransform(const CMediaType *mtIn, const CMediaType
     HRESULT hr = ReadPcmType(mtIn, &in);
     if (hr != S_OK)
         return hr;
-    hr = ReadPcmType(mtOut, &out);
+    hr = ReadPcmOutputType(mtOut, &out);
     if (hr != S_OK)
         return VFW_E_TYPE_NOT_ACCEPTED;
     // A pair the platform cannot convert is refused here, so no run can start that would
     // have to pass audio unconverted under an output type announcing something else.
-    if (!SameFormat(in, out))
-        return QueryAcmConversion(in, out);
+    const WAVEFORMATEX source = ConverterSource(in);
+    if (!SameFormat(source, out))
+        return QueryAcmConversion(source, out);
     return S_OK;
 }
 
@@ -128,13 +131,16 @@ HRESULT CSonquillFilter::CompleteConnect(PIN_DIRECTION dir, IPin *)
 {
     CAutoLock lock(&m_csSettings);
     if (dir == PINDIR_INPUT) {
-        HRESULT hr = ReadPcmType(&m_pInput->CurrentMediaType(), &m_wfxIn);
+        WAVEFORMATEX wfx;
+        uint32_t mask = 0;
+        HRESULT hr = ReadPcmType(&m_pInput->CurrentMediaType(), &wfx, &mask);
         if (FAILED(hr))
             return hr;
-        m_wfxOut = m_wfxIn;
+        SetInputFormat(wfx, mask);
+        m_wfxOut = m_wfxSource;
         if (m_nChannels != 0) {
             // Parts of the request never given (0) take the input's values.
-            PcmShape shape = ShapeOf(m_wfxIn);
+            PcmShape shape = ShapeOf(m_wfxSource);
             shape.channels = DWORD(m_nChannels);
             if (m_nSampleRate > 0)
                 shape.rate = DWORD(m_nSampleRate);
@@ -143,7 +149,7 @@ HRESULT CSonquillFilter::CompleteConnect(PIN_DIRECTION dir, IPin *)
             m_wfxOut = MakePcmFormat(shape);
         }
     } else {
-        HRESULT hr = ReadPcmType(&m_pOutput->CurrentMediaType(), &m_wfxOut);
+        HRESULT hr = ReadPcmOutputType(&m_pOutput->CurrentMediaType(), &m_wfxOut);
         if (FAILED(hr))
             return hr;
     }
@@ -182,6 +188,15 @@ HRESULT CSonquillFilter::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPE
 
 // ---- streaming ----
 
+void CSonquillFilter::SetInputFormat(const WAVEFORMATEX &wfx, uint32_t channelMask)
+{
+    m_wfxIn = wfx;
+    m_channelMask = channelMask;
+    m_wfxSource = ConverterSource(wfx);
+    if (!PlanStereoMix(wfx.nChannels, channelMask, &m_mix))
+        m_mix = StereoMix();
+}
+
 HRESULT CSonquillFilter::OpenStream()
 {
     CloseStream();
@@ -189,7 +204,7 @@ HRESULT CSonquillFilter::OpenStream()
     MMRESULT mr = acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &maxFormat);
     if (mr != MMSYSERR_NOERROR)
         return DShowLogFailure(VFW_E_UNSUPPORTED_AUDIO, __PRETTY_FUNCTION__, "acmMetrics(ACM_METRIC_MAX_SIZE_FORMAT)");
-    WAVEFORMATEX src = m_wfxIn, dst = m_wfxStream;
+    WAVEFORMATEX src = m_wfxSource, dst = m_wfxStream;
     mr = acmStreamOpen(&m_hStream, nullptr, &src, &dst, nullptr, 0, 0, 0);
     if (mr != MMSYSERR_NOERROR) {
         m_hStream = nullptr;
@@ -218,10 +233,10 @@ HRESULT CSonquillFilter::StartStreaming()
     m_nSamplesOut = 0;
     CloseStream();
     // The run converts to what the output connection announces, whatever was asked since.
-    HRESULT hr = ReadPcmType(&m_pOutput->CurrentMediaType(), &m_wfxStream);
+    HRESULT hr = ReadPcmOutputType(&m_pOutput->CurrentMediaType(), &m_wfxStream);
     if (FAILED(hr))
         return hr;
-    if (!SameFormat(m_wfxIn, m_wfxStream)) {
+    if (!SameFormat(m_wfxSource, m_wfxStream)) {
         hr = OpenStream();
         if (FAILED(hr))
             return hr;
@@ -237,6 +252,7 @@ HRESULT CSonquillFilter::StopStreaming()
 {
     CAutoLock lock(&m_csSettings);
     CloseStream();
+    std::vector<BYTE>().swap(m_mixBuf);
     return S_OK;
 }
 
@@ -270,14 +286,15 @@ HRESULT CSonquillFilter::RecheckInputFormat(const AM_MEDIA_TYPE *pSampleType)
         pmt = &upstream;
     }
     WAVEFORMATEX wfx;
-    HRESULT hr = KV_DS_HR(ReadPcmType(pmt, &wfx));
+    uint32_t mask = 0;
+    HRESULT hr = KV_DS_HR(ReadPcmType(pmt, &wfx, &mask));
     if (FAILED(hr))
         return hr;
-    if (SameFormat(wfx, m_wfxIn))
+    if (SameFormat(wfx, m_wfxIn) && mask == m_channelMask)
         return S_OK;
-    m_wfxIn = wfx;
+    SetInputFormat(wfx, mask);
     CloseStream();
-    if (SameFormat(m_wfxIn, m_wfxStream))
+    if (SameFormat(m_wfxSource, m_wfxStream))
         return S_OK;
     return OpenStream();
 }
@@ -344,7 +361,7 @@ bool CSonquillFilter::ConvertPiece(const BYTE *pSrc, long cbSrc, BYTE *pDst, lon
     DWORD srcLength = DWORD(cbSrc), srcFit = 0;
     if (acmStreamSize(m_hStream, DWORD(cbDst), &srcFit, ACM_STREAMSIZEF_DESTINATION) == MMSYSERR_NOERROR &&
         srcFit < srcLength) {
-        srcFit -= srcFit % m_wfxIn.nBlockAlign;
+        srcFit -= srcFit % m_wfxSource.nBlockAlign;
         if (srcFit > 0)
             srcLength = srcFit;
     }
@@ -376,10 +393,22 @@ bool CSonquillFilter::ConvertPiece(const BYTE *pSrc, long cbSrc, BYTE *pDst, lon
 HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const SampleTimes &times,
                                            BOOL bDiscontinuity, BOOL bPreroll)
 {
+    // More than two channels are folded into stereo first; the rest works on that.
+    if (m_mix.channels && cbIn > 0) {
+        const size_t frames = size_t(cbIn) / m_wfxIn.nBlockAlign;
+        try {
+            m_mixBuf.resize(frames * m_wfxSource.nBlockAlign);
+        } catch (const std::bad_alloc &) {
+            return KV_DS_HR(E_OUTOFMEMORY);
+        }
+        MixToStereo(pIn, frames, m_wfxIn.wBitsPerSample, m_mix, m_mixBuf.data());
+        pIn = m_mixBuf.data();
+        cbIn = long(m_mixBuf.size());
+    }
     const DWORD outRate = m_wfxStream.nAvgBytesPerSec;
-    const bool applyMode = m_nChannelMode != SonquillNoSwap && m_wfxIn.nChannels == 2 && m_wfxStream.nChannels == 2 &&
-                           m_wfxIn.wBitsPerSample != 24;
-    const DWORD srcBlock = m_wfxIn.nBlockAlign;
+    const bool applyMode = m_nChannelMode != SonquillNoSwap && m_wfxSource.nChannels == 2 &&
+                           m_wfxStream.nChannels == 2 && m_wfxSource.wBitsPerSample != 24;
+    const DWORD srcBlock = m_wfxSource.nBlockAlign;
     long consumed = 0;
     LONGLONG produced = 0;  // output bytes of this input sample so far
     HRESULT hr = S_OK;
@@ -545,7 +574,7 @@ STDMETHODIMP CSonquillFilter::SetOutputFormat(LONG sampleRate, LONG channels, LO
         return E_INVALIDARG;
     CAutoLock lock(&m_csSettings);
     if (channels == 0 && m_pInput && m_pInput->IsConnected()) {
-        m_wfxOut = m_wfxIn;
+        m_wfxOut = m_wfxSource;
     } else {
         if (sampleRate > 0)
             m_nSampleRate = sampleRate;

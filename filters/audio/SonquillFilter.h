@@ -1,6 +1,7 @@
 // CSonquillFilter: PCM to PCM conversion of sample rate, channels and sample size through the
 // Audio Compression Manager, with stereo channel modes, a delivery flag and a time range,
-// leading silence and the first-sample time for source analysis.
+// leading silence and the first-sample time for source analysis. Sound of more than two
+// channels is folded into stereo (Downmix.h) before the conversion.
 #pragma once
 
 #include <windows.h>
@@ -9,7 +10,10 @@
 #include <dshow.h>
 
 #include <atomic>
+#include <cstdint>
+#include <vector>
 
+#include "filters/audio/pcm/Downmix.h"
 #include "filters/include/IDeliveryCount.h"
 #include "filters/include/ISonquillConfig.h"
 #include "platform/dshow/dshow_base.h"
@@ -67,6 +71,8 @@ private:
         REFERENCE_TIME stop;
     };
 
+    // Under m_csSettings: a new input format and the mix of its channels.
+    void SetInputFormat(const WAVEFORMATEX &wfx, uint32_t channelMask);
     HRESULT OpenStream();
     void CloseStream();
     // Re-reads the input format (from the sample's attached type or the upstream connection)
@@ -82,6 +88,10 @@ private:
     void NoteSkipped();
 
     WAVEFORMATEX m_wfxIn;      // connected input format, as plain PCM
+    uint32_t m_channelMask;    // its speaker positions; 0 when it states none
+    WAVEFORMATEX m_wfxSource;  // what the converter reads: m_wfxIn, or its stereo fold
+    sonquill::StereoMix m_mix; // the fold of more than two channels (channels 0: none)
+    std::vector<BYTE> m_mixBuf;
     WAVEFORMATEX m_wfxOut;     // offered output format
     HACMSTREAM m_hStream;      // open only while streaming with differing formats
     BOOL m_bDeliver;           // guarded by m_csGate

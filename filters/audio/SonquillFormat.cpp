@@ -6,7 +6,7 @@
 
 namespace sonquill {
 
-HRESULT ReadPcmType(const AM_MEDIA_TYPE *pmt, WAVEFORMATEX *out)
+HRESULT ReadPcmType(const AM_MEDIA_TYPE *pmt, WAVEFORMATEX *out, uint32_t *channelMask)
 {
     if (!pmt)
         return E_POINTER;
@@ -17,8 +17,9 @@ HRESULT ReadPcmType(const AM_MEDIA_TYPE *pmt, WAVEFORMATEX *out)
     // A 16-byte PCMWAVEFORMAT block has no cbSize: read what is there, zero the rest.
     WAVEFORMATEX wfx = {};
     memcpy(&wfx, pmt->pbFormat, pmt->cbFormat < sizeof(WAVEFORMATEX) ? pmt->cbFormat : sizeof(WAVEFORMATEX));
-    if (wfx.nChannels > kMaxChannels)
+    if (wfx.nChannels > kMaxInputChannels)
         return VFW_E_INVALIDMEDIATYPE;
+    uint32_t mask = 0;
     if (!IsSupportedBits(wfx.wBitsPerSample))
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (wfx.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
@@ -29,15 +30,40 @@ HRESULT ReadPcmType(const AM_MEDIA_TYPE *pmt, WAVEFORMATEX *out)
         memcpy(&ext, pmt->pbFormat, sizeof(ext));
         if (ext.SubFormat != MEDIASUBTYPE_PCM)
             return VFW_E_TYPE_NOT_ACCEPTED;
+        mask = ext.dwChannelMask;
     } else if (wfx.wFormatTag != WAVE_FORMAT_PCM) {
         return VFW_E_TYPE_NOT_ACCEPTED;
     }
     PcmShape shape{wfx.nSamplesPerSec, wfx.nChannels, wfx.wBitsPerSample};
-    if (!IsValidShape(shape) || wfx.nBlockAlign != shape.BlockAlign())
+    if (!IsValidInputShape(shape) || wfx.nBlockAlign != shape.BlockAlign())
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (out)
         *out = MakePcmFormat(shape);
+    if (channelMask)
+        *channelMask = mask;
     return S_OK;
+}
+
+HRESULT ReadPcmOutputType(const AM_MEDIA_TYPE *pmt, WAVEFORMATEX *out)
+{
+    WAVEFORMATEX wfx;
+    HRESULT hr = ReadPcmType(pmt, &wfx);
+    if (hr != S_OK)
+        return hr;
+    if (wfx.nChannels > kMaxChannels)
+        return VFW_E_INVALIDMEDIATYPE;
+    if (out)
+        *out = wfx;
+    return S_OK;
+}
+
+WAVEFORMATEX ConverterSource(const WAVEFORMATEX &in)
+{
+    if (in.nChannels <= kMaxChannels)
+        return in;
+    PcmShape shape = ShapeOf(in);
+    shape.channels = kMaxChannels;
+    return MakePcmFormat(shape);
 }
 
 WAVEFORMATEX MakePcmFormat(const PcmShape &shape)

@@ -10,16 +10,27 @@
 #include "filters/video/picture/PictureDeinterlace.h"
 #include "filters/video/picture/PictureScale.h"
 #include "filters/video/picture/PictureSettings.h"
+#include "filters/video/picture/PictureUnpack.h"
 #include "platform/resize/Resize.h"
 
 namespace {
 
-// The picture size a bitmap header describes, when the resizer can work on it: 24 bits,
-// uncompressed, bottom-up rows, sides within the picture path's limits.
-bool UsableBitmap(const BITMAPINFOHEADER &bih)
+// An output picture the resizer makes: 24 bits, uncompressed, bottom-up rows, sides within
+// the picture path's limits.
+bool UsableOutputBitmap(const BITMAPINFOHEADER &bih)
 {
     return bih.biBitCount == 24 && bih.biCompression == BI_RGB && bih.biWidth >= 1 &&
            bih.biWidth <= kv::kMaxPictureSide && bih.biHeight >= 1 && bih.biHeight <= kv::kMaxPictureSide;
+}
+
+// An input picture the resizer takes: uncompressed 24- or 32-bit RGB as the subtype says,
+// bottom-up or top-down.
+bool UsableInputBitmap(const GUID &subtype, const BITMAPINFOHEADER &bih)
+{
+    const int bits = subtype == MEDIASUBTYPE_RGB24 ? 24 : subtype == MEDIASUBTYPE_RGB32 ? 32 : 0;
+    kv::SourceLayout layout;
+    return bits && bih.biBitCount == bits && bih.biCompression == BI_RGB &&
+           kv::SourceLayoutOf(bih.biWidth, bih.biHeight, bits, &layout);
 }
 
 HRESULT CopyFlag(HRESULT answer, BOOL *flag)
@@ -137,12 +148,12 @@ HRESULT CIPPVideoResize::CheckInputType(const CMediaType *mtIn)
 {
     if (!mtIn)
         return E_POINTER;
-    if (*mtIn->Type() != MEDIATYPE_Video || *mtIn->Subtype() != MEDIASUBTYPE_RGB24)
+    if (*mtIn->Type() != MEDIATYPE_Video)
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (*mtIn->FormatType() != FORMAT_VideoInfo && *mtIn->FormatType() != FORMAT_VideoInfo2)
         return VFW_E_TYPE_NOT_ACCEPTED;
     VIDEOINFOHEADER vih;
-    if (!VideoTypeToVideoInfo(mtIn, &vih) || !UsableBitmap(vih.bmiHeader))
+    if (!VideoTypeToVideoInfo(mtIn, &vih) || !UsableInputBitmap(*mtIn->Subtype(), vih.bmiHeader))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
@@ -155,8 +166,7 @@ HRESULT CIPPVideoResize::CheckOutputType(const CMediaType *mtOut)
         *mtOut->FormatType() != FORMAT_VideoInfo)
         return VFW_E_TYPE_NOT_ACCEPTED;
     VIDEOINFOHEADER vih;
-    if (!VideoTypeToVideoInfo(mtOut, &vih) || !UsableBitmap(vih.bmiHeader) ||
-        vih.bmiHeader.biBitCount != m_inFormat.bmiHeader.biBitCount)
+    if (!VideoTypeToVideoInfo(mtOut, &vih) || !UsableOutputBitmap(vih.bmiHeader))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
@@ -296,6 +306,7 @@ HRESULT CIPPVideoResize::StartStreaming()
 HRESULT CIPPVideoResize::StopStreaming()
 {
     std::vector<BYTE>().swap(m_aspectBuf);
+    std::vector<BYTE>().swap(m_unpackBuf);
     std::vector<BYTE>().swap(m_previewBits);
     m_bPreviewStarted = false;
     m_nSamples = 0;
@@ -427,15 +438,32 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     if (!outBytes || FAILED(pOut->GetPointer(&outBits)) || !outBits || uint32_t(pOut->GetSize()) < outBytes)
         return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
 
-    const int inWidth = m_inFormat.bmiHeader.biWidth;
-    const int inHeight = m_inFormat.bmiHeader.biHeight;
-    const int inStride = kv::PictureStride(inWidth);
-    const uint32_t inBytes = kv::PictureImageSize(inWidth, inHeight);
+    kv::SourceLayout layout;
+    const BITMAPINFOHEADER &inHeader = m_inFormat.bmiHeader;
+    const uint32_t inBytes = kv::SourceLayoutOf(inHeader.biWidth, inHeader.biHeight, inHeader.biBitCount, &layout)
+                                 ? kv::SourceImageSize(layout)
+                                 : 0;
     BYTE *inBits = nullptr;
     if (!inBytes || FAILED(pIn->GetPointer(&inBits)) || !inBits || pIn->GetActualDataLength() < LONG(inBytes)) {
         // A short picture cannot be scaled; it is skipped, the stream goes on.
         DShowLogFailure(S_FALSE, __PRETTY_FUNCTION__, "input picture shorter than its format");
         return S_FALSE;
+    }
+    const int inWidth = layout.width;
+    const int inHeight = layout.height;
+    const int inStride = kv::PictureStride(inWidth);
+    // Top-down or 32-bit pictures are first copied into the path's own layout.
+    if (!kv::IsPictureLayout(layout)) {
+        const size_t unpackedBytes = kv::PictureImageSize(inWidth, inHeight);
+        if (m_unpackBuf.size() < unpackedBytes) {
+            try {
+                m_unpackBuf.assign(unpackedBytes, 0);
+            } catch (const std::bad_alloc &) {
+                return KV_DS_HR(E_OUTOFMEMORY);
+            }
+        }
+        kv::UnpackToPicture(inBits, layout, m_unpackBuf.data());
+        inBits = m_unpackBuf.data();
     }
 
     if (m_settings.deinterlace)

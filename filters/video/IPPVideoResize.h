@@ -1,10 +1,11 @@
-// CIPPVideoResize: the RGB24 resizer filter "IPP Video Resizer (C)". Every input picture
-// passes the range and delivery gate, is optionally deinterlaced, corrected to square pixels,
-// cropped, scaled (keeping the aspect, with black bars for a letter box), adjusted, drawn
-// into the preview window and, with a frame target, slotted to a constant frame rate. A new
-// configured size is renegotiated with the downstream filter while running. Configured
-// through IIPPVideoResizeConfig, shown by its property page, saved through IPersistStream,
-// and it offers its processing-time clock when the settings ask for it.
+// CIPPVideoResize: the RGB24 resizer filter "IPP Video Resizer (C)". It takes 24- or 32-bit
+// RGB, bottom-up or top-down, and makes bottom-up RGB24. Every input picture passes the range
+// and delivery gate, is optionally deinterlaced, corrected to square pixels, cropped, scaled
+// (keeping the aspect, with black bars for a letter box), adjusted, drawn into the preview
+// window and, with a frame target, slotted to a constant frame rate. A new configured size is
+// renegotiated with the downstream filter while running. Configured through
+// IIPPVideoResizeConfig, shown by its property page, saved through IPersistStream, and it
+// offers its processing-time clock when the settings ask for it.
 #pragma once
 
 #include <windows.h>
@@ -134,6 +135,7 @@ private:
     VIDEOINFOHEADER m_outFormat;
     CMediaType m_outMediaType;  // the output connection type, attached to every picture
     std::vector<BYTE> m_aspectBuf;  // the square-pixel intermediate picture
+    std::vector<BYTE> m_unpackBuf;  // a top-down or 32-bit source picture in the path's layout
     ResizeSettings m_settings;
     CCritSec m_csSettings;
 

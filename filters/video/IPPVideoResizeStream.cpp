@@ -50,7 +50,8 @@ bool CIPPVideoResize::PassesUntouched(IMediaSample *pIn)
     CAutoLock lock(&m_csSettings);
     const VIDEOINFOHEADER *outInfo = reinterpret_cast<const VIDEOINFOHEADER *>(m_outMediaType.Format());
     if (!outInfo || m_outMediaType.FormatLength() < sizeof(VIDEOINFOHEADER) ||
-        *m_outMediaType.Subtype() != MEDIASUBTYPE_RGB24 || outInfo->bmiHeader.biHeight != m_inFormat.bmiHeader.biHeight)
+        *m_outMediaType.Subtype() != MEDIASUBTYPE_RGB24 || outInfo->bmiHeader.biHeight != m_inFormat.bmiHeader.biHeight ||
+        m_inFormat.bmiHeader.biBitCount != 24)
         return false;
     const ResizeSettings &s = m_settings;
     if (m_rtFrameTarget || s.deinterlace || s.brightness || s.contrast || s.hue || s.saturation || s.gamma)

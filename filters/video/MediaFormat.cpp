@@ -102,7 +102,10 @@ bool VideoTypeToVideoInfo(const AM_MEDIA_TYPE *type, VIDEOINFOHEADER *out)
         v.AvgTimePerFrame = v2.AvgTimePerFrame;
         v.bmiHeader = v2.bmiHeader;
         v.bmiHeader.biXPelsPerMeter = LONG(DWORD(v2.bmiHeader.biWidth) * v2.dwPictAspectRatioY);
-        v.bmiHeader.biYPelsPerMeter = LONG(DWORD(v2.bmiHeader.biHeight) * v2.dwPictAspectRatioX);
+        // A top-down picture has a negative height; its aspect is that of its row count.
+        const LONG rows = v2.bmiHeader.biHeight;
+        const DWORD rowCount = rows < 0 ? DWORD(0) - DWORD(rows) : DWORD(rows);
+        v.bmiHeader.biYPelsPerMeter = LONG(rowCount * v2.dwPictAspectRatioX);
         *out = v;
         return true;
     }

@@ -1,5 +1,7 @@
 #include "platform/filters/AviStreamPin.h"
 
+#include <mmreg.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -74,14 +76,24 @@ bool CAviStreamPin::MediaTypeOf(const kv::AviStream &stream, CMediaType *pmt, st
             return false;
         }
         std::memcpy(&wfx, stream.format.data(), 16);
-        if (wfx.wFormatTag != WAVE_FORMAT_PCM || wfx.nChannels == 0 || wfx.nSamplesPerSec == 0 ||
-            wfx.wBitsPerSample == 0 || wfx.nBlockAlign != wfx.nChannels * ((wfx.wBitsPerSample + 7) / 8)) {
+        // Sound of more than two channels is stored as extensible PCM, with its speakers.
+        WAVEFORMATEXTENSIBLE ext = {};
+        const bool extensible = wfx.wFormatTag == WAVE_FORMAT_EXTENSIBLE && stream.format.size() >= sizeof(ext);
+        if (extensible)
+            std::memcpy(&ext, stream.format.data(), sizeof(ext));
+        const bool pcm = wfx.wFormatTag == WAVE_FORMAT_PCM || (extensible && ext.SubFormat == MEDIASUBTYPE_PCM);
+        if (!pcm || wfx.nChannels == 0 || wfx.nSamplesPerSec == 0 || wfx.wBitsPerSample == 0 ||
+            wfx.nBlockAlign != wfx.nChannels * ((wfx.wBitsPerSample + 7) / 8)) {
             *why = "sound is not PCM";
             return false;
         }
         wfx.nAvgBytesPerSec = wfx.nSamplesPerSec * wfx.nBlockAlign;
         wfx.cbSize = 0;
-        if (!pmt->SetFormat(reinterpret_cast<const BYTE *>(&wfx), sizeof(wfx))) {
+        ext.Format = wfx;
+        ext.Format.cbSize = sizeof(ext) - sizeof(WAVEFORMATEX);
+        const bool stored = extensible ? pmt->SetFormat(reinterpret_cast<const BYTE *>(&ext), sizeof(ext))
+                                       : pmt->SetFormat(reinterpret_cast<const BYTE *>(&wfx), sizeof(wfx));
+        if (!stored) {
             *why = "out of memory";
             return false;
         }

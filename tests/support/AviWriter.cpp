@@ -86,7 +86,7 @@ void PutBitmapInfoHeader(CByteBuffer &b, const AviParams &p, uint32_t frameBytes
     bool yuy2 = p.video == AviVideo::Yuy2;
     b.PutU32(40);
     b.PutI32(p.width);
-    b.PutI32(p.height);
+    b.PutI32(p.video == AviVideo::Bgr24TopDown ? -p.height : p.height);
     b.PutU16(1);
     b.PutU16(yuy2 ? 16 : 24);
     if (yuy2)
@@ -189,7 +189,7 @@ std::vector<uint8_t> AviFrameBytes(const AviParams &p, int frame)
 {
     if (p.video == AviVideo::Yuy2)
         return MakeYuy2Frame(frame, p.width, p.height);
-    return MakeBgr24Frame(frame, p.width, p.height, true);
+    return MakeBgr24Frame(frame, p.width, p.height, p.video != AviVideo::Bgr24TopDown);
 }
 
 std::vector<uint8_t> BuildAvi(const AviParams &p, AviLayout *layoutOut)

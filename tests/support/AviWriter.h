@@ -11,7 +11,8 @@
 
 namespace kvtest {
 
-enum class AviVideo { None, Bgr24, Yuy2 };
+// Bgr24TopDown stores the rows top first with a negative biHeight, as ffmpeg and capture tools do.
+enum class AviVideo { None, Bgr24, Yuy2, Bgr24TopDown };
 
 struct AviParams {
     AviVideo video = AviVideo::Bgr24;

@@ -41,6 +41,7 @@ const AviCase kCases[] = {
     {"yuy2_s16_mono", AviVideo::Yuy2, 320, 240, 30000, 1001, true, 48000, 1, 16, 1500, "yuyv422", "pcm_s16le"},
     {"yuy2_u8_stereo", AviVideo::Yuy2, 64, 32, 10, 1, true, 11025, 2, 8, 3000, "yuyv422", "pcm_u8"},
     {"bgr24_video_only", AviVideo::Bgr24, 176, 144, 24, 1, false, 0, 0, 0, 1000, "bgr24", nullptr},
+    {"bgr24_top_down_s16_six", AviVideo::Bgr24TopDown, 160, 120, 25, 1, true, 48000, 6, 16, 1000, "bgr24", "pcm_s16le"},
     {"audio_only_s16", AviVideo::None, 0, 0, 25, 1, true, 22050, 2, 16, 1200, nullptr, "pcm_s16le"},
     {"audio_only_u8", AviVideo::None, 0, 0, 25, 1, true, 32000, 1, 8, 700, nullptr, "pcm_u8"},
 };

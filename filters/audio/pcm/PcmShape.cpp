@@ -4,10 +4,12 @@
 
 namespace sonquill {
 
-bool IsValidShape(const PcmShape &shape)
+bool IsValidShape(const PcmShape &shape) { return shape.channels <= kMaxChannels && IsValidInputShape(shape); }
+
+bool IsValidInputShape(const PcmShape &shape)
 {
-    return shape.channels >= 1 && shape.channels <= kMaxChannels && IsSupportedBits(shape.bits) && shape.rate >= 1 &&
-           shape.rate <= kMaxRate;
+    return shape.channels >= 1 && shape.channels <= kMaxInputChannels && IsSupportedBits(shape.bits) &&
+           shape.rate >= 1 && shape.rate <= kMaxRate;
 }
 
 int64_t BytesToTime(uint64_t bytes, uint32_t bytesPerSecond)

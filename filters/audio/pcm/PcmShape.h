@@ -17,8 +17,10 @@ struct PcmShape {
     uint32_t BytesPerSecond() const { return BlockAlign() * rate; }
 };
 
-// Limits of what the filter converts.
+// Limits of what the filter converts. It produces at most two channels and takes up to
+// kMaxInputChannels, folding more than two into stereo first (Downmix.h).
 constexpr uint32_t kMaxChannels = 2;
+constexpr uint32_t kMaxInputChannels = 8;
 constexpr uint32_t kMaxRate = 1000000;
 
 inline bool IsSupportedBits(uint32_t bits) { return bits == 8 || bits == 16 || bits == 24 || bits == 32; }
@@ -26,6 +28,8 @@ inline bool IsSupportedBits(uint32_t bits) { return bits == 8 || bits == 16 || b
 // True when the shape describes a stream the filter can take or produce: 1 or 2 channels,
 // 8/16/24/32 bits and a rate of 1 Hz to kMaxRate.
 bool IsValidShape(const PcmShape &shape);
+// The same with up to kMaxInputChannels channels.
+bool IsValidInputShape(const PcmShape &shape);
 
 // Duration in 100-ns units of `bytes` at `bytesPerSecond` (rounded down); 0 when the rate is 0.
 int64_t BytesToTime(uint64_t bytes, uint32_t bytesPerSecond);

@@ -311,3 +311,78 @@ TEST_F(SonquillStream, FirstSampleTimeOutlivesTheRun)
     ASSERT_EQ(S_OK, graph->Config()->GetFirstSampleTime(&first));
     EXPECT_EQ(7000000, first);
 }
+
+namespace {
+
+// 0.1 s of 44100 Hz 16-bit 5.1 with side surrounds (channel mask 0x60F), every channel at a
+// constant level of its own.
+const int16_t kLevels51[6] = {3000, -3000, 6000, 20000, 1000, 2400};  // L R C LFE Ls Rs
+
+CMediaType FivePointOneSide()
+{
+    CMediaType mt = ExtensiblePcmType(44100, 6, 16);
+    reinterpret_cast<WAVEFORMATEXTENSIBLE *>(mt.Format())->dwChannelMask = 0x60F;
+    return mt;
+}
+
+std::vector<BYTE> Constant51(size_t frames)
+{
+    std::vector<BYTE> data(frames * 12);
+    for (size_t f = 0; f < frames; ++f)
+        memcpy(&data[f * 12], kLevels51, 12);
+    return data;
+}
+
+}  // namespace
+
+// Left = (3000 + 0.7071 x 6000 + 0.7071 x 1000) / 2.4142 = 3292.9, right = (-3000 + 0.7071 x
+// 6000 + 0.7071 x 2400) / 2.4142 = 1217.7; the low-frequency channel adds nothing.
+TEST_F(SonquillStream, FivePointOneIsFoldedIntoStereo)
+{
+    ASSERT_EQ(S_OK, graph->ConnectSource(FivePointOneSide(), {Frame(0, kSecond / 10, Constant51(4410))}));
+    ASSERT_EQ(S_OK, graph->Config()->SetOutputFormat(44100, 2, 16));
+    ASSERT_EQ(S_OK, graph->ConnectSink());
+    WAVEFORMATEX in = {};
+    ASSERT_EQ(S_OK, graph->Config()->GetInputFormat(&in));
+    EXPECT_EQ(6, in.nChannels);
+    EXPECT_EQ(2, graph->OutputFormat().nChannels);
+    ASSERT_EQ(S_OK, graph->RunToEnd());
+    const std::vector<BYTE> out = graph->DeliveredBytes();
+    ASSERT_EQ(4410u * 4, out.size());
+    for (size_t f = 0; f < 4410; ++f) {
+        int16_t l, r;
+        memcpy(&l, &out[f * 4], 2);
+        memcpy(&r, &out[f * 4 + 2], 2);
+        ASSERT_EQ(3293, l) << f;
+        ASSERT_EQ(1218, r) << f;
+    }
+    std::vector<ReceivedSample> samples = graph->Sink()->Samples();
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(kSecond / 10, samples.back().stop);
+}
+
+// Folded, then converted by the platform to 22050 Hz mono: the same as the platform makes of
+// stereo already at the folded levels.
+TEST_F(SonquillStream, FivePointOneFoldsBeforeARateAndChannelConversion)
+{
+    ASSERT_EQ(S_OK, graph->ConnectSource(FivePointOneSide(), {Frame(0, kSecond / 10, Constant51(4410))}));
+    ASSERT_EQ(S_OK, graph->Config()->SetOutputFormat(22050, 1, 16));
+    ASSERT_EQ(S_OK, graph->ConnectSink());
+    ASSERT_EQ(S_OK, graph->RunToEnd());
+    const std::vector<BYTE> out = graph->DeliveredBytes();
+
+    std::vector<BYTE> folded(4410 * 4);
+    for (size_t f = 0; f < 4410; ++f) {
+        const int16_t l = 3293, r = 1218;
+        memcpy(&folded[f * 4], &l, 2);
+        memcpy(&folded[f * 4 + 2], &r, 2);
+    }
+    CSonquillGraph stereo;
+    ASSERT_EQ(S_OK, stereo.Init());
+    ASSERT_EQ(S_OK, stereo.ConnectSource(PcmType(44100, 2, 16), {Frame(0, kSecond / 10, folded)}));
+    ASSERT_EQ(S_OK, stereo.Config()->SetOutputFormat(22050, 1, 16));
+    ASSERT_EQ(S_OK, stereo.ConnectSink());
+    ASSERT_EQ(S_OK, stereo.RunToEnd());
+    ASSERT_GE(out.size(), 2u * 2000);
+    EXPECT_EQ(stereo.DeliveredBytes(), out);
+}

@@ -163,6 +163,17 @@ TEST(MediaFormat, VideoInfo2ConvertsWithTheAspectInThePels)
     EXPECT_EQ(0, memcmp(&v, vi.block.data(), sizeof(v)));
 }
 
+// A top-down VideoInfo2 picture keeps its negative height and carries the aspect of its rows.
+TEST(MediaFormat, TopDownVideoInfo2KeepsItsAspectInThePels)
+{
+    TypeFixture t = VideoInfo2(720, -576, 16, 9);
+    VIDEOINFOHEADER v;
+    ASSERT_TRUE(VideoTypeToVideoInfo(&t.mt, &v));
+    EXPECT_EQ(-576, v.bmiHeader.biHeight);
+    EXPECT_EQ(720 * 9, v.bmiHeader.biXPelsPerMeter);
+    EXPECT_EQ(576 * 16, v.bmiHeader.biYPelsPerMeter);
+}
+
 TEST(MediaFormat, BitmapHeaderAtItsPlace)
 {
     TypeFixture types[] = {VideoInfo(11, 12), VideoInfo2(11, 12, 1, 1), Mpeg1(11, 12, 16, 16, 1),

@@ -415,6 +415,62 @@ TEST_F(ResizerGraph, ASizeSetAfterConnectingNeverOutgrowsTheConnectedPictures)
     EXPECT_TRUE(got[1].data == Numbered(w, h, 1));
 }
 
+// Top-down rows (a negative height) and 32-bit pixels, as capture tools and encoders store
+// uncompressed video, come out as the bottom-up RGB24 picture as seen, whether the size stays
+// or changes.
+TEST_F(ResizerGraph, TopDownAndThirtyTwoBitPicturesComeOutUpright)
+{
+    const int w = 30, h = 16;  // rows of 90 bytes: padded to 92 in RGB24
+    // Pixel (x, y) as seen, y from the top.
+    auto pixel = [](int x, int y, int c) { return BYTE(c * 80 + y * 4 + (x & 3)); };
+    std::vector<BYTE> upright(size_t(DibRowBytes(w, 24)) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                upright[size_t(h - 1 - y) * DibRowBytes(w, 24) + size_t(x) * 3 + c] = pixel(x, y, c);
+    const struct {
+        const char *what;
+        GUID subtype;
+        int bits;
+        bool topDown;
+    } cases[] = {{"RGB24 top-down", MEDIASUBTYPE_RGB24, 24, true},
+                 {"RGB32 bottom-up", MEDIASUBTYPE_RGB32, 32, false},
+                 {"RGB32 top-down", MEDIASUBTYPE_RGB32, 32, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int stride = DibRowBytes(w, c.bits);
+        std::vector<BYTE> stored(size_t(stride) * h, 0xEE);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                BYTE *p = &stored[size_t(c.topDown ? y : h - 1 - y) * stride + size_t(x) * (c.bits / 8)];
+                for (int k = 0; k < 3; ++k)
+                    p[k] = pixel(x, y, k);
+            }
+        for (int outHeight : {h, 2 * h}) {
+            g.reset(new CResizerGraph);
+            ASSERT_TRUE(g->Create()) << g->error;
+            SetIdentity(outHeight == h ? 0 : 32, outHeight == h ? 0 : outHeight);
+            CMediaType mt = MakeVideoInfoType(c.subtype, w, c.topDown ? -h : h, c.bits, kFrame);
+            ASSERT_EQ(S_OK, g->Connect(mt, {Frame(0, stored)}));
+            g->RunToCompletion();
+            const std::vector<ReceivedSample> got = g->sink->Samples();
+            ASSERT_EQ(1u, got.size());
+            if (outHeight == h) {
+                EXPECT_TRUE(got[0].data == upright);
+                continue;
+            }
+            // Scaled to twice the rows: the top row as seen (the last in memory) still holds
+            // the source's top row, the bottom row its bottom row.
+            const int outStride = DibRowBytes(32, 24);
+            ASSERT_EQ(size_t(outStride) * outHeight, got[0].data.size());
+            const BYTE *topRow = &got[0].data[size_t(outHeight - 1) * outStride];
+            EXPECT_NEAR(pixel(0, 0, 2), topRow[2], 8) << "red of the top row";
+            const BYTE *bottomRow = &got[0].data[0];
+            EXPECT_NEAR(pixel(0, h - 1, 2), bottomRow[2], 8) << "red of the bottom row";
+        }
+    }
+}
+
 TEST_F(ResizerGraph, InputTypesItCannotWorkOnAreRefused)
 {
     struct Refused {
@@ -424,10 +480,12 @@ TEST_F(ResizerGraph, InputTypesItCannotWorkOnAreRefused)
     CMediaType shortBlock = MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 16, 24, kFrame);
     shortBlock.ReallocFormatBuffer(60);
     Refused cases[] = {
-        {"top-down rows", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, -16, 24, kFrame)},
         {"no rows", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 0, 24, kFrame)},
         {"no columns", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 0, 16, 24, kFrame)},
         {"32 bits under an RGB24 subtype", MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 16, 32, kFrame)},
+        {"24 bits under an RGB32 subtype", MakeVideoInfoType(MEDIASUBTYPE_RGB32, 32, 16, 24, kFrame)},
+        {"top-down beyond the largest side", MakeVideoInfoType(MEDIASUBTYPE_RGB32, 32, -16385, 32, kFrame)},
+        {"RGB565", MakeVideoInfoType(MEDIASUBTYPE_RGB565, 32, 16, 16, kFrame)},
         {"YUY2", MakeVideoInfoType(MEDIASUBTYPE_YUY2, 32, 16, 16, kFrame)},
         {"a format block cut short", shortBlock},
     };

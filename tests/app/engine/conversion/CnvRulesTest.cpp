@@ -237,3 +237,32 @@ TEST(CnvRules, SourceHoldsAWholeSample)
 }
 
 } // namespace
+
+// Sides "as the source" become sides the encoder and the resizer take; stated sides stay.
+TEST(CnvRules, SourceSizedSidesAreRoundedToCodableSides)
+{
+    struct Case {
+        int32_t profileWidth, profileHeight;
+        int32_t sourceWidth, sourceHeight;
+        int32_t width, height;
+    } cases[] = {
+        {0, 0, 321, 241, 324, 242},
+        {0, 0, 321, 240, 324, 240},
+        {0, 0, 320, 241, 320, 242},
+        {0, 0, 320, 240, 320, 240},
+        {0, 0, 1, 1, 4, 2},
+        {0, 0, 16383, 16383, 16384, 16384},
+        {640, 0, 321, 241, 640, 242},
+        {0, 480, 321, 241, 324, 480},
+        {322, 241, 321, 241, 322, 241},  // stated: the resizer decides about them
+        {0, 0, 0, -5, 0, 0},             // not known: nothing to fill in
+    };
+    for (const Case& c : cases) {
+        ResizeSettings s = {};
+        s.width = c.profileWidth;
+        s.height = c.profileHeight;
+        FillSourceSizedSides(s, c.sourceWidth, c.sourceHeight);
+        EXPECT_EQ(c.width, s.width) << c.sourceWidth << "x" << c.sourceHeight;
+        EXPECT_EQ(c.height, s.height) << c.sourceWidth << "x" << c.sourceHeight;
+    }
+}

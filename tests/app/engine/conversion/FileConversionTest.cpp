@@ -262,16 +262,17 @@ TEST_P(AudioOutput, ConvertsTheSourcesSound)
 INSTANTIATE_TEST_SUITE_P(Profiles, AudioOutput, ::testing::ValuesIn(kAudioCases),
                          [](const ::testing::TestParamInfo<AudioCase>& info) { return std::string(info.param.name); });
 
-// A source whose sound never reaches Sonquill (none, or six channels, which it refuses) gives
-// a video-only AVI: no audio encoder, and no renderer the render put beside the own filters,
-// which would play the sound aloud and hold the conversion to playing speed.
+// A source whose sound never reaches Sonquill gives a video-only AVI: no audio encoder, and no
+// renderer the render put beside the own filters, which would play the sound aloud and hold the
+// conversion to playing speed. (Sound of more than two channels is folded into stereo now:
+// SourceShapesTest.)
 TEST_F(FileConversion, SourceWhoseSoundMissesTheAudioFilterGivesVideoOnlyAvi)
 {
     struct Case {
         const char* what;
         bool audio;
         int channels;
-    } cases[] = {{"no sound", false, 2}, {"six channels", true, 6}};
+    } cases[] = {{"no sound", false, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AviParams avi = SourceParams(160, 120, 1000, c.audio);

@@ -31,6 +31,18 @@ TEST(PcmShape, ValidShapes)
         EXPECT_EQ(c.valid, IsValidShape(c.shape)) << c.shape.rate << "/" << c.shape.channels << "/" << c.shape.bits;
 }
 
+// The input side also takes up to eight channels, folded into stereo before the conversion.
+TEST(PcmShape, InputShapesTakeUpToEightChannels)
+{
+    EXPECT_TRUE(IsValidInputShape(PcmShape{48000, 6, 16}));
+    EXPECT_TRUE(IsValidInputShape(PcmShape{48000, 8, 24}));
+    EXPECT_TRUE(IsValidInputShape(PcmShape{8000, 1, 8}));
+    EXPECT_FALSE(IsValidInputShape(PcmShape{48000, 9, 16}));
+    EXPECT_FALSE(IsValidInputShape(PcmShape{48000, 0, 16}));
+    EXPECT_FALSE(IsValidInputShape(PcmShape{48000, 6, 12}));
+    EXPECT_FALSE(IsValidInputShape(PcmShape{0, 6, 16}));
+}
+
 TEST(PcmShape, TimeAndBytes)
 {
     EXPECT_EQ(10000000, BytesToTime(176400, 176400));
