@@ -18,6 +18,7 @@ bool Target(HDC hdc, const RECT *rect, DIBSECTION &dib, RECT &clipped)
     HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
     if (!rect || !lqa::GetDib32(bitmap, &dib))
         return false;
+    lqa::ProbeRowOrder(hdc, dib);
     if (rect->right <= rect->left || rect->bottom <= rect->top)
         return false;
     if (rect->left < 0 || rect->top < 0 || rect->left >= dib.dsBm.bmWidth || rect->top >= dib.dsBm.bmHeight)

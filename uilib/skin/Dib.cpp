@@ -33,6 +33,31 @@ Bgra *DibPixel(const DIBSECTION &dib, int x, int y)
     return reinterpret_cast<Bgra *>(static_cast<BYTE *>(dib.dsBm.bmBits) + ptrdiff_t(row) * dib.dsBm.bmWidthBytes) + x;
 }
 
+void ProbeRowOrder(HDC dc, DIBSECTION &dib)
+{
+    if (dib.dsBmih.biHeight < 0 || dib.dsBm.bmHeight < 2)
+        return;
+    Bgra *firstRow = static_cast<Bgra *>(dib.dsBm.bmBits);
+    Bgra *lastRow = reinterpret_cast<Bgra *>(static_cast<BYTE *>(dib.dsBm.bmBits) +
+                                             ptrdiff_t(dib.dsBm.bmHeight - 1) * dib.dsBm.bmWidthBytes);
+    GdiFlush();
+    const Bgra savedFirst = *firstRow, savedLast = *lastRow;
+    const int state = SaveDC(dc);
+    SetLayout(dc, 0);
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+    const COLORREF probe = savedFirst.r == 0x5A ? RGB(0xA5, 0x5A, 0x11) : RGB(0x5A, 0xA5, 0x11);
+    SetPixelV(dc, 0, 0, probe);
+    GdiFlush();
+    if (firstRow->r == GetRValue(probe) && firstRow->g == GetGValue(probe) && firstRow->b == GetBValue(probe))
+        dib.dsBmih.biHeight = -dib.dsBm.bmHeight;
+    RestoreDC(dc, state);
+    *firstRow = savedFirst;
+    *lastRow = savedLast;
+}
+
 } // namespace lqa
 
 BmpDC::BmpDC(HBITMAP bitmap, HDC reference)

@@ -13,6 +13,9 @@ HBITMAP CreateDib32(int width, int height, void **bits, bool topDown = false);
 bool GetDib32(HBITMAP bitmap, DIBSECTION *dib);
 // The pixel at (x, y) counted from the image's top row, for either row order.
 Bgra *DibPixel(const DIBSECTION &dib, int x, int y);
+// Marks `dib` (selected into `dc`) top-down when its rows run from the top. GetObject
+// reports a positive height for both orders, so the order is probed by drawing one pixel.
+void ProbeRowOrder(HDC dc, DIBSECTION &dib);
 
 } // namespace lqa
 

@@ -141,20 +141,12 @@ bool CSkin::Load(const char *path)
 
 bool CSkin::LoadResource(HINSTANCE module, const wchar_t *name)
 {
-    // The module handle and a separator keep keys of different images apart; a textual name
-    // is keyed by its text, not by where the caller keeps it.
-    char key[64 + MAX_PATH];
-    if (IS_INTRESOURCE(name)) {
-        std::snprintf(key, sizeof key, "res:%p:#%u", static_cast<void *>(module), unsigned(ULONG_PTR(name)));
-    } else {
-        char text[MAX_PATH * 2];
-        if (!WideCharToMultiByte(CP_UTF8, 0, name, -1, text, sizeof text, nullptr, nullptr)) {
-            Free();
-            return false;
-        }
-        std::snprintf(key, sizeof key, "res:%p:%s", static_cast<void *>(module), text);
+    const std::string key = lqa::ResourceKey(module, name);
+    if (key.empty()) {
+        Free();
+        return false;
     }
-    return Acquire(key, [module, name] { return LoadPNGFromResource(module, name); });
+    return Acquire(key.c_str(), [module, name] { return LoadPNGFromResource(module, name); });
 }
 
 void CSkin::Free()
@@ -315,6 +307,20 @@ int CSkin::CachedImageCount()
 }
 
 namespace lqa {
+
+std::string ResourceKey(HINSTANCE module, const wchar_t *name)
+{
+    char key[64 + 4 * MAX_PATH];
+    if (IS_INTRESOURCE(name)) {
+        std::snprintf(key, sizeof key, "res:%p:#%u", static_cast<void *>(module), unsigned(ULONG_PTR(name)));
+        return key;
+    }
+    char text[4 * MAX_PATH];
+    if (!WideCharToMultiByte(CP_UTF8, 0, name, -1, text, sizeof text, nullptr, nullptr))
+        return std::string();
+    std::snprintf(key, sizeof key, "res:%p:%s", static_cast<void *>(module), text);
+    return key;
+}
 
 std::vector<RECT> AlphaRuns(HBITMAP bitmap, const SKINAREA &area, BYTE threshold)
 {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "uilib/include/Lacquera.h"
@@ -51,6 +52,10 @@ private:
 };
 
 namespace lqa {
+
+// Cache key of a module's resource: the module handle and the name (an integer id, or the
+// name's text) kept apart by separators; empty when the name cannot be converted.
+std::string ResourceKey(HINSTANCE module, const wchar_t *name);
 
 // Rows of the area (x, y, width, height, clamped to the bitmap) as one-pixel-high runs of
 // pixels whose alpha is at least `threshold`, relative to the area's top-left corner.

@@ -10,7 +10,6 @@
 #include <olectl.h>
 #include <wrl/client.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 

@@ -149,9 +149,11 @@ TEST_F(ProfileTest, PathsResolveAgainstTheFileFolder)
 {
     m_profile.SelectSection("Files");
     const std::string folder = m_dir.Path();
+    // Parts are joined with the separator the folder's name uses.
+    const std::string sep = folder.find('\\') != std::string::npos ? "\\" : "/";
     char *image = m_profile.GetPath(nullptr, "Image");
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(std::string(image), folder + "/img/a.png");
+    EXPECT_EQ(std::string(image), folder + sep + "img" + sep + "a.png");
     char *up = m_profile.GetPath(image, "Up");  // frees the previous text
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(std::string(up), lqa::FolderOf(folder) + "a.png");
