@@ -10,11 +10,11 @@
 #include <olectl.h>
 #include <wrl/client.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "tests/filters/video/ResizerTestKit.h"
+#include "tests/support/WindowShot.h"
 #include "tests/platform/dshow/TestPageSite.h"
 
 using Microsoft::WRL::ComPtr;
@@ -26,42 +26,6 @@ const int kWidth = 1000, kHeight = 1001, kInterpolation = 1002, kCropTop = 1004,
           kCropLeft = 1006, kCropRight = 1007, kKeepAspect = 1019, kLetterBox = 1020, kCrop = 1023,
           kCropBottom = 1026, kBrightness = 1027, kContrast = 1028, kHue = 1029, kDeinterlace = 1030,
           kSaturation = 1031, kGamma = 1032;
-
-// Writes the screen area of `hwnd` as a 24-bit BMP file.
-bool SaveWindowBitmap(HWND hwnd, const char *path)
-{
-    RECT rc;
-    GetWindowRect(hwnd, &rc);
-    const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    if (w <= 0 || h <= 0)
-        return false;
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFOHEADER bih = {sizeof(bih), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO *>(&bih), DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
-    if (dib && bits) {
-        HGDIOBJ old = SelectObject(mem, dib);
-        BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
-        GdiFlush();
-        SelectObject(mem, old);
-        const DWORD imageBytes = DWORD(((w * 24 + 31) / 32) * 4) * DWORD(h);
-        BITMAPFILEHEADER bfh = {0x4D42, DWORD(sizeof(bfh) + sizeof(bih) + imageBytes), 0, 0,
-                                DWORD(sizeof(bfh) + sizeof(bih))};
-        bih.biSizeImage = imageBytes;
-        if (FILE *f = fopen(path, "wb")) {
-            ok = fwrite(&bfh, sizeof(bfh), 1, f) == 1 && fwrite(&bih, sizeof(bih), 1, f) == 1 &&
-                 fwrite(bits, imageBytes, 1, f) == 1;
-            fclose(f);
-        }
-    }
-    if (dib)
-        DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return ok;
-}
 
 void PumpMessages()
 {
@@ -198,7 +162,7 @@ TEST_F(ResizerPage, ControlsShowTheFiltersRecord)
     PumpMessages();
     Sleep(200);
     PumpMessages();
-    EXPECT_TRUE(SaveWindowBitmap(parent, "resizer_property_page.bmp"));
+    EXPECT_TRUE(SaveWindowShot(parent, "resizer_property_page.png"));
 }
 
 TEST_F(ResizerPage, ClicksAndTrackbarsApplyAtOnceTypedNumbersWaitForApply)
