@@ -1,6 +1,7 @@
 #include "app/vp6enc/Vp6Bitstream.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "app/vp6enc/Vp6Huffman.h"
 #include "app/vp6enc/Vp6ModeCoding.h"
@@ -103,6 +104,7 @@ void Vp6WriteMacroblockHeader(Vp6Encoder* e, int row, int col)
 // packed again with the dimensions written raw and partition 1 starting after them.
 int Vp6PackBitstream(Vp6Encoder* e, uint8_t* out, uint32_t capacity, uint32_t* size)
 {
+  static_assert(std::is_trivially_copyable<Vp6Encoder>::value, "the encoder state is saved by copying it");
   if (!e->keyFrame)
     return PackFrame(e, out, capacity, size, false);
   if (e->mbRows < 128) {

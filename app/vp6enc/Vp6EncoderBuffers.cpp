@@ -20,6 +20,7 @@ void Vp6GlobalInit()
   static std::once_flag once;
   std::call_once(once, [] {
     Vp6BuildBitCostTable();
+    Vp6CpuMhz = Vp6EstimateCpuMhz();
     Vp6BuildTokenTable();
     Vp6CommonDispatchInit();
     Vp6EncoderDispatchInit();

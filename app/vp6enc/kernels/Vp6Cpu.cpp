@@ -1,8 +1,11 @@
 // Processor feature test, clock-rate snapping and the common kernel slots.
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 
+#include <chrono>
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
+#include <x86intrin.h>
 #endif
 
 uint32_t Vp6CpuMhz = 0;
@@ -44,6 +47,37 @@ uint32_t Vp6SnapCpuMhz(uint32_t m)
   if (da < db)
     return a;
   return b == 666 ? 667 : b;
+}
+
+void Vp6ReadTimeStamp(uint32_t* value)
+{
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned int eax, ebx, ecx, edx;
+  __cpuid(0, eax, ebx, ecx, edx);  // serialises before the read
+  *value = static_cast<uint32_t>(__rdtsc());
+#else
+  *value = 0;
+#endif
+}
+
+// Time-stamp ticks over a 5 ms busy wait of the steady clock, snapped to a usual rate.
+uint32_t Vp6EstimateCpuMhz()
+{
+#if defined(__i386__) || defined(__x86_64__)
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  uint32_t ticks0, ticks1;
+  Vp6ReadTimeStamp(&ticks0);
+  Clock::time_point now;
+  do {
+    now = Clock::now();
+  } while (now - start < std::chrono::milliseconds(5));
+  Vp6ReadTimeStamp(&ticks1);
+  const double micros = std::chrono::duration<double, std::micro>(now - start).count();
+  return Vp6SnapCpuMhz(static_cast<uint32_t>((ticks1 - ticks0) / micros));
+#else
+  return 0;
+#endif
 }
 
 // Only portable members exist so far, so every processor gets them and the clear-state slot

@@ -72,6 +72,8 @@ uint32_t Vp6FieldVerticalActivityC(const uint8_t* src, int32_t stride);
 // Processor features, clock and the common slots.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2);
 uint32_t Vp6SnapCpuMhz(uint32_t measured);
+uint32_t Vp6EstimateCpuMhz();               // 0 where there is no time-stamp counter
+void Vp6ReadTimeStamp(uint32_t* value);     // low 32 bits of the time-stamp counter
 extern uint32_t Vp6CpuMhz;
 typedef void (*Vp6ClearCpuStateFn)();
 typedef void (*Vp6PredictBlockFn)(const uint8_t*, const uint8_t*, int16_t*, int32_t, int, int, int, int);

@@ -458,6 +458,22 @@ TEST(Vp6Decode, EveryLumaAndChromaFraction)
     }
 }
 
+TEST(Vp6Decode, EveryFourTapFilterSet)
+{
+    const std::vector<Vp6Picture> pictures = Moving(64, 64, 3, 2, -1);
+    for (int set = 0; set <= 16; ++set) {
+        SCOPED_TRACE(set);
+        Vp6FrameScript header;
+        header.deblockingMode = 2;
+        header.filterMode = 1;
+        header.maxVectorExponent = 7;
+        header.filterSelection = set;
+        // Sets 0..15 are selectable in the newer version; the older one always uses set 16.
+        CVp6ScriptedEncoder encoder(set < 16 ? Vp6Profile::VP62 : Vp6Profile::VP61, 64, 64);
+        ExpectBitExact(encoder, InterSequence(24, 3, uint32_t(set), header), pictures);
+    }
+}
+
 TEST(Vp6Decode, KeyFramesAtEveryQuantiserStepDecodeExactly)
 {
     const std::vector<Vp6Picture> pictures = {MakeMovingPicture(64, 48, 0, 0, 0, 1)};
