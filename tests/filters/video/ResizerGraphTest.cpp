@@ -541,7 +541,7 @@ TEST_F(ResizerGraph, HalvedPicturesKeepTheGeneralPassesBytesInEveryMode)
     const std::vector<TestFrame> frames = {Frame(0, NoisePicture(w, h, 1))};
     bool connected = false;
     for (int mode = 0; mode < kv::kInterpolationCount; ++mode) {
-        SCOPED_TRACE(kv::kInterpolationTable[mode].name);
+        SCOPED_TRACE(kv::kInterpolationTable[mode].text);
         ResizeSettings s = DefaultResizeSettings();
         s.keepAspect = s.letterBox = 0;
         s.width = w / 2;
