@@ -474,6 +474,21 @@ TEST(Vp6Decode, EveryFourTapFilterSet)
     }
 }
 
+// Between the partitions of an inter frame lies one byte that belongs to neither; it is
+// written as 0 so equal input gives equal frames.
+TEST(Vp6Decode, ByteBetweenInterFramePartitionsIsZero)
+{
+    const std::vector<Vp6Picture> pictures = Moving(64, 48, 2, 1, 1);
+    CVp6ScriptedEncoder encoder(Vp6Profile::VP60, 64, 48);
+    std::vector<uint8_t> key, inter;
+    ASSERT_TRUE(encoder.CodeFrame(Key(20), pictures[0], &key));
+    ASSERT_TRUE(encoder.CodeFrame(Inter(20, kAllModes, 10, 4), pictures[1], &inter));
+    const size_t offset = (size_t(inter[1]) << 8) | inter[2];
+    ASSERT_GT(offset, 4u);
+    ASSERT_LT(offset, inter.size());
+    EXPECT_EQ(inter[offset - 1], 0);
+}
+
 TEST(Vp6Decode, KeyFramesAtEveryQuantiserStepDecodeExactly)
 {
     const std::vector<Vp6Picture> pictures = {MakeMovingPicture(64, 48, 0, 0, 0, 1)};
