@@ -9,6 +9,19 @@ struct InitContext {
     HWND hDlg;
 };
 
+// A direct child with a string-table text under its id becomes a tool with that text.
+BOOL CALLBACK AddToolForChild(HWND child, LPARAM lParam)
+{
+    auto* c = reinterpret_cast<InitContext*>(lParam);
+    if (GetParent(child) != c->hDlg)
+        return TRUE;
+    char text[256] = {};
+    const int id = GetDlgCtrlID(child);
+    if (id > 0 && LoadStringA(g_Module.GetResourceInstance(), static_cast<UINT>(id), text, sizeof text) > 0)
+        c->self->TTAddTool(child, text);
+    return TRUE;
+}
+
 } // namespace
 
 void CToolTipDialog::FillTool(TTTOOLINFOA& info, HWND control, const char* text) const
@@ -33,19 +46,7 @@ bool CToolTipDialog::Init(HWND hDlg)
         return false;
     SendMessageA(m_hTip, TTM_SETMAXTIPWIDTH, 0, 400);
     InitContext context{this, hDlg};
-    EnumChildWindows(
-        hDlg,
-        [](HWND child, LPARAM lParam) -> BOOL {
-            auto* c = reinterpret_cast<InitContext*>(lParam);
-            if (GetParent(child) != c->hDlg)
-                return TRUE;
-            char text[256] = {};
-            const int id = GetDlgCtrlID(child);
-            if (id > 0 && LoadStringA(g_Module.GetResourceInstance(), static_cast<UINT>(id), text, sizeof text) > 0)
-                c->self->TTAddTool(child, text);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&context));
+    EnumChildWindows(hDlg, AddToolForChild, reinterpret_cast<LPARAM>(&context));
     return true;
 }
 

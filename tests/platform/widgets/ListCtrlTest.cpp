@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
@@ -13,11 +12,7 @@ constexpr COLORREF kDone = 0x009600;
 constexpr COLORREF kFailed = 0x0000C8;
 constexpr COLORREF kLink = 0xFF0000;
 
-bool Near(COLORREF a, COLORREF b, int tolerance = 40)
-{
-    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
+bool Near(COLORREF a, COLORREF b, int tolerance = 40) { return NearColour(a, b, tolerance); }
 
 LPARAM At(const RECT& rc) { return MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2); }
 
@@ -261,18 +256,9 @@ TEST_F(ListCtrlTest, TooltipFollowsTheCellUnderTheMouse)
     SendMessageA(m_list, WM_MOUSEMOVE, 0, At(Cell(1, 5)));
     HWND tip = m_list.GetToolTip();
     ASSERT_NE(nullptr, tip);
-    char text[80] = {};
-    TTTOOLINFOA ti = {};
-    ti.cbSize = TTTOOLINFOA_V2_SIZE;
-    ti.hwnd = m_list;
-    ti.uId = reinterpret_cast<UINT_PTR>(m_list.m_hWnd);
-    ti.lpszText = text;
-    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
-    EXPECT_STREQ("Output video settings", text);
+    EXPECT_EQ("Output video settings", ToolText(tip, m_list, m_list));
     SendMessageA(m_list, WM_MOUSEMOVE, 0, At(Cell(3, 1)));
-    text[0] = 'x';
-    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
-    EXPECT_STREQ("", text);
+    EXPECT_EQ("", ToolText(tip, m_list, m_list));
 }
 
 TEST_F(ListCtrlTest, DeletingRowsKeepsSelectionAndFocusInRange)

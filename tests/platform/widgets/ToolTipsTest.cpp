@@ -7,15 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace {
 
-bool Near(COLORREF a, COLORREF b, int tolerance)
-{
-    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
+bool Near(COLORREF a, COLORREF b, int tolerance) { return NearColour(a, b, tolerance); }
 
 // Runs the thread's messages until the condition holds; the bound only ends a broken run.
 template <class Cond>
@@ -85,20 +80,30 @@ TEST_F(ToolTipsTest, ToolTipDialogToolShowsItsText)
     HWND edit = m_host.GetDlgItem(IDC_EDIT);
     ASSERT_TRUE(tips.TTSetText(IDC_EDIT, "Stretch to fit"));
     HWND tip = tips.GetToolTip();
-    SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1);
+    // The shared screen's cursor belongs to every test running beside this one, so the
+    // tool is shown by tracking at a fixed place instead of by resting the mouse on it.
+    TTTOOLINFOA ti = {};
+    char text[80] = {};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.hwnd = m_host;
+    ti.uId = reinterpret_cast<UINT_PTR>(edit);
+    ti.lpszText = text;
+    ASSERT_TRUE(SendMessageA(tip, TTM_GETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_STREQ("Stretch to fit", text);
+    ti.uFlags |= TTF_TRACK | TTF_ABSOLUTE;
+    SendMessageA(tip, TTM_SETTOOLINFOA, 0, reinterpret_cast<LPARAM>(&ti));
     RECT rc;
     GetWindowRect(edit, &rc);
-    SetCursorPos((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    // The tooltip watches the tool's own mouse messages (it subclassed the tool).
-    SendMessageA(edit, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    SendMessageA(tip, TTM_TRACKPOSITION, 0, MAKELPARAM(rc.left, rc.bottom + 4));
+    SendMessageA(tip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
     ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(tip) != FALSE; }));
     UpdateWindow(tip);
     CWindowShot shot;
     ASSERT_TRUE(shot.Capture(tip));
     EXPECT_TRUE(shot.SavePng("shots/tooltip_dialog.png"));
     const RECT all{0, 0, shot.Width(), shot.Height()};
-    const COLORREF text = GetSysColor(COLOR_INFOTEXT);
-    EXPECT_GT(shot.Count(all, [&](COLORREF c) { return Near(c, text, 40); }), 20);
+    const COLORREF ink = GetSysColor(COLOR_INFOTEXT);
+    EXPECT_GT(shot.Count(all, [&](COLORREF c) { return Near(c, ink, 40); }), 20);
     tips.ProcessWindowMessage(m_host, WM_DESTROY, 0, 0, ignored);
 }
 
@@ -127,14 +132,7 @@ TEST_F(ToolTipsTest, IconButtonShowsMouseOutColourAndHover)
     SendMessageA(button, WM_MOUSELEAVE, 0, 0);
     EXPECT_FALSE(button.IsHovering());
 
-    char text[64] = {};
-    TTTOOLINFOA ti = {};
-    ti.cbSize = TTTOOLINFOA_V2_SIZE;
-    ti.hwnd = m_host;
-    ti.uId = reinterpret_cast<UINT_PTR>(button.m_hWnd);
-    ti.lpszText = text;
-    SendMessageA(button.GetToolTip(), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
-    EXPECT_STREQ("Profile management", text);
+    EXPECT_EQ("Profile management", ToolText(button.GetToolTip(), m_host, button));
 }
 
 } // namespace

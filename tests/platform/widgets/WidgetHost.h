@@ -7,8 +7,29 @@
 #include "platform/widgets/ListCtrl.h"
 #include "platform/widgets/PropertyList.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+// Whether two colours differ by at most the tolerance in each channel (anti-aliased text).
+inline bool NearColour(COLORREF a, COLORREF b, int tolerance)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// The text a tooltip holds for a window tool.
+inline std::string ToolText(HWND tip, HWND owner, HWND tool)
+{
+    char text[128] = {};
+    TTTOOLINFOA ti = {};
+    ti.cbSize = TTTOOLINFOA_V2_SIZE;
+    ti.hwnd = owner;
+    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    ti.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    return text;
+}
 
 struct CNoticeRecord {
     int id;
