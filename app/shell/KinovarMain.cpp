@@ -45,7 +45,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nShow)
     g_Module.Init(hInst);
     // The main window's template names the list kit's class: without it the dialog
     // cannot be made.
-    CListCtrl::RegisterClass(hInst);
+    CListCtrl::RegisterWindowClass(hInst);
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = MainWndProc;

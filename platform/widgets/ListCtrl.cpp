@@ -67,7 +67,7 @@ LRESULT CALLBACK EditorProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, U
 
 // ---- CListCtrl: the handle ------------------------------------------------------------
 
-bool CListCtrl::RegisterClass(HINSTANCE hInst)
+bool CListCtrl::RegisterWindowClass(HINSTANCE hInst)
 {
     if (!hInst)
         hInst = GetModuleHandleA(nullptr);
@@ -86,14 +86,14 @@ bool CListCtrl::RegisterClass(HINSTANCE hInst)
     return RegisterClassExA(&wc) != 0;
 }
 
-bool CListCtrl::UnregisterClass(HINSTANCE hInst)
+bool CListCtrl::UnregisterWindowClass(HINSTANCE hInst)
 {
     return ::UnregisterClassA(kClassName, hInst ? hInst : GetModuleHandleA(nullptr)) != FALSE;
 }
 
 HWND CListCtrl::Create(HWND parent, const RECT& rc, UINT id, DWORD style)
 {
-    if (!RegisterClass())
+    if (!RegisterWindowClass())
         return nullptr;
     m_hWnd = CreateWindowExA(0, kClassName, nullptr, style, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
                              parent, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), GetModuleHandleA(nullptr),

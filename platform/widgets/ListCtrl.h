@@ -59,8 +59,8 @@ class CListCtrlImpl;
 class CListCtrl {
 public:
     static const char kClassName[];
-    static bool RegisterClass(HINSTANCE hInst = nullptr);
-    static bool UnregisterClass(HINSTANCE hInst = nullptr);
+    static bool RegisterWindowClass(HINSTANCE hInst = nullptr);
+    static bool UnregisterWindowClass(HINSTANCE hInst = nullptr);
 
     CListCtrl() = default;
     explicit CListCtrl(HWND hWnd) : m_hWnd(hWnd) {}

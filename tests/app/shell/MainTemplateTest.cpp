@@ -118,17 +118,17 @@ HDROP MakeDrop(const std::vector<std::string>& paths, POINT pt)
 
 class MainTemplateTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(CListCtrl::RegisterClass()); }
+    void SetUp() override { ASSERT_TRUE(CListCtrl::RegisterWindowClass()); }
 };
 
 TEST_F(MainTemplateTest, TemplateIsMadeOnlyWithTheListKitRegistered)
 {
-    ASSERT_TRUE(CListCtrl::UnregisterClass());
+    ASSERT_TRUE(CListCtrl::UnregisterWindowClass());
     {
         CMainTemplateDlg dlg;
         EXPECT_EQ(nullptr, dlg.Create(nullptr));
     }
-    ASSERT_TRUE(CListCtrl::RegisterClass());
+    ASSERT_TRUE(CListCtrl::RegisterWindowClass());
     CMainTemplateDlg dlg;
     ASSERT_NE(nullptr, dlg.Create(nullptr));
     char cls[32] = {};

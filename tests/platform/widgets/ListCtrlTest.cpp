@@ -20,7 +20,7 @@ class ListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(CListCtrl::RegisterClass());
+        ASSERT_TRUE(CListCtrl::RegisterWindowClass());
         ASSERT_NE(nullptr, m_host.Create(nullptr));
         m_list.Attach(m_host.GetDlgItem(IDC_LIST));
         SetWindowPos(m_host, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);

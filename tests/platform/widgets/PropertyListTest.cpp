@@ -9,7 +9,7 @@ class PropertyListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(CListCtrl::RegisterClass());
+        ASSERT_TRUE(CListCtrl::RegisterWindowClass());
         ASSERT_NE(nullptr, m_host.Create(nullptr));
         SetWindowPos(m_host, HWND_TOP, 20, 20, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         ASSERT_TRUE(m_props.Attach(m_host.GetDlgItem(IDC_PROPS)));
