@@ -6,6 +6,8 @@
 #include "app/services/RegistryStore.h"
 #include "app/services/crash/CrashReporter.h"
 #include "app/services/MainWindow.h"
+#include "platform/atl/AppModule.h"
+#include "platform/widgets/ListCtrl.h"
 #include "uilib/include/Lacquera.h"
 
 namespace {
@@ -40,6 +42,10 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nShow)
         return 0;
     OpenLogWhenRecording();
     lqaStartup(0);
+    g_Module.Init(hInst);
+    // The main window's template names the list kit's class: without it the dialog
+    // cannot be made.
+    CListCtrl::RegisterWindowClass(hInst);
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = MainWndProc;
@@ -67,6 +73,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nShow)
         exitCode = static_cast<int>(msg.wParam);
     }
 
+    g_Module.Term();
     lqaShutdown();
     CoUninitialize();
     return exitCode;

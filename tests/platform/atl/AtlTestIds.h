@@ -1,0 +1,12 @@
+#pragma once
+
+#define IDD_EXCHANGE 300
+#define IDD_PAGE_ONE 301
+#define IDD_PAGE_TWO 302
+#define IDD_PAGE_THREE 303
+
+#define IDC_NAME 1001
+#define IDC_COUNT 1002
+#define IDC_ENABLED 1003
+#define IDC_LIMIT 1004
+#define IDC_OWNERDRAWN 1005
