@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "tests/support/WindowShot.h"
 #include "uilib/include/Lacquera.h"
 #include "uilib/skin/AlphaChannel.h"
+#include "uilib/skin/AlphaPaintBuffer.h"
+#include "uilib/skin/DisabledImages.h"
 #include "uilib/skin/FontSet.h"
 #include "uilib/skin/GdiplusHolder.h"
 #include "uilib/skin/PlatformQueries.h"
@@ -237,6 +240,73 @@ TEST(PlatformQueries, SeamsReplaceWhatWineAnswers)
     lqa::OverrideOsVersion(0);
     EXPECT_GE(HIWORD(lqa::GetOsVersion()), 6u);
     DestroyWindow(toolbar);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AlphaPaintBuffer, CopiesOrBlendsItsPicture)
+{
+    kvtest::CDibCanvas target(10, 10, 0xFF000000);
+    const RECT rc = {0, 0, 10, 10};
+    const LQACOLOR white[2] = {0xFFFFFF, 0xFFFFFF};
+    CAlphaPaintBuffer buffer;
+    ASSERT_NE(buffer.Begin(target.Dc(), rc, 0, white, FALSE, 255), nullptr);
+    buffer.End();
+    EXPECT_EQ(target.Pixels().Color(5, 5), RGB(255, 255, 255));
+
+    kvtest::CDibCanvas dark(10, 10, 0xFF000000);
+    HDC offscreen = buffer.Begin(dark.Dc(), rc, 0, white, FALSE, 128);
+    ASSERT_NE(offscreen, nullptr);
+    const RECT corner = {0, 0, 2, 2};
+    FillRect(offscreen, &corner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    buffer.End();
+    const kvtest::CPixelImage p = dark.Pixels();
+    EXPECT_NEAR(GetRValue(p.Color(5, 5)), 128, 1);  // white at 128/255 over black
+    EXPECT_EQ(p.Color(0, 0), RGB(0, 0, 0));
+    POINT origin;
+    GetWindowOrgEx(dark.Dc(), &origin);
+    EXPECT_EQ(origin.y, 0);
+}
+
+// A 2 x 2 icon whose colour bitmap is 32-bit with alpha and whose mask is all clear.
+HICON AlphaIcon(uint32_t argb)
+{
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::fill(static_cast<uint32_t *>(bits), static_cast<uint32_t *>(bits) + 4, argb);
+    const BYTE zeros[8] = {};
+    HBITMAP mask = CreateBitmap(2, 2, 1, 1, zeros);
+    ICONINFO info = {TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return icon;
+}
+
+TEST(DisabledIcon, AlphaIconsTurnGreyAtTwoFifthsAlpha)
+{
+    HICON icon = AlphaIcon(0xFFC86432);  // r 200, g 100, b 50
+    ASSERT_NE(icon, nullptr);
+    HICON grey = CreateDisabledIcon(icon);
+    ASSERT_NE(grey, nullptr);
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(grey, &info));
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t pixels[4] = {};
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDIBits(screen, info.hbmColor, 0, 2, pixels, &bmi, DIB_RGB_COLORS), 2);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(pixels[0], 0x667D7D7Du);  // alpha 255 x 2/5 = 102, grey 60 + 60 + 5 = 125
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(grey);
+    DestroyIcon(icon);
+    EXPECT_EQ(CreateDisabledIcon(nullptr), nullptr);
 }
 
 } // namespace
