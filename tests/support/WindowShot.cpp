@@ -93,7 +93,9 @@ CPixelImage CaptureWindow(HWND hwnd)
     RECT rc;
     if (!IsWindow(hwnd) || !GetWindowRect(hwnd, &rc))
         return image;
-    // Paint everything now, frame included, so the screen holds the finished picture.
+    // Windows of other programs on the same display must not cover it: bring it to the top,
+    // then paint everything now, frame included, so the screen holds the finished picture.
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
     GdiFlush();
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;

@@ -23,7 +23,8 @@ struct CPixelImage {
     int Alpha(int x, int y) const { return int(Argb(x, y) >> 24); }
 };
 
-// The window's screen area (frame included) after it has been repainted; empty on failure.
+// The window's screen area (frame included) after it has been made topmost and repainted;
+// empty on failure. Tests that read the screen take the CTest resource lock "screen".
 // Pixels are in window coordinates: (0, 0) is the top-left corner of the frame.
 CPixelImage CaptureWindow(HWND hwnd);
 // Where the client area's (0, 0) lies in a CaptureWindow picture.

@@ -101,7 +101,8 @@ struct ISkin : public IUnknown {
     virtual void STDMETHODCALLTYPE DrawEffect(HDC hdc, const SKINAREA *dst, const SKINAREA *src, int effect,
                                               BYTE opacity) = 0;
     virtual void STDMETHODCALLTYPE DrawAt(HDC hdc, int x, int y) = 0;
-    // Bounding box (left, top, right, bottom, image coordinates) of the visible pixels.
+    // Bounding box (left, top, right, bottom, image coordinates) of the visible pixels of the
+    // area (the whole image for null); the whole area when none is visible.
     virtual RECT *STDMETHODCALLTYPE GetImageBounds(RECT *out, const SKINAREA *src) = 0;
     virtual SIZE *STDMETHODCALLTYPE GetSize(SIZE *out) = 0;
     virtual HDC STDMETHODCALLTYPE GetDC() = 0;

@@ -221,11 +221,14 @@ void CSkin::DrawAt(HDC hdc, int x, int y)
 
 RECT *CSkin::GetImageBounds(RECT *out, const SKINAREA *src)
 {
-    *out = RECT{src->x, src->y, src->x + src->cx, src->y + src->cy};
-    if (HRGN region = CreateRegion(src, 1)) {
+    SIZE size;
+    GetSize(&size);
+    const SKINAREA area = src ? *src : SKINAREA{0, 0, size.cx, size.cy};
+    *out = RECT{area.x, area.y, area.x + area.cx, area.y + area.cy};
+    if (HRGN region = CreateRegion(&area, 1)) {
         RECT box;
         if (GetRgnBox(region, &box) != NULLREGION) {
-            OffsetRect(&box, src->x, src->y);
+            OffsetRect(&box, area.x, area.y);
             *out = box;
         }
         DeleteObject(region);

@@ -8,12 +8,17 @@
 #include "uilib/skin/SkinPath.h"
 #include "uilib/skin/SkinValues.h"
 
-bool CSkinProfile::Open(const char *path, bool groups)
+void CSkinProfile::Reset(bool groups)
 {
     Clear();
     m_sectionSelected = false;
     m_groups = groups;
     m_baseFolder.clear();
+}
+
+bool CSkinProfile::Open(const char *path, bool groups)
+{
+    Reset(groups);
     if (!path)
         return false;
     std::string full = path;

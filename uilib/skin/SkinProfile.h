@@ -42,6 +42,8 @@ public:
     const std::string &BaseFolder() const { return m_baseFolder; }
 
 private:
+    // Forgets the file, the selection and the base folder before a new open.
+    void Reset(bool groups);
     // The value when a section is selected and the key present and not empty.
     const char *NonEmpty(const char *key);
 

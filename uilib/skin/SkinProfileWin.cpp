@@ -43,10 +43,7 @@ bool CProfile::Load(const wchar_t *path)
 
 bool CSkinProfile::Open(const wchar_t *path, bool groups)
 {
-    Clear();
-    m_sectionSelected = false;
-    m_groups = groups;
-    m_baseFolder.clear();
+    Reset(groups);
     if (!path)
         return false;
     const std::wstring full = FullPath(path);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/DibCanvas.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 #include "uilib/include/Lacquera.h"
@@ -44,19 +45,10 @@ protected:
         m_child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 30, 20, 100, 50, m_parent, nullptr,
                                   wc.hInstance, nullptr);
         ASSERT_NE(m_child, nullptr);
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 100, 50, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_dc = CreateCompatibleDC(nullptr);
-        m_old = SelectObject(m_dc, m_bitmap);
         g_answerDrawBkgnd = false;
     }
     void TearDown() override
     {
-        SelectObject(m_dc, m_old);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
         DestroyWindow(m_parent);
         UnregisterClassW(L"lqa.BackgroundParent", GetModuleHandleW(nullptr));
         DeleteObject(m_brush);
@@ -71,20 +63,13 @@ protected:
         std::fclose(f);
         ASSERT_TRUE(LoadColorScheme(path.c_str(), 0));
     }
-    kvtest::CPixelImage Pixels()
-    {
-        SelectObject(m_dc, m_old);
-        kvtest::CPixelImage p = kvtest::ReadDib(m_bitmap);
-        SelectObject(m_dc, m_bitmap);
-        return p;
-    }
+    kvtest::CPixelImage Pixels() { return m_canvas.Pixels(); }
 
     kvtest::CScratchDir m_dir = kvtest::ScratchForCurrentTest();
     HWND m_parent = nullptr, m_child = nullptr;
     HBRUSH m_brush = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HDC m_dc = nullptr;
-    HGDIOBJ m_old = nullptr;
+    kvtest::CDibCanvas m_canvas{100, 50, 0};
+    HDC m_dc = m_canvas.Dc();
 };
 
 TEST_F(BackgroundTest, ViewAndFrameGradientsOfTheScheme)

@@ -2,54 +2,28 @@
 // and disabled alpha blits, alpha-channel repair, fonts and PNG loading failures.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "tests/support/DibCanvas.h"
 #include "tests/support/PngFixture.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 #include "uilib/include/Lacquera.h"
 #include "uilib/skin/AlphaChannel.h"
+#include "uilib/skin/AlphaPaintBuffer.h"
+#include "uilib/skin/DisabledImages.h"
 #include "uilib/skin/FontSet.h"
 #include "uilib/skin/GdiplusHolder.h"
+#include "uilib/skin/PlatformQueries.h"
 
 using kvtest::CPixelImage;
 
 namespace {
-
-// A bottom-up 32-bit DIB filled with one 0xAARRGGBB value, selected into its own DC.
-class CTestCanvas {
-public:
-    CTestCanvas(int width, int height, uint32_t argb)
-    {
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        m_bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void **>(&m_bits), nullptr, 0);
-        std::fill(m_bits, m_bits + width * height, argb);
-        m_dc = CreateCompatibleDC(nullptr);
-        m_old = SelectObject(m_dc, m_bitmap);
-    }
-    ~CTestCanvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteDC(m_dc);
-        DeleteObject(m_bitmap);
-    }
-    HDC Dc() const { return m_dc; }
-    CPixelImage Pixels()
-    {
-        SelectObject(m_dc, m_old);
-        CPixelImage image = kvtest::ReadDib(m_bitmap);
-        SelectObject(m_dc, m_bitmap);
-        return image;
-    }
-
-private:
-    HBITMAP m_bitmap = nullptr;
-    uint32_t *m_bits = nullptr;
-    HDC m_dc = nullptr;
-    HGDIOBJ m_old = nullptr;
-};
 
 // A premultiplied 32-bit DIB of one pixel.
 HBITMAP OnePixel(uint32_t premultipliedArgb)
@@ -72,7 +46,7 @@ TEST(GradientDrawing, MiddleColourSplitsTheBandsAtItsRow)
 {
     // COLORREF words: 0xFF0000 is blue, 0x0000FF red, 0x00FF00 green.
     const GRADIENT g = {0xFF0000, 0x0000FF, 0, 0x00FF00, 10, kLqaNoColor, 0};
-    CTestCanvas canvas(20, 30, 0);
+    kvtest::CDibCanvas canvas(20, 30, 0);
     const RECT rc = {0, 0, 20, 30};
     ASSERT_TRUE(DrawGradient(canvas.Dc(), &g, &rc));
     const CPixelImage p = canvas.Pixels();
@@ -98,7 +72,7 @@ TEST(GradientDrawing, MiddleColourSplitsTheBandsAtItsRow)
 TEST(GradientDrawing, ByLinesFollowsTheReferenceRows)
 {
     const GRADIENT g = {0x000000, 0x0000FF, 0, kLqaNoColor, 0, kLqaNoColor, 0};
-    CTestCanvas canvas(4, 100, 0xFF123456);
+    kvtest::CDibCanvas canvas(4, 100, 0xFF123456);
     const RECT reference = {0, 0, 4, 100}, area = {0, 50, 4, 60};
     EXPECT_EQ(DrawGradientByLines(canvas.Dc(), &g, &area, &reference), 1);
     const CPixelImage p = canvas.Pixels();
@@ -115,7 +89,7 @@ TEST(AlphaBitmap, PremultipliedSourcesAreNotPremultipliedAgain)
     ASSERT_TRUE(kvtest::WritePngFixture(path, kvtest::PngFixture::HalfTransparent, 4, 4));
     HBITMAP png = LoadPNG(std::wstring(path.begin(), path.end()).c_str());
     ASSERT_NE(png, nullptr);
-    CTestCanvas canvas(4, 4, 0xFF000000);
+    kvtest::CDibCanvas canvas(4, 4, 0xFF000000);
     ASSERT_TRUE(DrawAlphaBitmap(canvas.Dc(), 0, 0, 0, 0, png, 0, nullptr));
     // White at alpha 128 over black is about 128; premultiplying twice would give about 64.
     const CPixelImage p = canvas.Pixels();
@@ -127,7 +101,7 @@ TEST(AlphaBitmap, PremultipliedSourcesAreNotPremultipliedAgain)
 TEST(AlphaBitmap, DisabledFadesAlphaToTwoFifths)
 {
     HBITMAP pixel = OnePixel(0xC8C8C8C8);  // white, premultiplied at alpha 200
-    CTestCanvas canvas(3, 3, 0x00000000);
+    kvtest::CDibCanvas canvas(3, 3, 0x00000000);
     ASSERT_TRUE(DrawAlphaBitmap(canvas.Dc(), 1, 1, 0, 0, pixel, LQA_DAB_DISABLED, nullptr));
     const CPixelImage p = canvas.Pixels();
     EXPECT_EQ(p.Alpha(1, 1), 80);  // 200 x 2 / 5
@@ -140,7 +114,7 @@ TEST(AlphaBitmap, DisabledFadesAlphaToTwoFifths)
 
 TEST(AlphaChannel, KeptAcrossGdiDrawingFilledAndBlended)
 {
-    CTestCanvas canvas(8, 8, 0x7F000000);
+    kvtest::CDibCanvas canvas(8, 8, 0x7F000000);
     const RECT all = {0, 0, 8, 8};
     SAVEDALPHA *saved = SaveAlphaChannel(canvas.Dc(), &all);
     ASSERT_NE(saved, nullptr);
@@ -220,6 +194,119 @@ TEST(PngLoading, PixelsArePremultipliedOrStraightOnRequest)
     EXPECT_EQ(b.Argb(2, 1), 0x80FFFFFFu);
     DeleteObject(pm);
     DeleteObject(straight);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PlatformQueries, SeamsReplaceWhatWineAnswers)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    const DWORD loaded = GetComCtlVersion();
+    EXPECT_GE(HIWORD(loaded), 5u);
+    lqa::OverrideComCtlVersion(0x60000);
+    EXPECT_EQ(GetComCtlVersion(), 0x60000u);
+    lqa::OverrideComCtlVersion(0);
+    EXPECT_EQ(GetComCtlVersion(), loaded);
+    lqa::OverrideThemeOff(true);
+    EXPECT_FALSE(lqa::IsAppThemed());
+    lqa::OverrideThemeOff(false);
+
+    HWND toolbar = CreateWindowExW(0, TOOLBARCLASSNAMEW, L"", WS_POPUP | TBSTYLE_FLAT, 0, 0, 300, 40, nullptr,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(toolbar, nullptr);
+    SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    TBBUTTON buttons[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i].iBitmap = I_IMAGENONE;
+        buttons[i].idCommand = 100 + i;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = BTNS_BUTTON;
+    }
+    buttons[2].fsState |= TBSTATE_HIDDEN;
+    SendMessageW(toolbar, TB_ADDBUTTONSW, 3, reinterpret_cast<LPARAM>(buttons));
+    RECT second;
+    SendMessageW(toolbar, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
+    // Windows 2000 has no ideal size: the last visible button's extent stands in.
+    lqa::OverrideOsVersion(0x50000);
+    const SIZE measured = GetToolbarIdealSize(toolbar);
+    EXPECT_EQ(measured.cx, second.right);
+    EXPECT_EQ(measured.cy, second.bottom);
+    SendMessageW(toolbar, TB_HIDEBUTTON, 100, TRUE);
+    SendMessageW(toolbar, TB_HIDEBUTTON, 101, TRUE);
+    EXPECT_EQ(GetToolbarIdealSize(toolbar).cx, 0);
+    lqa::OverrideOsVersion(0);
+    EXPECT_GE(HIWORD(lqa::GetOsVersion()), 6u);
+    DestroyWindow(toolbar);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AlphaPaintBuffer, CopiesOrBlendsItsPicture)
+{
+    kvtest::CDibCanvas target(10, 10, 0xFF000000);
+    const RECT rc = {0, 0, 10, 10};
+    const LQACOLOR white[2] = {0xFFFFFF, 0xFFFFFF};
+    CAlphaPaintBuffer buffer;
+    ASSERT_NE(buffer.Begin(target.Dc(), rc, 0, white, FALSE, 255), nullptr);
+    buffer.End();
+    EXPECT_EQ(target.Pixels().Color(5, 5), RGB(255, 255, 255));
+
+    kvtest::CDibCanvas dark(10, 10, 0xFF000000);
+    HDC offscreen = buffer.Begin(dark.Dc(), rc, 0, white, FALSE, 128);
+    ASSERT_NE(offscreen, nullptr);
+    const RECT corner = {0, 0, 2, 2};
+    FillRect(offscreen, &corner, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    buffer.End();
+    const kvtest::CPixelImage p = dark.Pixels();
+    EXPECT_NEAR(GetRValue(p.Color(5, 5)), 128, 1);  // white at 128/255 over black
+    EXPECT_EQ(p.Color(0, 0), RGB(0, 0, 0));
+    POINT origin;
+    GetWindowOrgEx(dark.Dc(), &origin);
+    EXPECT_EQ(origin.y, 0);
+}
+
+// A 2 x 2 icon whose colour bitmap is 32-bit with alpha and whose mask is all clear.
+HICON AlphaIcon(uint32_t argb)
+{
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::fill(static_cast<uint32_t *>(bits), static_cast<uint32_t *>(bits) + 4, argb);
+    const BYTE zeros[8] = {};
+    HBITMAP mask = CreateBitmap(2, 2, 1, 1, zeros);
+    ICONINFO info = {TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return icon;
+}
+
+TEST(DisabledIcon, AlphaIconsTurnGreyAtTwoFifthsAlpha)
+{
+    HICON icon = AlphaIcon(0xFFC86432);  // r 200, g 100, b 50
+    ASSERT_NE(icon, nullptr);
+    HICON grey = CreateDisabledIcon(icon);
+    ASSERT_NE(grey, nullptr);
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(grey, &info));
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t pixels[4] = {};
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDIBits(screen, info.hbmColor, 0, 2, pixels, &bmi, DIB_RGB_COLORS), 2);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(pixels[0], 0x667D7D7Du);  // alpha 255 x 2/5 = 102, grey 60 + 60 + 5 = 125
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    DestroyIcon(grey);
+    DestroyIcon(icon);
+    EXPECT_EQ(CreateDisabledIcon(nullptr), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // aliases found by GetProcAddress, the factory and GDI+ start-up.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstdio>
 #include <string>
 
@@ -98,7 +101,24 @@ TEST(LacqueraExports, StartupHoldsGdiplusUntilShutdown)
     EXPECT_NE(lqaStartup(0), 0);
     lqaShutdown();
     lqaShutdown();
-    EXPECT_EQ(ApplyColorScheme(GetDesktopWindow(), 0, 0), 0);
+}
+
+TEST(LacqueraExports, SchemesApplyToNoOtherWindows)
+{
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_TAB_CLASSES};
+    InitCommonControlsEx(&icc);
+    // The theme names no tab-control description.
+    HWND tab = CreateWindowExW(0, WC_TABCONTROLW, L"", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    HWND label = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 40, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(ApplyColorScheme(tab, 0, 0), 0);
+    EXPECT_EQ(ApplyColorScheme(label, 0, 0), 0);
+    EXPECT_EQ(ApplyColorScheme(nullptr, 0, 0), 0);
+    DestroyWindow(tab);
+    DestroyWindow(label);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/DibCanvas.h"
 #include "tests/support/PngFixture.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
@@ -28,36 +29,6 @@ SkinPtr NewSkin()
 {
     return SkinPtr(static_cast<ISkin *>(lqaCreateInstance(IID_ISkin)));
 }
-
-// A 32-bit bottom-up DIB of `w` x `h` filled with `argb`, with its own DC.
-struct CCanvas {
-    CCanvas(int w, int h, uint32_t argb)
-    {
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        uint32_t *bits = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, reinterpret_cast<void **>(&bits), nullptr, 0);
-        std::fill(bits, bits + w * h, argb);
-        dc = CreateCompatibleDC(nullptr);
-        old = SelectObject(dc, bitmap);
-    }
-    ~CCanvas()
-    {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    CPixelImage Pixels()
-    {
-        SelectObject(dc, old);
-        CPixelImage p = kvtest::ReadDib(bitmap);
-        SelectObject(dc, bitmap);
-        return p;
-    }
-    HBITMAP bitmap;
-    HDC dc;
-    HGDIOBJ old;
-};
 
 class SkinCacheTest : public ::testing::Test {
 protected:
@@ -86,9 +57,9 @@ TEST_F(SkinCacheTest, OneFileInTwoLetterCasesSharesOneImage)
 
     a->Free();
     EXPECT_EQ(a->GetDC(), nullptr);
-    CCanvas canvas(10, 10, 0xFF000000);
+    kvtest::CDibCanvas canvas(10, 10, 0xFF000000);
     const SKINAREA all = {0, 0, 10, 10};
-    b->Draw(canvas.dc, &all, &all, 255);
+    b->Draw(canvas.Dc(), &all, &all, 255);
     EXPECT_EQ(canvas.Pixels().Color(4, 4), RGB(0x20, 0x40, 0xC0));
     b->Free();
     EXPECT_EQ(CSkin::CachedImageCount(), before);
@@ -188,12 +159,12 @@ TEST_F(SkinCacheTest, ResourcesLoadByIdAndByName)
     EXPECT_EQ(CSkin::CachedImageCount(), before + 3);
     EXPECT_EQ(green->GetDC(), green2->GetDC());
     EXPECT_NE(red->GetDC(), blue->GetDC());
-    CCanvas canvas(3, 1, 0xFF000000);
+    kvtest::CDibCanvas canvas(3, 1, 0xFF000000);
     const SKINAREA src = {0, 0, 1, 1};
     const SKINAREA at[] = {{0, 0, 1, 1}, {1, 0, 1, 1}, {2, 0, 1, 1}};
-    red->Draw(canvas.dc, &at[0], &src, 255);
-    blue->Draw(canvas.dc, &at[1], &src, 255);
-    green->Draw(canvas.dc, &at[2], &src, 255);
+    red->Draw(canvas.Dc(), &at[0], &src, 255);
+    blue->Draw(canvas.Dc(), &at[1], &src, 255);
+    green->Draw(canvas.Dc(), &at[2], &src, 255);
     const CPixelImage p = canvas.Pixels();
     EXPECT_EQ(p.Color(0, 0), RGB(255, 0, 0));
     EXPECT_EQ(p.Color(1, 0), RGB(0, 0, 255));
@@ -259,13 +230,13 @@ TEST_F(SkinCacheTest, EffectsAndCopiesOfKnownPixels)
 {
     SkinPtr skin = NewSkin();
     ASSERT_TRUE(skin->Load(Fixture("known.png", PngFixture::Opaque, 2, 2, 0xFFC86432).c_str()));  // r 200, g 100, b 50
-    CCanvas canvas(4, 1, 0xFF000000);
+    kvtest::CDibCanvas canvas(4, 1, 0xFF000000);
     const SKINAREA src = {0, 0, 1, 1};
     const SKINAREA grey = {0, 0, 1, 1}, sepia = {1, 0, 1, 1}, plain = {2, 0, 1, 1}, none = {3, 0, 0, 1};
-    skin->DrawEffect(canvas.dc, &grey, &src, SKIN_EFFECT_GREY, 255);
-    skin->DrawEffect(canvas.dc, &sepia, &src, SKIN_EFFECT_SEPIA, 255);
-    skin->DrawEffect(canvas.dc, &plain, &src, 7, 255);
-    skin->Draw(canvas.dc, &none, &src, 255);  // zero width draws nothing
+    skin->DrawEffect(canvas.Dc(), &grey, &src, SKIN_EFFECT_GREY, 255);
+    skin->DrawEffect(canvas.Dc(), &sepia, &src, SKIN_EFFECT_SEPIA, 255);
+    skin->DrawEffect(canvas.Dc(), &plain, &src, 7, 255);
+    skin->Draw(canvas.Dc(), &none, &src, 255);  // zero width draws nothing
     const CPixelImage p = canvas.Pixels();
     EXPECT_EQ(p.Color(0, 0), RGB(125, 125, 125));  // 100 x 60/100 + 50/10 + 200 x 30/100
     EXPECT_EQ(p.Color(1, 0), RGB(163, 132, 120));
