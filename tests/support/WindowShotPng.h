@@ -29,7 +29,7 @@ public:
             }
         return n;
     }
-    // Writes the shot as an RGB PNG; the folder is made when missing.
+    // Writes the shot as a PNG (through the pictures kit); the folder is made when missing.
     bool SavePng(const std::string& path) const;
 
 private:
@@ -37,6 +37,3 @@ private:
     int m_height = 0;
     std::vector<uint32_t> m_bgra;
 };
-
-// A PNG file of width x height RGB pixels given as 0x00RRGGBB words, top row first.
-bool WriteRgbPng(const std::string& path, int width, int height, const std::vector<uint32_t>& xrgb);
