@@ -130,6 +130,32 @@ TEST_F(SonquillConnection, OfferedOutputTypeFollowsTheRequest)
     }
 }
 
+// More than two channels are folded into stereo: the input reports what it is, the output
+// "as the input" is stereo at its rate and sample size, and a sink asking for six is refused.
+TEST_F(SonquillConnection, SixChannelInputOffersItsStereoFold)
+{
+    ASSERT_EQ(S_OK, graph->ConnectSource(PcmType(48000, 6, 24), {Frame(0, 100000, std::vector<BYTE>(4800 * 18))}));
+    WAVEFORMATEX in = {};
+    ASSERT_EQ(S_OK, graph->Config()->GetInputFormat(&in));
+    EXPECT_EQ(6, in.nChannels);
+    ASSERT_EQ(S_OK, graph->Config()->SetOutputFormat(0, 0, 0));
+    LONG rate, channels, bits;
+    ASSERT_EQ(S_OK, graph->Config()->GetOutputFormat(&rate, &channels, &bits));
+    EXPECT_EQ(48000, rate);
+    EXPECT_EQ(2, channels);
+    EXPECT_EQ(24, bits);
+    ASSERT_EQ(S_OK, graph->ConnectSink());
+    const WAVEFORMATEX out = graph->OutputFormat();
+    EXPECT_EQ(2, out.nChannels);
+    EXPECT_EQ(6, out.nBlockAlign);
+
+    // The output pin takes no type of more than two channels.
+    ComPtr<IPin> pin;
+    pin.Attach(graph->SonquillPin(PINDIR_OUTPUT));
+    CMediaType six = PcmType(48000, 6, 24);
+    EXPECT_EQ(S_FALSE, pin->QueryAccept(&six));
+}
+
 TEST_F(SonquillConnection, UnsupportedRequestsAreRefusedAndChangeNothing)
 {
     ASSERT_EQ(S_OK, graph->ConnectSource(PcmType(44100, 2, 16), OneFrame()));

@@ -114,9 +114,10 @@ protected:
         return path;
     }
 
-    // Analyses the source the way a new task does, then converts it with a default profile.
-    ConversionResult AnalyseAndConvert(const std::string& src, const char* profile, const char* dst,
-                                       CnvMediaInfo* info)
+    // Analyses the source the way a new task does, converts it with a default profile and
+    // expects success; the output as ffprobe reads it (not Ok() when there is none) and its path.
+    ProbeResult ConvertedAndProbed(const std::string& src, const char* profile, const char* dst, CnvMediaInfo* info,
+                                   std::string* dstFile)
     {
         CVideoParser parser;
         EXPECT_EQ(S_OK, parser.ParseVideoFile(src.c_str())) << ReadLog();
@@ -125,7 +126,11 @@ protected:
         CCnvManager manager;
         EXPECT_TRUE(LoadProfileParams(profile, manager.m_cnvParams)) << profile;
         manager.m_mediaInfo = *info;
-        return Convert(manager, src, m_scratch.File(dst));
+        const ConversionResult r = Convert(manager, src, m_scratch.File(dst));
+        EXPECT_EQ(S_OK, r.prepareHr) << ReadLog();
+        EXPECT_EQ(EC_COMPLETE, r.endCode);
+        *dstFile = r.dstFile;
+        return r.prepareHr == S_OK ? ProbeFile(r.dstFile) : ProbeResult();
     }
 
     kvtest::CComApartment m_com;
@@ -148,15 +153,12 @@ TEST_F(SourceShapes, TopDownRgbFromFfmpegConvertsTheRightWayUp)
         SCOPED_TRACE(pixFmt);
         const std::string src = FromFfmpeg(BandedPicture("320x240", pixFmt), (std::string(pixFmt) + ".avi").c_str());
         CnvMediaInfo info;
-        const ConversionResult r =
-            AnalyseAndConvert(src, "General AVI", (std::string("out-") + pixFmt + ".AVI").c_str(), &info);
+        std::string dst;
+        const ProbeResult probe =
+            ConvertedAndProbed(src, "General AVI", (std::string("out-") + pixFmt + ".AVI").c_str(), &info, &dst);
         EXPECT_EQ(1, info.hasVideo) << "analysed as a source with video";
         EXPECT_EQ(320, info.width);
         EXPECT_EQ(240, info.height);
-        ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-        EXPECT_EQ(EC_COMPLETE, r.endCode);
-
-        const ProbeResult probe = ProbeFile(r.dstFile);
         ASSERT_TRUE(probe.Ok()) << probe.errors;
         ASSERT_TRUE(probe.Video() && probe.Audio());
         EXPECT_EQ("mpeg4", probe.Video()->codecName);
@@ -165,7 +167,7 @@ TEST_F(SourceShapes, TopDownRgbFromFfmpegConvertsTheRightWayUp)
         EXPECT_EQ(25, probe.Video()->readFrames);
 
         // The red band stays at the top, the blue below it.
-        const std::vector<uint8_t> picture = FirstPictureBgr(r.dstFile);
+        const std::vector<uint8_t> picture = FirstPictureBgr(dst);
         ASSERT_EQ(320u * 240 * 3, picture.size());
         EXPECT_GT(MeanOfRows(picture, 320, 5, 50, 2), 180) << "red at the top";
         EXPECT_LT(MeanOfRows(picture, 320, 5, 50, 0), 60);
@@ -184,16 +186,14 @@ TEST_F(SourceShapes, TopDownRgbFromOurWriterConvertsTheRightWayUp)
     const std::string src = Written(avi, "topdown.avi");
     ASSERT_EQ(0, FirstFrameIndex(src, 320, 240)) << "ffmpeg reads the fixture's frame index";
     CnvMediaInfo info;
-    const ConversionResult r = AnalyseAndConvert(src, "General AVI", "out-topdown.AVI", &info);
+    std::string dst;
+    const ProbeResult probe = ConvertedAndProbed(src, "General AVI", "out-topdown.AVI", &info, &dst);
     EXPECT_EQ(1, info.hasVideo);
-    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-    EXPECT_EQ(EC_COMPLETE, r.endCode);
-    const ProbeResult probe = ProbeFile(r.dstFile);
     ASSERT_TRUE(probe.Ok()) << probe.errors;
     ASSERT_TRUE(probe.Video());
     EXPECT_EQ(25, probe.Video()->readFrames);
     // The index cells lie across the top of the picture: read back only when upright.
-    EXPECT_EQ(0, FirstFrameIndex(r.dstFile, 320, 240));
+    EXPECT_EQ(0, FirstFrameIndex(dst, 320, 240));
 }
 
 struct OddSize {
@@ -217,13 +217,10 @@ TEST_F(SourceShapes, OddPictureSizesConvertWithEvenSidesAndEveryFrame)
         for (const std::string& src : {ours, theirs}) {
             SCOPED_TRACE(src);
             CnvMediaInfo info;
-            const std::string dst = (src == ours ? "out-ours" : "out-ffmpeg") + size + ".AVI";
-            const ConversionResult r = AnalyseAndConvert(src, "General AVI", dst.c_str(), &info);
+            std::string dst = (src == ours ? "out-ours" : "out-ffmpeg") + size + ".AVI";
+            const ProbeResult probe = ConvertedAndProbed(src, "General AVI", dst.c_str(), &info, &dst);
             EXPECT_EQ(s.width, info.width);
             EXPECT_EQ(s.height, info.height);
-            ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-            EXPECT_EQ(EC_COMPLETE, r.endCode);
-            const ProbeResult probe = ProbeFile(r.dstFile);
             ASSERT_TRUE(probe.Ok()) << probe.errors;
             ASSERT_TRUE(probe.Video());
             EXPECT_EQ("mpeg4", probe.Video()->codecName);
@@ -231,7 +228,7 @@ TEST_F(SourceShapes, OddPictureSizesConvertWithEvenSidesAndEveryFrame)
             EXPECT_EQ(s.outHeight, probe.Video()->height);
             EXPECT_EQ(25, probe.Video()->readFrames);
             if (src == ours)
-                EXPECT_EQ(0, FirstFrameIndex(r.dstFile, s.outWidth, s.outHeight));
+                EXPECT_EQ(0, FirstFrameIndex(dst, s.outWidth, s.outHeight));
         }
     }
 }
@@ -264,18 +261,16 @@ TEST_F(SourceShapes, FivePointOneWavFoldsItsCentreIntoBothSides)
     ASSERT_GT(ChannelRms(source, 6, 3), centre) << "the LFE is louder";
 
     CnvMediaInfo info;
-    const ConversionResult r = AnalyseAndConvert(src, "General WAV", "out-centre51.WAV", &info);
+    std::string dst;
+    const ProbeResult probe = ConvertedAndProbed(src, "General WAV", "out-centre51.WAV", &info, &dst);
     EXPECT_EQ(1, info.hasAudio);
     EXPECT_EQ(6u, info.channels);
-    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-    EXPECT_EQ(EC_COMPLETE, r.endCode);
-    const ProbeResult probe = ProbeFile(r.dstFile);
     ASSERT_TRUE(probe.Ok()) << probe.errors;
     ASSERT_TRUE(probe.Audio());
     EXPECT_EQ(2, probe.Audio()->channels);
     EXPECT_NEAR(2.0, probe.Audio()->duration, 0.05);
 
-    const std::vector<int16_t> out = DecodedSound(r.dstFile, 2);
+    const std::vector<int16_t> out = DecodedSound(dst, 2);
     ASSERT_FALSE(out.empty());
     EXPECT_NEAR(0.2929, ChannelRms(out, 2, 0) / centre, 0.01);
     EXPECT_NEAR(0.2929, ChannelRms(out, 2, 1) / centre, 0.01);
@@ -309,18 +304,16 @@ TEST_F(SourceShapes, FivePointOneSoundIsKeptInAviAndMp3)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CnvMediaInfo info;
-        const ConversionResult r = AnalyseAndConvert(c.src, c.profile, c.dst, &info);
+        std::string dst;
+        const ProbeResult probe = ConvertedAndProbed(c.src, c.profile, c.dst, &info, &dst);
         EXPECT_EQ(6u, info.channels);
-        ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-        EXPECT_EQ(EC_COMPLETE, r.endCode);
-        const ProbeResult probe = ProbeFile(r.dstFile);
         ASSERT_TRUE(probe.Ok()) << probe.errors;
         ASSERT_TRUE(probe.Audio()) << "the sound is kept";
         EXPECT_EQ("mp3", probe.Audio()->codecName);
         EXPECT_EQ(2, probe.Audio()->channels);
         EXPECT_EQ(c.video, probe.Video() != nullptr);
         EXPECT_EQ(48000, probe.Audio()->sampleRate) << "the source's rate";
-        const std::vector<int16_t> out = DecodedSound(r.dstFile, 2);
+        const std::vector<int16_t> out = DecodedSound(dst, 2);
         // Two seconds of sound (and the encoder's padding of its last frame), not silent on
         // either side.
         EXPECT_NEAR(2.0, out.size() / 2 / 48000.0, 0.1);
