@@ -62,7 +62,7 @@ STDMETHODIMP CTransformInputPin::Receive(IMediaSample *pSample)
         return hr;
     // The filter ended its output early: what still arrives is consumed unseen, so the source
     // goes on feeding its other streams.
-    if (m_pTransformFilter->m_bEOSDelivered)
+    if (m_pTransformFilter->m_bEndedEarly)
         return S_OK;
     return m_pTransformFilter->Receive(pSample);
 }
@@ -73,7 +73,7 @@ STDMETHODIMP CTransformInputPin::EndOfStream()
     HRESULT hr = CheckStreaming();
     if (hr != S_OK)
         return hr;
-    if (m_pTransformFilter->m_bEOSDelivered)
+    if (m_pTransformFilter->m_bEndedEarly)
         return S_OK;
     return m_pTransformFilter->EndOfStream();
 }
@@ -98,7 +98,7 @@ STDMETHODIMP CTransformInputPin::EndFlush()
     if (FAILED(hr))
         return hr;
     // A flush starts the stream anew, also after an early end.
-    m_pTransformFilter->m_bEOSDelivered = FALSE;
+    m_pTransformFilter->m_bEndedEarly = FALSE;
     return CBaseInputPin::EndFlush();
 }
 
@@ -202,6 +202,7 @@ HRESULT CTransformOutputPin::GetMediaType(int iPosition, CMediaType *pmt)
 CTransformFilter::CTransformFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid)
     : CBaseFilter(pName, pUnk, &m_csFilter, clsid),
       m_bEOSDelivered(FALSE),
+      m_bEndedEarly(FALSE),
       m_bSampleSkipped(FALSE),
       m_bQualityChanged(FALSE),
       m_pInput(nullptr),
@@ -264,6 +265,7 @@ STDMETHODIMP CTransformFilter::Stop()
     if (!m_pInput || !m_pInput->IsConnected() || !m_pOutput || !m_pOutput->IsConnected()) {
         m_State = State_Stopped;
         m_bEOSDelivered = FALSE;
+        m_bEndedEarly = FALSE;
         return S_OK;
     }
     // The input refuses samples first, so the streaming thread leaves Receive and frees the
@@ -275,6 +277,7 @@ STDMETHODIMP CTransformFilter::Stop()
     if (SUCCEEDED(hr)) {
         m_State = State_Stopped;
         m_bEOSDelivered = FALSE;
+        m_bEndedEarly = FALSE;
     }
     return hr;
 }
@@ -385,6 +388,7 @@ HRESULT CTransformFilter::EndOfStream()
 
 HRESULT CTransformFilter::EndOutputStream()
 {
+    m_bEndedEarly = TRUE;
     return CTransformFilter::EndOfStream();
 }
 

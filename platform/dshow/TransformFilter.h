@@ -117,6 +117,7 @@ protected:
     virtual CTransformOutputPin *CreateOutputPin(HRESULT *phr);
 
     BOOL m_bEOSDelivered;
+    BOOL m_bEndedEarly;  // EndOutputStream ended the output; later input is dropped
     BOOL m_bSampleSkipped;
     BOOL m_bQualityChanged;
     CCritSec m_csFilter;   // filter state

@@ -379,24 +379,29 @@ ResizeStatus Resize8uC4(const uint8_t* src, ResizeSize srcSize, int srcStep, Res
                         xFactor, yFactor, interpolation);
 }
 
-ResizeSize ResizeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSize dstRegionSize,
-                             double xFactor, double yFactor, uint32_t interpolation) {
+namespace {
+
+// The area a call with these arguments writes, with or without its partly covered edges.
+ResizeSize CoveredArea(ResizeSize srcSize, ResizeRect srcRegion, ResizeSize dstRegionSize, double xFactor,
+                       double yFactor, uint32_t interpolation, bool wholeOnly) {
   Geometry g;
   if (ComputeGeometry(srcSize, srcRegion, dstRegionSize, xFactor, yFactor, interpolation, &g) !=
-          ResizeStatus::Ok ||
-      g.x.write == 0 || g.y.write == 0)
+      ResizeStatus::Ok)
     return ResizeSize{0, 0};
-  return ResizeSize{g.x.write, g.y.write};
+  const ResizeSize area = wholeOnly ? ResizeSize{g.x.full, g.y.full} : ResizeSize{g.x.write, g.y.write};
+  return area.width == 0 || area.height == 0 ? ResizeSize{0, 0} : area;
+}
+
+}  // namespace
+
+ResizeSize ResizeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSize dstRegionSize,
+                             double xFactor, double yFactor, uint32_t interpolation) {
+  return CoveredArea(srcSize, srcRegion, dstRegionSize, xFactor, yFactor, interpolation, false);
 }
 
 ResizeSize ResizeWholeCoveredSize(ResizeSize srcSize, ResizeRect srcRegion, ResizeSize dstRegionSize,
                                   double xFactor, double yFactor, uint32_t interpolation) {
-  Geometry g;
-  if (ComputeGeometry(srcSize, srcRegion, dstRegionSize, xFactor, yFactor, interpolation, &g) !=
-          ResizeStatus::Ok ||
-      g.x.full == 0 || g.y.full == 0)
-    return ResizeSize{0, 0};
-  return ResizeSize{g.x.full, g.y.full};
+  return CoveredArea(srcSize, srcRegion, dstRegionSize, xFactor, yFactor, interpolation, true);
 }
 
 }  // namespace kv

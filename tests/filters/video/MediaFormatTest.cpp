@@ -258,13 +258,11 @@ TEST(MediaFormat, HeightWithoutAMagnitudeIsNoPicture)
 {
     // INT32_MIN has no positive counterpart: no size, no aspect, whatever else the block says.
     TypeFixture t = VideoInfo(320, INT32_MIN, 2835, 2835);
-    int w = 5, h = 5;
-    DWORD ax = 5, ay = 5;
-    EXPECT_FALSE(GetVideoPictureFormat(&t.mt, &w, &h, &ax, &ay));
-    EXPECT_EQ(0, w);
-    EXPECT_EQ(0, h);
-    EXPECT_EQ(0u, ax);
-    EXPECT_EQ(0u, ay);
+    int size[2] = {5, 5};
+    DWORD aspect[2] = {5, 5};
+    EXPECT_FALSE(GetVideoPictureFormat(&t.mt, &size[0], &size[1], &aspect[0], &aspect[1]));
+    EXPECT_EQ(0, size[0] | size[1]);
+    EXPECT_EQ(0u, aspect[0] | aspect[1]);
 }
 
 }  // namespace
