@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr DWORD kGiveUpPollMs = 50;
-
 std::atomic<RenderFileCall> g_renderCall{nullptr};
 std::atomic<DWORD> g_deadlineMs{30000};
 std::atomic<long> g_abandonedRenders{0};
@@ -61,28 +59,20 @@ DWORD WINAPI RenderThread(LPVOID param)
 }
 
 // Waits for the event, running the messages sent to this thread's windows; false when the
-// deadline passed or giveUp said so first (*gaveUp tells which).
-bool WaitForRender(HANDLE done, DWORD deadlineMs, const std::function<bool()>& giveUp, bool* gaveUp)
+// deadline passed first.
+bool WaitForRender(HANDLE done, DWORD deadlineMs)
 {
-    *gaveUp = false;
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= deadlineMs)
             return false;
-        DWORD slice = deadlineMs - elapsed;
-        if (giveUp && slice > kGiveUpPollMs)
-            slice = kGiveUpPollMs;
-        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, slice, QS_SENDMESSAGE);
+        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, deadlineMs - elapsed, QS_SENDMESSAGE);
         if (woke == WAIT_OBJECT_0)
             return true;
         if (woke == WAIT_OBJECT_0 + 1) {
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        if (giveUp && giveUp()) {
-            *gaveUp = true;
-            return false;
         }
     }
 }
@@ -109,8 +99,7 @@ long GetAbandonedRenders()
     return g_abandonedRenders.load();
 }
 
-HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, const std::function<bool()>& giveUp,
-                               bool* abandoned)
+HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, bool* abandoned)
 {
     *abandoned = false;
     if (!graph || !file)
@@ -138,9 +127,8 @@ HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, const std::fu
     }
     CloseHandle(thread);
 
-    bool gaveUp = false;
     HRESULT hr;
-    if (WaitForRender(job->done, g_deadlineMs.load(), giveUp, &gaveUp)) {
+    if (WaitForRender(job->done, g_deadlineMs.load())) {
         hr = job->hr;
     } else {
         // Counted first, so the worker's decrement for it never comes before.
@@ -148,7 +136,7 @@ HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, const std::fu
         int running = kRunning;
         if (job->state.compare_exchange_strong(running, kAbandoned)) {
             *abandoned = true;
-            hr = gaveUp ? E_ABORT : kRenderTimedOut;
+            hr = kRenderTimedOut;
         } else {
             // It returned just now: nothing is abandoned after all.
             g_abandonedRenders.fetch_sub(1);
