@@ -2,12 +2,14 @@
 // file cut inside its header, and a graph stuck in RenderFile holds its own lock: whoever
 // waits for it, or calls it again, waits for ever.
 //
-// So the render runs on a worker thread with a COM apartment of its own, and the caller waits
-// at most the deadline, handling the messages other threads send to its windows meanwhile
-// (nothing posted is dispatched, so no command of the user's runs inside the wait). When the
-// deadline passes the graph is abandoned: the worker keeps its own reference and releases it
-// if the render ever returns; the caller must release its pointers to the graph and
-// everything built on it without calling a single method of them.
+// So the render runs on a worker thread with a COM apartment of its own, and the caller
+// waits at most the deadline, handling the messages other threads send to its windows
+// meanwhile (nothing posted is dispatched, so no command of the user's runs inside the
+// wait). The workers live as long as the process: the filters a render creates belong to the
+// worker's apartment, which must not end while they are in use. When the deadline passes the
+// graph is abandoned: the worker keeps its own reference and releases it if the render ever
+// returns; the caller must release its pointers to the graph and everything built on it
+// without calling a single method of them.
 #pragma once
 
 #include <windows.h>
