@@ -4,10 +4,11 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
+
+#include "app/engine/SlimLock.h"
 
 namespace {
-
-constexpr DWORD kGiveUpPollMs = 50;
 
 std::atomic<RenderFileCall> g_renderCall{nullptr};
 std::atomic<DWORD> g_deadlineMs{30000};
@@ -40,49 +41,121 @@ void ReleaseJob(RenderJob* job)
     delete job;
 }
 
-DWORD WINAPI RenderThread(LPVOID param)
+// A thread with an apartment of its own that renders one job at a time and lives as long as
+// the process. The filters a render creates belong to its apartment, which therefore never
+// ends while they may be in use; between jobs it runs the messages of the windows such
+// filters made. A worker whose render hangs stays with it; the next job goes to another.
+class CRenderWorker {
+public:
+    // An idle worker, made when none is free; null when no thread can be started.
+    static CRenderWorker* Take();
+    void Start(RenderJob* job);
+
+private:
+    static DWORD WINAPI Main(LPVOID param);
+    void WaitForJob();
+    void Finish(RenderJob* job);
+
+    HANDLE m_wake = nullptr;  // auto-reset: m_job has been set
+    RenderJob* m_job = nullptr;
+};
+
+CSlimLock g_workerLock;
+std::vector<CRenderWorker*>* g_idleWorkers = nullptr;  // never freed: workers outlive exit
+
+CRenderWorker* CRenderWorker::Take()
 {
-    RenderJob* job = static_cast<RenderJob*>(param);
-    // Filters the render creates live in this apartment; they are called through plain
-    // pointers later, as every DirectShow filter is.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    job->hr = job->call(job->graph, job->file.c_str());
+    {
+        CSlimLockGuard lock(g_workerLock);
+        if (g_idleWorkers && !g_idleWorkers->empty()) {
+            CRenderWorker* worker = g_idleWorkers->back();
+            g_idleWorkers->pop_back();
+            return worker;
+        }
+    }
+    CRenderWorker* worker = new CRenderWorker;
+    worker->m_wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE thread = worker->m_wake ? CreateThread(nullptr, 0, Main, worker, 0, nullptr) : nullptr;
+    if (!thread) {
+        const DWORD error = GetLastError();
+        if (worker->m_wake)
+            CloseHandle(worker->m_wake);
+        delete worker;
+        SetLastError(error);
+        return nullptr;
+    }
+    CloseHandle(thread);
+    return worker;
+}
+
+void CRenderWorker::Start(RenderJob* job)
+{
+    m_job = job;
+    SetEvent(m_wake);
+}
+
+DWORD WINAPI CRenderWorker::Main(LPVOID param)
+{
+    CRenderWorker* worker = static_cast<CRenderWorker*>(param);
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    for (;;) {
+        worker->WaitForJob();
+        RenderJob* job = worker->m_job;
+        worker->m_job = nullptr;
+        job->hr = job->call(job->graph, job->file.c_str());
+        worker->Finish(job);
+        CSlimLockGuard lock(g_workerLock);
+        if (!g_idleWorkers)
+            g_idleWorkers = new std::vector<CRenderWorker*>;
+        g_idleWorkers->push_back(worker);
+    }
+}
+
+void CRenderWorker::WaitForJob()
+{
+    for (;;) {
+        if (MsgWaitForMultipleObjects(1, &m_wake, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0)
+            return;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+void CRenderWorker::Finish(RenderJob* job)
+{
     int running = kRunning;
-    const bool abandoned = !job->state.compare_exchange_strong(running, kReturned);
-    SetEvent(job->done);
-    // An abandoned graph goes here, on the only thread that may still touch it.
-    job->graph->Release();
-    if (abandoned)
+    if (job->state.compare_exchange_strong(running, kReturned)) {
+        // Let go before the caller hears of it: from then on the graph is the caller's alone,
+        // and its end never runs on this thread.
+        job->graph->Release();
+        SetEvent(job->done);
+    } else {
+        // Given up on: the graph ends here, on the only thread that may touch it.
+        SetEvent(job->done);
+        job->graph->Release();
         g_abandonedRenders.fetch_sub(1);
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    }
     ReleaseJob(job);
-    return 0;
 }
 
 // Waits for the event, running the messages sent to this thread's windows; false when the
-// deadline passed or giveUp said so first (*gaveUp tells which).
-bool WaitForRender(HANDLE done, DWORD deadlineMs, const std::function<bool()>& giveUp, bool* gaveUp)
+// deadline passed first.
+bool WaitForRender(HANDLE done, DWORD deadlineMs)
 {
-    *gaveUp = false;
     const DWORD start = GetTickCount();
     for (;;) {
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= deadlineMs)
             return false;
-        DWORD slice = deadlineMs - elapsed;
-        if (giveUp && slice > kGiveUpPollMs)
-            slice = kGiveUpPollMs;
-        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, slice, QS_SENDMESSAGE);
+        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, deadlineMs - elapsed, QS_SENDMESSAGE);
         if (woke == WAIT_OBJECT_0)
             return true;
         if (woke == WAIT_OBJECT_0 + 1) {
             MSG msg;
             PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        if (giveUp && giveUp()) {
-            *gaveUp = true;
-            return false;
         }
     }
 }
@@ -109,17 +182,26 @@ long GetAbandonedRenders()
     return g_abandonedRenders.load();
 }
 
-HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, const std::function<bool()>& giveUp,
-                               bool* abandoned)
+HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, bool* abandoned)
 {
     *abandoned = false;
     if (!graph || !file)
         return E_POINTER;
+    CRenderWorker* worker = CRenderWorker::Take();
+    if (!worker) {
+        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
+        return FAILED(hr) ? hr : E_FAIL;
+    }
     RenderJob* job = new RenderJob;
     job->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!job->done) {
         const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
         delete job;
+        // The worker goes back unused.
+        CSlimLockGuard lock(g_workerLock);
+        if (!g_idleWorkers)
+            g_idleWorkers = new std::vector<CRenderWorker*>;
+        g_idleWorkers->push_back(worker);
         return FAILED(hr) ? hr : E_FAIL;
     }
     graph->AddRef();
@@ -127,20 +209,10 @@ HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, const std::fu
     job->file = file;
     const RenderFileCall call = g_renderCall.load();
     job->call = call ? call : PlainRenderFile;
+    worker->Start(job);
 
-    HANDLE thread = CreateThread(nullptr, 0, RenderThread, job, 0, nullptr);
-    if (!thread) {
-        const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
-        graph->Release();
-        CloseHandle(job->done);
-        delete job;
-        return FAILED(hr) ? hr : E_FAIL;
-    }
-    CloseHandle(thread);
-
-    bool gaveUp = false;
     HRESULT hr;
-    if (WaitForRender(job->done, g_deadlineMs.load(), giveUp, &gaveUp)) {
+    if (WaitForRender(job->done, g_deadlineMs.load())) {
         hr = job->hr;
     } else {
         // Counted first, so the worker's decrement for it never comes before.
@@ -148,10 +220,11 @@ HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, const std::fu
         int running = kRunning;
         if (job->state.compare_exchange_strong(running, kAbandoned)) {
             *abandoned = true;
-            hr = gaveUp ? E_ABORT : kRenderTimedOut;
+            hr = kRenderTimedOut;
         } else {
-            // It returned just now: nothing is abandoned after all.
+            // It returned just now: nothing is abandoned, once the worker has let go.
             g_abandonedRenders.fetch_sub(1);
+            WaitForSingleObject(job->done, INFINITE);
             hr = job->hr;
         }
     }

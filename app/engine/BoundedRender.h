@@ -2,18 +2,18 @@
 // file cut inside its header, and a graph stuck in RenderFile holds its own lock: whoever
 // waits for it, or calls it again, waits for ever.
 //
-// So the render runs on a worker thread with a COM apartment of its own, and the caller waits
-// at most the deadline, handling the messages other threads send to its windows meanwhile
-// (nothing posted is dispatched, so no command of the user's runs inside the wait). When the
-// deadline passes, or the caller gives up, the graph is abandoned: the worker keeps its own
-// reference and releases it if the render ever returns; the caller must release its pointers
-// to the graph and everything built on it without calling a single method of them.
+// So the render runs on a worker thread with a COM apartment of its own, and the caller
+// waits at most the deadline, handling the messages other threads send to its windows
+// meanwhile (nothing posted is dispatched, so no command of the user's runs inside the
+// wait). The workers live as long as the process: the filters a render creates belong to the
+// worker's apartment, which must not end while they are in use. When the deadline passes the
+// graph is abandoned: the worker keeps its own reference and releases it if the render ever
+// returns; the caller must release its pointers to the graph and everything built on it
+// without calling a single method of them.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
-
-#include <functional>
 
 // The render itself; a seam for tests, which put a render there that never returns.
 using RenderFileCall = HRESULT (*)(IGraphBuilder* graph, LPCWSTR file);
@@ -27,11 +27,10 @@ DWORD GetRenderDeadline();
 // The code of a render that did not return by the deadline.
 constexpr HRESULT kRenderTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 
-// The render's own result; kRenderTimedOut after the deadline, E_ABORT once giveUp (asked
-// about every 50 ms, may be empty) says so; *abandoned then tells the caller to drop the graph.
-// Other failures (no thread could be started) leave the graph usable.
-HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, const std::function<bool()>& giveUp,
-                               bool* abandoned);
+// The render's own result, or kRenderTimedOut after the deadline with *abandoned set: the
+// caller must then drop the graph. Other failures (no thread could be started) leave the
+// graph usable.
+HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, bool* abandoned);
 
 // Renders still running on graphs given up (for tests and the exit log).
 long GetAbandonedRenders();

@@ -28,12 +28,12 @@ HRESULT CDSGraphBase::InitFilterGraph()
     return m_pBuilder->SetFiltergraph(m_pGraph);
 }
 
-HRESULT CDSGraphBase::RenderUserFile(LPCWSTR file, const std::function<bool()>& giveUp)
+HRESULT CDSGraphBase::RenderUserFile(LPCWSTR file)
 {
     if (!m_pGraph)
         return E_FAIL;
     bool abandoned = false;
-    const HRESULT hr = RenderFileWithDeadline(m_pGraph, file, giveUp, &abandoned);
+    const HRESULT hr = RenderFileWithDeadline(m_pGraph, file, &abandoned);
     if (abandoned) {
         // The graph's lock is held by the render: a single call would wait with it.
         m_pBuilder.Release();

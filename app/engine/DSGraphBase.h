@@ -23,8 +23,6 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include <functional>
-
 #include "app/engine/ComRef.h"
 #include "app/engine/DSMsgWindow.h"
 #include "app/engine/GraphEventHandler.h"
@@ -53,10 +51,10 @@ public:
     // them. A failed creation is logged and its HRESULT returned.
     HRESULT InitFilterGraph();
     // RenderFile of a user's file into the graph, bounded by the render deadline
-    // (BoundedRender.h). A render that does not return in time, or that giveUp stops waiting
-    // for, leaves the graph to the worker thread: the graph and the builder are dropped here
-    // without a call, and the result is kRenderTimedOut or E_ABORT.
-    HRESULT RenderUserFile(LPCWSTR file, const std::function<bool()>& giveUp = {});
+    // (BoundedRender.h). A render that does not return in time leaves the graph to the worker
+    // thread: the graph and the builder are dropped here without a call, and the result is
+    // kRenderTimedOut.
+    HRESULT RenderUserFile(LPCWSTR file);
     // Takes the control interfaces of the built graph, creates the message window once and
     // arms notifications. Refused interfaces stay null.
     void QueryGraphInterfaces();

@@ -3,8 +3,6 @@
 #include <objbase.h>
 #include <dshow.h>
 
-#include <functional>
-
 #include "app/engine/CnvTask.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/VideoParser.h"
@@ -15,15 +13,13 @@ CSlimLock g_ParseLock;
 namespace {
 
 // Runs the analysis of the task's kind; the results go into info, the code is returned.
-// giveUp ends a render that hangs; wantsVideo: the task's profile converts video.
-HRESULT AnalyseSource(CCnvTask& task, const std::function<bool()>& giveUp, bool wantsVideo, CnvMediaInfo& info,
-                      bool& hasInfo)
+// wantsVideo: the task's profile converts video.
+HRESULT AnalyseSource(CCnvTask& task, bool wantsVideo, CnvMediaInfo& info, bool& hasInfo)
 {
     hasInfo = false;
     switch (task.m_kind) {
     case TaskKindFile: {
         CVideoParser parser;
-        parser.SetGiveUpCheck(giveUp);
         const HRESULT hr = parser.ParseVideoFile(task.m_srcFile.c_str());
         if (FAILED(hr))
             return hr;
@@ -60,9 +56,7 @@ DWORD WINAPI ParseTaskThread(LPVOID param)
             // Start from what the task holds: fields of a stream that is absent keep them.
             CnvMediaInfo info = task->GetMediaInfo();
             bool hasInfo = false;
-            // At exit the task list stops waiting for a render that hangs.
-            const HRESULT hr = AnalyseSource(*task, [task] { return task->IsParseCancelled(); },
-                                             task->ParseWantsVideo(), info, hasInfo);
+            const HRESULT hr = AnalyseSource(*task, task->ParseWantsVideo(), info, hasInfo);
             // The analyser is gone before the result is published; the task is not touched
             // after FinishParse, since the shell may free it at once.
             task->FinishParse(hr, hasInfo ? &info : nullptr);

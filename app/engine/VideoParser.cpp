@@ -91,7 +91,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
     if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill")))
         return hr;
     // A partial render is fine: whatever reached the own filters is analysed.
-    hr = RenderUserFile(CT2W(szFileName), m_giveUp);
+    hr = RenderUserFile(CT2W(szFileName));
     if (FAILED(LogFailedStep(hr, kWhere, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
         return hr;
 

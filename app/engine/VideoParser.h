@@ -9,7 +9,6 @@
 #include <mmreg.h>
 
 #include <functional>
-#include <utility>
 
 #include "app/engine/CnvParams.h"
 #include "app/engine/DSGraphBase.h"
@@ -24,10 +23,6 @@ public:
     // sound shorter than one sample frame, fails with VFW_E_INVALID_FILE_FORMAT: nothing of
     // it could ever be converted.
     HRESULT ParseVideoFile(const char* szFileName);
-
-    // Asked while the render is awaited: true ends the analysis with E_ABORT (the task list
-    // gives up at exit). Empty: the render deadline alone bounds the wait.
-    void SetGiveUpCheck(std::function<bool()> giveUp) { m_giveUp = std::move(giveUp); }
 
     // The results as a task's source description: fields of an absent stream keep what info
     // held; the duration is always taken.
@@ -47,7 +42,6 @@ public:
 
 private:
     void ClearResults();
-    std::function<bool()> m_giveUp;
 };
 
 // Asks get for the first sample time until it succeeds: at most 102 calls with a wait of

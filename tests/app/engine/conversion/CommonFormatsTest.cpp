@@ -62,16 +62,12 @@ const CommonFormat kFormats[] = {
     {"SorensonMp3Flv", "flv1_mp3.flv", {"-c:v", "flv", "-c:a", "libmp3lame"}, false},
 };
 
-class CommonFormats : public ::testing::TestWithParam<CommonFormat> {
+class CommonFormats : public ConversionTest, public ::testing::WithParamInterface<CommonFormat> {
 protected:
-    static void SetUpTestSuite() { g_Log.Open(); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(m_com.Ok());
-        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
+        ConversionTest::SetUp();
         ASSERT_TRUE(HostCommandAvailable());
-        ResetConversionOptions();
     }
 
     // Two seconds of 176x144 pictures at 25 frames/s with a 440 Hz tone, in the case's format.
@@ -89,8 +85,6 @@ protected:
         return path;
     }
 
-    kvtest::CComApartment m_com;
-    CScratchDir m_scratch = ScratchForCurrentTest();
 };
 
 TEST_P(CommonFormats, ConvertsToAviWithEveryFrame)

@@ -6,6 +6,7 @@
 
 #include "app/engine/CnvProfile.h"
 #include "app/services/AppPaths.h"
+#include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/MediaPattern.h"
@@ -44,6 +45,18 @@ CnvMediaInfo MediaInfoOf(const AviParams& avi)
     info.bitsPerSample = static_cast<uint32_t>(avi.pcm.bitsPerSample);
     info.duration = static_cast<int64_t>(avi.durationMs) * 10000;
     return info;
+}
+
+void ConversionTest::SetUpTestSuite()
+{
+    g_Log.Open();
+}
+
+void ConversionTest::SetUp()
+{
+    ASSERT_TRUE(m_com.Ok());
+    ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
+    ResetConversionOptions();
 }
 
 void ResetConversionOptions()

@@ -11,9 +11,22 @@
 #include <vector>
 
 #include "app/engine/CnvManager.h"
+#include "tests/app/engine/ComApartment.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/TestScratch.h"
 
 namespace kvtest {
+
+// What conversion tests share: COM on the test's thread, a scratch folder of the test's own,
+// the log open and the options a conversion reads at their defaults.
+class ConversionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+
+    CComApartment m_com;
+    CScratchDir m_scratch = ScratchForCurrentTest();
+};
 
 struct CnvEvent {
     long code;

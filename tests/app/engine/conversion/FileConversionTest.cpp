@@ -47,17 +47,8 @@ double Mp3Seconds(const ProbeStream& a)
     return a.sampleRate > 0 && a.readFrames > 0 ? a.readFrames * 1152.0 / a.sampleRate : -1.0;
 }
 
-class FileConversion : public ::testing::Test {
+class FileConversion : public ConversionTest {
 protected:
-    static void SetUpTestSuite() { g_Log.Open(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_com.Ok());
-        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        ResetConversionOptions();
-    }
-
     std::string Source(const AviParams& avi, const char* name = "source.avi")
     {
         const std::string path = m_scratch.File(name);
@@ -73,8 +64,6 @@ protected:
         manager.m_mediaInfo = MediaInfoOf(avi);
     }
 
-    kvtest::CComApartment m_com;
-    CScratchDir m_scratch = ScratchForCurrentTest();
 };
 
 AviParams SourceParams(int width, int height, uint32_t ms, bool audio = true, bool video = true)

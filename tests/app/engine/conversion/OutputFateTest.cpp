@@ -39,21 +39,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
     return bytes;
 }
 
-class OutputFate : public ::testing::Test {
+class OutputFate : public ConversionTest {
 protected:
-    static void SetUpTestSuite() { g_Log.Open(); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_com.Ok());
-        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        ResetConversionOptions();
-    }
-
     void TearDown() override { GetOptionStore()->SetDWORD("Overwrite", 0); }
-
-    kvtest::CComApartment m_com;
-    CScratchDir m_scratch = ScratchForCurrentTest();
 };
 
 TEST_F(OutputFate, SourceThatDeliversNoSampleEndsFailedAndLeavesNoFile)
