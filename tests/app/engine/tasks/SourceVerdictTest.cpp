@@ -30,13 +30,14 @@ protected:
     // Two seconds of 176x144 pictures at 25 frames/s and a tone, as ffmpeg writes 32-bit
     // uncompressed RGB (top-down, BI_RGB): Vistrel takes 24-bit RGB only, and no filter under
     // Wine converts this for it.
-    std::string MakeRgb32Avi(const char* name)
+    // Uncompressed video wider than the resizer's largest side: no filter delivers it there.
+    std::string MakeTooWideAvi(const char* name)
     {
         const std::string path = m_scratch.File(name);
         const kvtest::HostCommandResult made = kvtest::RunHostCommand(
-            {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=2",
+            {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=16400x2:rate=25:duration=2",
              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "rawvideo",
-             "-pix_fmt", "bgra", "-c:a", "pcm_s16le", kvtest::HostPathOf(path)});
+             "-pix_fmt", "bgr24", "-c:a", "pcm_s16le", kvtest::HostPathOf(path)});
         EXPECT_TRUE(made.started && made.exitCode == 0) << made.output << made.error;
         return path;
     }
@@ -78,7 +79,7 @@ TEST_F(SourceVerdictTest, SourceCutBeforeItsFirstWholeSampleFailsItsAnalysis)
 
 TEST_F(SourceVerdictTest, VideoStreamNoFilterTakesIsToldAndNotHidden)
 {
-    const std::string path = MakeRgb32Avi("rgb32.avi");
+    const std::string path = MakeTooWideAvi("wide.avi");
 
     CVideoParser parser;
     ASSERT_EQ(S_OK, parser.ParseVideoFile(path.c_str()));
@@ -102,7 +103,7 @@ TEST_F(SourceVerdictTest, VideoStreamNoFilterTakesIsToldAndNotHidden)
 
 TEST_F(SourceVerdictTest, VideoTaskOfSuchASourceFailsAndItsSoundConvertsToWav)
 {
-    const std::string path = MakeRgb32Avi("rgb32.avi");
+    const std::string path = MakeTooWideAvi("wide.avi");
     CCnvTaskList list;
     kvtest::CTaskStateWindow window(&list);
 
