@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/vp6enc/Vp6Bitstream.h"
+#include "app/vp6enc/Vp6FrameAnalysis.h"
 #include "app/vp6enc/Vp6Macroblock.h"
 #include "app/vp6enc/Vp6Tables.h"
 #include "app/vp6enc/Vp6VectorCoding.h"
@@ -131,7 +132,12 @@ bool CVp6ScriptedEncoder::CodeFrame(const Vp6FrameScript &script, const Vp6Pictu
     if (script.reorder)
         std::memcpy(e.proposedReorder, script.reorder, 64);
 
-    PlanMacroblocks(script);
+    if (!script.analyse)
+        PlanMacroblocks(script);
+    else if (script.key)
+        m_interError = m_intraError = Vp6IntraMeasure(&e);
+    else
+        Vp6AnalyseFrame(&e, &m_interError, &m_intraError);
     Vp6CodeFrameMacroblocks(&e);
     const size_t guard = 64;
     bytes->assign(capacity + guard, 0xA5);

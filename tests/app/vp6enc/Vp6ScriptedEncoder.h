@@ -33,6 +33,8 @@ struct Vp6FrameScript {
     int filterSelection = 0;
     bool useHuffman = false;
     const uint8_t *reorder = nullptr;  // proposed scan groups, or none
+    // Let the encoder's own frame analysis choose modes and vectors instead of `macroblock`.
+    bool analyse = false;
     // Mode and vectors of the macroblock at (row, col) of an inter frame.
     std::function<Vp6MacroblockScript(int row, int col)> macroblock;
 };
@@ -56,6 +58,9 @@ public:
     Vp6Picture Reconstruction() const;
     Vp6Encoder &Encoder() { return m_encoder; }
     bool BufferIntact() const { return m_bufferIntact; }
+    // Error sums of the last analysed frame (the intra measure for key frames).
+    uint32_t InterError() const { return m_interError; }
+    uint32_t IntraError() const { return m_intraError; }
 
 private:
     void PlanMacroblocks(const Vp6FrameScript &script);
@@ -63,6 +68,8 @@ private:
     Vp6Encoder m_encoder{};
     bool m_ok = false;
     bool m_bufferIntact = true;
+    uint32_t m_interError = 0;
+    uint32_t m_intraError = 0;
 };
 
 }  // namespace kvtest
