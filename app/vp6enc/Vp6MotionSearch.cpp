@@ -190,8 +190,8 @@ void Vp6RefineSubpel(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6V
   const int32_t stride = e->lastFrame.yStride;
   int bestNeighbour = 0;
   for (int n = 1; n < 9; ++n) {
-    const int x = vector->x + (kSubpelNeighbours[n][0] << shift);
-    const int y = vector->y + (kSubpelNeighbours[n][1] << shift);
+    const int x = vector->x + (kSubpelNeighbours[n][0] * (1 << shift));
+    const int y = vector->y + (kSubpelNeighbours[n][1] * (1 << shift));
     if (x < -127 || x > 127 || y < -127 || y > 127)
       continue;
     const Vp6Vector v = {static_cast<int8_t>(x), static_cast<int8_t>(y)};
@@ -201,8 +201,8 @@ void Vp6RefineSubpel(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6V
       bestNeighbour = n;
     }
   }
-  vector->x = static_cast<int8_t>(vector->x + (kSubpelNeighbours[bestNeighbour][0] << shift));
-  vector->y = static_cast<int8_t>(vector->y + (kSubpelNeighbours[bestNeighbour][1] << shift));
+  vector->x = static_cast<int8_t>(vector->x + (kSubpelNeighbours[bestNeighbour][0] * (1 << shift)));
+  vector->y = static_cast<int8_t>(vector->y + (kSubpelNeighbours[bestNeighbour][1] * (1 << shift)));
 }
 
 uint32_t Vp6BlockErrorAt(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v)
