@@ -3,6 +3,7 @@
 // index trades quality against bits.
 #include <gtest/gtest.h>
 
+#include "app/vp6enc/Vp6FrameBody.h"
 #include "app/vp6enc/Vp6Tables.h"
 #include "tests/app/vp6enc/Vp6ScriptedEncoder.h"
 #include "tests/support/TestScratch.h"
@@ -183,6 +184,53 @@ TEST(Vp6QuantiserSweep, StaticInterFramesAreCheap)
         for (size_t i = 1; i < s.frames.size(); ++i)
             EXPECT_LT(s.frames[i].bytes.size() * 20, key) << "index " << q << " frame " << i;
     }
+}
+
+// A target far below what index 60 costs: the recode loop lowers the index within a few
+// passes, the frame shrinks, and the stream still decodes exactly.
+TEST(Vp6RecodeLoop, LowersTheIndexToMeetATightTarget)
+{
+    const int w = 640, h = 480;
+    std::vector<Vp6Picture> pictures;
+    for (int i = 0; i < 3; ++i)
+        pictures.push_back(MakeMovingPicture(w, h, i, 2, 1, 3));
+    CVp6ScriptedEncoder encoder(Vp6Profile::VP62, w, h);
+    ASSERT_TRUE(encoder.Ok());
+    CodedStream s;
+    std::vector<size_t> sizes;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            Vp6FrameScript script;
+            script.key = i == 0;
+            script.quantIndex = 60;
+            script.analyse = true;
+            script.frameTarget = pass == 0 ? 0 : 20000;
+            Vp6FlvFrame frame;
+            frame.key = script.key;
+            ASSERT_TRUE(encoder.CodeFrame(script, pictures[i], &frame.bytes));
+            const Vp6Encoder &e = encoder.Encoder();
+            if (pass == 1) {
+                EXPECT_LT(e.quantizer.quantIndex, 60) << "frame " << i;
+                EXPECT_GT(encoder.Passes(), 1) << "frame " << i;
+                EXPECT_LE(encoder.Passes(), 16) << "frame " << i;
+                EXPECT_LT(frame.bytes.size(), sizes[i]) << "frame " << i;
+                // The estimate that steered the loop is of the right size.
+                const double estimate = Vp6EstimateTokenBits(&e);
+                EXPECT_GT(estimate, frame.bytes.size() * 8 * 0.5) << "frame " << i;
+                EXPECT_LT(estimate, frame.bytes.size() * 8 * 1.5) << "frame " << i;
+            } else {
+                sizes.push_back(frame.bytes.size());
+            }
+            s.frames.push_back(frame);
+            s.reconstructions.push_back(encoder.Reconstruction());
+        }
+    const CScratchDir scratch = ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    const std::string flv = scratch.File("recode.flv");
+    ASSERT_TRUE(WriteVp6Flv(flv, s.frames, w, h));
+    ASSERT_TRUE(DecodeVp6Flv(flv, w, h, &s.decoded, &s.error)) << s.error;
+    ASSERT_EQ(s.decoded.size(), s.reconstructions.size());
+    ExpectBitExact(s);
 }
 
 }  // namespace

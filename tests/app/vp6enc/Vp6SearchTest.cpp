@@ -8,6 +8,7 @@
 
 #include "app/vp6enc/Vp6Encoder.h"
 #include "app/vp6enc/Vp6FrameAnalysis.h"
+#include "app/vp6enc/Vp6FrameBody.h"
 #include "app/vp6enc/Vp6ModeCoding.h"
 #include "app/vp6enc/Vp6MotionSearch.h"
 #include "app/vp6enc/Vp6RateModel.h"
@@ -211,6 +212,28 @@ TEST(Vp6Analysis, RealTimeBudgetHoldsSpeedInRange)
     // Rate weight divides by at most one step at the finest indices but never reaches 0.
     for (int q = 0; q < 64; ++q)
         EXPECT_GE(Vp6RateDistortionLambda(&e, q), 1u);
+}
+
+TEST(Vp6Reorder, BandsFollowHowOftenPositionsAreCoded)
+{
+    Vp6Encoder e = {};
+    e.mbRows = 2;
+    e.mbCols = 3;
+    uint8_t reorder[64];
+    // No zeros anywhere: every score is 255 and the bands keep index order.
+    Vp6ComputeReorder(&e, reorder);
+    EXPECT_EQ(std::memcmp(reorder, Vp6DefaultScanReorder, 64), 0);
+    // Position 63 always coded, the rest always zero: it leads, the others keep their order.
+    for (int i = 1; i < 63; ++i)
+        e.zeroCounts[i] = 36;
+    Vp6ComputeReorder(&e, reorder);
+    EXPECT_EQ(reorder[63], 0);
+    EXPECT_EQ(reorder[1], 1);
+    EXPECT_EQ(reorder[62], 15);
+    // Without blocks nothing is divided: all scores 0, index order.
+    Vp6Encoder empty = {};
+    Vp6ComputeReorder(&empty, reorder);
+    EXPECT_EQ(std::memcmp(reorder, Vp6DefaultScanReorder, 64), 0);
 }
 
 TEST(Vp6RateModel, RowsRiseWithTheIndex)
