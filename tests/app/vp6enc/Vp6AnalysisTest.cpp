@@ -60,7 +60,7 @@ size_t Bytes(const CodedStream &s, size_t from)
 
 struct ProfileCase {
     Vp6Profile profile;
-    int width, height;
+    int width, height, frames;
 };
 
 class Vp6AnalysedStream : public ::testing::TestWithParam<ProfileCase> {};
@@ -72,8 +72,8 @@ TEST_P(Vp6AnalysedStream, DecodesToTheReconstruction)
     const ProfileCase c = GetParam();
     const CScratchDir scratch = ScratchForCurrentTest();
     ASSERT_TRUE(scratch.Ok()) << scratch.Error();
-    const std::vector<Vp6Picture> pictures = MakeFfmpegPictures(c.width, c.height, 12, scratch.Path());
-    ASSERT_EQ(pictures.size(), 12u);
+    const std::vector<Vp6Picture> pictures = MakeFfmpegPictures(c.width, c.height, c.frames, scratch.Path());
+    ASSERT_EQ(pictures.size(), size_t(c.frames));
     CVp6ScriptedEncoder encoder(c.profile, c.width, c.height);
     CodedStream s;
     CodeAndDecode(encoder, pictures, 36, &s);
@@ -88,9 +88,10 @@ TEST_P(Vp6AnalysedStream, DecodesToTheReconstruction)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, Vp6AnalysedStream,
-                         ::testing::Values(ProfileCase{Vp6Profile::VP62, 320, 240},
-                                           ProfileCase{Vp6Profile::VP61, 176, 144},
-                                           ProfileCase{Vp6Profile::VP60, 320, 240}));
+                         ::testing::Values(ProfileCase{Vp6Profile::VP62, 320, 240, 12},
+                                           ProfileCase{Vp6Profile::VP61, 176, 144, 12},
+                                           ProfileCase{Vp6Profile::VP60, 320, 240, 12},
+                                           ProfileCase{Vp6Profile::VP62, 640, 480, 60}));
 
 // A pan by a known quarter-pixel displacement each frame: interior macroblocks get the true
 // vector (a four-vector macroblock counts when all its blocks do).
