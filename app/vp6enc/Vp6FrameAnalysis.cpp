@@ -310,8 +310,10 @@ void Vp6SetAnalysisParameters(Vp6Encoder* e)
     e->quarterPelRefine = level < 2;
     e->halfPelRefine = level < 14;
     if (level > 4) {
-      const uint32_t need = uint32_t(e->gridRows - 4) * uint32_t(e->gridCols - 4) * uint32_t(level - 6);
-      uint32_t running = 0, i = 0;
+      // Signed: at level 5 the share is negative and the first bucket already meets it.
+      const int64_t need = int64_t(e->gridRows - 4) * (e->gridCols - 4) * (level - 6);
+      int64_t running = 0;
+      uint32_t i = 0;
       for (; i < 128; ++i) {
         running += e->costHistogram[i];
         if (running * 10 > need)

@@ -214,6 +214,48 @@ TEST(Vp6Analysis, RealTimeBudgetHoldsSpeedInRange)
         EXPECT_GE(Vp6RateDistortionLambda(&e, q), 1u);
 }
 
+TEST(Vp6Analysis, RealTimeLevelFollowsTheTimeLeft)
+{
+    Vp6Encoder e = {};
+    e.speedPreset = 2;
+    e.frameRate = 25;
+    e.speed = 4;  // 30000 us
+    e.gridRows = 36;
+    e.gridCols = 46;
+    struct Step {
+        uint32_t used, average, level;
+    };
+    const Step steps[] = {
+        {10000, 0, 4},       // first measure: level 4
+        {10000, 25000, 7},   // less left than the analysis takes: +3
+        {10000, 25000, 10},  //
+        {10000, 1000, 9},    // plenty left: -1
+        {40000, 1000, 16},   // over budget: slowest
+        {10000, 1000, 15},
+    };
+    for (const Step &s : steps) {
+        e.lastCodingTime = s.used;
+        e.analysisTimeAverage = s.average;
+        Vp6SetAnalysisParameters(&e);
+        EXPECT_EQ(uint32_t(e.searchLevel), s.level);
+    }
+    // Level 15: four-neighbour search, no golden or block search, no refinement.
+    EXPECT_EQ(e.wholePelStrategy, 1);
+    EXPECT_EQ(e.halfPelRefine, 0);
+    EXPECT_EQ(e.quarterPelRefine, 0);
+    EXPECT_EQ(e.goldenSearchThreshold, 268435456u);
+    EXPECT_EQ(e.blockSearchThreshold, 268435456u);
+    EXPECT_EQ(e.fullSearchThreshold, 268435456u);
+    // Level 5 with an empty histogram: the first bucket already meets the share.
+    e.searchLevel = 6;
+    e.lastCodingTime = 10000;
+    e.analysisTimeAverage = 1000;
+    Vp6SetAnalysisParameters(&e);
+    EXPECT_EQ(e.searchLevel, 5);
+    EXPECT_EQ(e.interSearchThreshold, 131072u);
+    EXPECT_EQ(e.fullSearchThreshold, 8388608u);
+}
+
 TEST(Vp6Reorder, BandsFollowHowOftenPositionsAreCoded)
 {
     Vp6Encoder e = {};
