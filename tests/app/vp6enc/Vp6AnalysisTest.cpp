@@ -18,6 +18,17 @@ struct CodedStream {
     std::string error;
 };
 
+// Wraps the coded frames in an FLV of the test's scratch folder and decodes it with ffmpeg.
+void DecodeStream(CodedStream *s, int w, int h, const std::string &name)
+{
+    const CScratchDir scratch = ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    const std::string flv = scratch.File(name);
+    ASSERT_TRUE(WriteVp6Flv(flv, s->frames, w, h));
+    ASSERT_TRUE(DecodeVp6Flv(flv, w, h, &s->decoded, &s->error)) << s->error;
+    ASSERT_EQ(s->decoded.size(), s->reconstructions.size());
+}
+
 // Codes the first picture as a key frame and the rest as analysed inter frames at index q,
 // then decodes the stream with ffmpeg.
 void CodeAndDecode(CVp6ScriptedEncoder &encoder, const std::vector<Vp6Picture> &pictures, int q, CodedStream *out)
@@ -34,13 +45,7 @@ void CodeAndDecode(CVp6ScriptedEncoder &encoder, const std::vector<Vp6Picture> &
         out->frames.push_back(frame);
         out->reconstructions.push_back(encoder.Reconstruction());
     }
-    const CScratchDir scratch = ScratchForCurrentTest();
-    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
-    const std::string flv = scratch.File("stream-q" + std::to_string(q) + ".flv");
-    const int w = pictures[0].width, h = pictures[0].height;
-    ASSERT_TRUE(WriteVp6Flv(flv, out->frames, w, h));
-    ASSERT_TRUE(DecodeVp6Flv(flv, w, h, &out->decoded, &out->error)) << out->error;
-    ASSERT_EQ(out->decoded.size(), out->reconstructions.size());
+    DecodeStream(out, pictures[0].width, pictures[0].height, "stream-q" + std::to_string(q) + ".flv");
 }
 
 void ExpectBitExact(const CodedStream &s)
@@ -77,6 +82,7 @@ TEST_P(Vp6AnalysedStream, DecodesToTheReconstruction)
     CVp6ScriptedEncoder encoder(c.profile, c.width, c.height);
     CodedStream s;
     CodeAndDecode(encoder, pictures, 36, &s);
+    ASSERT_FALSE(HasFatalFailure());
     ExpectBitExact(s);
     // The pattern moves: the analysis must have found vectors, not only intra and zero.
     const Vp6Encoder &e = encoder.Encoder();
@@ -136,12 +142,8 @@ TEST(Vp6MotionAnalysis, FindsTheTrueSubpixelPan)
             }
         EXPECT_GE(found * 10, interior * 9) << "frame " << i << ": " << found << " of " << interior;
     }
-    const CScratchDir scratch = ScratchForCurrentTest();
-    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
-    const std::string flv = scratch.File("pan.flv");
-    ASSERT_TRUE(WriteVp6Flv(flv, s.frames, w, h));
-    ASSERT_TRUE(DecodeVp6Flv(flv, w, h, &s.decoded, &s.error)) << s.error;
-    ASSERT_EQ(s.decoded.size(), s.reconstructions.size());
+    DecodeStream(&s, w, h, "pan.flv");
+    ASSERT_FALSE(HasFatalFailure());
     ExpectBitExact(s);
 }
 
@@ -225,12 +227,8 @@ TEST(Vp6RecodeLoop, LowersTheIndexToMeetATightTarget)
             s.frames.push_back(frame);
             s.reconstructions.push_back(encoder.Reconstruction());
         }
-    const CScratchDir scratch = ScratchForCurrentTest();
-    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
-    const std::string flv = scratch.File("recode.flv");
-    ASSERT_TRUE(WriteVp6Flv(flv, s.frames, w, h));
-    ASSERT_TRUE(DecodeVp6Flv(flv, w, h, &s.decoded, &s.error)) << s.error;
-    ASSERT_EQ(s.decoded.size(), s.reconstructions.size());
+    DecodeStream(&s, w, h, "recode.flv");
+    ASSERT_FALSE(HasFatalFailure());
     ExpectBitExact(s);
 }
 
