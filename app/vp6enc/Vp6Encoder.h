@@ -147,6 +147,58 @@ struct Vp6Encoder {
   uint32_t modeCost[10][2];  // [mode][repeat, other]
   uint32_t vectorCost[2][511];
 
+  // Motion search: step patterns as pointer offsets for the luma stride they were built for.
+  int32_t searchStride;
+  int32_t stepOffsets8[5][8];
+  int32_t stepOffsets4[5][4];
+  int32_t wholePelStrategy;  // 0 eight neighbours, 1 four
+  int32_t halfPelRefine;
+  int32_t quarterPelRefine;
+
+  // Frame analysis: weights, thresholds (cost units) and per-frame statistics.
+  int32_t speedPreset;   // 0 good, 1 fast, 2 real time, 3 best
+  int32_t speed;         // Speed setting of the real-time preset, 0..15 once clamped
+  int32_t frameRate;
+  int32_t searchLevel;
+  int32_t recoveryFrame;
+  uint32_t modeCostWeight;
+  uint32_t vectorCostWeight;
+  uint32_t intraBias;
+  uint32_t fourVectorThreshold;
+  uint32_t interSearchThreshold;
+  uint32_t goldenSearchThreshold;
+  uint32_t fullSearchThreshold;
+  uint32_t blockSearchThreshold;
+  uint32_t fullBlockSearchThreshold;
+  uint32_t costHistogram[129];
+  uint32_t analysisTimeAverage;  // microseconds
+  uint32_t lastCodingTime;       // microseconds of the last macroblock pass
+  uint32_t vectorsCoded;
+  uint32_t macroblocksCoded;
+  uint32_t headerBitsEstimate;  // bits x 64
+  uint32_t modeCounts[10];
+  uint32_t bandIntraCount;
+  uint32_t rawErrorSum;      // macroblocks coded with a vector: clamped intra and inter errors
+  uint32_t clampedErrorSum;
+  struct {
+    uint32_t count;
+    int64_t sumAbsX, sumAbsY, sumX, sumY, sumX2, sumY2;
+  } vectorStats;
+
+  // Rate model.
+  double interCorrection;
+  double keyCorrection;
+  double goldenCorrection;
+  uint32_t blockCount;
+  uint32_t interError;
+  uint32_t intraError;
+  int32_t minQ;
+  int32_t maxQ;
+  int32_t baseQ;
+  int32_t fixedQ;
+  int32_t secondPass;
+  int32_t frameTarget;
+
   Vp6BoolCoder coder1;
   Vp6BoolCoder coder2;
   Vp6BitWriter headerWriter;

@@ -4,6 +4,7 @@
 
 #include "app/vp6enc/Vp6Encoder.h"
 #include "app/vp6enc/Vp6ModeCoding.h"
+#include "app/vp6enc/Vp6MotionSearch.h"
 #include "app/vp6enc/Vp6Tables.h"
 #include "app/vp6enc/Vp6Tokens.h"
 #include "app/vp6enc/kernels/Vp6Kernels.h"
@@ -86,5 +87,7 @@ int Vp6AllocateEncoderBuffers(Vp6Encoder* e, int width, int height)
   }
   for (int i = 0; i < e->gridCols * e->gridRows; ++i)
     e->macroblocks[i].mode = Vp6Intra;
+  e->blockCount = static_cast<uint32_t>(e->mbCols * e->mbRows * 4 * 3 / 2);
+  Vp6InitSearchTables(e);
   return 0;
 }

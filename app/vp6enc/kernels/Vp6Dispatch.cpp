@@ -25,4 +25,6 @@ void Vp6EncoderDispatchInit()
   k.sourceVariance16 = Vp6SourceVariance16C;
   k.frameVerticalActivity = Vp6FrameVerticalActivityC;
   k.fieldVerticalActivity = Vp6FieldVerticalActivityC;
+  k.subpelFilter = Vp6SubpelFilterC;
+  k.subpelSad8 = Vp6SubpelSad8C;
 }

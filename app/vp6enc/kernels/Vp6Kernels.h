@@ -69,6 +69,12 @@ uint32_t Vp6SourceVariance16C(const uint8_t* src, int32_t stride);
 uint32_t Vp6FrameVerticalActivityC(const uint8_t* src, int32_t stride);
 uint32_t Vp6FieldVerticalActivityC(const uint8_t* src, int32_t stride);
 
+// Two-tap prediction at a fractional position for the search (p2 is p1 moved toward the
+// fraction), and its SAD against the source; fractions in eighths.
+void Vp6SubpelFilterC(const uint8_t* p1, const uint8_t* p2, uint8_t* dst, int32_t stride, int fx, int fy);
+uint32_t Vp6SubpelSad8C(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2, int32_t stride,
+                        int fx, int fy, uint32_t threshold);
+
 // Processor features, clock and the common slots.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2);
 uint32_t Vp6SnapCpuMhz(uint32_t measured);
@@ -105,6 +111,8 @@ struct Vp6KernelTable {
   uint32_t (*sourceVariance16)(const uint8_t*, int32_t);
   uint32_t (*frameVerticalActivity)(const uint8_t*, int32_t);
   uint32_t (*fieldVerticalActivity)(const uint8_t*, int32_t);
+  void (*subpelFilter)(const uint8_t*, const uint8_t*, uint8_t*, int32_t, int, int);
+  uint32_t (*subpelSad8)(const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t, int, int, uint32_t);
 };
 extern Vp6KernelTable g_Vp6Kernels;
 void Vp6EncoderDispatchInit();

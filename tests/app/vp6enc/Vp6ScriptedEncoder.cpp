@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/vp6enc/Vp6Bitstream.h"
+#include "app/vp6enc/Vp6FrameAnalysis.h"
+#include "app/vp6enc/Vp6FrameBody.h"
 #include "app/vp6enc/Vp6Macroblock.h"
 #include "app/vp6enc/Vp6Tables.h"
 #include "app/vp6enc/Vp6VectorCoding.h"
@@ -131,8 +133,19 @@ bool CVp6ScriptedEncoder::CodeFrame(const Vp6FrameScript &script, const Vp6Pictu
     if (script.reorder)
         std::memcpy(e.proposedReorder, script.reorder, 64);
 
-    PlanMacroblocks(script);
-    Vp6CodeFrameMacroblocks(&e);
+    if (!script.analyse)
+        PlanMacroblocks(script);
+    else if (script.key)
+        m_interError = m_intraError = Vp6IntraMeasure(&e);
+    else
+        Vp6AnalyseFrame(&e, &m_interError, &m_intraError);
+    e.frameTarget = script.frameTarget;
+    if (script.frameTarget > 0) {
+        m_passes = Vp6RecodeFrame(&e);
+    } else {
+        Vp6CodeFrameMacroblocks(&e);
+        m_passes = 1;
+    }
     const size_t guard = 64;
     bytes->assign(capacity + guard, 0xA5);
     uint32_t size = 0;

@@ -33,6 +33,10 @@ struct Vp6FrameScript {
     int filterSelection = 0;
     bool useHuffman = false;
     const uint8_t *reorder = nullptr;  // proposed scan groups, or none
+    // Let the encoder's own frame analysis choose modes and vectors instead of `macroblock`.
+    bool analyse = false;
+    // With a target (bits), the recode loop may code the frame again at other indices.
+    int32_t frameTarget = 0;
     // Mode and vectors of the macroblock at (row, col) of an inter frame.
     std::function<Vp6MacroblockScript(int row, int col)> macroblock;
 };
@@ -56,6 +60,11 @@ public:
     Vp6Picture Reconstruction() const;
     Vp6Encoder &Encoder() { return m_encoder; }
     bool BufferIntact() const { return m_bufferIntact; }
+    // Error sums of the last analysed frame (the intra measure for key frames).
+    uint32_t InterError() const { return m_interError; }
+    uint32_t IntraError() const { return m_intraError; }
+    // Macroblock passes the last frame took.
+    int Passes() const { return m_passes; }
 
 private:
     void PlanMacroblocks(const Vp6FrameScript &script);
@@ -63,6 +72,9 @@ private:
     Vp6Encoder m_encoder{};
     bool m_ok = false;
     bool m_bufferIntact = true;
+    uint32_t m_interError = 0;
+    uint32_t m_intraError = 0;
+    int m_passes = 0;
 };
 
 }  // namespace kvtest

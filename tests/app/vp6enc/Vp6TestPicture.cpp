@@ -67,6 +67,48 @@ Vp6Picture MakeMovingPicture(int width, int height, int index, int dx, int dy, u
     return p;
 }
 
+Vp6Picture MakePanPicture(int width, int height, double ox, double oy, uint32_t seed)
+{
+    struct Wave {
+        double fx, fy, phase, amplitude;
+    };
+    Wave waves[10];
+    for (int i = 0; i < 10; ++i) {
+        const double angle = (Hash(seed + 31 * i) % 3600) * 3.14159265358979 / 1800;
+        const double period = 14 + Hash(seed + 57 * i + 1) % 40;
+        waves[i] = {std::cos(angle) * 6.28318530717959 / period, std::sin(angle) * 6.28318530717959 / period,
+                    (Hash(seed + 91 * i + 2) % 628) / 100.0, 9.0 + Hash(seed + 13 * i + 3) % 9};
+    }
+    auto texture = [&](double x, double y) {
+        double v = 128;
+        for (const Wave &w : waves)
+            v += w.amplitude * std::sin(w.fx * x + w.fy * y + w.phase);
+        return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v + 0.5));
+    };
+    Vp6Picture p(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.y[size_t(y) * width + x] = texture(x + ox, y + oy);
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            p.u[size_t(y) * (width / 2) + x] = texture(x + ox / 2 + 500, y + oy / 2);
+            p.v[size_t(y) * (width / 2) + x] = texture(x + ox / 2, y + oy / 2 + 700);
+        }
+    return p;
+}
+
+double LumaPsnr(const Vp6Picture &a, const Vp6Picture &b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.y.size() && i < b.y.size(); ++i) {
+        const double d = double(a.y[i]) - double(b.y[i]);
+        sum += d * d;
+    }
+    if (sum == 0 || a.y.empty())
+        return 99.0;
+    return 10 * std::log10(255.0 * 255.0 * double(a.y.size()) / sum);
+}
+
 std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch)
 {
     std::vector<Vp6Picture> pictures;

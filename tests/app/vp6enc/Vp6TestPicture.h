@@ -25,6 +25,13 @@ struct Vp6Picture {
 // (dx, dy) luma pixels per frame.
 Vp6Picture MakeMovingPicture(int width, int height, int index, int dx, int dy, uint32_t seed);
 
+// A smooth texture of mixed frequencies and directions seen from (ox, oy): sample (x, y)
+// shows the texture at (x + ox, y + oy), so pictures at two offsets differ by an exact pan.
+Vp6Picture MakePanPicture(int width, int height, double ox, double oy, uint32_t seed);
+
+// PSNR of the luma planes in dB (99 when equal).
+double LumaPsnr(const Vp6Picture &a, const Vp6Picture &b);
+
 // ffmpeg's own test pattern, `count` frames of width x height.
 std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch);
 

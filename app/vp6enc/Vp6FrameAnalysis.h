@@ -1,0 +1,28 @@
+// Frame analysis: per-frame weights and search thresholds, the fast mode decision over every
+// macroblock with the statistics rate control reads, and the intra measure of key frames.
+//
+// Settled here:
+// - The real-time preset's `Speed` is held in 0..15 before it enters the time budget
+//   (1000000 / frame rate x (16 - Speed) / 16 microseconds), and the frame rate is at least 1.
+// - The speed index of the rate-distortion tables (0..9) is `Speed` held in 0..9; presets other
+//   than real time use index 0.
+// - Analysis time is reported by the caller (Vp6NoteAnalysisTime), so the decision itself
+//   depends on no clock.
+#pragma once
+#include "app/vp6enc/Vp6Encoder.h"
+
+// Speed index of the rate-distortion tables, and the weight lambda there for quantiser q.
+int Vp6SpeedIndex(const Vp6Encoder* e);
+uint32_t Vp6RateDistortionLambda(const Vp6Encoder* e, int q);
+
+// Time budget of the real-time preset in microseconds.
+uint32_t Vp6AnalysisBudget(const Vp6Encoder* e);
+// Weights, thresholds and search strategy for the frame's quantiser and preset.
+void Vp6SetAnalysisParameters(Vp6Encoder* e);
+// Sum of the clamped source variances of every macroblock (key frames); marks them intra.
+uint32_t Vp6IntraMeasure(Vp6Encoder* e);
+// Chooses every macroblock's mode and vectors, fills the mode and vector statistics of the
+// model updates; returns the inter and intra error sums.
+void Vp6AnalyseFrame(Vp6Encoder* e, uint32_t* interError, uint32_t* intraError);
+// Folds the elapsed analysis time into the running average.
+void Vp6NoteAnalysisTime(Vp6Encoder* e, uint32_t elapsed);

@@ -1,0 +1,109 @@
+// Token-bit estimate, reorder and recode loop.
+#include "app/vp6enc/Vp6FrameBody.h"
+
+#include "app/vp6enc/Vp6Macroblock.h"
+#include "app/vp6enc/Vp6RateModel.h"
+#include "app/vp6enc/Vp6Tables.h"
+
+namespace {
+
+const uint8_t kExtraBits[12] = {0, 1, 1, 1, 1, 2, 3, 4, 5, 6, 12, 0};
+const uint8_t kBandBounds[16] = {1, 4, 10, 12, 15, 19, 21, 26, 28, 34, 36, 42, 48, 53, 57, 63};
+const int kMaxPasses = 16;
+
+uint64_t GroupBits(const uint32_t* counts, int n, int highest, bool extra)
+{
+  uint64_t total = 0;
+  for (int i = 0; i < n; ++i)
+    total += counts[i];
+  if (total == 0)
+    return 0;
+  uint64_t bits = 0;
+  for (int i = 0; i < n; ++i) {
+    if (counts[i] == 0)
+      continue;
+    uint64_t p = uint64_t(counts[i]) * 255 / total;
+    p = p < 1 ? 1 : (p > uint64_t(highest) ? uint64_t(highest) : p);
+    bits += (uint64_t(counts[i]) * Vp6BitCostTable[p]) >> 8;
+    if (extra)
+      bits += uint64_t(counts[i]) * kExtraBits[i];
+  }
+  return bits;
+}
+
+}  // namespace
+
+uint32_t Vp6EstimateTokenBits(const Vp6Encoder* e)
+{
+  uint64_t bits = 0;
+  for (int plane = 0; plane < 2; ++plane) {
+    bits += GroupBits(e->dcCounts[plane], 12, 254, true);
+    for (int context = 0; context < 3; ++context)
+      for (int band = 0; band < 6; ++band)
+        bits += GroupBits(e->acCounts[plane][context][band], 12, 254, true);
+    bits += GroupBits(e->runCounts[plane], 64, 255, false);
+  }
+  return bits > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bits);
+}
+
+void Vp6ComputeReorder(const Vp6Encoder* e, uint8_t reorder[64])
+{
+  const uint32_t blocks = static_cast<uint32_t>(e->mbRows * e->mbCols * 6);
+  uint32_t score[64] = {};
+  uint8_t order[63];
+  for (int i = 1; i < 64; ++i) {
+    const uint32_t zeros = e->zeroCounts[i] < blocks ? e->zeroCounts[i] : blocks;
+    score[i] = blocks ? (blocks - zeros) * 255 / blocks : 0;
+    order[i - 1] = static_cast<uint8_t>(i);
+  }
+  // Stable insertion sort, highest score first.
+  for (int a = 1; a < 63; ++a)
+    for (int b = a; b > 0 && score[order[b]] > score[order[b - 1]]; --b) {
+      const uint8_t t = order[b];
+      order[b] = order[b - 1];
+      order[b - 1] = t;
+    }
+  reorder[0] = 0;
+  int band = 0;
+  for (int rank = 1; rank <= 63; ++rank) {
+    while (rank > kBandBounds[band])
+      ++band;
+    reorder[order[rank - 1]] = static_cast<uint8_t>(band);
+  }
+}
+
+int Vp6RecodeFrame(Vp6Encoder* e)
+{
+  const int64_t target = e->frameTarget;
+  const int64_t high = e->keyFrame ? target * 10 / 8 : target * 14 / 8;
+  const int64_t low = 0;
+  int lowest = e->keyFrame ? (e->minQ > 20 ? e->minQ : 20) : e->minQ;
+  int highest = e->maxQ < 60 ? e->maxQ : 60;
+  int passes = 0;
+  for (;;) {
+    Vp6CodeFrameMacroblocks(e);
+    ++passes;
+    const int64_t bits = int64_t(Vp6EstimateTokenBits(e)) + e->headerBitsEstimate / 64;
+    const int q0 = e->quantizer.quantIndex;
+    if (passes >= kMaxPasses)
+      break;
+    if (!(bits > high && q0 > lowest) && (bits >= low || q0 >= highest))
+      break;
+    Vp6UpdateCorrection(e, bits);
+    int q = Vp6FindQuantiser(e, static_cast<int32_t>(e->keyFrame ? high : target));
+    if (bits > high) {
+      const int mid = (q0 + lowest) / 2;
+      highest = q0 > 0 ? q0 - 1 : 0;
+      q = q < mid ? mid : (q > highest ? highest : q);
+    } else {
+      const int mid = (q0 + highest + 1) / 2;
+      lowest = q0 < 63 ? q0 + 1 : 63;
+      q = q < lowest ? lowest : (q > mid ? mid : q);
+    }
+    if (q == q0)
+      break;
+    e->quantizer.quantIndex = q;
+    Vp6UpdateQuantizer(&e->quantizer);
+  }
+  return passes;
+}

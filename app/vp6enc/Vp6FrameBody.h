@@ -1,0 +1,14 @@
+// The frame body around the macroblock pass: the token-bit estimate of a pass, the
+// coefficient reorder learnt from its zero counts, and the recode loop that codes the frame
+// again at a better quantiser index when its bits miss the target's bounds.
+#pragma once
+#include "app/vp6enc/Vp6Encoder.h"
+
+// Estimated bits of the tokens counted by the last macroblock pass.
+uint32_t Vp6EstimateTokenBits(const Vp6Encoder* e);
+// Coefficient bands (reorder table) from the zero counts of the last pass.
+void Vp6ComputeReorder(const Vp6Encoder* e, uint8_t reorder[64]);
+// Codes the frame's macroblocks at the current index, and again at other indices while the
+// estimate (tokens plus the analysis's header bits) misses the bounds of `frameTarget`
+// (the bounds without a buffer model). Returns the passes run; the last one stands.
+int Vp6RecodeFrame(Vp6Encoder* e);
