@@ -56,13 +56,13 @@ AviParams SmokeParams(const SmokeCase &c)
 }
 
 // Video as RGB24 (what the pattern reader understands), audio as PCM.
-HRESULT CreateSink(ComPtr<CTestSink> &sink)
+HRESULT CreateSink(ComPtr<CRecordingSink> &sink)
 {
     std::vector<SinkPinSpec> pins = {
         {L"Video", AcceptSubtype(MEDIATYPE_Video, MEDIASUBTYPE_RGB24), true},
         {L"Audio", AcceptSubtype(MEDIATYPE_Audio, MEDIASUBTYPE_PCM), true},
     };
-    return CTestSink::Create(pins, sink.ReleaseAndGetAddressOf());
+    return CRecordingSink::Create(pins, sink.ReleaseAndGetAddressOf());
 }
 
 HRESULT RenderEveryOutput(IGraphBuilder *graph, IBaseFilter *source)
@@ -125,7 +125,7 @@ protected:
     CComScope m_com;
     std::string m_path;
     ComPtr<IGraphBuilder> m_graph;
-    ComPtr<CTestSink> m_sink;
+    ComPtr<CRecordingSink> m_sink;
 };
 
 class WineGraphSmoke : public WineGraphTest, public ::testing::WithParamInterface<SmokeCase> {};

@@ -210,13 +210,13 @@ const WAVEFORMATEX *SinkMediaType::WaveFormat() const
 }
 
 // One input pin. Its references are the filter's: the filter owns its pins.
-class CTestSinkPin final : public IPin, public IMemInputPin {
+class CRecordingSinkPin final : public IPin, public IMemInputPin {
 public:
-    CTestSinkPin(CTestSink *filter, const SinkPinSpec &spec)
+    CRecordingSinkPin(CRecordingSink *filter, const SinkPinSpec &spec)
         : m_filter(filter), m_spec(spec), m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
-    ~CTestSinkPin()
+    ~CRecordingSinkPin()
     {
         if (m_peer)
             m_peer->Release();
@@ -474,7 +474,7 @@ public:
     }
 
 private:
-    CTestSink *m_filter;
+    CRecordingSink *m_filter;
     SinkPinSpec m_spec;
     HANDLE m_ended;
     IPin *m_peer = nullptr;
@@ -484,15 +484,15 @@ private:
     SinkPinStats m_stats;
 };
 
-CTestSink::CTestSink()
+CRecordingSink::CRecordingSink()
 {
     InitializeCriticalSection(&m_lock);
     m_allEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
-CTestSink::~CTestSink()
+CRecordingSink::~CRecordingSink()
 {
-    for (CTestSinkPin *p : m_pins)
+    for (CRecordingSinkPin *p : m_pins)
         delete p;
     if (m_clock)
         m_clock->Release();
@@ -500,20 +500,20 @@ CTestSink::~CTestSink()
     DeleteCriticalSection(&m_lock);
 }
 
-HRESULT CTestSink::Create(const std::vector<SinkPinSpec> &pins, CTestSink **sink)
+HRESULT CRecordingSink::Create(const std::vector<SinkPinSpec> &pins, CRecordingSink **sink)
 {
     if (!sink)
         return E_POINTER;
     *sink = nullptr;
     if (pins.empty())
         return E_INVALIDARG;
-    CTestSink *s = new CTestSink();
+    CRecordingSink *s = new CRecordingSink();
     if (!s->m_allEnded) {
         s->Release();
         return E_OUTOFMEMORY;
     }
     for (const SinkPinSpec &spec : pins) {
-        CTestSinkPin *pin = new CTestSinkPin(s, spec);
+        CRecordingSinkPin *pin = new CRecordingSinkPin(s, spec);
         s->m_pins.push_back(pin);
         if (!pin->EndedEvent()) {
             s->Release();
@@ -524,7 +524,7 @@ HRESULT CTestSink::Create(const std::vector<SinkPinSpec> &pins, CTestSink **sink
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::QueryInterface(REFIID riid, void **ppv)
+STDMETHODIMP CRecordingSink::QueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv)
         return E_POINTER;
@@ -540,12 +540,12 @@ STDMETHODIMP CTestSink::QueryInterface(REFIID riid, void **ppv)
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CTestSink::AddRef()
+STDMETHODIMP_(ULONG) CRecordingSink::AddRef()
 {
     return InterlockedIncrement(&m_ref);
 }
 
-STDMETHODIMP_(ULONG) CTestSink::Release()
+STDMETHODIMP_(ULONG) CRecordingSink::Release()
 {
     LONG r = InterlockedDecrement(&m_ref);
     if (r == 0)
@@ -553,7 +553,7 @@ STDMETHODIMP_(ULONG) CTestSink::Release()
     return r;
 }
 
-STDMETHODIMP CTestSink::GetClassID(CLSID *clsid)
+STDMETHODIMP CRecordingSink::GetClassID(CLSID *clsid)
 {
     if (!clsid)
         return E_POINTER;
@@ -561,14 +561,14 @@ STDMETHODIMP CTestSink::GetClassID(CLSID *clsid)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::Stop()
+STDMETHODIMP CRecordingSink::Stop()
 {
     CLock lock(&m_lock);
     m_state = State_Stopped;
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::Pause()
+STDMETHODIMP CRecordingSink::Pause()
 {
     CLock lock(&m_lock);
     if (m_state == State_Stopped)
@@ -577,7 +577,7 @@ STDMETHODIMP CTestSink::Pause()
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::Run(REFERENCE_TIME)
+STDMETHODIMP CRecordingSink::Run(REFERENCE_TIME)
 {
     {
         CLock lock(&m_lock);
@@ -590,7 +590,7 @@ STDMETHODIMP CTestSink::Run(REFERENCE_TIME)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::GetState(DWORD, FILTER_STATE *state)
+STDMETHODIMP CRecordingSink::GetState(DWORD, FILTER_STATE *state)
 {
     if (!state)
         return E_POINTER;
@@ -599,7 +599,7 @@ STDMETHODIMP CTestSink::GetState(DWORD, FILTER_STATE *state)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::SetSyncSource(IReferenceClock *clock)
+STDMETHODIMP CRecordingSink::SetSyncSource(IReferenceClock *clock)
 {
     CLock lock(&m_lock);
     if (clock)
@@ -610,7 +610,7 @@ STDMETHODIMP CTestSink::SetSyncSource(IReferenceClock *clock)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::GetSyncSource(IReferenceClock **clock)
+STDMETHODIMP CRecordingSink::GetSyncSource(IReferenceClock **clock)
 {
     if (!clock)
         return E_POINTER;
@@ -621,7 +621,7 @@ STDMETHODIMP CTestSink::GetSyncSource(IReferenceClock **clock)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::EnumPins(IEnumPins **pins)
+STDMETHODIMP CRecordingSink::EnumPins(IEnumPins **pins)
 {
     if (!pins)
         return E_POINTER;
@@ -630,11 +630,11 @@ STDMETHODIMP CTestSink::EnumPins(IEnumPins **pins)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::FindPin(LPCWSTR id, IPin **pin)
+STDMETHODIMP CRecordingSink::FindPin(LPCWSTR id, IPin **pin)
 {
     if (!id || !pin)
         return E_POINTER;
-    for (CTestSinkPin *p : m_pins) {
+    for (CRecordingSinkPin *p : m_pins) {
         if (p->Name() == id) {
             *pin = p;
             p->AddRef();
@@ -645,7 +645,7 @@ STDMETHODIMP CTestSink::FindPin(LPCWSTR id, IPin **pin)
     return VFW_E_NOT_FOUND;
 }
 
-STDMETHODIMP CTestSink::QueryFilterInfo(FILTER_INFO *info)
+STDMETHODIMP CRecordingSink::QueryFilterInfo(FILTER_INFO *info)
 {
     if (!info)
         return E_POINTER;
@@ -657,7 +657,7 @@ STDMETHODIMP CTestSink::QueryFilterInfo(FILTER_INFO *info)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
+STDMETHODIMP CRecordingSink::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
 {
     CLock lock(&m_lock);
     m_graph = graph;
@@ -674,79 +674,79 @@ STDMETHODIMP CTestSink::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
     return S_OK;
 }
 
-STDMETHODIMP CTestSink::QueryVendorInfo(LPWSTR *info)
+STDMETHODIMP CRecordingSink::QueryVendorInfo(LPWSTR *info)
 {
     if (info)
         *info = nullptr;
     return E_NOTIMPL;
 }
 
-STDMETHODIMP_(ULONG) CTestSink::GetMiscFlags()
+STDMETHODIMP_(ULONG) CRecordingSink::GetMiscFlags()
 {
     return AM_FILTER_MISC_FLAGS_IS_RENDERER;
 }
 
-IPin *CTestSink::Pin(int index) const
+IPin *CRecordingSink::Pin(int index) const
 {
     return index >= 0 && index < PinCount() ? m_pins[index] : nullptr;
 }
 
-SinkPinStats CTestSink::Stats(int index) const
+SinkPinStats CRecordingSink::Stats(int index) const
 {
     CLock lock(&m_lock);
     return index >= 0 && index < PinCount() ? m_pins[index]->Stats() : SinkPinStats();
 }
 
-HANDLE CTestSink::EndOfStreamEvent(int index) const
+HANDLE CRecordingSink::EndOfStreamEvent(int index) const
 {
     return index >= 0 && index < PinCount() ? m_pins[index]->EndedEvent() : nullptr;
 }
 
-bool CTestSink::WaitAllEnded(DWORD timeoutMs) const
+bool CRecordingSink::WaitAllEnded(DWORD timeoutMs) const
 {
     return WaitForSingleObject(m_allEnded, timeoutMs) == WAIT_OBJECT_0;
 }
 
-int CTestSink::CompleteNotifications() const
+int CRecordingSink::CompleteNotifications() const
 {
     CLock lock(&m_lock);
     return m_completeCount;
 }
 
-FILTER_STATE CTestSink::State() const
+FILTER_STATE CRecordingSink::State() const
 {
     CLock lock(&m_lock);
     return m_state;
 }
 
-void CTestSink::ResetCounts()
+void CRecordingSink::ResetCounts()
 {
     CLock lock(&m_lock);
-    for (CTestSinkPin *p : m_pins)
+    for (CRecordingSinkPin *p : m_pins)
         p->ResetCounts();
     RestartStreamsLocked();
     m_completeCount = 0;
 }
 
-void CTestSink::RestartStreamsLocked()
+void CRecordingSink::RestartStreamsLocked()
 {
     // A new stream: what ended before belongs to the last run.
-    for (CTestSinkPin *p : m_pins)
+    for (CRecordingSinkPin *p : m_pins)
         p->RestartStream();
     ResetEvent(m_allEnded);
     m_completeSent = false;
 }
 
-bool CTestSink::IsStopped() const
+bool CRecordingSink::IsStopped() const
 {
     CLock lock(&m_lock);
     return m_state == State_Stopped;
 }
 
-bool CTestSink::AllConnectedEndedLocked() const
+bool CRecordingSink::AllConnectedEndedLocked() const
 {
     bool any = false;
-    for (CTestSinkPin *p : m_pins) {
+    for (CRecordingSinkPin *p : m_pins) {
         if (!p->Connected())
             continue;
         if (!p->Ended())
@@ -756,7 +756,7 @@ bool CTestSink::AllConnectedEndedLocked() const
     return any;
 }
 
-void CTestSink::OnPinEnded()
+void CRecordingSink::OnPinEnded()
 {
     {
         CLock lock(&m_lock);
@@ -766,7 +766,7 @@ void CTestSink::OnPinEnded()
     NotifyCompleteIfDue();
 }
 
-void CTestSink::NotifyCompleteIfDue()
+void CRecordingSink::NotifyCompleteIfDue()
 {
     IMediaEventSink *sink = nullptr;
     {

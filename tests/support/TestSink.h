@@ -1,4 +1,4 @@
-// CTestSink: a renderer-like sink filter written with plain COM, so graph tests rest on
+// CRecordingSink: a renderer-like sink filter written with plain COM, so graph tests rest on
 // Wine's filter graph alone and not on the project's own base classes. Each input pin takes
 // the media types its predicate accepts, counts samples and bytes, records media types and
 // times, signals end of stream with an event, and the filter raises EC_COMPLETE through the
@@ -68,12 +68,12 @@ struct SinkPinStats {
     std::vector<std::vector<uint8_t>> data;
 };
 
-class CTestSinkPin;
+class CRecordingSinkPin;
 
-class CTestSink final : public IBaseFilter, public IAMFilterMiscFlags {
+class CRecordingSink final : public IBaseFilter, public IAMFilterMiscFlags {
 public:
     // Creates the filter with one input pin per spec; *sink holds the only reference.
-    static HRESULT Create(const std::vector<SinkPinSpec> &pins, CTestSink **sink);
+    static HRESULT Create(const std::vector<SinkPinSpec> &pins, CRecordingSink **sink);
 
     // IUnknown
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override;
@@ -117,8 +117,8 @@ public:
     CRITICAL_SECTION *Lock() { return &m_lock; }
 
 private:
-    CTestSink();
-    ~CTestSink();
+    CRecordingSink();
+    ~CRecordingSink();
     // Under m_lock: every connected pin has ended (and at least one is connected).
     bool AllConnectedEndedLocked() const;
     void NotifyCompleteIfDue();
@@ -131,7 +131,7 @@ private:
     IFilterGraph *m_graph = nullptr;         // weak: the graph owns us
     IMediaEventSink *m_eventSink = nullptr;  // weak, from the graph
     std::wstring m_name;
-    std::vector<CTestSinkPin *> m_pins;
+    std::vector<CRecordingSinkPin *> m_pins;
     HANDLE m_allEnded = nullptr;
     bool m_completeSent = false;
     int m_completeCount = 0;

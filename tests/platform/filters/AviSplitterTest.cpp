@@ -53,7 +53,7 @@ protected:
             ADD_FAILURE() << error;
             return E_FAIL;
         }
-        HRESULT hr = CTestSink::Create({{L"Video", AcceptMajorType(MEDIATYPE_Video), true},
+        HRESULT hr = CRecordingSink::Create({{L"Video", AcceptMajorType(MEDIATYPE_Video), true},
                                         {L"Audio", AcceptMajorType(MEDIATYPE_Audio), true}},
                                        m_sink.ReleaseAndGetAddressOf());
         if (SUCCEEDED(hr))
@@ -120,7 +120,7 @@ protected:
     AviLayout m_layout;
     std::string m_path;
     ComPtr<IGraphBuilder> m_graph;
-    ComPtr<CTestSink> m_sink;
+    ComPtr<CRecordingSink> m_sink;
 };
 
 TEST_F(AviSplitterInGraph, HandsOutEveryPictureAndTheSoundAsStored)
