@@ -170,3 +170,6 @@ const ATOM g_atomGlobalSubclassData = GlobalAddAtomW(L"lqaGlobalSubclassData");
 // Dialog skinning messages.
 const UINT GSDM_SETIMAGERECT = WM_APP + 0x293;
 const UINT GSDM_QUERYSKIN = WM_APP + 0x294;
+
+// ---- Navigation bars --------------------------------------------------------------------
+#include "uilib/include/NavigationBars.h"

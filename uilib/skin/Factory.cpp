@@ -6,6 +6,7 @@
 #include "uilib/skin/ColorScheme.h"
 #include "uilib/skin/GdiplusHolder.h"
 #include "uilib/skin/Skin.h"
+#include "uilib/navbar/ShortcutBar.h"
 
 int lqaStartup(DWORD)
 {
@@ -26,6 +27,11 @@ void *lqaCreateInstance(const GUID &iid)
         CSkin *skin = new (std::nothrow) CSkin;
         if (skin && FAILED(skin->QueryInterface(iid, &object)))
             delete skin;
+    }
+    if (IsEqualGUID(iid, IID_IShortcutBar)) {
+        lqa::CShortcutBar *bar = new (std::nothrow) lqa::CShortcutBar;
+        if (bar && FAILED(bar->QueryInterface(iid, &object)))
+            delete bar;
     }
     return object;
 }

@@ -38,6 +38,16 @@ void CSkinProfile::SelectSection(const char *name)
     }
 }
 
+void CSkinProfile::SelectSectionInGroup(const Group *group, const char *name)
+{
+    if (Section *s = FindSectionInGroup(group, name)) {
+        m_currentSection = s;
+        m_sectionSelected = true;
+    } else {
+        m_sectionSelected = false;
+    }
+}
+
 const char *CSkinProfile::SelectAndGetValue(const char *section, const char *key)
 {
     SelectSection(section);

@@ -20,6 +20,8 @@ public:
 #endif
     // Without a section of that name the selection is cleared and every getter fails.
     void SelectSection(const char *name);
+    // The same within one group of a file opened with groups.
+    void SelectSectionInGroup(const Group *group, const char *name);
     bool IsSectionSelected() const { return m_sectionSelected; }
     const char *SelectAndGetValue(const char *section, const char *key);
 
