@@ -265,7 +265,8 @@ void CExplorerBar::PaintItem(HDC hdc, const ExplorerGroup &group, size_t positio
     case EBS_STYLE_SKIN: {
         const int kind = !group.header ? kItemKindRoot : position + 1 == group.items.size() ? kItemKindLast
                                                                                             : kItemKindPlain;
-        const int look = disabled ? kItemNormal : state;  // states 0..3 map one to one
+        static const int kPartOfState[5] = {kItemNormal, kItemHotState, kItemSel, kItemHotSel, kItemNormal};
+        const int look = kPartOfState[state];
         const ExplorerSkinPart &part = m_itemParts[kind][look];
         DrawSkinPieces(hdc, part, r);
         const LQARECT &strip = m_itemImages[look];
