@@ -36,9 +36,14 @@ void *lqaCreateInstance(const GUID &iid)
     return object;
 }
 
-int ApplyColorScheme(HWND, int, DWORD)
+int ApplyColorScheme(HWND hwnd, int, DWORD)
 {
-    // Tab controls and explorer bars take the scheme once their painters exist; nothing else
-    // has a scheme to apply.
+    wchar_t name[32] = {};
+    if (!GetClassNameW(hwnd, name, 32))
+        return 0;
+    // An explorer bar loads the scheme's explorer-bar skin itself. Tab controls take the
+    // scheme once their painter exists; nothing else has a scheme to apply.
+    if (lstrcmpiW(name, L"ExplorerBar") == 0)
+        return int(SendMessageW(hwnd, EBM_LOADSKINW, 0, 0));
     return 0;
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "tests/support/TestScratch.h"
+#include "tests/uilib/navbar/NavBarSkins.h"
 #include "tests/uilib/navbar/RecordingParent.h"
 #include "uilib/include/Lacquera.h"
 
@@ -339,6 +342,42 @@ TEST_F(ExplorerBar, RecordsAreWrittenUpToTheirStatedSize)
     EXPECT_EQ(Send(EBM_GETGROUPW, 0, reinterpret_cast<LPARAM>(&zero)), 0);
     EXPECT_EQ(Send(EBM_GETGROUPW, 0, 0), 0);
     EXPECT_EQ(Send(EBM_GETITEMW, 999, reinterpret_cast<LPARAM>(&item)), 0);
+}
+
+TEST_F(ExplorerBar, ColourSchemeAppliesItsExplorerBarSkin)
+{
+    kvtest::CScratchDir dir = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_FALSE(kvtest::WriteExplorerSchemeSkin(dir.Path()).empty());
+    AddGroup(L"first");
+    AddGroup(L"second");
+    // Without a skin named by the theme the bar keeps its style.
+    ASSERT_TRUE(LoadColorScheme(dir.File("absent.thm").c_str(), 0));
+    EXPECT_EQ(ApplyColorScheme(m_bar, 0, 0), 0);
+    EXPECT_EQ(Send(EBM_GETSTYLE), EBS_STYLE_SCHEME);
+
+    const std::string theme = dir.File("bars.thm");
+    FILE *f = std::fopen(theme.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[ExplorerBar]\nCustom = explorer_scheme.inf\n", f);
+    std::fclose(f);
+    ASSERT_TRUE(LoadColorScheme(theme.c_str(), 0));
+    EXPECT_EQ(ApplyColorScheme(m_bar, 0, 0), 1);
+    EXPECT_EQ(Send(EBM_GETSTYLE), EBS_STYLE_SKINSCHEME);
+    // The groups took the file's scheme groups in order; a name moves a group to another.
+    EBSTATECOLORS colours = {};
+    colours.size = sizeof colours;
+    colours.state = 2;
+    ASSERT_EQ(Send(EBM_GETHEADERCOLORS, 1, reinterpret_cast<LPARAM>(&colours)), 1);
+    EXPECT_EQ(colours.backgroundStart, kvtest::kSchemeGreenHeader);
+    EXPECT_EQ(Send(EBM_SETSCHEMEGROUP, 1, reinterpret_cast<LPARAM>("blue")), 1);
+    ASSERT_EQ(Send(EBM_GETHEADERCOLORS, 1, reinterpret_cast<LPARAM>(&colours)), 1);
+    EXPECT_EQ(colours.backgroundStart, kvtest::kSchemeBlueHeader);
+    EXPECT_EQ(Send(EBM_SETSCHEMEGROUP, 1, reinterpret_cast<LPARAM>("Red")), 0);
+    colours.state = 2;
+    ASSERT_EQ(Send(EBM_GETITEMCOLORS, 0, reinterpret_cast<LPARAM>(&colours)), 1);
+    EXPECT_EQ(colours.backgroundStart, kvtest::kSchemeSelectedItem);
+    ASSERT_TRUE(LoadColorScheme(dir.File("absent.thm").c_str(), 0));
 }
 
 } // namespace
