@@ -146,6 +146,13 @@ private:
     void Animate(ExplorerGroup *group);
     LRESULT Notify(const ExplorerGroup &group, UINT code);
     void Invalidate() { InvalidateRect(m_hwnd, nullptr, FALSE); }
+    // After a change of the model: lays the bar out again, repaints it and answers 1.
+    LRESULT Changed()
+    {
+        Relayout();
+        Invalidate();
+        return 1;
+    }
 
     // ---- skin files (ExplorerBarSkin.cpp)
     LRESULT LoadSkin(const wchar_t *path);

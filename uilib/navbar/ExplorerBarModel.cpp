@@ -115,9 +115,7 @@ LRESULT CExplorerBar::DeleteGroup(WPARAM index)
     if (m_hotGroup == group)
         m_hotGroup = nullptr;
     m_groups.erase(m_groups.begin() + ptrdiff_t(index));
-    Relayout();
-    Invalidate();
-    return 1;
+    return Changed();
 }
 
 void CExplorerBar::DeleteAllGroups()
@@ -137,9 +135,7 @@ LRESULT CExplorerBar::MoveGroup(WPARAM from, LPARAM to)
     m_groups.erase(m_groups.begin() + ptrdiff_t(from));
     const size_t at = to < 0 || size_t(to) > m_groups.size() ? m_groups.size() : size_t(to);
     m_groups.insert(m_groups.begin() + ptrdiff_t(at), std::move(group));
-    Relayout();
-    Invalidate();
-    return 1;
+    return Changed();
 }
 
 LRESULT CExplorerBar::DeleteItem(UINT id)
@@ -155,9 +151,7 @@ LRESULT CExplorerBar::DeleteItem(UINT id)
         m_selected = nullptr;
     group->items.erase(group->items.begin() + ptrdiff_t(position));
     group->dirty = true;
-    Relayout();
-    Invalidate();
-    return 1;
+    return Changed();
 }
 
 LRESULT CExplorerBar::MoveItem(UINT id, ExplorerGroup *target, size_t position)
@@ -171,9 +165,7 @@ LRESULT CExplorerBar::MoveItem(UINT id, ExplorerGroup *target, size_t position)
     position = std::min(position, target->items.size());
     target->items.insert(target->items.begin() + ptrdiff_t(position), std::move(item));
     group->dirty = target->dirty = true;
-    Relayout();
-    Invalidate();
-    return 1;
+    return Changed();
 }
 
 LRESULT CExplorerBar::SelectItem(UINT id, bool select)
@@ -241,9 +233,7 @@ LRESULT CExplorerBar::SetImageList(const EBIMAGELIST *record)
     if (m_images)
         ImageList_Destroy(m_images);
     m_images = list;
-    Relayout();
-    Invalidate();
-    return 1;
+    return Changed();
 }
 
 LRESULT CExplorerBar::SetGroupState(WPARAM index, bool expand)
@@ -269,9 +259,7 @@ LRESULT CExplorerBar::ShowHeader(WPARAM index, bool show)
     if (!show)
         group->collapsed = false;
     group->dirty = true;
-    Relayout();
-    Invalidate();
-    return 1;
+    return Changed();
 }
 
 namespace {

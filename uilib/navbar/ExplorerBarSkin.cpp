@@ -132,9 +132,7 @@ LRESULT CExplorerBar::LoadSkin(const wchar_t *path)
             profile.GetRect(kStrips[i], &m_itemImages[i]);
     }
     m_style = style;
-    Relayout();
-    Invalidate();
-    return 1;
+    return Changed();
 }
 
 LRESULT CExplorerBar::SetSchemeGroup(WPARAM index, const char *name)
@@ -145,9 +143,7 @@ LRESULT CExplorerBar::SetSchemeGroup(WPARAM index, const char *name)
     for (size_t i = 0; i < m_schemeGroups.size(); ++i)
         if (_stricmp(m_schemeGroups[i].name.c_str(), name) == 0) {
             group->scheme = int(i);
-            Relayout();
-            Invalidate();
-            return 1;
+            return Changed();
         }
     return 0;
 }

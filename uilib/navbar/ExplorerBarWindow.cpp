@@ -14,6 +14,17 @@ const wchar_t kClassName[] = L"ExplorerBar";
 const int kAnimStep = 3;                  // pixels per animation step
 const LONGLONG kAnimStepMicroseconds = 9000;
 
+// The text of a set-text message, narrow or wide; null is the empty text.
+std::wstring TextOf(LPARAM lp, bool narrow)
+{
+    if (!lp)
+        return L"";
+    if (!narrow)
+        return reinterpret_cast<const wchar_t *>(lp);
+    CWideString wide(reinterpret_cast<const char *>(lp));
+    return wide.Get() ? wide.Get() : L"";
+}
+
 LONGLONG Microseconds(const LARGE_INTEGER &from, const LARGE_INTEGER &to, const LARGE_INTEGER &frequency)
 {
     return (to.QuadPart - from.QuadPart) * 1000000 / frequency.QuadPart;
@@ -214,9 +225,7 @@ LRESULT CExplorerBar::OnMessage(UINT msg, WPARAM wp, LPARAM lp)
         if (lp < EBS_STYLE_SYSTEM || lp > EBS_STYLE_SKINSCHEME || lp == m_style)
             return 0;
         m_style = int(lp);
-        Relayout();
-        Invalidate();
-        return 1;
+        return Changed();
     }
     case EBM_GETSTYLE:
         return m_style;
@@ -261,11 +270,8 @@ LRESULT CExplorerBar::OnMessage(UINT msg, WPARAM wp, LPARAM lp)
         ExplorerGroup *g = Group(wp);
         if (!g)
             return 0;
-        CWideString narrow(msg == EBM_SETGROUPTEXTA ? reinterpret_cast<const char *>(lp) : nullptr);
-        g->text = msg == EBM_SETGROUPTEXTA ? narrow.Get() : (lp ? reinterpret_cast<const wchar_t *>(lp) : L"");
-        Relayout();
-        Invalidate();
-        return 1;
+        g->text = TextOf(lp, msg == EBM_SETGROUPTEXTA);
+        return Changed();
     }
     case EBM_GETGROUPTEXTW: {
         const ExplorerGroup *g = Group(wp);
@@ -311,11 +317,8 @@ LRESULT CExplorerBar::OnMessage(UINT msg, WPARAM wp, LPARAM lp)
         ExplorerItem *item = FindItem(id);
         if (!item)
             return 0;
-        CWideString narrow(msg == EBM_SETITEMTEXTA ? reinterpret_cast<const char *>(lp) : nullptr);
-        item->text = msg == EBM_SETITEMTEXTA ? narrow.Get() : (lp ? reinterpret_cast<const wchar_t *>(lp) : L"");
-        Relayout();
-        Invalidate();
-        return 1;
+        item->text = TextOf(lp, msg == EBM_SETITEMTEXTA);
+        return Changed();
     }
     case EBM_GETITEMTEXTW: {
         const ExplorerItem *item = FindItem(id);
