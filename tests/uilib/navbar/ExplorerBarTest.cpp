@@ -344,6 +344,32 @@ TEST_F(ExplorerBar, RecordsAreWrittenUpToTheirStatedSize)
     EXPECT_EQ(Send(EBM_GETITEMW, 999, reinterpret_cast<LPARAM>(&item)), 0);
 }
 
+TEST_F(ExplorerBar, BackgroundImageNeedsAnImageThatLoads)
+{
+    kvtest::CScratchDir dir = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_FALSE(kvtest::WriteExplorerImageSkin(dir.Path()).empty());
+    const std::wstring image = std::wstring(dir.Path().begin(), dir.Path().end()) + L"\\explorer_image.png";
+    const std::wstring missing = std::wstring(dir.Path().begin(), dir.Path().end()) + L"\\missing.png";
+    const struct {
+        DWORD flags;
+        const wchar_t *file;
+        LRESULT expect;
+    } cases[] = {
+        {EBBKF_REFUSED, image.c_str(), 0},
+        {EBBKF_FILE, missing.c_str(), 0},
+        {EBBKF_FILE, image.c_str(), 1},
+        {EBBKF_FILE | EBBKF_HIDDEN, image.c_str(), 1},
+        {0, nullptr, 1},
+    };
+    for (const auto &c : cases) {
+        EBBKIMAGEW record = {sizeof record, c.flags, c.file, 50, 100};
+        EXPECT_EQ(Send(EBM_SETBKIMAGEW, 0, reinterpret_cast<LPARAM>(&record)), c.expect) << "flags " << c.flags;
+    }
+    EBBKIMAGEW shortRecord = {sizeof(UINT), EBBKF_FILE, image.c_str(), 0, 0};
+    EXPECT_EQ(Send(EBM_SETBKIMAGEW, 0, reinterpret_cast<LPARAM>(&shortRecord)), 0);
+}
+
 TEST_F(ExplorerBar, ColourSchemeAppliesItsExplorerBarSkin)
 {
     kvtest::CScratchDir dir = kvtest::ScratchForCurrentTest();
