@@ -26,25 +26,40 @@ COLORREF Word(unsigned value)
     return COLORREF(value);
 }
 
+// One screenshot of the demo window serves every check of the suite.
 class NavBarShot : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
-        ASSERT_TRUE(m_dir.Ok());
+        s_shot = new kvtest::CPixelImage;
+        kvtest::CScratchDir dir("NavBarShot", "demo");
+        if (!dir.Ok())
+            return;
         // The built-in scheme: no theme file of another test is in force.
-        ASSERT_TRUE(LoadColorScheme(m_dir.File("absent.thm").c_str(), 0));
-        ASSERT_TRUE(m_demo.Open(m_dir.Path()));
-        const std::string path = m_dir.File("navigation_bars.png");
-        ASSERT_TRUE(kvtest::SaveWindowShot(m_demo.Window(), path));
-        m_shot = kvtest::ReadPng(path);
-        ASSERT_FALSE(m_shot.Empty());
-        m_client = kvtest::ClientOrigin(m_demo.Window());
+        LoadColorScheme(dir.File("absent.thm").c_str(), 0);
+        s_demo = new kvtest::CNavBarDemo;
+        if (!s_demo->Open(dir.Path()))
+            return;
+        const std::string path = dir.File("navigation_bars.png");
+        if (kvtest::SaveWindowShot(s_demo->Window(), path))
+            *s_shot = kvtest::ReadPng(path);
+        s_client = kvtest::ClientOrigin(s_demo->Window());
     }
+
+    static void TearDownTestSuite()
+    {
+        delete s_demo;
+        delete s_shot;
+        s_demo = nullptr;
+        s_shot = nullptr;
+    }
+
+    void SetUp() override { ASSERT_FALSE(s_shot->Empty()) << "the demo window was not opened and captured"; }
 
     // The pixel at (x, y) of a bar's client area whose origin in the window is `origin`.
     COLORREF At(POINT origin, int x, int y) const
     {
-        return m_shot.Color(m_client.x + origin.x + x, m_client.y + origin.y + y);
+        return s_shot->Color(s_client.x + origin.x + x, s_client.y + origin.y + y);
     }
 
     void ExpectNear(POINT origin, int x, int y, COLORREF expect, int tolerance, const char *what) const
@@ -67,15 +82,18 @@ protected:
         return runs;
     }
 
-    kvtest::CScratchDir m_dir = kvtest::ScratchForCurrentTest();
-    kvtest::CNavBarDemo m_demo;
-    kvtest::CPixelImage m_shot;
-    POINT m_client = {};
+    static kvtest::CNavBarDemo *s_demo;
+    static kvtest::CPixelImage *s_shot;
+    static POINT s_client;
 };
+
+kvtest::CNavBarDemo *NavBarShot::s_demo = nullptr;
+kvtest::CPixelImage *NavBarShot::s_shot = nullptr;
+POINT NavBarShot::s_client = {};
 
 TEST_F(NavBarShot, SystemColourStyle)
 {
-    const POINT bar = m_demo.ExplorerBarOrigin(EBS_STYLE_SYSTEM);
+    const POINT bar = s_demo->ExplorerBarOrigin(EBS_STYLE_SYSTEM);
     const int header = GetSystemMetrics(SM_CYCAPTION) + 1, item = GetSystemMetrics(SM_CYMENU) * 9 / 8;
     const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
     ExpectNear(bar, 12, 10 + header / 2, highlight, 0, "expanded header");
@@ -87,7 +105,7 @@ TEST_F(NavBarShot, SystemColourStyle)
 
 TEST_F(NavBarShot, ColourSchemeStyle)
 {
-    const POINT bar = m_demo.ExplorerBarOrigin(EBS_STYLE_SCHEME);
+    const POINT bar = s_demo->ExplorerBarOrigin(EBS_STYLE_SCHEME);
     const int header = GetSystemMetrics(SM_CYCAPTION) + 1;
     ExpectNear(bar, 12, 10 + header / 2, Word(0xD68759), 12, "caption gradient start");
     ExpectNear(bar, 160, 10 + header + 1, Word(0xFBDFC8), 12, "normal item");
@@ -99,7 +117,7 @@ TEST_F(NavBarShot, ColourSchemeStyle)
 
 TEST_F(NavBarShot, SkinImageStyle)
 {
-    const POINT bar = m_demo.ExplorerBarOrigin(EBS_STYLE_SKIN);
+    const POINT bar = s_demo->ExplorerBarOrigin(EBS_STYLE_SKIN);
     const int h = kvtest::kSkinHeaderHeight, i = kvtest::kSkinItemHeight;
     ExpectNear(bar, 150, 10 + h / 2, kvtest::kSkinExpandedHeader, 0, "expanded header");
     ExpectNear(bar, 150, 10 + h + i / 2, kvtest::kSkinItem, 0, "item");
@@ -112,7 +130,7 @@ TEST_F(NavBarShot, SkinImageStyle)
 TEST_F(NavBarShot, SkinColourSchemeStyle)
 {
     // Heights follow the fonts here, so the column is read as runs of colour.
-    const POINT bar = m_demo.ExplorerBarOrigin(EBS_STYLE_SKINSCHEME);
+    const POINT bar = s_demo->ExplorerBarOrigin(EBS_STYLE_SKINSCHEME);
     const std::vector<COLORREF> runs = Runs(bar, 150);
     auto find = [&runs](COLORREF c, size_t from) {
         for (size_t k = from; k < runs.size(); ++k)
@@ -137,7 +155,7 @@ TEST_F(NavBarShot, SkinColourSchemeStyle)
 
 TEST_F(NavBarShot, ShortcutBarShowsTheSelectedButton)
 {
-    const POINT bar = m_demo.ShortcutBarOrigin();
+    const POINT bar = s_demo->ShortcutBarOrigin();
     ExpectNear(bar, 220, 4, Word(0xFBDFC8), 16, "first button (normal)");
     ExpectNear(bar, 220, 44 + 4, Word(0x9ADFFF), 16, "second button (selected)");
     ExpectNear(bar, 220, 2 * 44 + 4, Word(0xFBDFC8), 16, "third button (normal)");
