@@ -139,6 +139,36 @@ TEST_F(ExplorerBar, NavigatesWithAndWithoutWrap)
             << "from " << c.from << (c.forward ? " forward" : "") << (c.wrap ? " wrap" : "");
 }
 
+TEST_F(ExplorerBar, MovesItemsAndGroups)
+{
+    AddGroup(L"A", 1);
+    AddGroup(L"B", 2);
+    for (UINT id = 1; id <= 3; ++id)
+        AddItem(0, L"item", id);
+    AddItem(1, L"b", 9);
+    const auto order = [this](int group) {
+        std::wstring ids;
+        EBITEMINFOW info = {};
+        info.size = sizeof info;
+        for (info.position = 0; Send(EBM_GETITEMBYPOSW, WPARAM(group), reinterpret_cast<LPARAM>(&info)); ++info.position)
+            ids += wchar_t(L'0' + info.id);
+        return ids;
+    };
+    EXPECT_EQ(Send(EBM_MOVEITEMBEFORE, 3, 1), 1);
+    EXPECT_EQ(order(0), L"312");
+    EXPECT_EQ(Send(EBM_MOVEITEMBEFORE, 3, 2), 1);  // later in its own group
+    EXPECT_EQ(order(0), L"132");
+    EXPECT_EQ(Send(EBM_MOVEITEMBEFORE, 2, 9), 1);  // into the other group
+    EXPECT_EQ(order(0), L"13");
+    EXPECT_EQ(order(1), L"29");
+    EXPECT_EQ(Send(EBM_MOVEITEMTO, 9, MAKELPARAM(0, 1)), 1);
+    EXPECT_EQ(order(0), L"193");
+    EXPECT_EQ(Send(EBM_MOVEITEMTO, 9, MAKELPARAM(5, 0)), 0);  // no such group
+    EXPECT_EQ(Send(EBM_MOVEGROUP, 0, 1), 1);
+    EXPECT_EQ(Send(EBM_GETGROUPID, 0), 2);
+    EXPECT_EQ(Send(EBM_GETITEMGROUP, 1), 1);
+}
+
 TEST_F(ExplorerBar, IdealWidthIsTheWidestPlus22)
 {
     const wchar_t *longText = L"A considerably longer item text";
