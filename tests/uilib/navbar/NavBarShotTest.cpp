@@ -127,6 +127,40 @@ TEST_F(NavBarShot, SkinImageStyle)
     ExpectNear(bar, 150, places + h + 5, kvtest::kSkinBackground, 0, "background below the collapsed group");
 }
 
+TEST_F(NavBarShot, PointerOverAHeaderPaintsItHot)
+{
+    // Printed straight after the move: no message is delivered in between that could end
+    // the hot state.
+    HWND bar = s_demo->ExplorerBar(EBS_STYLE_SKIN);
+    const int h = kvtest::kSkinHeaderHeight, places = 10 + h + 3 * kvtest::kSkinItemHeight + 10;
+    SendMessageW(bar, WM_MOUSEMOVE, 0, MAKELPARAM(150, places + h / 2));
+    RECT client;
+    GetClientRect(bar, &client);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = client.right;
+    bi.bmiHeader.biHeight = -client.bottom;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+    SendMessageW(bar, WM_MOUSELEAVE, 0, 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const kvtest::CPixelImage picture = kvtest::ReadDib(dib);
+    DeleteObject(dib);
+    ASSERT_FALSE(picture.Empty());
+    kvtest::CScratchDir dir = kvtest::ScratchForCurrentTest();
+    if (dir.Ok())
+        kvtest::SavePng(picture, dir.File("hot_header.png"));
+    EXPECT_EQ(picture.Color(150, places + h / 2), kvtest::kSkinHotHeader);
+    EXPECT_EQ(picture.Color(150, 10 + h / 2), kvtest::kSkinExpandedHeader);
+}
+
 TEST_F(NavBarShot, SkinColourSchemeStyle)
 {
     // Heights follow the fonts here, so the column is read as runs of colour.
