@@ -14,6 +14,8 @@
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/ScriptedNavigator.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
+#include "tests/support/HostCommand.h"
+#include "tests/support/TestScratch.h"
 
 namespace {
 
@@ -197,6 +199,44 @@ TEST_F(DvdAnalysis, NtscTimecodesCountThirtyFrames)
     // 1 s + 29/30 s stays below 2 s, where 29/25 would pass it.
     EXPECT_EQ(19660000, m_info.titles[0].duration);
     EXPECT_EQ(15000000, m_info.titles[1].duration);
+}
+
+// The disc authored with ffmpeg and dvdauthor, its layout read by libdvdread: two titles of
+// 6 and 4 s with 3 and 2 chapters, English and German audio.
+TEST_F(DvdAnalysis, AuthoredFixtureAsTheNavigatorReadsIt)
+{
+    ASSERT_TRUE(kvtest::HostCommandAvailable());
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    const std::string folder = scratch.File("disc");
+    const kvtest::HostCommandResult authored =
+        kvtest::RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, kvtest::HostPathOf(folder)});
+    ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.error;
+
+    ScriptedDisc disc;
+    disc.readFolder = true;
+    kvtest::CScriptedNavigatorRegistration registration(&disc);
+    CDVDParser parser(&m_info);
+    ASSERT_EQ(S_OK, parser.ParseDVD((folder + "\\VIDEO_TS").c_str()));
+
+    ASSERT_EQ(2u, m_info.titles.size());
+    const ULONG chapters[] = {3, 2};
+    const double seconds[] = {6.0, 4.0};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const DvdTitleInfo& title = m_info.titles[i];
+        EXPECT_EQ(1, title.parsed);
+        EXPECT_EQ(chapters[i], title.numChapters);
+        EXPECT_NEAR(seconds[i], title.duration / 1e7, 0.1);
+        ASSERT_EQ(2u, title.titleAttr.ulNumberOfAudioStreams);
+        EXPECT_EQ(0x0409u, title.titleAttr.AudioAttributes[0].Language);
+        EXPECT_EQ(0x0407u, title.titleAttr.AudioAttributes[1].Language);
+        EXPECT_EQ(576u, title.titleAttr.VideoAttributes.ulSourceResolutionY);
+    }
+    EXPECT_EQ(2, kvtest::CountOf(m_info.titlesPage, ">English - United States</option>"));
+    EXPECT_EQ(2, kvtest::CountOf(m_info.titlesPage, ">German - Germany</option>"));
+    EXPECT_NE(std::string::npos, m_info.titlesPage.find("<td>00:00:06</td>"));
+    EXPECT_NE(std::string::npos, m_info.titlesPage.find("<option value=3>3 </option>"));
 }
 
 TEST_F(DvdAnalysis, WinesOwnNavigatorFailsWithItsCode)

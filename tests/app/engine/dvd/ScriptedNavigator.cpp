@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "KvDvdRead.h"
+
 namespace kvtest {
 
 // {B1C9A3F2-5D27-4E61-9A0B-3C5E7D2F1A64}
@@ -165,6 +167,8 @@ STDMETHODIMP CScriptedNavigator::SetDVDDirectory(LPCWSTR pszwPath)
     char path[MAX_PATH] = {};
     WideCharToMultiByte(CP_ACP, 0, pszwPath, -1, path, MAX_PATH - 1, nullptr, nullptr);
     Record("SetDVDDirectory %s", path);
+    if (m_pDisc->readFolder && !ReadFolderTitles(pszwPath, m_pDisc->titles))
+        return E_FAIL;
     if (SUCCEEDED(m_pDisc->directoryResult))
         m_pDisc->directory = pszwPath;
     return m_pDisc->directoryResult;
@@ -271,6 +275,29 @@ STDMETHODIMP CScriptedNavigator::GetDiscID(LPCWSTR pszwPath, ULONGLONG* pullDisc
     (void)pszwPath;
     *pullDiscID = 0x1234567890ABCDEFULL;
     return S_OK;
+}
+
+bool ReadFolderTitles(const wchar_t* folder, std::vector<ScriptedTitle>& titles)
+{
+    static KvDvdLayout layout;  // large; tests run on one thread
+    if (KvDvdReadLayout(folder, &layout) != 0)
+        return false;
+    titles.clear();
+    for (uint32_t i = 0; i < layout.titles; ++i) {
+        const KvDvdTitle& t = layout.title[i];
+        ScriptedTitle title;
+        title.length = {t.hours, t.minutes, t.seconds, t.frames};
+        title.timecodeFlags = t.framesPerSecond == 25 ? 1 : t.framesPerSecond == 30 ? 2 : 0;
+        title.chapters = t.chapters;
+        title.audio.assign(t.audioLanguage, t.audioLanguage + t.audioStreams);
+        for (uint32_t s = 0; s < t.subpictures; ++s)
+            title.subpictures.push_back({static_cast<DVD_SUBPICTURE_TYPE>(t.subpictureType[s]), t.subpictureLanguage[s]});
+        title.frameRate = t.fieldRate;
+        title.width = t.width;
+        title.height = t.height;
+        titles.push_back(title);
+    }
+    return true;
 }
 
 class CScriptedNavigatorRegistration::CFactory : public CSingleInterface<IClassFactory> {

@@ -41,6 +41,9 @@ struct ScriptedDisc {
     // Every control call, as "PlayTitle 2 5" and the like.
     std::vector<std::string> calls;
     std::wstring directory;
+    // The titles come from the folder given to SetDVDDirectory, read by libdvdread (through
+    // the kvdvdread bridge): the navigator then plays that disc's layout.
+    bool readFolder = false;
 };
 
 // IDvdControl2::Stop has the signature of IMediaFilter::Stop; this gives it its own name.
@@ -164,6 +167,10 @@ private:
 };
 
 #pragma GCC diagnostic pop
+
+// The titles of a folder's layout as the navigator plays them; false when the folder holds
+// no DVD-Video disc.
+bool ReadFolderTitles(const wchar_t* folder, std::vector<ScriptedTitle>& titles);
 
 // Registers a factory for the scripted navigator under CLSID_DVDNavigator in the calling
 // apartment for the object's lifetime; every navigator it makes plays the same disc.
