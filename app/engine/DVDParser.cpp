@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "app/engine/ComRef.h"
+#include "app/engine/DvdNavigatorSetup.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
-#include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/SonquillIds.h"
@@ -64,22 +64,10 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     if (FAILED(hr))
         return hr;
 
-    m_pDvdControl.Release();
     CComRef<IBaseFilter> dsDVD;
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_DVDNavigator, dsDVD, L"DVDNavigator");
+    hr = AddDvdNavigator(*this, kWhere, dvdPath, dsDVD);
     if (FAILED(hr))
         return hr;
-    CComRef<IDvdControl2> pDvdControl;
-    if (SUCCEEDED(dsDVD->QueryInterface(IID_IDvdControl2, reinterpret_cast<void**>(&pDvdControl))) && pDvdControl) {
-        hr = KV_STEP(kWhere, pDvdControl->SetDVDDirectory(CT2W(dvdPath)));
-        if (FAILED(hr))
-            return hr;
-        m_pDvdControl = pDvdControl;
-        pDvdControl->SetOption(DVD_ResetOnStop, FALSE);
-        pDvdControl->SetOption(DVD_HMSF_TimeCodeEvents, TRUE);
-        pDvdControl->SelectDefaultMenuLanguage(GetUserDefaultLCID());
-    }
-    dsDVD->QueryInterface(IID_IDvdInfo2, reinterpret_cast<void**>(&m_pDvdInfo));
 
     // Pins by index: 0 video, 1 audio, 2 sub-picture; a navigator may lack any of them.
     CComRef<IPin> pinVideo = GetOutPin(dsDVD, 0);
@@ -204,31 +192,16 @@ void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
                 FinishParse();
         }
         break;
-    case EC_DVD_BUTTON_CHANGE:
-        if (m_pDvdControl && (m_curDomain == DVD_DOMAIN_VideoManagerMenu || m_curDomain == DVD_DOMAIN_VideoTitleSetMenu))
-            m_pDvdControl->ActivateButton();
-        break;
     case EC_DVD_VALID_UOPS_CHANGE:
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu || m_curDomain == DVD_DOMAIN_VideoTitleSetMenu)
             PlayNextUnparsedTitle();
-        break;
-    case EC_DVD_STILL_ON:
-        if (m_pDvdControl) {
-            if (param1 == 0)
-                m_pDvdControl->ActivateButton();
-            else
-                m_pDvdControl->StillOff();
-        }
         break;
     case EC_DVD_ERROR:
     case EC_DVD_DISC_EJECTED:
         FinishParse();
         break;
-    case EC_DVD_PARENTAL_LEVEL_CHANGE:
-        if (m_pDvdControl)
-            m_pDvdControl->AcceptParentalLevelChange(TRUE);
-        break;
     default:
+        AnswerNavigatorPrompt(m_pDvdControl, eventCode, param1, m_curDomain);
         break;
     }
 }

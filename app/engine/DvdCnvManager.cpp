@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "app/engine/CnvRules.h"
+#include "app/engine/DvdNavigatorSetup.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/TextConvert.h"
+#include "app/engine/ResizeSettingsCall.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
@@ -24,21 +25,6 @@ const CLSID CLSID_Ac3AudioDecoder = {0xa753a1ec, 0x973e, 0x4718, {0xaf, 0x8e, 0x
 
 const char kGraphWhere[] = "CDvdCnvManager::PrepareDVDGraph";
 const char kLeftWhere[] = "CDvdCnvManager::CreateLeftDVDGraph";
-
-int Value(const void* field)
-{
-    int value;
-    std::memcpy(&value, field, sizeof value);
-    return value;
-}
-
-HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings& s)
-{
-    return config->SetParams(s.keepAspect | (s.letterBox << 8), s.width, s.height, s.cropEnabled, s.cropLeft,
-                             s.cropTop, s.cropRight, s.cropBottom, s.interpolation, s.deinterlace, s.brightness,
-                             s.contrast, s.hue, s.saturation, s.gamma, Value(&s.avgTimePerFrame),
-                             Value(&s.offerClock));
-}
 
 CComRef<IBaseFilter> FindFilter(IFilterGraph* graph, LPCWSTR name)
 {
@@ -60,32 +46,25 @@ CDvdCnvManager::~CDvdCnvManager() = default;
 
 HRESULT CDvdCnvManager::PrepareDVDConvert(const char* dvdPath, const char* dstFile)
 {
-    static const char kWhere[] = "CDvdCnvManager::PrepareDVDConvert";
     m_srcFile = "DVD";
     m_dstFile = ClaimOutputPath(dstFile ? dstFile : "");
-    if (m_pGraph)
-        Close();
-    InitFilterGraph();
-    HRESULT hr = KV_STEP(kWhere, PrepareDVDGraph(dvdPath));
-    if (FAILED(hr))
-        return hr;
-    hr = KV_STEP(kWhere, CreateLeftDVDGraph(FALSE));
-    if (FAILED(hr))
-        return hr;
-    QueryGraphInterfaces();
-    return S_OK;
+    return PrepareDVD("CDvdCnvManager::PrepareDVDConvert", dvdPath, false);
 }
 
 HRESULT CDvdCnvManager::PrepareDVDPreview(const char* dvdPath)
 {
-    static const char kWhere[] = "CDvdCnvManager::PrepareDVDPreview";
+    return PrepareDVD("CDvdCnvManager::PrepareDVDPreview", dvdPath, true);
+}
+
+HRESULT CDvdCnvManager::PrepareDVD(const char* where, const char* dvdPath, bool preview)
+{
     if (m_pGraph)
         Close();
     InitFilterGraph();
-    HRESULT hr = KV_STEP(kWhere, PrepareDVDGraph(dvdPath));
+    HRESULT hr = LogFailedStep(PrepareDVDGraph(dvdPath), where, "PrepareDVDGraph(dvdPath)");
     if (FAILED(hr))
         return hr;
-    hr = KV_STEP(kWhere, CreateLeftDVDGraph(TRUE));
+    hr = LogFailedStep(CreateLeftDVDGraph(preview), where, preview ? "CreateLeftDVDGraph(TRUE)" : "CreateLeftDVDGraph(FALSE)");
     if (FAILED(hr))
         return hr;
     QueryGraphInterfaces();
@@ -115,22 +94,10 @@ HRESULT CDvdCnvManager::PrepareDVDGraph(const char* dvdPath)
             return hr;
     }
 
-    m_pDvdControl.Release();
     CComRef<IBaseFilter> dsDVD;
-    hr = KV_ADD_FILTER(kGraphWhere, m_pGraph, CLSID_DVDNavigator, dsDVD, L"DVDNavigator");
+    hr = AddDvdNavigator(*this, kGraphWhere, dvdPath, dsDVD);
     if (FAILED(hr))
         return hr;
-    CComRef<IDvdControl2> pDvdControl;
-    if (SUCCEEDED(dsDVD->QueryInterface(IID_IDvdControl2, (void**)&pDvdControl)) && pDvdControl) {
-        hr = KV_STEP(kGraphWhere, pDvdControl->SetDVDDirectory(CT2W(dvdPath)));
-        if (FAILED(hr))
-            return hr;
-        m_pDvdControl = pDvdControl;
-        pDvdControl->SetOption(DVD_ResetOnStop, FALSE);
-        pDvdControl->SetOption(DVD_HMSF_TimeCodeEvents, TRUE);
-        pDvdControl->SelectDefaultMenuLanguage(GetUserDefaultLCID());
-    }
-    dsDVD->QueryInterface(IID_IDvdInfo2, (void**)&m_pDvdInfo);
 
     CComRef<IPin> pinVideo = GetOutPin(dsDVD, 0);
     CComRef<IPin> pinAudio = GetOutPin(dsDVD, 1);

@@ -57,6 +57,8 @@ public:
     REFERENCE_TIME m_titleDuration = 0;
 
 private:
+    // Both preparations: a fresh graph, its source half and the rest.
+    HRESULT PrepareDVD(const char* where, const char* dvdPath, bool preview);
     // The chosen piece has begun: streams, jump to the start, delivery.
     void StartChosenPiece();
     // Ends a conversion that the disc cut short as failed: the handler gets EC_ERRORABORT

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/engine/CnvRules.h"
+#include "app/engine/DvdNavigatorSetup.h"
 #include "app/engine/EngineLog.h"
 #include "app/services/LogFile.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
@@ -26,11 +27,6 @@ DVD_HMSF_TIMECODE UnpackTimecode(LONG_PTR param)
     const DWORD packed = static_cast<DWORD>(param);
     std::memcpy(&timecode, &packed, sizeof timecode);
     return timecode;
-}
-
-bool IsMenu(DWORD domain)
-{
-    return domain == DVD_DOMAIN_VideoManagerMenu || domain == DVD_DOMAIN_VideoTitleSetMenu;
 }
 
 }  // namespace
@@ -94,30 +90,14 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
             PlaySelectedTitle();
         }
         return;
-    case EC_DVD_BUTTON_CHANGE:
-        if (m_pDvdControl && IsMenu(m_curDomain))
-            m_pDvdControl->ActivateButton();
-        return;
     case EC_DVD_VALID_UOPS_CHANGE:
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
             PlaySelectedTitle();
-        return;
-    case EC_DVD_STILL_ON:
-        if (m_pDvdControl) {
-            if (param1 == 0)
-                m_pDvdControl->ActivateButton();
-            else
-                m_pDvdControl->StillOff();
-        }
         return;
     case EC_DVD_ERROR:
         g_Log.Log("\nCDvdCnvManager::OnDvdEvent [ EC_DVD_ERROR %ld ] - Failed: 0x%08X", static_cast<long>(param1),
                   static_cast<unsigned>(kDvdPlaybackError));
         StopFailed(kDvdPlaybackError);
-        return;
-    case EC_DVD_PARENTAL_LEVEL_CHANGE:
-        if (m_pDvdControl)
-            m_pDvdControl->AcceptParentalLevelChange(TRUE);
         return;
     case EC_DVD_DISC_EJECTED:
         g_Log.Log("\nCDvdCnvManager::OnDvdEvent [ EC_DVD_DISC_EJECTED ] - Failed: 0x%08X",
@@ -128,6 +108,7 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
         m_curTime = HmsfToRefTime(UnpackTimecode(param1), TitleFrameRate(static_cast<ULONG>(param2)));
         return;
     default:
+        AnswerNavigatorPrompt(m_pDvdControl, eventCode, param1, m_curDomain);
         return;
     }
 }
