@@ -7,6 +7,13 @@
 
 #include "DvdLayout.h"
 
+// libdvdread keeps a small allocation of a DVDOpen that fails (a folder that is not there);
+// the leak checker of the sanitizer build is told it is the library's.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdvdread.so\n";
+}
+
 namespace {
 
 class DvdLayoutTest : public ::testing::Test {
