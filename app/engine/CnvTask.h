@@ -15,6 +15,7 @@
 #include "app/engine/CnvParams.h"
 #include "app/engine/CnvProfile.h"
 #include "app/engine/CnvTaskKind.h"
+#include "app/engine/DvdDiscInfo.h"
 
 // Posted to a task's notify window on every SetState: wParam the task's address, lParam its
 // id. The address may be stale by the time the message arrives; resolve the pair with
@@ -73,6 +74,8 @@ public:
     int32_t m_dvdAudio = 0;
     int32_t m_dvdSubpicture = 0;
     int32_t m_dvdChapter = 0;
+    // What the DVD analysis learned; read only once the task is ready.
+    DvdDiscInfo m_dvdInfo;
     uint32_t m_elapsedMs = 0;
     uint8_t m_succeeded = 0;
     HRESULT m_hrError = S_OK;

@@ -4,6 +4,7 @@
 #include <dshow.h>
 
 #include "app/engine/CnvTask.h"
+#include "app/engine/DVDParser.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/VideoParser.h"
 #include "app/services/LogFile.h"
@@ -30,10 +31,10 @@ HRESULT AnalyseSource(CCnvTask& task, bool wantsVideo, CnvMediaInfo& info, bool&
         hasInfo = true;
         return hr;
     }
-    case TaskKindDvd:
-        // The DVD analysis arrives with the DVD manager.
-        g_Log.Log("\nParseTaskThread [ CDVDParser::ParseDVD ] - Failed: 0x%08X", static_cast<unsigned>(E_NOTIMPL));
-        return E_NOTIMPL;
+    case TaskKindDvd: {
+        CDVDParser parser(&task.m_dvdInfo);
+        return parser.ParseDVD(task.m_srcFile.c_str());
+    }
     case TaskKindCapture:
         return S_OK;
     }

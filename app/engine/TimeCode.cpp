@@ -22,3 +22,12 @@ HmsfTime RefTimeToHmsf(int64_t time, double frameRate)
     timecode.bFrames = static_cast<uint8_t>(static_cast<int64_t>(double((time / 10000) % 1000) * frameRate / 1000));
     return timecode;
 }
+
+double DvdTimecodeFrameRate(uint32_t timecodeFlags, uint32_t titleFrameRate)
+{
+    if (timecodeFlags & 1)
+        return 25.0;
+    if (timecodeFlags & 2)
+        return 30.0;
+    return titleFrameRate == 60 ? 30.0 : 25.0;
+}

@@ -1,0 +1,53 @@
+#include "app/engine/DvdNavigatorSetup.h"
+
+#include <dvdevcod.h>
+
+#include "app/engine/EngineLog.h"
+#include "app/engine/FilterStep.h"
+#include "app/engine/TextConvert.h"
+
+HRESULT AddDvdNavigator(CDSGraphBase& graph, const char* where, const char* dvdPath, CComRef<IBaseFilter>& dsDVD)
+{
+    graph.m_pDvdControl.Release();
+    HRESULT hr = AddFilterByClsid(graph.m_pGraph, CLSID_DVDNavigator, L"DVDNavigator", dsDVD, where,
+                                  "CoCreateInstance(CLSID_DVDNavigator, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsDVD)",
+                                  "m_pGraph->AddFilter(dsDVD, L\"DVDNavigator\")");
+    if (FAILED(hr))
+        return hr;
+    CComRef<IDvdControl2> pDvdControl;
+    if (SUCCEEDED(dsDVD->QueryInterface(IID_IDvdControl2, (void**)&pDvdControl)) && pDvdControl) {
+        hr = KV_STEP(where, pDvdControl->SetDVDDirectory(CT2W(dvdPath)));
+        if (FAILED(hr))
+            return hr;
+        graph.m_pDvdControl = pDvdControl;
+        pDvdControl->SetOption(DVD_ResetOnStop, FALSE);
+        pDvdControl->SetOption(DVD_HMSF_TimeCodeEvents, TRUE);
+        pDvdControl->SelectDefaultMenuLanguage(GetUserDefaultLCID());
+    }
+    dsDVD->QueryInterface(IID_IDvdInfo2, (void**)&graph.m_pDvdInfo);
+    return S_OK;
+}
+
+bool AnswerNavigatorPrompt(IDvdControl2* control, long eventCode, LONG_PTR param1, DWORD domain)
+{
+    switch (eventCode) {
+    case EC_DVD_BUTTON_CHANGE:
+        if (control && (domain == DVD_DOMAIN_VideoManagerMenu || domain == DVD_DOMAIN_VideoTitleSetMenu))
+            control->ActivateButton();
+        return true;
+    case EC_DVD_STILL_ON:
+        if (control) {
+            if (param1 == 0)
+                control->ActivateButton();
+            else
+                control->StillOff();
+        }
+        return true;
+    case EC_DVD_PARENTAL_LEVEL_CHANGE:
+        if (control)
+            control->AcceptParentalLevelChange(TRUE);
+        return true;
+    default:
+        return false;
+    }
+}

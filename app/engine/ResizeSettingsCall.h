@@ -1,0 +1,20 @@
+// The resizer's settings record handed to its configuration interface as the 17 values
+// SetParams takes.
+#pragma once
+
+#include <cstring>
+
+#include "filters/include/IIPPVideoResizeConfig.h"
+
+inline HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings& s)
+{
+    auto value = [](const void* field) {
+        int v;
+        std::memcpy(&v, field, sizeof v);
+        return v;
+    };
+    return config->SetParams(s.keepAspect | (s.letterBox << 8), s.width, s.height, s.cropEnabled, s.cropLeft,
+                             s.cropTop, s.cropRight, s.cropBottom, s.interpolation, s.deinterlace, s.brightness,
+                             s.contrast, s.hue, s.saturation, s.gamma, value(&s.avgTimePerFrame),
+                             value(&s.offerClock));
+}
