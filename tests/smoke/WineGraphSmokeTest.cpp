@@ -56,13 +56,13 @@ AviParams SmokeParams(const SmokeCase &c)
 }
 
 // Video as RGB24 (what the pattern reader understands), audio as PCM.
-HRESULT CreateSink(ComPtr<CRecordingSink> &sink)
+HRESULT CreateSink(ComPtr<CTestSink> &sink)
 {
     std::vector<SinkPinSpec> pins = {
         {L"Video", AcceptSubtype(MEDIATYPE_Video, MEDIASUBTYPE_RGB24), true},
         {L"Audio", AcceptSubtype(MEDIATYPE_Audio, MEDIASUBTYPE_PCM), true},
     };
-    return CRecordingSink::Create(pins, sink.ReleaseAndGetAddressOf());
+    return CTestSink::Create(pins, sink.ReleaseAndGetAddressOf());
 }
 
 HRESULT RenderEveryOutput(IGraphBuilder *graph, IBaseFilter *source)
@@ -125,7 +125,7 @@ protected:
     CComScope m_com;
     std::string m_path;
     ComPtr<IGraphBuilder> m_graph;
-    ComPtr<CRecordingSink> m_sink;
+    ComPtr<CTestSink> m_sink;
 };
 
 class WineGraphSmoke : public WineGraphTest, public ::testing::WithParamInterface<SmokeCase> {};
@@ -175,24 +175,23 @@ TEST_P(WineGraphSmoke, SinkSeesEveryFrameAndAudioByte)
     ASSERT_EQ(static_cast<int64_t>(layout.frames), video.samples);
     EXPECT_EQ(static_cast<int64_t>(layout.frames) * stride * params.height, video.bytes);
     bool bottomUp = vih->bmiHeader.biHeight > 0;
-    for (size_t i = 0; i < video.data.size(); ++i) {
-        ASSERT_EQ(static_cast<size_t>(stride * params.height), video.data[i].size()) << "frame " << i;
-        EXPECT_EQ(static_cast<int>(i),
-                  ReadFrameIndexBgr24(video.data[i].data(), params.width, params.height, stride, bottomUp))
+    for (size_t i = 0; i < video.records.size(); ++i) {
+        const ReceivedSample &s = video.records[i];
+        ASSERT_EQ(static_cast<size_t>(stride * params.height), s.data.size()) << "frame " << i;
+        EXPECT_EQ(static_cast<int>(i), ReadFrameIndexBgr24(s.data.data(), params.width, params.height, stride, bottomUp))
             << "frame " << i;
         if (params.video == AviVideo::Bgr24) {
-            EXPECT_TRUE(video.data[i] == AviFrameBytes(params, static_cast<int>(i))) << "frame " << i;
+            EXPECT_TRUE(s.data == AviFrameBytes(params, static_cast<int>(i))) << "frame " << i;
         }
-        const SinkSample &s = video.records[i];
-        ASSERT_TRUE(s.hasStart) << "frame " << i;
+        ASSERT_TRUE(s.timeValid) << "frame " << i;
         EXPECT_NEAR(static_cast<double>(i) * 400000.0, static_cast<double>(s.start), 10000.0) << "frame " << i;
     }
 
     // The audio arrives byte for byte: PCM passes through the splitter unchanged.
     EXPECT_EQ(static_cast<int64_t>(layout.audioBytes), audio.bytes);
     std::vector<uint8_t> received;
-    for (const std::vector<uint8_t> &d : audio.data)
-        received.insert(received.end(), d.begin(), d.end());
+    for (const ReceivedSample &r : audio.records)
+        received.insert(received.end(), r.data.begin(), r.data.end());
     std::vector<uint8_t> expected;
     AppendPcm(params.pcm, 0, layout.audioSamples, expected);
     EXPECT_TRUE(received == expected) << "audio content differs";
@@ -277,8 +276,8 @@ TEST_F(WineGraphTruncated, FileCutInsideTheFramesEndsWithWhatIsThere)
 
     SinkPinStats video = m_sink->Stats(0), audio = m_sink->Stats(1);
     EXPECT_EQ(static_cast<int64_t>(present.frames), video.samples);
-    for (size_t i = 0; i < video.data.size(); ++i)
-        EXPECT_TRUE(video.data[i] == AviFrameBytes(params, static_cast<int>(i))) << "frame " << i;
+    for (size_t i = 0; i < video.records.size(); ++i)
+        EXPECT_TRUE(video.records[i].data == AviFrameBytes(params, static_cast<int>(i))) << "frame " << i;
     EXPECT_GE(audio.bytes, static_cast<int64_t>(present.audioBytes));
     EXPECT_LE(audio.bytes, static_cast<int64_t>(present.audioBytes + present.partialAudioBytes));
 }

@@ -209,14 +209,30 @@ const WAVEFORMATEX *SinkMediaType::WaveFormat() const
     return reinterpret_cast<const WAVEFORMATEX *>(format.data());
 }
 
+MediaTypePredicate AcceptPartial(const AM_MEDIA_TYPE &pattern)
+{
+    const SinkMediaType want = SinkMediaType::From(pattern);
+    return [want](const AM_MEDIA_TYPE &mt) {
+        if (want.majortype != GUID_NULL && want.majortype != mt.majortype)
+            return false;
+        if (want.subtype != GUID_NULL && want.subtype != mt.subtype)
+            return false;
+        if (want.formattype == GUID_NULL)
+            return true;
+        if (want.formattype != mt.formattype || want.format.size() != mt.cbFormat)
+            return false;
+        return want.format.empty() || memcmp(want.format.data(), mt.pbFormat, want.format.size()) == 0;
+    };
+}
+
 // One input pin. Its references are the filter's: the filter owns its pins.
-class CRecordingSinkPin final : public IPin, public IMemInputPin {
+class CTestSinkPin final : public IPin, public IMemInputPin {
 public:
-    CRecordingSinkPin(CRecordingSink *filter, const SinkPinSpec &spec)
+    CTestSinkPin(CTestSink *filter, const SinkPinSpec &spec)
         : m_filter(filter), m_spec(spec), m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr))
     {
     }
-    ~CRecordingSinkPin()
+    ~CTestSinkPin()
     {
         if (m_peer)
             m_peer->Release();
@@ -250,15 +266,25 @@ public:
     {
         if (!connector || !mt)
             return E_POINTER;
+        // Asked before our lock: the peer's filter may be locked by the caller.
+        const bool peerAllowed = m_filter->PeerAllowed(connector);
         CLock lock(m_filter->Lock());
-        if (m_peer)
-            return VFW_E_ALREADY_CONNECTED;
+        if (m_peer) {
+            // A renegotiation by the connected output, when the test allows it.
+            if (connector != m_peer || !m_filter->ReconnectAllowed())
+                return VFW_E_ALREADY_CONNECTED;
+            if (!Accepts(*mt))
+                return VFW_E_TYPE_NOT_ACCEPTED;
+            m_stats.connectionType = SinkMediaType::From(*mt);
+            ++m_stats.reconnects;
+            return S_OK;
+        }
         if (!m_filter->IsStopped())
             return VFW_E_NOT_STOPPED;
         PIN_DIRECTION dir;
         if (FAILED(connector->QueryDirection(&dir)) || dir != PINDIR_OUTPUT)
             return VFW_E_INVALID_DIRECTION;
-        if (!m_spec.accept || !m_spec.accept(*mt))
+        if (!Accepts(*mt) || !peerAllowed)
             return VFW_E_TYPE_NOT_ACCEPTED;
         m_peer = connector;
         m_peer->AddRef();
@@ -336,7 +362,7 @@ public:
     {
         if (!mt)
             return E_POINTER;
-        return m_spec.accept && m_spec.accept(*mt) ? S_OK : S_FALSE;
+        return Accepts(*mt) ? S_OK : S_FALSE;
     }
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes **types) override
     {
@@ -350,9 +376,10 @@ public:
     {
         {
             CLock lock(m_filter->Lock());
+            HRESULT hr = StreamingLocked();
+            if (hr != S_OK)
+                return hr;
             ++m_stats.endOfStreamCalls;
-            if (m_flushing)
-                return S_FALSE;
             m_endOfStream = true;
             SetEvent(m_ended);
         }
@@ -381,13 +408,22 @@ public:
         return S_OK;
     }
 
-    // IMemInputPin
+    // IMemInputPin: the allocator offered is Wine's own memory allocator.
     STDMETHODIMP GetAllocator(IMemAllocator **allocator) override
     {
         if (!allocator)
             return E_POINTER;
         *allocator = nullptr;
-        return VFW_E_NO_ALLOCATOR;
+        CLock lock(m_filter->Lock());
+        if (!m_allocator) {
+            HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                                          reinterpret_cast<void **>(&m_allocator));
+            if (FAILED(hr))
+                return hr;
+        }
+        *allocator = m_allocator;
+        m_allocator->AddRef();
+        return S_OK;
     }
     STDMETHODIMP NotifyAllocator(IMemAllocator *allocator, BOOL) override
     {
@@ -405,38 +441,33 @@ public:
     {
         if (!sample)
             return E_POINTER;
-        CLock lock(m_filter->Lock());
-        if (m_filter->IsStopped())
-            return VFW_E_WRONG_STATE;
-        if (m_flushing)
-            return S_FALSE;
-        if (m_endOfStream) {
-            ++m_stats.samplesAfterEndOfStream;
-            return S_FALSE;
+        HRESULT hr = Admit(sample);
+        if (hr != S_OK) {
+            if (hr == VFW_E_INVALIDMEDIATYPE)
+                m_filter->NotifyAbort(VFW_E_TYPE_NOT_ACCEPTED);
+            return hr;
         }
-        AM_MEDIA_TYPE *changed = nullptr;
-        if (sample->GetMediaType(&changed) == S_OK && changed) {
-            m_stats.typeChanges.push_back(SinkMediaType::From(*changed));
-            FreeCallerType(changed);
-        }
-        SinkSample rec;
-        rec.bytes = sample->GetActualDataLength();
-        HRESULT hr = sample->GetTime(&rec.start, &rec.stop);
-        rec.hasStart = SUCCEEDED(hr);
-        rec.hasStop = hr == S_OK;
-        rec.syncPoint = sample->IsSyncPoint() == S_OK;
+        // Held outside the lock, so Stop and the test side are never blocked by a held call.
+        m_filter->OnReceiveEntered();
+        ReceivedSample rec;
+        HRESULT timeHr = sample->GetTime(&rec.start, &rec.stop);
+        rec.timeValid = timeHr == S_OK || timeHr == VFW_S_NO_STOP_TIME;
+        rec.stopValid = timeHr == S_OK;
+        rec.sync = sample->IsSyncPoint() == S_OK;
         rec.discontinuity = sample->IsDiscontinuity() == S_OK;
         rec.preroll = sample->IsPreroll() == S_OK;
-        m_stats.records.push_back(rec);
-        m_stats.samples += 1;
-        m_stats.bytes += rec.bytes;
+        rec.mediaTimeValid = sample->GetMediaTime(&rec.mediaStart, &rec.mediaStop) == S_OK;
+        rec.length = sample->GetActualDataLength();
+        rec.sample = sample;
+        CLock lock(m_filter->Lock());
         if (m_spec.keepData) {
             BYTE *data = nullptr;
-            if (SUCCEEDED(sample->GetPointer(&data)) && data && rec.bytes > 0)
-                m_stats.data.emplace_back(data, data + rec.bytes);
-            else
-                m_stats.data.emplace_back();
+            if (SUCCEEDED(sample->GetPointer(&data)) && data && rec.length > 0)
+                rec.data.assign(data, data + rec.length);
         }
+        m_stats.samples += 1;
+        m_stats.bytes += rec.length;
+        m_stats.records.push_back(std::move(rec));
         return S_OK;
     }
     STDMETHODIMP ReceiveMultiple(IMediaSample **samples, long count, long *processed) override
@@ -453,14 +484,17 @@ public:
 
     // Under the filter lock.
     bool Connected() const { return m_peer != nullptr; }
+    IPin *Peer() const { return m_peer; }
     bool Ended() const { return m_endOfStream; }
     HANDLE EndedEvent() const { return m_ended; }
     const SinkPinStats &Stats() const { return m_stats; }
     const std::wstring &Name() const { return m_spec.name; }
+    void SetKeepData(bool keep) { m_spec.keepData = keep; }
     void RestartStream()
     {
         m_endOfStream = false;
         m_flushing = false;
+        m_runTimeError = false;
         ResetEvent(m_ended);
     }
     void ResetCounts()
@@ -474,46 +508,91 @@ public:
     }
 
 private:
-    CRecordingSink *m_filter;
+    bool Accepts(const AM_MEDIA_TYPE &mt) const { return m_spec.accept && m_spec.accept(mt); }
+
+    // Under the filter lock: S_OK while samples and ends of stream are taken.
+    HRESULT StreamingLocked() const
+    {
+        if (!m_peer)
+            return VFW_E_NOT_CONNECTED;
+        if (m_filter->IsStopped())
+            return VFW_E_WRONG_STATE;
+        if (m_flushing)
+            return S_FALSE;
+        if (m_runTimeError)
+            return VFW_E_RUNTIME_ERROR;
+        return S_OK;
+    }
+
+    // S_OK when the sample is to be recorded; a type change the pin refuses stops the stream.
+    HRESULT Admit(IMediaSample *sample)
+    {
+        CLock lock(m_filter->Lock());
+        HRESULT hr = StreamingLocked();
+        if (hr != S_OK)
+            return hr;
+        // Recorded all the same: tests push samples of their own into a filter whose stream
+        // has ended, and read what it makes of them.
+        if (m_endOfStream)
+            ++m_stats.samplesAfterEndOfStream;
+        AM_MEDIA_TYPE *changed = nullptr;
+        if (sample->GetMediaType(&changed) != S_OK || !changed)
+            return S_OK;
+        const bool accepted = Accepts(*changed);
+        if (accepted)
+            m_stats.typeChanges.push_back(SinkMediaType::From(*changed));
+        FreeCallerType(changed);
+        if (accepted)
+            return S_OK;
+        m_runTimeError = true;
+        return VFW_E_INVALIDMEDIATYPE;
+    }
+
+    CTestSink *m_filter;
     SinkPinSpec m_spec;
     HANDLE m_ended;
     IPin *m_peer = nullptr;
     IMemAllocator *m_allocator = nullptr;
     bool m_flushing = false;
     bool m_endOfStream = false;
+    bool m_runTimeError = false;
     SinkPinStats m_stats;
 };
 
-CRecordingSink::CRecordingSink()
+CTestSink::CTestSink()
 {
     InitializeCriticalSection(&m_lock);
     m_allEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    m_released = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
 
-CRecordingSink::~CRecordingSink()
+CTestSink::~CTestSink()
 {
-    for (CRecordingSinkPin *p : m_pins)
+    for (CTestSinkPin *p : m_pins)
         delete p;
     if (m_clock)
         m_clock->Release();
-    CloseHandle(m_allEnded);
+    if (m_allEnded)
+        CloseHandle(m_allEnded);
+    if (m_released)
+        CloseHandle(m_released);
     DeleteCriticalSection(&m_lock);
 }
 
-HRESULT CRecordingSink::Create(const std::vector<SinkPinSpec> &pins, CRecordingSink **sink)
+HRESULT CTestSink::Create(const std::vector<SinkPinSpec> &pins, CTestSink **sink)
 {
     if (!sink)
         return E_POINTER;
     *sink = nullptr;
     if (pins.empty())
         return E_INVALIDARG;
-    CRecordingSink *s = new CRecordingSink();
-    if (!s->m_allEnded) {
+    CTestSink *s = new CTestSink();
+    if (!s->m_allEnded || !s->m_released) {
         s->Release();
         return E_OUTOFMEMORY;
     }
     for (const SinkPinSpec &spec : pins) {
-        CRecordingSinkPin *pin = new CRecordingSinkPin(s, spec);
+        CTestSinkPin *pin = new CTestSinkPin(s, spec);
         s->m_pins.push_back(pin);
         if (!pin->EndedEvent()) {
             s->Release();
@@ -524,7 +603,12 @@ HRESULT CRecordingSink::Create(const std::vector<SinkPinSpec> &pins, CRecordingS
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::QueryInterface(REFIID riid, void **ppv)
+HRESULT CTestSink::Create(const AM_MEDIA_TYPE &accept, CTestSink **sink)
+{
+    return Create({{L"In", AcceptPartial(accept), true}}, sink);
+}
+
+STDMETHODIMP CTestSink::QueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv)
         return E_POINTER;
@@ -532,6 +616,8 @@ STDMETHODIMP CRecordingSink::QueryInterface(REFIID riid, void **ppv)
         *ppv = static_cast<IBaseFilter *>(this);
     else if (riid == IID_IAMFilterMiscFlags)
         *ppv = static_cast<IAMFilterMiscFlags *>(this);
+    else if (riid == IID_IMediaSeeking)
+        *ppv = static_cast<IMediaSeeking *>(this);
     else {
         *ppv = nullptr;
         return E_NOINTERFACE;
@@ -540,12 +626,12 @@ STDMETHODIMP CRecordingSink::QueryInterface(REFIID riid, void **ppv)
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) CRecordingSink::AddRef()
+STDMETHODIMP_(ULONG) CTestSink::AddRef()
 {
     return InterlockedIncrement(&m_ref);
 }
 
-STDMETHODIMP_(ULONG) CRecordingSink::Release()
+STDMETHODIMP_(ULONG) CTestSink::Release()
 {
     LONG r = InterlockedDecrement(&m_ref);
     if (r == 0)
@@ -553,7 +639,7 @@ STDMETHODIMP_(ULONG) CRecordingSink::Release()
     return r;
 }
 
-STDMETHODIMP CRecordingSink::GetClassID(CLSID *clsid)
+STDMETHODIMP CTestSink::GetClassID(CLSID *clsid)
 {
     if (!clsid)
         return E_POINTER;
@@ -561,14 +647,14 @@ STDMETHODIMP CRecordingSink::GetClassID(CLSID *clsid)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::Stop()
+STDMETHODIMP CTestSink::Stop()
 {
     CLock lock(&m_lock);
     m_state = State_Stopped;
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::Pause()
+STDMETHODIMP CTestSink::Pause()
 {
     CLock lock(&m_lock);
     if (m_state == State_Stopped)
@@ -577,7 +663,7 @@ STDMETHODIMP CRecordingSink::Pause()
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::Run(REFERENCE_TIME)
+STDMETHODIMP CTestSink::Run(REFERENCE_TIME)
 {
     {
         CLock lock(&m_lock);
@@ -590,7 +676,7 @@ STDMETHODIMP CRecordingSink::Run(REFERENCE_TIME)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::GetState(DWORD, FILTER_STATE *state)
+STDMETHODIMP CTestSink::GetState(DWORD, FILTER_STATE *state)
 {
     if (!state)
         return E_POINTER;
@@ -599,7 +685,7 @@ STDMETHODIMP CRecordingSink::GetState(DWORD, FILTER_STATE *state)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::SetSyncSource(IReferenceClock *clock)
+STDMETHODIMP CTestSink::SetSyncSource(IReferenceClock *clock)
 {
     CLock lock(&m_lock);
     if (clock)
@@ -610,7 +696,7 @@ STDMETHODIMP CRecordingSink::SetSyncSource(IReferenceClock *clock)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::GetSyncSource(IReferenceClock **clock)
+STDMETHODIMP CTestSink::GetSyncSource(IReferenceClock **clock)
 {
     if (!clock)
         return E_POINTER;
@@ -621,7 +707,7 @@ STDMETHODIMP CRecordingSink::GetSyncSource(IReferenceClock **clock)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::EnumPins(IEnumPins **pins)
+STDMETHODIMP CTestSink::EnumPins(IEnumPins **pins)
 {
     if (!pins)
         return E_POINTER;
@@ -630,11 +716,11 @@ STDMETHODIMP CRecordingSink::EnumPins(IEnumPins **pins)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::FindPin(LPCWSTR id, IPin **pin)
+STDMETHODIMP CTestSink::FindPin(LPCWSTR id, IPin **pin)
 {
     if (!id || !pin)
         return E_POINTER;
-    for (CRecordingSinkPin *p : m_pins) {
+    for (CTestSinkPin *p : m_pins) {
         if (p->Name() == id) {
             *pin = p;
             p->AddRef();
@@ -645,7 +731,7 @@ STDMETHODIMP CRecordingSink::FindPin(LPCWSTR id, IPin **pin)
     return VFW_E_NOT_FOUND;
 }
 
-STDMETHODIMP CRecordingSink::QueryFilterInfo(FILTER_INFO *info)
+STDMETHODIMP CTestSink::QueryFilterInfo(FILTER_INFO *info)
 {
     if (!info)
         return E_POINTER;
@@ -657,7 +743,7 @@ STDMETHODIMP CRecordingSink::QueryFilterInfo(FILTER_INFO *info)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
+STDMETHODIMP CTestSink::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
 {
     CLock lock(&m_lock);
     m_graph = graph;
@@ -674,79 +760,237 @@ STDMETHODIMP CRecordingSink::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
     return S_OK;
 }
 
-STDMETHODIMP CRecordingSink::QueryVendorInfo(LPWSTR *info)
+STDMETHODIMP CTestSink::QueryVendorInfo(LPWSTR *info)
 {
     if (info)
         *info = nullptr;
     return E_NOTIMPL;
 }
 
-STDMETHODIMP_(ULONG) CRecordingSink::GetMiscFlags()
+STDMETHODIMP_(ULONG) CTestSink::GetMiscFlags()
 {
     return AM_FILTER_MISC_FLAGS_IS_RENDERER;
 }
 
-IPin *CRecordingSink::Pin(int index) const
+HRESULT CTestSink::Upstream(IMediaSeeking **seeking) const
+{
+    *seeking = nullptr;
+    IPin *peer = nullptr;
+    {
+        CLock lock(&m_lock);
+        for (CTestSinkPin *p : m_pins) {
+            if (p->Peer()) {
+                peer = p->Peer();
+                peer->AddRef();
+                break;
+            }
+        }
+    }
+    if (!peer)
+        return VFW_E_NOT_CONNECTED;
+    HRESULT hr = peer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(seeking));
+    peer->Release();
+    return FAILED(hr) ? E_NOTIMPL : hr;
+}
+
+// Each IMediaSeeking call goes to the upstream pin unchanged.
+#define KV_SINK_FORWARD_SEEKING(call)              \
+    IMediaSeeking *up = nullptr;                   \
+    HRESULT hr = Upstream(&up);                    \
+    if (FAILED(hr))                                \
+        return hr;                                 \
+    hr = up->call;                                 \
+    up->Release();                                 \
+    return hr
+
+STDMETHODIMP CTestSink::GetCapabilities(DWORD *caps) { KV_SINK_FORWARD_SEEKING(GetCapabilities(caps)); }
+STDMETHODIMP CTestSink::CheckCapabilities(DWORD *caps) { KV_SINK_FORWARD_SEEKING(CheckCapabilities(caps)); }
+STDMETHODIMP CTestSink::IsFormatSupported(const GUID *format) { KV_SINK_FORWARD_SEEKING(IsFormatSupported(format)); }
+STDMETHODIMP CTestSink::QueryPreferredFormat(GUID *format) { KV_SINK_FORWARD_SEEKING(QueryPreferredFormat(format)); }
+STDMETHODIMP CTestSink::GetTimeFormat(GUID *format) { KV_SINK_FORWARD_SEEKING(GetTimeFormat(format)); }
+STDMETHODIMP CTestSink::IsUsingTimeFormat(const GUID *format) { KV_SINK_FORWARD_SEEKING(IsUsingTimeFormat(format)); }
+STDMETHODIMP CTestSink::SetTimeFormat(const GUID *format) { KV_SINK_FORWARD_SEEKING(SetTimeFormat(format)); }
+STDMETHODIMP CTestSink::GetDuration(LONGLONG *duration) { KV_SINK_FORWARD_SEEKING(GetDuration(duration)); }
+STDMETHODIMP CTestSink::GetStopPosition(LONGLONG *stop) { KV_SINK_FORWARD_SEEKING(GetStopPosition(stop)); }
+STDMETHODIMP CTestSink::GetCurrentPosition(LONGLONG *current) { KV_SINK_FORWARD_SEEKING(GetCurrentPosition(current)); }
+STDMETHODIMP CTestSink::ConvertTimeFormat(LONGLONG *target, const GUID *targetFormat, LONGLONG source,
+                                          const GUID *sourceFormat)
+{
+    KV_SINK_FORWARD_SEEKING(ConvertTimeFormat(target, targetFormat, source, sourceFormat));
+}
+STDMETHODIMP CTestSink::SetPositions(LONGLONG *current, DWORD currentFlags, LONGLONG *stop, DWORD stopFlags)
+{
+    KV_SINK_FORWARD_SEEKING(SetPositions(current, currentFlags, stop, stopFlags));
+}
+STDMETHODIMP CTestSink::GetPositions(LONGLONG *current, LONGLONG *stop) { KV_SINK_FORWARD_SEEKING(GetPositions(current, stop)); }
+STDMETHODIMP CTestSink::GetAvailable(LONGLONG *earliest, LONGLONG *latest)
+{
+    KV_SINK_FORWARD_SEEKING(GetAvailable(earliest, latest));
+}
+STDMETHODIMP CTestSink::SetRate(double rate) { KV_SINK_FORWARD_SEEKING(SetRate(rate)); }
+STDMETHODIMP CTestSink::GetRate(double *rate) { KV_SINK_FORWARD_SEEKING(GetRate(rate)); }
+STDMETHODIMP CTestSink::GetPreroll(LONGLONG *preroll) { KV_SINK_FORWARD_SEEKING(GetPreroll(preroll)); }
+
+#undef KV_SINK_FORWARD_SEEKING
+
+IPin *CTestSink::Pin(int index) const
 {
     return index >= 0 && index < PinCount() ? m_pins[index] : nullptr;
 }
 
-SinkPinStats CRecordingSink::Stats(int index) const
+SinkPinStats CTestSink::Stats(int index) const
 {
     CLock lock(&m_lock);
     return index >= 0 && index < PinCount() ? m_pins[index]->Stats() : SinkPinStats();
 }
 
-HANDLE CRecordingSink::EndOfStreamEvent(int index) const
+std::vector<ReceivedSample> CTestSink::WaitSamples(size_t n, DWORD ms, int index) const
+{
+    const DWORD begin = GetTickCount();
+    for (;;) {
+        {
+            CLock lock(&m_lock);
+            if (index < 0 || index >= PinCount() || m_pins[index]->Stats().records.size() >= n)
+                break;
+        }
+        if (GetTickCount() - begin > ms)
+            break;
+        Sleep(2);
+    }
+    return Samples(index);
+}
+
+HANDLE CTestSink::EndOfStreamEvent(int index) const
 {
     return index >= 0 && index < PinCount() ? m_pins[index]->EndedEvent() : nullptr;
 }
 
-bool CRecordingSink::WaitAllEnded(DWORD timeoutMs) const
+bool CTestSink::WaitEndOfStream(DWORD ms, int index) const
+{
+    HANDLE ended = EndOfStreamEvent(index);
+    return ended && WaitForSingleObject(ended, ms) == WAIT_OBJECT_0;
+}
+
+bool CTestSink::WaitAllEnded(DWORD timeoutMs) const
 {
     return WaitForSingleObject(m_allEnded, timeoutMs) == WAIT_OBJECT_0;
 }
 
-int CRecordingSink::CompleteNotifications() const
+int CTestSink::CompleteNotifications() const
 {
     CLock lock(&m_lock);
     return m_completeCount;
 }
 
-FILTER_STATE CRecordingSink::State() const
+FILTER_STATE CTestSink::State() const
 {
     CLock lock(&m_lock);
     return m_state;
 }
 
-void CRecordingSink::ResetCounts()
+void CTestSink::ResetCounts()
 {
     CLock lock(&m_lock);
-    for (CRecordingSinkPin *p : m_pins)
+    for (CTestSinkPin *p : m_pins)
         p->ResetCounts();
     RestartStreamsLocked();
     m_completeCount = 0;
+    m_entered = 0;
 }
 
-void CRecordingSink::RestartStreamsLocked()
+void CTestSink::AllowReconnect(bool allow)
+{
+    CLock lock(&m_lock);
+    m_allowReconnect = allow;
+}
+
+void CTestSink::RequirePeer(IBaseFilter *filter)
+{
+    CLock lock(&m_lock);
+    m_requiredPeer = filter;
+}
+
+void CTestSink::KeepData(bool keep)
+{
+    CLock lock(&m_lock);
+    for (CTestSinkPin *p : m_pins)
+        p->SetKeepData(keep);
+}
+
+void CTestSink::HoldReceives(bool hold)
+{
+    if (hold)
+        ResetEvent(m_released);
+    else
+        SetEvent(m_released);
+}
+
+void CTestSink::OnReceiveEntered()
+{
+    InterlockedIncrement(&m_entered);
+    WaitForSingleObject(m_released, 10000);
+}
+
+bool CTestSink::ReconnectAllowed() const
+{
+    CLock lock(&m_lock);
+    return m_allowReconnect;
+}
+
+bool CTestSink::PeerAllowed(IPin *peer) const
+{
+    IBaseFilter *required = nullptr;
+    {
+        CLock lock(&m_lock);
+        required = m_requiredPeer;
+    }
+    if (!required)
+        return true;
+    PIN_INFO info;
+    if (FAILED(peer->QueryPinInfo(&info)) || !info.pFilter)
+        return false;
+    IUnknown *a = nullptr, *b = nullptr;
+    info.pFilter->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&a));
+    required->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&b));
+    const bool same = a && a == b;
+    if (a)
+        a->Release();
+    if (b)
+        b->Release();
+    info.pFilter->Release();
+    return same;
+}
+
+void CTestSink::NotifyAbort(HRESULT hr)
+{
+    IMediaEventSink *sink = nullptr;
+    {
+        CLock lock(&m_lock);
+        sink = m_eventSink;
+    }
+    if (sink)
+        sink->Notify(EC_ERRORABORT, hr, 0);
+}
+
+void CTestSink::RestartStreamsLocked()
 {
     // A new stream: what ended before belongs to the last run.
-    for (CRecordingSinkPin *p : m_pins)
+    for (CTestSinkPin *p : m_pins)
         p->RestartStream();
     ResetEvent(m_allEnded);
     m_completeSent = false;
 }
 
-bool CRecordingSink::IsStopped() const
+bool CTestSink::IsStopped() const
 {
     CLock lock(&m_lock);
     return m_state == State_Stopped;
 }
 
-bool CRecordingSink::AllConnectedEndedLocked() const
+bool CTestSink::AllConnectedEndedLocked() const
 {
     bool any = false;
-    for (CRecordingSinkPin *p : m_pins) {
+    for (CTestSinkPin *p : m_pins) {
         if (!p->Connected())
             continue;
         if (!p->Ended())
@@ -756,7 +1000,7 @@ bool CRecordingSink::AllConnectedEndedLocked() const
     return any;
 }
 
-void CRecordingSink::OnPinEnded()
+void CTestSink::OnPinEnded()
 {
     {
         CLock lock(&m_lock);
@@ -766,7 +1010,7 @@ void CRecordingSink::OnPinEnded()
     NotifyCompleteIfDue();
 }
 
-void CRecordingSink::NotifyCompleteIfDue()
+void CTestSink::NotifyCompleteIfDue()
 {
     IMediaEventSink *sink = nullptr;
     {

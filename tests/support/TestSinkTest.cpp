@@ -33,7 +33,7 @@ protected:
 
     HRESULT Render(const std::vector<SinkPinSpec> &pins)
     {
-        HRESULT hr = CRecordingSink::Create(pins, m_sink.ReleaseAndGetAddressOf());
+        HRESULT hr = CTestSink::Create(pins, m_sink.ReleaseAndGetAddressOf());
         if (FAILED(hr))
             return hr;
         if (FAILED(hr = m_graph->AddFilter(m_sink.Get(), L"Test sink")))
@@ -50,7 +50,7 @@ protected:
     AviLayout m_layout;
     std::string m_path;
     ComPtr<IGraphBuilder> m_graph;
-    ComPtr<CRecordingSink> m_sink;
+    ComPtr<CTestSink> m_sink;
 };
 
 TEST_F(TestSinkInGraph, PredicateChoosesTheConnectionType)

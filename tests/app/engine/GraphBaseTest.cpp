@@ -283,8 +283,9 @@ TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)
     const int frames = 5;
     CMediaType type = kvtest::MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 24, 24, frame);
     kvtest::CTestSource* source = kvtest::CTestSource::Create(type, kvtest::MakeFrames(type, frames, frame), frames * frame);
-    kvtest::CTestSink* sink = kvtest::CTestSink::Create(CMediaType(&MEDIATYPE_Video));
-    ASSERT_TRUE(source && sink);
+    kvtest::CTestSink* sink = nullptr;
+    ASSERT_EQ(S_OK, kvtest::CTestSink::Create(CMediaType(&MEDIATYPE_Video), &sink));
+    ASSERT_TRUE(source);
 
     CPoisonedGraph* graph = MakeArmedGraph();
     ASSERT_EQ(S_OK, graph->m_pGraph->AddFilter(source, L"Source"));

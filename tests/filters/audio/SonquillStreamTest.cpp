@@ -58,16 +58,16 @@ TEST_P(SonquillAviConversion, GeneratedAviThroughTheSplitter)
     EXPECT_EQ(2, in.nChannels);
     EXPECT_EQ(16, in.wBitsPerSample);
 
-    CMediaType connected = graph->Sink()->ConnectedType();
-    EXPECT_TRUE(*connected.Subtype() == MEDIASUBTYPE_PCM);
-    EXPECT_TRUE(*connected.FormatType() == FORMAT_WaveFormatEx);
-    ASSERT_EQ(sizeof(WAVEFORMATEX), connected.FormatLength());
+    const SinkMediaType connected = graph->Sink()->ConnectedType();
+    EXPECT_TRUE(connected.subtype == MEDIASUBTYPE_PCM);
+    EXPECT_TRUE(connected.formattype == FORMAT_WaveFormatEx);
+    ASSERT_EQ(sizeof(WAVEFORMATEX), connected.format.size());
     WAVEFORMATEX out = graph->OutputFormat();
     const WORD block = WORD(c.channels * c.bits / 8);
     const WAVEFORMATEX want = {WAVE_FORMAT_PCM, WORD(c.channels), DWORD(c.rate), DWORD(c.rate) * block, block,
                                WORD(c.bits), 0};
     EXPECT_EQ(0, memcmp(&want, &out, sizeof(out)));
-    EXPECT_EQ(ULONG(block), connected.GetSampleSize());
+    EXPECT_EQ(ULONG(block), connected.sampleSize);
 
     ASSERT_EQ(S_OK, graph->RunToEnd());
     // Two seconds of output, to the byte.

@@ -131,7 +131,7 @@ HRESULT CSonquillGraph::ConnectAviFile(const std::wstring &path)
 HRESULT CSonquillGraph::ConnectSink()
 {
     CMediaType accept(&MEDIATYPE_Audio);
-    m_sink.Attach(CTestSink::Create(accept));
+    CTestSink::Create(accept, m_sink.ReleaseAndGetAddressOf());
     if (!m_sink)
         return E_OUTOFMEMORY;
     HRESULT hr = m_graph->AddFilter(m_sink.Get(), L"Sink");
@@ -168,9 +168,9 @@ int CSonquillGraph::CountEvents(long code) const
 WAVEFORMATEX CSonquillGraph::OutputFormat()
 {
     WAVEFORMATEX wfx = {};
-    CMediaType mt = m_sink->ConnectedType();
-    if (mt.Format() && mt.FormatLength() >= sizeof(wfx))
-        memcpy(&wfx, mt.Format(), sizeof(wfx));
+    const SinkMediaType mt = m_sink->ConnectedType();
+    if (mt.WaveFormat() && mt.format.size() >= sizeof(wfx))
+        memcpy(&wfx, mt.WaveFormat(), sizeof(wfx));
     return wfx;
 }
 

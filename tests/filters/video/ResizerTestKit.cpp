@@ -114,7 +114,7 @@ bool CResizerGraph::Create(const CLSID &graphClass, bool withSink)
         return false;
     }
     if (withSink) {
-        sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
+        CTestSink::Create(CMediaType(&MEDIATYPE_Video), sink.ReleaseAndGetAddressOf());
         if (!sink || FAILED(graph->AddFilter(sink.Get(), L"Sink"))) {
             error = "no test sink";
             return false;
@@ -126,7 +126,7 @@ bool CResizerGraph::Create(const CLSID &graphClass, bool withSink)
 HRESULT CResizerGraph::ConnectSink()
 {
     if (!sink) {
-        sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
+        CTestSink::Create(CMediaType(&MEDIATYPE_Video), sink.ReleaseAndGetAddressOf());
         if (!sink)
             return E_OUTOFMEMORY;
         HRESULT hr = graph->AddFilter(sink.Get(), L"Sink");
@@ -199,9 +199,9 @@ std::vector<ResizerEvent> CResizerGraph::RunToCompletion(DWORD timeoutMs)
 VIDEOINFOHEADER CResizerGraph::OutputFormat()
 {
     VIDEOINFOHEADER v = {};
-    CMediaType mt = sink->ConnectedType();
-    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(v))
-        memcpy(&v, mt.pbFormat, sizeof(v));
+    const SinkMediaType mt = sink->ConnectedType();
+    if (mt.VideoInfo())
+        memcpy(&v, mt.VideoInfo(), sizeof(v));
     return v;
 }
 

@@ -48,7 +48,7 @@ protected:
 
         ASSERT_EQ(S_OK, Create(CLSID_FilterGraph));
         invert.Attach(CTestInvert::Create());
-        sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
+        ASSERT_EQ(S_OK, CTestSink::Create(CMediaType(&MEDIATYPE_Video), sink.ReleaseAndGetAddressOf()));
         ASSERT_EQ(S_OK, graph->AddFilter(invert.Get(), L"Invert"));
         ASSERT_EQ(S_OK, graph->AddFilter(sink.Get(), L"Sink"));
     }

@@ -1,9 +1,8 @@
-// Test source and test sink built on platform/dshow, for filter tests in Wine's graphs.
+// Test source built on platform/dshow and graph helpers, for filter tests in Wine's graphs.
 //
 // CTestSource plays a list of frames from its own thread once paused (one output pin "Out",
 // one media type, IMediaSeeking on the pin with a fixed duration) and then ends the stream.
-// CTestSink records every sample it receives (times, flags, bytes), raises EC_COMPLETE at
-// end of stream once running, passes IMediaSeeking upstream and calls itself a renderer.
+// The sink of these graphs is tests/support's CTestSink, the one sink of every graph test.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
+#include "tests/support/TestSink.h"
 
 namespace kvtest {
 
@@ -111,101 +111,6 @@ private:
     volatile LONG m_cDurationQueries;
     LONGLONG m_llSetCurrent;
     HANDLE m_hPlayed;  // manual-reset, set when the play thread is done
-};
-
-struct ReceivedSample {
-    REFERENCE_TIME start = 0;
-    REFERENCE_TIME stop = 0;
-    bool timeValid = false;
-    bool stopValid = false;
-    bool sync = false;
-    bool discontinuity = false;
-    bool preroll = false;
-    LONGLONG mediaStart = 0;
-    LONGLONG mediaStop = 0;
-    bool mediaTimeValid = false;
-    long length = 0;
-    std::vector<BYTE> data;
-    const void *sample = nullptr;  // the sample object, to tell a sample passed on from a copy
-};
-
-class CTestSink;
-
-class CTestSinkPin : public CBaseInputPin {
-public:
-    CTestSinkPin(CTestSink *pFilter, CCritSec *pLock, HRESULT *phr);
-
-    HRESULT CheckMediaType(const CMediaType *pmt) override;
-    HRESULT CheckConnect(IPin *pPin) override;
-    HRESULT GetMediaType(int iPosition, CMediaType *pmt) override;
-    STDMETHODIMP ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *pmt) override;
-    STDMETHODIMP Receive(IMediaSample *pSample) override;
-    STDMETHODIMP EndOfStream() override;
-    STDMETHODIMP BeginFlush() override;
-    STDMETHODIMP EndFlush() override;
-
-private:
-    CTestSink *m_pSink;
-};
-
-class CTestSink : public CBaseFilter, public IAMFilterMiscFlags {
-public:
-    // Accepts types matching `accept` (GUID_NULL fields are wildcards). Returns one reference.
-    static CTestSink *Create(const CMediaType &accept);
-
-    DECLARE_IUNKNOWN
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
-    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
-
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-    STDMETHODIMP Stop() override;
-
-    int GetPinCount() override { return 1; }
-    CBasePin *GetPin(int n) override;
-
-    // When set, a connected pin takes a new type from ReceiveConnection (output renegotiation).
-    void AllowReconnect(bool allow) { m_bAllowReconnect = allow; }
-    // When set, the pin connects only to pins of that filter (so a graph's automatic
-    // building cannot bypass the filter under test). Not referenced.
-    void RequirePeer(IBaseFilter *filter) { m_pRequiredPeer = filter; }
-    // When set, sample bytes are not kept (large streams).
-    void KeepData(bool keep) { m_bKeepData = keep; }
-    // While held, Receive waits (at most 10 s) before it records, as a renderer holding a
-    // picture does; EnteredCount says how many Receive calls have begun.
-    void HoldReceives(bool hold);
-    int EnteredCount();
-
-    std::vector<ReceivedSample> Samples();
-    // The samples once at least n have arrived (a filter may deliver from a thread of its
-    // own), or what arrived within ms.
-    std::vector<ReceivedSample> WaitSamples(size_t n, DWORD ms = 5000);
-    int EndOfStreamCount();
-    int ReconnectCount();
-    CMediaType ConnectedType();
-    bool WaitEndOfStream(DWORD ms);
-
-private:
-    friend class CTestSinkPin;
-    explicit CTestSink(const CMediaType &accept, HRESULT *phr);
-    ~CTestSink() override;
-    void Record(IMediaSample *pSample);
-    void OnEndOfStream();
-
-    CCritSec m_csFilter;
-    CCritSec m_csData;
-    CMediaType m_accept;
-    CTestSinkPin *m_pPin;
-    CPosPassThru *m_pPosition;
-    std::vector<ReceivedSample> m_samples;
-    int m_cEndOfStream;
-    int m_cReconnect;
-    bool m_bCompletePending;
-    bool m_bAllowReconnect;
-    bool m_bKeepData;
-    IBaseFilter *m_pRequiredPeer;
-    HANDLE m_hEndOfStream;
-    HANDLE m_hReleased;  // manual-reset: set while receives are not held
-    volatile LONG m_cEntered;
 };
 
 // A Wine filter graph and the interfaces tests drive it with; test fixtures derive from it.

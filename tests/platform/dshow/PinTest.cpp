@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         ASSERT_EQ(S_OK, Create(CLSID_FilterGraphNoThread));
         invert.Attach(CTestInvert::Create());
-        sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
+        ASSERT_EQ(S_OK, CTestSink::Create(CMediaType(&MEDIATYPE_Video), sink.ReleaseAndGetAddressOf()));
         ASSERT_EQ(S_OK, graph->AddFilter(invert.Get(), L"Invert"));
         ASSERT_EQ(S_OK, graph->AddFilter(sink.Get(), L"Sink"));
     }
@@ -118,7 +118,7 @@ TEST_F(Pins, OutputRefusesToConnectBeforeInputAndOffersTheInputType)
     DeleteMediaType(mt);
 
     ASSERT_EQ(S_OK, graph->ConnectDirect(out.Get(), sinkIn.Get(), nullptr));
-    CMediaType connected = sink->ConnectedType();
+    SinkMediaType connected = sink->ConnectedType();
     EXPECT_TRUE(connected.subtype == MEDIASUBTYPE_RGB24);
 
     // The downstream pin's allocator was taken and sized for one picture.
@@ -254,8 +254,9 @@ TEST_F(Pins, TestSinkTakesANewTypeWhileConnectedOnlyWhenAllowed)
     ASSERT_TRUE(SUCCEEDED(control->Pause()));
     EXPECT_EQ(S_OK, sinkIn->ReceiveConnection(out.Get(), &bigger));
     EXPECT_EQ(1, sink->ReconnectCount());
-    CMediaType now = sink->ConnectedType();
-    EXPECT_EQ(32, reinterpret_cast<const VIDEOINFOHEADER *>(now.Format())->bmiHeader.biWidth);
+    SinkMediaType now = sink->ConnectedType();
+    ASSERT_NE(nullptr, now.VideoInfo());
+    EXPECT_EQ(32, now.VideoInfo()->bmiHeader.biWidth);
     // Only the pin it is connected to may propose a new type.
     ComPtr<IPin> srcOut = Pin(source.Get(), L"Out");
     EXPECT_EQ(VFW_E_ALREADY_CONNECTED, sinkIn->ReceiveConnection(srcOut.Get(), &bigger));

@@ -48,7 +48,7 @@ protected:
         srcFrames = MakeFrames(mt, frames, kFrame);
         source.Attach(CTestSource::Create(mt, srcFrames, frames * kFrame));
         CMediaType accept(&MEDIATYPE_Video);
-        sink.Attach(CTestSink::Create(accept));
+        CTestSink::Create(accept, sink.ReleaseAndGetAddressOf());
         invert.Attach(CTestInvert::Create());
         ASSERT_TRUE(source && sink && invert);
         ASSERT_EQ(S_OK, graph->AddFilter(source.Get(), L"Source"));

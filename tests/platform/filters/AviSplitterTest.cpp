@@ -53,7 +53,7 @@ protected:
             ADD_FAILURE() << error;
             return E_FAIL;
         }
-        HRESULT hr = CRecordingSink::Create({{L"Video", AcceptMajorType(MEDIATYPE_Video), true},
+        HRESULT hr = CTestSink::Create({{L"Video", AcceptMajorType(MEDIATYPE_Video), true},
                                         {L"Audio", AcceptMajorType(MEDIATYPE_Audio), true}},
                                        m_sink.ReleaseAndGetAddressOf());
         if (SUCCEEDED(hr))
@@ -95,8 +95,8 @@ protected:
     std::vector<uint8_t> Joined(const SinkPinStats &stats, size_t from = 0)
     {
         std::vector<uint8_t> all;
-        for (size_t i = from; i < stats.data.size(); ++i)
-            all.insert(all.end(), stats.data[i].begin(), stats.data[i].end());
+        for (size_t i = from; i < stats.records.size(); ++i)
+            all.insert(all.end(), stats.records[i].data.begin(), stats.records[i].data.end());
         return all;
     }
 
@@ -107,8 +107,8 @@ protected:
         ASSERT_EQ(video.records.size(), from + size_t(count));
         for (int i = 0; i < count; ++i) {
             SCOPED_TRACE("picture " + std::to_string(first + i));
-            const SinkSample &record = video.records[from + size_t(i)];
-            EXPECT_EQ(video.data[from + size_t(i)], AviFrameBytes(m_params, first + i));
+            const ReceivedSample &record = video.records[from + size_t(i)];
+            EXPECT_EQ(record.data, AviFrameBytes(m_params, first + i));
             EXPECT_EQ(record.start, (first + i) * 40 * kMs - segmentStart);
             EXPECT_EQ(record.stop, (first + i + 1) * 40 * kMs - segmentStart);
             EXPECT_EQ(record.discontinuity, i == 0);
@@ -120,7 +120,7 @@ protected:
     AviLayout m_layout;
     std::string m_path;
     ComPtr<IGraphBuilder> m_graph;
-    ComPtr<CRecordingSink> m_sink;
+    ComPtr<CTestSink> m_sink;
 };
 
 TEST_F(AviSplitterInGraph, HandsOutEveryPictureAndTheSoundAsStored)
@@ -151,7 +151,7 @@ TEST_F(AviSplitterInGraph, HandsOutEveryPictureAndTheSoundAsStored)
     const int64_t perSecond = m_params.pcm.BytesPerSecond();
     for (size_t i = 0; i < audio.records.size(); ++i) {
         EXPECT_EQ(audio.records[i].start, bytes * 10000000 / perSecond) << "sound sample " << i;
-        bytes += audio.records[i].bytes;
+        bytes += audio.records[i].length;
     }
     EXPECT_EQ(1, video.endOfStreamCalls);
     EXPECT_EQ(1, audio.endOfStreamCalls);

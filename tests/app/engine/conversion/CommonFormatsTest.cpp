@@ -28,9 +28,11 @@ struct CommonFormat {
     const char* name;
     const char* file;
     std::vector<std::string> codecArgs;  // codecs and container for ffmpeg
-    // Its timestamps start above 0, as program streams' do. Until the conversion measures
-    // its range from the source's first sample, the frames of that first stretch fall off
-    // the end; with that measure every frame arrives. Such a case accepts both.
+    // Its timestamps start above 0, as program streams' do. Wine's GStreamer splitter hands
+    // out such a stream's pictures timed as stored but ends it at its stated length counted
+    // from its first pack's clock (0 as ffmpeg writes it) and takes no later stop position,
+    // so the last stretch of about the start time never reaches the graph. Such a case
+    // accepts that many missing frames, and no more.
     bool startsLate;
 };
 

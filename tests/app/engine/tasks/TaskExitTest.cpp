@@ -123,10 +123,13 @@ TEST_F(TaskExitTest, TaskWhoseThreadOutlivesTheWaitIsLeftAlive)
 TEST_F(TaskExitTest, RunningAnalysisIsWaitedForToItsEnd)
 {
     CCnvTaskList* list = new CCnvTaskList();
+    // What is shown is that the list waits for the analysis, not how fast this machine
+    // analyses: a loaded machine may take longer than the program's own exit wait.
+    list->SetExitWaitLimit(120000);
     CCnvTask* task = kvtest::AddAndStartTask(*list, m_profile, m_path, "", nullptr);
     ASSERT_NE(nullptr, task);
     // Let it get under way, then end the list at once.
-    kvtest::PumpUntil([] { return kvtest::CountOf(kvtest::ReadLogText(), "ParseVideoFile - Parsing") > 0; }, 10000);
+    ASSERT_TRUE(kvtest::PumpUntil([] { return kvtest::CountOf(kvtest::ReadLogText(), "ParseVideoFile - Parsing") > 0; }, 60000));
     delete list;
     EXPECT_EQ(1, kvtest::CountOf(kvtest::ReadLogText(), "Parse done!"));
     EXPECT_TRUE(WaitForNoParseThreads());

@@ -69,7 +69,7 @@ protected:
         source.Attach(CTestSource::Create(mt, frames, REFERENCE_TIME(pictures.size()) * kFrame));
         CMediaType want(&MEDIATYPE_Video);
         want.SetSubtype(&accept);
-        sink.Attach(CTestSink::Create(want));
+        CTestSink::Create(want, sink.ReleaseAndGetAddressOf());
         if (!source || !sink)
             return E_OUTOFMEMORY;
         sink->KeepData(true);
@@ -212,7 +212,7 @@ TEST_F(ColorCnvFilter, OffersRgb24ThenRgb32AndRefusesOtherOutputs)
 
 TEST_F(ColorCnvFilter, OutputRefusesToConnectBeforeTheInput)
 {
-    sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
+    ASSERT_EQ(S_OK, CTestSink::Create(CMediaType(&MEDIATYPE_Video), sink.ReleaseAndGetAddressOf()));
     ASSERT_EQ(S_OK, graph.graph->AddFilter(sink.Get(), L"Sink"));
     EXPECT_TRUE(FAILED(ConnectPins(graph.graph.Get(), filter.Get(), sink.Get())));
 }
@@ -234,10 +234,10 @@ TEST_P(ColorCnvConversion, DeliversTheReferencePicturesWithTheOutputType)
                                                RandomPicture(*c.subtype, c.width, c.height, 2)};
     ASSERT_EQ(S_OK, Connect(MakeColorType(*c.subtype, c.width, c.height), pictures, *c.output));
 
-    CMediaType connected = sink->ConnectedType();
+    const SinkMediaType connected = sink->ConnectedType();
     ASSERT_TRUE(connected.subtype == *c.output);
-    ASSERT_TRUE(connected.formattype == FORMAT_VideoInfo);
-    const VIDEOINFOHEADER *vih = reinterpret_cast<const VIDEOINFOHEADER *>(connected.Format());
+    const VIDEOINFOHEADER *vih = connected.VideoInfo();
+    ASSERT_NE(nullptr, vih);
     EXPECT_EQ(c.width, vih->bmiHeader.biWidth);
     EXPECT_EQ(c.height, vih->bmiHeader.biHeight);
     EXPECT_EQ(outBits, vih->bmiHeader.biBitCount);
@@ -464,7 +464,7 @@ struct DirectFilter {
         source.Attach(CTestSource::Create(MakeColorType(subtype, width, height), {}, kFrame));
         CMediaType accept(&MEDIATYPE_Video);
         accept.SetSubtype(&output);
-        sink.Attach(CTestSink::Create(accept));
+        CTestSink::Create(accept, sink.ReleaseAndGetAddressOf());
         for (auto add : {std::make_pair(filter.Get(), L"Color"), std::make_pair(static_cast<IBaseFilter *>(source.Get()), L"Source"),
                          std::make_pair(static_cast<IBaseFilter *>(sink.Get()), L"Sink")})
             if (SUCCEEDED(hr))
@@ -551,7 +551,7 @@ TEST(ColorCnvVariants, EveryProcessorRecordGivesItsVariantsPicture)
             CMediaType accept(&MEDIATYPE_Video);
             accept.SetSubtype(&MEDIASUBTYPE_RGB24);
             ComPtr<CTestSink> sink;
-            sink.Attach(CTestSink::Create(accept));
+            ASSERT_EQ(S_OK, CTestSink::Create(accept, sink.ReleaseAndGetAddressOf()));
             sink->KeepData(true);
             ASSERT_EQ(S_OK, graph.graph->AddFilter(filter.Get(), L"Color"));
             ASSERT_EQ(S_OK, graph.graph->AddFilter(source.Get(), L"Source"));

@@ -149,7 +149,7 @@ TEST_F(EncoderConfig, BitRateSetBeforeConnectionIsKeptAndTheInputSetsTheFrameRat
     EXPECT_EQ(1000000u, g->OutputFormat().dwBitRate);
 
     // A 320x240 picture: the raw size in the type, a buffer for the largest frame.
-    EXPECT_EQ(230400u, g->sink->ConnectedType().lSampleSize);
+    EXPECT_EQ(230400u, g->sink->ConnectedType().sampleSize);
     EXPECT_EQ(230400u, vih.bmiHeader.biSizeImage);
     ALLOCATOR_PROPERTIES props = g->OutputAllocator();
     EXPECT_EQ(long(kv::Mp4MaxFrameBytes(320, 240)), props.cbBuffer);
@@ -232,7 +232,7 @@ TEST_F(EncoderConfig, OnlyRgb24VideoInfoComesInAndOnlyXvidGoesOut)
     // A sink that wants DIVX finds no common type.
     ComPtr<CTestSink> divxSink;
     const CMediaType divx = MakeMpeg4Type("DIVX", 64, 48);
-    divxSink.Attach(CTestSink::Create(divx));
+    CTestSink::Create(divx, divxSink.ReleaseAndGetAddressOf());
     ASSERT_TRUE(divxSink);
     ASSERT_EQ(S_OK, g->graph->AddFilter(divxSink.Get(), L"DIVX sink"));
     EXPECT_TRUE(FAILED(ConnectPins(g->graph.Get(), g->encoder.Get(), divxSink.Get(), &divx)));

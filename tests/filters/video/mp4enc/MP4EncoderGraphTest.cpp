@@ -37,7 +37,7 @@ TEST_P(EncoderStream, PatternBecomesAnMpeg4StreamFfprobeDecodesAtAboutTheBitRate
                                PatternFrames(w, h, n, kFrame25)));
 
     // The output type: Video / "XVID" with the picture's size and the configured bit rate.
-    CMediaType out = g->sink->ConnectedType();
+    const SinkMediaType out = g->sink->ConnectedType();
     EXPECT_TRUE(out.majortype == MEDIATYPE_Video);
     EXPECT_TRUE(out.subtype == FourCCSubtypeOf("XVID"));
     VIDEOINFOHEADER vih = g->OutputFormat();
@@ -113,7 +113,7 @@ TEST_F(EncoderGraph, BufferHoldsTheLargestFrameAndNoisyFramesOutgrowTheRawPictur
     EXPECT_GE(props.cBuffers, 1);
     EXPECT_EQ(long(kv::Mp4MaxFrameBytes(w, h)), props.cbBuffer);
     // The type still announces the raw picture size.
-    EXPECT_EQ(ULONG(raw), g->sink->ConnectedType().lSampleSize);
+    EXPECT_EQ(ULONG(raw), g->sink->ConnectedType().sampleSize);
 
     ASSERT_TRUE(g->RunToCompletion());
     std::vector<ReceivedSample> got = g->sink->Samples();

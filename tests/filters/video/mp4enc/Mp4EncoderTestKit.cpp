@@ -63,7 +63,7 @@ bool CEncoderGraph::Create()
         error = "the encoder has no configuration interface or cannot join the graph";
         return false;
     }
-    sink.Attach(CTestSink::Create(CMediaType(&MEDIATYPE_Video)));
+    CTestSink::Create(CMediaType(&MEDIATYPE_Video), sink.ReleaseAndGetAddressOf());
     if (!sink || FAILED(graph->AddFilter(sink.Get(), L"Sink"))) {
         error = "no test sink";
         return false;
@@ -114,9 +114,9 @@ bool CEncoderGraph::Config(int *bitrate, int *frameRate)
 VIDEOINFOHEADER CEncoderGraph::OutputFormat()
 {
     VIDEOINFOHEADER v = {};
-    CMediaType mt = sink->ConnectedType();
-    if (mt.formattype == FORMAT_VideoInfo && mt.cbFormat >= sizeof(v))
-        memcpy(&v, mt.pbFormat, sizeof(v));
+    const SinkMediaType mt = sink->ConnectedType();
+    if (mt.VideoInfo())
+        memcpy(&v, mt.VideoInfo(), sizeof(v));
     return v;
 }
 
