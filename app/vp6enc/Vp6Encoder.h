@@ -104,6 +104,13 @@ struct Vp6Encoder {
   uint32_t vectorDeltaCounts[2][510];  // deltas -255..254
   uint16_t zeroCounts[64];
 
+  // Token costs (1/64 bit) learnt from the last pass's counts, for the trial coding of the
+  // mode decision; the analysis scan maps scan indices to raster positions.
+  uint16_t dcTokenCost[2][12];
+  uint16_t acTokenCost[2][3][6][12];
+  uint16_t runTokenCost[2][64];
+  uint8_t analysisScan[64];
+
   // Huffman block runs per plane: zero DC and end of block at coefficient 1.
   int32_t dcRunHead[2];
   uint32_t dcRunCount[2];
@@ -154,9 +161,10 @@ struct Vp6Encoder {
   int32_t wholePelStrategy;  // 0 eight neighbours, 1 four
   int32_t halfPelRefine;
   int32_t quarterPelRefine;
+  int32_t filteredSearchErrors;  // four-block errors against the edge-filtered reference
 
   // Frame analysis: weights, thresholds (cost units) and per-frame statistics.
-  int32_t speedPreset;   // 0 good, 1 fast, 2 real time, 3 best
+  int32_t speedPreset;   // 0 best, 1 good, 2 real time, 3 good thresholds with the full decision
   int32_t speed;         // Speed setting of the real-time preset, 0..15 once clamped
   int32_t frameRate;
   int32_t searchLevel;

@@ -5,43 +5,65 @@
 #include "app/vp6enc/Vp6RateModel.h"
 #include "app/vp6enc/Vp6Tables.h"
 
+const uint8_t Vp6TokenExtraBits[12] = {0, 1, 1, 1, 1, 2, 3, 4, 5, 6, 12, 0};
+
 namespace {
 
-const uint8_t kExtraBits[12] = {0, 1, 1, 1, 1, 2, 3, 4, 5, 6, 12, 0};
 const uint8_t kBandBounds[16] = {1, 4, 10, 12, 15, 19, 21, 26, 28, 34, 36, 42, 48, 53, 57, 63};
 const int kMaxPasses = 16;
 
-uint64_t GroupBits(const uint32_t* counts, int n, int highest, bool extra)
+// Bits of one group of token counts; stores each token's cost (1/64 bit, at least 1) in
+// `costs`, or `empty` for every token of an empty group.
+uint64_t GroupBits(const uint32_t* counts, int n, int highest, bool extra, uint16_t* costs, uint16_t empty)
 {
   uint64_t total = 0;
   for (int i = 0; i < n; ++i)
     total += counts[i];
-  if (total == 0)
+  if (total == 0) {
+    for (int i = 0; i < n; ++i)
+      costs[i] = empty;
     return 0;
+  }
   uint64_t bits = 0;
   for (int i = 0; i < n; ++i) {
-    if (counts[i] == 0)
-      continue;
     uint64_t p = uint64_t(counts[i]) * 255 / total;
     p = p < 1 ? 1 : (p > uint64_t(highest) ? uint64_t(highest) : p);
+    const uint32_t cost = Vp6BitCostTable[p] / 4;
+    costs[i] = static_cast<uint16_t>(cost < 1 ? 1 : cost);
     bits += (uint64_t(counts[i]) * Vp6BitCostTable[p]) >> 8;
     if (extra)
-      bits += uint64_t(counts[i]) * kExtraBits[i];
+      bits += uint64_t(counts[i]) * Vp6TokenExtraBits[i];
   }
   return bits;
 }
 
 }  // namespace
 
-uint32_t Vp6EstimateTokenBits(const Vp6Encoder* e)
+void Vp6ResetTokenCosts(Vp6Encoder* e)
+{
+  for (auto& plane : e->dcTokenCost)
+    for (uint16_t& c : plane)
+      c = 256;
+  for (auto& plane : e->acTokenCost)
+    for (auto& context : plane)
+      for (auto& band : context)
+        for (uint16_t& c : band)
+          c = 256;
+  for (auto& group : e->runTokenCost)
+    for (uint16_t& c : group)
+      c = 192;
+}
+
+uint32_t Vp6EstimateTokenBits(Vp6Encoder* e)
 {
   uint64_t bits = 0;
   for (int plane = 0; plane < 2; ++plane) {
-    bits += GroupBits(e->dcCounts[plane], 12, 254, true);
+    bits += GroupBits(e->dcCounts[plane], 12, 254, true, e->dcTokenCost[plane], 256);
     for (int context = 0; context < 3; ++context)
       for (int band = 0; band < 6; ++band)
-        bits += GroupBits(e->acCounts[plane][context][band], 12, 254, true);
-    bits += GroupBits(e->runCounts[plane], 64, 255, false);
+        bits += GroupBits(e->acCounts[plane][context][band], 12, 254, true, e->acTokenCost[plane][context][band], 256);
+    // Zero runs are counted by position group (before or after scan index 6).
+    bits += GroupBits(e->runCounts[plane], 64, 255, false, e->runTokenCost[plane], 192);
   }
   return bits > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bits);
 }

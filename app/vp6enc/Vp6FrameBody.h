@@ -4,8 +4,13 @@
 #pragma once
 #include "app/vp6enc/Vp6Encoder.h"
 
-// Estimated bits of the tokens counted by the last macroblock pass.
-uint32_t Vp6EstimateTokenBits(const Vp6Encoder* e);
+// Bits beyond the token itself (sign and category bits) of the twelve tokens.
+extern const uint8_t Vp6TokenExtraBits[12];
+// Estimated bits of the tokens counted by the last macroblock pass; also stores the token
+// costs the mode decision's trial coding reads.
+uint32_t Vp6EstimateTokenBits(Vp6Encoder* e);
+// Token costs of a stream without counts yet.
+void Vp6ResetTokenCosts(Vp6Encoder* e);
 // Coefficient bands (reorder table) from the zero counts of the last pass.
 void Vp6ComputeReorder(const Vp6Encoder* e, uint8_t reorder[64]);
 // Codes the frame's macroblocks at the current index, and again at other indices while the
