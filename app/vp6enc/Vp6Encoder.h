@@ -207,6 +207,24 @@ struct Vp6Encoder {
   int32_t secondPass;
   int32_t frameTarget;
 
+  // Frame-level state the rate model and the frame body read (bits; buffer levels signed).
+  int32_t bufferModelOn;
+  int64_t optimalLevel;
+  int64_t cappedBufferLevel;
+  int32_t endUsage;
+  int32_t frameBitsAverage;
+  int32_t maxAllowedDatarate;  // percent
+  int32_t framesSinceKey;
+  int32_t forceKeyEvery;
+  int32_t noGoldenUpdates;
+  int32_t goldenInterval;
+  int32_t goldenCountdown;
+  int32_t goldenBoost;
+  int32_t motionMagnitude;
+  int32_t motionSpread;
+  int32_t reorderAllowed;
+  int32_t codingPasses;  // macroblock passes of the last frame body
+
   Vp6BoolCoder coder1;
   Vp6BoolCoder coder2;
   Vp6BitWriter headerWriter;

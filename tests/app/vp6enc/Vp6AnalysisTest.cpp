@@ -302,5 +302,78 @@ TEST(Vp6RecodeLoop, LowersTheIndexToMeetATightTarget)
     ExpectBitExact(s);
 }
 
+struct BodyCase {
+    const char *name;
+    Vp6Profile profile;
+    bool bufferModel;   // below its optimal level
+    int minQ, baseQ;    // the loop may lower minQ toward baseQ
+    int32_t target;     // bits per frame
+    bool reorder;
+};
+
+class Vp6FrameBody : public ::testing::TestWithParam<BodyCase> {};
+
+// The encoder's frame body over three analysed 640x480 frames: the bounds of the recode loop,
+// the minimum index it may lower, the frame's own coefficient order and the simple profile's
+// Huffman choice; every frame decodes to the reconstruction.
+TEST_P(Vp6FrameBody, CodesWithinItsBoundsAndDecodes)
+{
+    const BodyCase c = GetParam();
+    const int w = 640, h = 480;
+    CVp6ScriptedEncoder encoder(c.profile, w, h);
+    ASSERT_TRUE(encoder.Ok());
+    Vp6Encoder &e = encoder.Encoder();
+    e.speedPreset = 1;
+    e.bufferModelOn = c.bufferModel;
+    e.optimalLevel = 1000000;
+    e.cappedBufferLevel = 500000;
+    e.frameBitsAverage = c.target;
+    e.minQ = c.minQ;
+    e.baseQ = c.baseQ;
+    e.maxQ = 63;
+    CodedStream s;
+    for (int i = 0; i < 3; ++i) {
+        const Vp6Picture picture = MakeMovingPicture(w, h, i, 2, 1, 3);
+        Vp6FrameScript script;
+        script.key = i == 0;
+        script.quantIndex = c.minQ;
+        script.analyse = true;
+        script.frameTarget = c.target;
+        script.reorderAllowed = c.reorder;
+        Vp6FlvFrame frame;
+        frame.key = script.key;
+        ASSERT_TRUE(encoder.CodeFrame(script, picture, &frame.bytes)) << "frame " << i;
+        const double bits = frame.bytes.size() * 8.0;
+        const int q = e.quantizer.quantIndex;
+        if (c.bufferModel && !script.key && q < 60) {
+            // Below the optimal level an inter frame spends at least 3/8 of its target.
+            EXPECT_GE(bits, c.target * 3 / 8 * 0.8) << "frame " << i << " index " << q;
+        }
+        if (c.minQ > c.baseQ && !script.key) {
+            EXPECT_LT(e.minQ, c.minQ) << "frame " << i;
+            EXPECT_GE(e.minQ, c.baseQ) << "frame " << i;
+            EXPECT_LT(q, c.minQ) << "frame " << i;
+        }
+        EXPECT_EQ(e.reorderThisFrame, c.reorder ? 1 : 0);
+        if (c.profile == Vp6Profile::VP60) {
+            EXPECT_EQ(e.useHuffman, bits > 72000 * 0.9 ? 1 : 0) << "frame " << i << " bits " << bits;
+        }
+        s.frames.push_back(frame);
+        s.reconstructions.push_back(encoder.Reconstruction());
+    }
+    DecodeStream(&s, w, h, std::string(c.name) + ".flv");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectBitExact(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vp6FrameBody,
+    ::testing::Values(BodyCase{"buffer", Vp6Profile::VP62, true, 10, 10, 400000, false},
+                      BodyCase{"minq", Vp6Profile::VP62, false, 40, 5, 15000, false},
+                      BodyCase{"reorder", Vp6Profile::VP62, false, 30, 30, 120000, true},
+                      BodyCase{"huffman", Vp6Profile::VP60, false, 30, 30, 150000, false},
+                      BodyCase{"smallhuffman", Vp6Profile::VP60, false, 5, 5, 20000, false}),
+    [](const ::testing::TestParamInfo<BodyCase> &info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace kvtest

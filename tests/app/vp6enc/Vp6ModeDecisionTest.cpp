@@ -9,6 +9,7 @@
 #include "app/vp6enc/Vp6FrameBody.h"
 #include "app/vp6enc/Vp6ModeDecision.h"
 #include "app/vp6enc/Vp6Tables.h"
+#include "app/vp6enc/Vp6Tokens.h"
 
 namespace {
 
