@@ -17,14 +17,6 @@ void Vp6ResetStreamState(Vp6Encoder* e)
   Vp6ResetTokenCosts(e);
   e->framesCoded = 0;
   e->quantizer.builtIndex = -1;
-  e->interCorrection = 1.0;
-  e->keyCorrection = 0.4;
-  e->goldenCorrection = 2.0;
-  e->minQ = 0;
-  e->maxQ = 63;
-  e->baseQ = 0;
-  e->fixedQ = -1;
-  e->frameRate = 30;
   e->halfPelRefine = 1;
   e->quarterPelRefine = 1;
 }

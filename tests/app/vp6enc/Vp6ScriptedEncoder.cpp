@@ -24,6 +24,14 @@ CVp6ScriptedEncoder::CVp6ScriptedEncoder(Vp6Profile profile, int width, int heig
     m_ok = Vp6AllocateEncoderBuffers(&e, width, height) == 0;
     if (m_ok)
         Vp6ResetStreamState(&e);
+    // Rate state as a fresh encoder without settings: the full index range, no fixed index.
+    e.interCorrection = 1.0;
+    e.keyCorrection = 0.4;
+    e.goldenCorrection = 2.0;
+    e.minQ = e.baseQ = 0;
+    e.maxQ = 63;
+    e.fixedQ = -1;
+    e.frameRate = 30;
     e.displayRows = height >> 4;
     e.displayCols = width >> 4;
 }
