@@ -162,7 +162,8 @@ int Vp6RecodeFrame(Vp6Encoder* e, uint32_t* bitsOut)
     const int64_t bits = int64_t(Vp6EstimateTokenBits(e)) + e->headerBitsEstimate / 64;
     *bitsOut = bits > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(bits);
     const int q0 = e->quantizer.quantIndex;
-    if (passes >= kMaxPasses)
+    // A fixed quantiser (the first pass among them) is kept as it is.
+    if (passes >= kMaxPasses || e->fixedQ >= 0)
       break;
     if (q0 == e->minQ && e->minQ > e->baseQ && bits > b.high) {
       // A frame stuck at the minimum index against a tight bound may lower the minimum.

@@ -258,6 +258,10 @@ void Vp6ReadSecondPassFrame(Vp6Encoder* e)
       lower = lower < target / 3 ? target / 3 : lower;
       r = r > upper ? upper : r;
       r = r < lower ? lower : r;
+      // The section's own floor of the index from what its frames cost in the first pass.
+      const double x = Macroblocks(e) * (n ? sum.bitsPerMb : e->totals.bitsPerMb) * rate / (r > 0 ? r : 1);
+      const int q = static_cast<int>(32.0 - (std::log(x > 0 ? x : 1e-9) / std::log(1.04) + 0.5));
+      e->baseQ = e->minQ = q < e->startQ ? (q > e->firstPassBaseQ ? q : e->firstPassBaseQ) : e->startQ;
     }
     e->bitsPerSecond = static_cast<int32_t>(r);
     const double k = e->keyFrameFrequency > 0 ? double(e->keyFrameTarget) * rate / e->keyFrameFrequency : 0.0;
