@@ -244,8 +244,9 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
     EXPECT_GE(Psnr(second, pictures), Psnr(one, pictures) - allowance - 0.02)
         << "one pass " << RateAfterFirstSecond(one) << " bit/s " << Psnr(one, pictures) << " dB, two passes "
         << RateAfterFirstSecond(second) << " bit/s " << Psnr(second, pictures) << " dB";
-    // Known fault: ffmpeg's frame 120 of this second pass differs from the reconstruction by
-    // one or two levels in a few blocks; the exact comparison is the disabled test below.
+    // Known fault: in ffmpeg's frame 120 of this second pass a few blocks of the bottom row,
+    // coded without a vector or residual, show the golden frame's samples instead of the
+    // previous frame's; the exact comparison is the disabled test below.
     ExpectDecodes(second, "secondpass.flv", false);
 }
 
