@@ -119,6 +119,8 @@ private:
   void Offer(const Vp6MacroblockRecord& mb, uint32_t error, uint64_t cost, uint32_t distortion, const DcState& after,
              bool costOnly);
   void TryFixed(int mode, Vp6Vector v, const uint8_t* ref, uint32_t errors[4]);
+  // Trial-codes one mode with one vector; `extraRate` (mode and vector bits) joins its rate.
+  void TryOneVector(int mode, Vp6Vector v, uint32_t error, int64_t extraRate);
   void TrySearch(int mode, int reference, bool exhaustiveAllowed);
   void TryFourVectors(bool hasNearest, bool hasNear, Vp6Vector nearest, Vp6Vector near);
   // One luma block of the four-vector candidate: mode, vector and the winner's distortion.
@@ -156,13 +158,19 @@ void CMacroblockDecision::TryFixed(int mode, Vp6Vector v, const uint8_t* ref, ui
 {
   const uint32_t m = Bits(mode);
   const uint32_t error = m_e->modeCostWeight * m + Vp6SelectedFourBlockError(m_e, m_src, ref, m_stride, v, errors);
+  TryOneVector(mode, v, error, m);
+}
+
+void CMacroblockDecision::TryOneVector(int mode, Vp6Vector v, uint32_t error, int64_t extraRate)
+{
   Vp6MacroblockRecord mb = {};
   mb.mode = static_cast<uint8_t>(mode);
   mb.vector = v;
   uint32_t rate, distortion;
   DcState after;
   Trial(mb, &rate, &distortion, &after);
-  Offer(mb, error, Cost(uint64_t(rate) + m, distortion), distortion, after, false);
+  const int64_t total = int64_t(rate) + extraRate;
+  Offer(mb, error, Cost(uint64_t(total < 0 ? 0 : total), distortion), distortion, after, false);
 }
 
 void CMacroblockDecision::TrySearch(int mode, int reference, bool exhaustiveAllowed)
@@ -183,14 +191,7 @@ void CMacroblockDecision::TrySearch(int mode, int reference, bool exhaustiveAllo
   }
   const uint32_t c = Vp6VectorCost(e, v, Vp6VectorBase(e, reference));
   const uint32_t error = e->modeCostWeight * m + searchError + (e->vectorCostWeight + (searchError >> 13)) * c;
-  Vp6MacroblockRecord mb = {};
-  mb.mode = static_cast<uint8_t>(mode);
-  mb.vector = v;
-  uint32_t rate, distortion;
-  DcState after;
-  Trial(mb, &rate, &distortion, &after);
-  const int64_t total = int64_t(rate) + c + m - kSpeedRateOffset[Vp6SpeedIndex(e)];
-  Offer(mb, error, Cost(uint64_t(total < 0 ? 0 : total), distortion), distortion, after, false);
+  TryOneVector(mode, v, error, int64_t(c) + m - kSpeedRateOffset[Vp6SpeedIndex(e)]);
 }
 
 uint32_t CMacroblockDecision::ChooseBlockMode(int b, bool hasNearest, bool hasNear, Vp6Vector nearest,

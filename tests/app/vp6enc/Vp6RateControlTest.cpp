@@ -120,6 +120,24 @@ protected:
         return r.reconstructions.empty() ? 0 : sum / double(r.reconstructions.size());
     }
 
+    // 600 kbit/s from a buffer at its optimal level, aiming at the whole target.
+    void TwoPassSettings()
+    {
+        m_settings.StartingBufferLevel = m_settings.OptimalBufferLevel;
+        m_settings.UnderShootPct = 100;
+        m_settings.TargetBitRate = 600;
+    }
+
+    // A first pass (Mode 3) and the second pass (Mode 4) that reads its statistics.
+    void RunTwoPasses(const std::vector<Vp6Picture> &pictures, RunResult *second)
+    {
+        m_settings.Mode = 3;
+        RunResult first;
+        Run(pictures, pictures.size(), &first);
+        m_settings.Mode = 4;
+        Run(pictures, pictures.size(), second);
+    }
+
     // Bits per second over the pictures after the first second.
     static double RateAfterFirstSecond(const RunResult &r)
     {
@@ -225,17 +243,10 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
 {
     const std::vector<Vp6Picture> &pictures = Pictures(150);
     ASSERT_EQ(pictures.size(), 150u);
-    m_settings.StartingBufferLevel = m_settings.OptimalBufferLevel;
-    m_settings.UnderShootPct = 100;
-    m_settings.TargetBitRate = 600;
-    RunResult one;
+    RunResult one, second;
+    TwoPassSettings();
     Run(pictures, pictures.size(), &one);
-    m_settings.Mode = 3;
-    RunResult first;
-    Run(pictures, pictures.size(), &first);
-    m_settings.Mode = 4;
-    RunResult second;
-    Run(pictures, pictures.size(), &second);
+    RunTwoPasses(pictures, &second);
     ASSERT_FALSE(HasFatalFailure());
     const double target = 600 * 1024.0;
     EXPECT_NEAR(RateAfterFirstSecond(second), target, target * 0.05);
@@ -253,15 +264,9 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
 TEST_F(Vp6RateControl, DISABLED_SecondPassDecodesExactly)
 {
     const std::vector<Vp6Picture> &pictures = Pictures(150);
-    m_settings.StartingBufferLevel = m_settings.OptimalBufferLevel;
-    m_settings.UnderShootPct = 100;
-    m_settings.TargetBitRate = 600;
-    m_settings.Mode = 3;
-    RunResult first;
-    Run(pictures, pictures.size(), &first);
-    m_settings.Mode = 4;
     RunResult second;
-    Run(pictures, pictures.size(), &second);
+    TwoPassSettings();
+    RunTwoPasses(pictures, &second);
     ExpectDecodes(second, "secondpass.flv");
 }
 
