@@ -2,9 +2,11 @@
 // models, per-frame counts, macroblock records, reference frames and coding buffers).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 
 #include "app/vp6enc/Vp6BoolCoder.h"
 #include "app/vp6enc/Vp6Memory.h"
+#include "app/vp6enc/Vp6Statistics.h"
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 
 struct Vp6TokenRecord {
@@ -104,6 +106,13 @@ struct Vp6Encoder {
   uint32_t vectorDeltaCounts[2][510];  // deltas -255..254
   uint16_t zeroCounts[64];
 
+  // Token costs (1/64 bit) learnt from the last pass's counts, for the trial coding of the
+  // mode decision; the analysis scan maps scan indices to raster positions.
+  uint16_t dcTokenCost[2][12];
+  uint16_t acTokenCost[2][3][6][12];
+  uint16_t runTokenCost[2][64];
+  uint8_t analysisScan[64];
+
   // Huffman block runs per plane: zero DC and end of block at coefficient 1.
   int32_t dcRunHead[2];
   uint32_t dcRunCount[2];
@@ -154,9 +163,10 @@ struct Vp6Encoder {
   int32_t wholePelStrategy;  // 0 eight neighbours, 1 four
   int32_t halfPelRefine;
   int32_t quarterPelRefine;
+  int32_t filteredSearchErrors;  // four-block errors against the edge-filtered reference
 
   // Frame analysis: weights, thresholds (cost units) and per-frame statistics.
-  int32_t speedPreset;   // 0 good, 1 fast, 2 real time, 3 best
+  int32_t speedPreset;   // 0 best, 1 good, 2 real time, 3 good thresholds with the full decision
   int32_t speed;         // Speed setting of the real-time preset, 0..15 once clamped
   int32_t frameRate;
   int32_t searchLevel;
@@ -199,6 +209,113 @@ struct Vp6Encoder {
   int32_t secondPass;
   int32_t frameTarget;
 
+  // Frame-level state the rate model and the frame body read (bits; buffer levels signed).
+  int32_t bufferModelOn;
+  int64_t optimalLevel;
+  int64_t cappedBufferLevel;
+  int32_t endUsage;
+  int32_t frameBitsAverage;
+  int32_t maxAllowedDatarate;  // percent
+  int32_t framesSinceKey;
+  int32_t forceKeyEvery;
+  int32_t noGoldenUpdates;
+  int32_t goldenInterval;
+  int32_t goldenCountdown;
+  int32_t goldenBoost;
+  int32_t motionMagnitude;
+  int32_t motionSpread;
+  int32_t reorderAllowed;
+  int32_t codingPasses;  // macroblock passes of the last frame body
+
+  // Configuration taken from the settings record.
+  int32_t bitsPerSecond;
+  int32_t targetBitsPerSecond;
+  int32_t inputFrameRate;
+  int32_t interFrameTarget;
+  int32_t keyFrameTarget;
+  int32_t keyFrameTargetUncapped;
+  int32_t keyFrameFrequency;
+  int64_t startingLevel;
+  int64_t maximumLevel;
+  int64_t dropMark;
+  int64_t resampleDownMark;
+  int64_t resampleUpMark;
+  int64_t bufferLevel;
+  int64_t levelAtLastKey;
+  int32_t averageQ;
+  int32_t autoKeyFrame;
+  int32_t autoKeyThreshold;
+  int32_t minKeyDistance;
+  int32_t noiseLevel;
+  int32_t dropAllowed;
+  int32_t resamplingAllowed;
+  int32_t bestAllowedQ;
+  int32_t underShootPct;
+  int32_t maximumBufferSize;
+  int32_t twoPassVbr;
+  int32_t vbrBias;
+  int32_t maxSection;
+  int32_t minSection;
+  int32_t passNumber;
+  int32_t reserved31;
+  int32_t adaptiveMinQ;
+  int32_t hScale, hRatio, vScale, vRatio;
+  int32_t resampleLevel;
+  int32_t decimation;
+  int32_t decimationCountdown;
+  int32_t sharpnessFilter;
+  int32_t sharpnessThreshold;
+  int32_t forceKeyFrame;
+  int32_t firstFramePending;
+  int32_t storedCount;
+  int32_t stored[256];
+
+  // Frame level and accounting.
+  uint64_t frameCounter;
+  uint64_t keyFrameCount;
+  uint64_t keyFrameBytes;
+  uint64_t totalBytes;
+  int32_t frameBits;
+  int32_t lastFrameBits;
+  uint32_t prevInterError;
+  uint32_t prevIntraError;
+  int32_t frameStatistic;
+  int32_t keyQEstimate;
+  int32_t averageQCount;
+  int64_t averageQSum;
+  int32_t keySizes[5];
+  int32_t keyDistances[5];
+  int32_t lastKeyBits;
+  int32_t goldenUsage;
+  int32_t lastKeyQ;
+  int32_t dropNext;
+  int32_t framesDropped;
+  int32_t overshootFrames;
+  int32_t mostOvershootDrops;
+  int64_t lastFrameTime;  // 100-ns units
+  double frameRateEstimate;
+  int32_t forcedKeyMark;
+  int32_t inputWidth;   // size of the last input picture
+  int32_t inputHeight;
+  int32_t previousQ;
+
+  // Two-pass statistics.
+  FILE* statsFile;
+  FILE* totalsFile;
+  char statsPath[512];
+  int32_t statsPass;  // the pass the open files belong to
+  Vp6StatisticsRecord totals;
+  Vp6StatisticsRecord lastStats;  // motion columns of the last golden-boost computation
+  double remainingBits;
+  double remainingFrames;
+  double remainingInter;
+  int32_t sectionLeft;
+  int32_t sectionPeriodic;
+  int32_t keyPeriodic;
+  int32_t secondPassKeyBoost;
+  int32_t startQ;
+  int32_t firstPassBaseQ;
+
   Vp6BoolCoder coder1;
   Vp6BoolCoder coder2;
   Vp6BitWriter headerWriter;
@@ -218,5 +335,6 @@ inline int Vp6GridIndex(const Vp6Encoder* e, int row, int col)
   return (row + 3) * e->gridCols + col + 3;
 }
 
-// Models and counters of a new stream; call after the buffers are allocated.
+// Entropy models and counters of a new stream; call after the buffers are allocated. Rate
+// control state is the frame level's (creation and configuration).
 void Vp6ResetStreamState(Vp6Encoder* e);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "app/vp6enc/Vp6Encoder.h"
+#include "app/vp6enc/Vp6FrameBody.h"
 #include "app/vp6enc/Vp6ModeCoding.h"
 #include "app/vp6enc/Vp6Tables.h"
 #include "app/vp6enc/Vp6Tokens.h"
@@ -13,16 +14,9 @@ void Vp6ResetStreamState(Vp6Encoder* e)
   std::memcpy(e->proposedReorder, Vp6DefaultScanReorder, sizeof(e->proposedReorder));
   e->lastFilterMode = e->lastVarianceThreshold = e->lastMaxVectorExponent = e->lastFilterSelection = -1;
   e->previousMode = 0;
+  Vp6ResetTokenCosts(e);
   e->framesCoded = 0;
   e->quantizer.builtIndex = -1;
-  e->interCorrection = 1.0;
-  e->keyCorrection = 0.4;
-  e->goldenCorrection = 2.0;
-  e->minQ = 0;
-  e->maxQ = 63;
-  e->baseQ = 0;
-  e->fixedQ = -1;
-  e->frameRate = 30;
   e->halfPelRefine = 1;
   e->quarterPelRefine = 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/vp6enc/Vp6ModeCoding.h"
+#include "app/vp6enc/Vp6ModeDecision.h"
 #include "app/vp6enc/Vp6MotionSearch.h"
 #include "app/vp6enc/Vp6Tables.h"
 #include "app/vp6enc/Vp6VectorCoding.h"
@@ -28,11 +29,6 @@ const uint16_t kQLambda[64] = {700, 650, 600, 550, 450, 450, 400, 375, 350, 325,
                                70,  66,  62,  58,  54,  50,  47,  44,  41,  38,  35,  33,  31,  29,  27,  25,
                                23,  21,  19,  17,  15,  13,  11,  9,   7,   5,   3,   2,   3,   1,   1,   1};
 const uint32_t kOff = 268435456;
-
-uint32_t IntraScale(int q)
-{
-  return q <= 37 ? 128 : kIntraScaleTail[q - 38];
-}
 
 uint32_t Clamp(uint32_t v, uint32_t lo, uint32_t hi)
 {
@@ -113,7 +109,7 @@ void DecideMacroblock(Analysis& a, int row, int col)
   auto bits = [&](int mode) { return Vp6MacroblockModeCost(e, row, col, mode); };
 
   const uint32_t intraError = variance + lambda * bits(Vp6Intra);
-  uint32_t best = (intraError >> 7) * IntraScale(a.q) + (a.previous == Vp6Intra ? e->intraBias / 2 : e->intraBias);
+  uint32_t best = (intraError >> 7) * Vp6IntraScale(a.q) + (a.previous == Vp6Intra ? e->intraBias / 2 : e->intraBias);
   Vp6MacroblockRecord chosen = {};
   chosen.mode = Vp6Intra;
   uint32_t errors[4];
@@ -122,7 +118,7 @@ void DecideMacroblock(Analysis& a, int row, int col)
     const uint32_t modeCost = lambda * bits(mode);
     if (modeCost > best)
       return;
-    const uint32_t cost = modeCost + Vp6FourBlockError(src, ref, stride, v, errors);
+    const uint32_t cost = modeCost + Vp6SelectedFourBlockError(e, src, ref, stride, v, errors);
     if (cost < best) {
       best = cost;
       chosen = Vp6MacroblockRecord();
@@ -153,7 +149,7 @@ void DecideMacroblock(Analysis& a, int row, int col)
   auto trySearch = [&](int mode, int reference) {
     Vp6Vector v;
     e->nearestIndex[1] = nearestIndex1;  // the mode-cost lookups refresh reference 1
-    const uint32_t error = Vp6SearchMacroblock(e, row, col, reference, reference == 1, &v, errors);
+    const uint32_t error = Vp6SearchMacroblock(e, row, col, reference, Vp6SearchStepThenExhaustive, &v, errors);
     const Vp6Vector base = Vp6VectorBase(e, reference);
     const uint32_t cost = error + lambda * bits(mode) + Vp6VectorCost(e, v, base) * (e->vectorCostWeight + (error >> 13));
     if (cost < best) {
@@ -215,21 +211,26 @@ void DecideMacroblock(Analysis& a, int row, int col)
     }
   }
 
-  // Statistics of the winner.
+  const uint32_t measure = chosen.mode == Vp6Intra ? intraError : best;
+  a.interSum += Vp6CountWinner(e, row, col, chosen, context, measure, best, intraError, variance, &a.previous);
+}
+
+}  // namespace
+
+uint32_t Vp6CountWinner(Vp6Encoder* e, int row, int col, const Vp6MacroblockRecord& chosen, int context,
+                        uint32_t measure, uint32_t best, uint32_t intraError, uint32_t variance, int* previous)
+{
+  const uint32_t lambda = e->modeCostWeight;
   const int mode = chosen.mode;
-  const uint32_t winnerBits = bits(mode);
-  const uint32_t measure = mode == Vp6Intra ? intraError : best;
+  const uint32_t winnerBits = Vp6MacroblockModeCost(e, row, col, mode);
   const uint32_t inter = Clamp((measure - lambda * winnerBits) >> 8, 100, 20000);
-  a.interSum += inter;
   if (mode != Vp6InterNoVector && mode != Vp6Intra && mode != Vp6GoldenNoVector) {
     e->rawErrorSum += Clamp(variance >> 8, 100, 20000);
     e->clampedErrorSum += inter;
   }
   e->headerBitsEstimate += winnerBits;
-  ++(mode == a.previous ? e->modeSameCount : e->modeTreeCount)[context][mode];
-  a.previous = mode;
-  e->nearestVector[1] = nearest1;
-  e->nearestIndex[1] = nearestIndex1;
+  ++(mode == *previous ? e->modeSameCount : e->modeTreeCount)[context][mode];
+  *previous = mode;
   const int bandTop = e->gridRows / 6 + 2, bandBottom = e->gridRows * 5 / 6 + 2;
   const bool inBand = row + 3 >= bandTop && row + 3 < bandBottom;
   if (inBand && (mode == Vp6Intra || (best > 20480 && uint64_t(intraError) * 2 < uint64_t(best) * 5)))
@@ -256,9 +257,18 @@ void DecideMacroblock(Analysis& a, int row, int col)
   }
   ++e->modeCounts[mode];
   e->macroblocks[Vp6GridIndex(e, row, col)] = chosen;
+  return inter;
 }
 
-}  // namespace
+uint32_t Vp6IntraScale(int q)
+{
+  return q <= 37 ? 128 : kIntraScaleTail[q - 38];
+}
+
+bool Vp6FullModeDecision(const Vp6Encoder* e)
+{
+  return e->speedPreset == 0 || e->speedPreset == 3;
+}
 
 int Vp6SpeedIndex(const Vp6Encoder* e)
 {
@@ -333,6 +343,7 @@ void Vp6SetAnalysisParameters(Vp6Encoder* e)
     break;
   }
   std::memset(e->costHistogram, 0, sizeof(e->costHistogram));
+  Vp6SelectFourBlockError(e);
 }
 
 uint32_t Vp6IntraMeasure(Vp6Encoder* e)
@@ -364,6 +375,10 @@ void Vp6AnalyseFrame(Vp6Encoder* e, uint32_t* interError, uint32_t* intraError)
   e->rawErrorSum = e->clampedErrorSum = 0;
   Vp6BuildModeCostTable(e);
   Vp6BuildVectorCostTable(e);
+  if (Vp6FullModeDecision(e)) {
+    Vp6AnalyseFrameModes(e, interError, intraError);
+    return;
+  }
   Analysis a;
   a.e = e;
   a.q = e->quantizer.quantIndex & 63;

@@ -44,10 +44,10 @@ bool UseFourTap(const Vp6Encoder* e, const Vp6BlockPosition& block, Vp6Vector v,
   return static_cast<int>(Vp6SampleVariance8(wholePixel, stride)) >= e->varianceThreshold;
 }
 
-// Copies the 12x12 reference area around a block and filters the reference block edges
-// that cross it; answers the block's position in the area.
-uint8_t* BuildFilteredArea(const Vp6Encoder* e, const uint8_t* wholePixel, int32_t stride, int wx, int wy,
-                           uint8_t* area)
+}  // namespace
+
+uint8_t* Vp6BuildFilteredArea(const Vp6Encoder* e, const uint8_t* wholePixel, int32_t stride, int wx, int wy,
+                              uint8_t* area)
 {
   const uint8_t* start = wholePixel - 2 * stride - 2;
   for (int r = 0; r < 12; ++r)
@@ -59,8 +59,6 @@ uint8_t* BuildFilteredArea(const Vp6Encoder* e, const uint8_t* wholePixel, int32
     Vp6FilterRowEdge(q, area + (((-wy) & 7) + 2) * 16, 16);
   return area + 2 * 16 + 2;
 }
-
-}  // namespace
 
 uint32_t Vp6SampleVariance8(const uint8_t* block, int32_t stride)
 {
@@ -103,7 +101,7 @@ void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockP
   const uint8_t* a = PlaneOf(ReferenceFrame(e, reference), block.plane) + block.offset + wy * stride + wx;
   uint8_t area[12 * 16];
   if (e->deblockingMode) {
-    a = BuildFilteredArea(e, a, stride, wx, wy, area);
+    a = Vp6BuildFilteredArea(e, a, stride, wx, wy, area);
     stride = 16;
   }
   if (fx == 0 && fy == 0) {
@@ -155,13 +153,9 @@ int16_t Vp6PredictDc(const Vp6Encoder* e, int plane, const Vp6DcContext& left, c
   return e->lastDc[plane][reference];
 }
 
-void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
+void Vp6MacroblockVectors(const Vp6MacroblockRecord& mb, Vp6Vector vectors[6])
 {
-  const Vp6MacroblockRecord& mb = e->macroblocks[Vp6GridIndex(e, row, col)];
-  const int mode = mb.mode;
-  const int reference = Vp6ModeReference[mode];
-  Vp6Vector vectors[6];
-  if (mode == Vp6InterFourVectors) {
+  if (mb.mode == Vp6InterFourVectors) {
     int sx = 0, sy = 0;
     for (int b = 0; b < 4; ++b) {
       vectors[b] = mb.blockVectors[b];
@@ -172,36 +166,61 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
                               static_cast<int8_t>((sy + (sy < 0 ? -2 : 2)) / 4)};
     vectors[4] = vectors[5] = chroma;
   } else {
-    for (Vp6Vector& v : vectors)
-      v = mb.vector;
+    for (int b = 0; b < 6; ++b)
+      vectors[b] = mb.vector;
   }
+}
+
+void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs)
+{
+  const Vp6KernelTable& k = g_Vp6Kernels;
+  const uint8_t* src = PlaneOf(e->source, p.plane) + p.offset;
+  int16_t residual[64];
+  if (mode == Vp6Intra) {
+    k.fetchIntraBlock(src, residual, p.stride);
+  } else if (mode == Vp6InterNoVector || mode == Vp6GoldenNoVector) {
+    k.subtractBlock(src, PlaneOf(ReferenceFrame(e, Vp6ModeReference[mode]), p.plane) + p.offset, residual, p.stride,
+                    p.stride);
+  } else {
+    int16_t prediction[64];
+    Vp6BuildBlockPrediction(e, prediction, p, v, Vp6ModeReference[mode]);
+    k.subtractPrediction16(src, prediction, residual, p.stride);
+  }
+  k.forwardDct(residual, coeffs);
+}
+
+Vp6DcContext& Vp6LeftDcContext(Vp6Encoder* e, int block)
+{
+  return e->left[block < 4 ? (block >> 1) : block - 2];
+}
+
+Vp6DcContext& Vp6AboveDcContext(Vp6Encoder* e, int col, int block)
+{
+  return block < 4 ? e->aboveY[col * 2 + (block & 1)] : (block == 4 ? e->aboveU[col] : e->aboveV[col]);
+}
+
+void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
+{
+  const Vp6MacroblockRecord& mb = e->macroblocks[Vp6GridIndex(e, row, col)];
+  const int mode = mb.mode;
+  const int reference = Vp6ModeReference[mode];
+  Vp6Vector vectors[6];
+  Vp6MacroblockVectors(mb, vectors);
 
   const Vp6KernelTable& k = g_Vp6Kernels;
   Vp6BlockPosition blocks[6];
   int16_t coeffs[6][64];
   for (int b = 0; b < 6; ++b) {
     blocks[b] = Vp6BlockAt(e, row, col, b);
-    const Vp6BlockPosition& p = blocks[b];
-    const uint8_t* src = PlaneOf(e->source, p.plane) + p.offset;
-    int16_t residual[64];
-    if (mode == Vp6Intra) {
-      k.fetchIntraBlock(src, residual, p.stride);
-    } else if (mode == Vp6InterNoVector || mode == Vp6GoldenNoVector) {
-      k.subtractBlock(src, PlaneOf(ReferenceFrame(e, reference), p.plane) + p.offset, residual, p.stride, p.stride);
-    } else {
-      int16_t prediction[64];
-      Vp6BuildBlockPrediction(e, prediction, p, vectors[b], reference);
-      k.subtractPrediction16(src, prediction, residual, p.stride);
-    }
-    k.forwardDct(residual, coeffs[b]);
+    Vp6TransformBlock(e, blocks[b], mode, vectors[b], coeffs[b]);
   }
 
   int16_t levels[6][64];
   int selectors[6];
   for (int b = 0; b < 6; ++b) {
     const Vp6BlockPosition& p = blocks[b];
-    Vp6DcContext& left = e->left[b < 4 ? (b >> 1) : b - 2];
-    Vp6DcContext& above = b < 4 ? e->aboveY[col * 2 + (b & 1)] : (b == 4 ? e->aboveU[col] : e->aboveV[col]);
+    Vp6DcContext& left = Vp6LeftDcContext(e, b);
+    Vp6DcContext& above = Vp6AboveDcContext(e, col, b);
     const int16_t predicted = Vp6PredictDc(e, p.plane, left, above, reference);
     coeffs[b][0] = static_cast<int16_t>(coeffs[b][0] - predicted * e->quantizer.dequant[0]);
     k.quantizeBlock(&e->quantizer, coeffs[b], levels[b], static_cast<uint8_t>(b), e->zeroCounts);

@@ -21,5 +21,17 @@ struct Vp6BlockPosition {
   int plane;       // 0 Y, 1 U, 2 V
 };
 Vp6BlockPosition Vp6BlockAt(const Vp6Encoder* e, int row, int col, int block);
+// The six blocks' vectors: the macroblock's, or for four vectors the luma blocks' own and
+// their rounded average for chroma.
+void Vp6MacroblockVectors(const Vp6MacroblockRecord& mb, Vp6Vector vectors[6]);
+// Residual of one block by mode (against the source), forward transformed.
+void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs);
+// DC contexts of a block of the macroblock in column `col`.
+Vp6DcContext& Vp6LeftDcContext(Vp6Encoder* e, int block);
+Vp6DcContext& Vp6AboveDcContext(Vp6Encoder* e, int col, int block);
+// Copies the 12x12 reference area around a block whose whole-pixel vector is (wx, wy) and
+// filters the block edges that cross it; answers the block's position in the area (stride 16).
+uint8_t* Vp6BuildFilteredArea(const Vp6Encoder* e, const uint8_t* wholePixel, int32_t stride, int wx, int wy,
+                              uint8_t* area);
 void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockPosition& block, Vp6Vector v,
                              int reference);

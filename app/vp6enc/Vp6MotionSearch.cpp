@@ -3,6 +3,7 @@
 // the refinement one pixel more plus the filter's extra row, all inside the 48-pixel border.
 #include "app/vp6enc/Vp6MotionSearch.h"
 
+#include "app/vp6enc/Vp6Macroblock.h"
 #include "app/vp6enc/Vp6VectorCoding.h"
 
 namespace {
@@ -96,9 +97,13 @@ MacroblockPlace PlaceOf(const Vp6Encoder* e, int row, int col, int reference)
 uint32_t SearchAndRefine(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6Vector base, int exhaustive,
                          Vp6Vector* vector, int size)
 {
-  uint32_t best = e->wholePelStrategy ? Vp6StepSearch4(e, ref, src, base, vector, size)
-                                      : Vp6StepSearch8(e, ref, src, base, vector, size);
-  if (exhaustive && best > e->fullSearchThreshold) {
+  uint32_t best;
+  if (exhaustive == Vp6SearchExhaustive)
+    best = Vp6FullSearch(e, ref, src, base, vector, size);
+  else
+    best = e->wholePelStrategy ? Vp6StepSearch4(e, ref, src, base, vector, size)
+                               : Vp6StepSearch8(e, ref, src, base, vector, size);
+  if (exhaustive == Vp6SearchStepThenExhaustive && best > e->fullSearchThreshold) {
     Vp6Vector full;
     const uint32_t cost = Vp6FullSearch(e, ref, src, base, &full, size);
     if (cost < best) {
@@ -216,6 +221,44 @@ uint32_t Vp6BlockErrorAt(const uint8_t* src, const uint8_t* ref, int32_t stride,
   return g_Vp6Kernels.differenceVariance(src, stride, prediction, 8);
 }
 
+uint32_t Vp6BlockErrorFilteredAt(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                 Vp6Vector v)
+{
+  const int wx = v.x / 4, wy = v.y / 4;
+  uint8_t area[12 * 16];
+  const uint8_t* first = Vp6BuildFilteredArea(e, ref + wy * stride + wx, stride, wx, wy, area);
+  if (!(v.x & 3) && !(v.y & 3))
+    return g_Vp6Kernels.differenceVariance(src, stride, first, 16);
+  const uint8_t* second = first + ((v.x & 3) ? (v.x < 0 ? -1 : 1) : 0) + ((v.y & 3) ? (v.y < 0 ? -16 : 16) : 0);
+  uint8_t prediction[64];
+  g_Vp6Kernels.subpelFilter(first, second, prediction, 16, (v.x & 3) * 2, (v.y & 3) * 2);
+  return g_Vp6Kernels.differenceVariance(src, stride, prediction, 8);
+}
+
+uint32_t Vp6FourBlockErrorFiltered(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                   Vp6Vector v, uint32_t errors[4])
+{
+  uint32_t sum = 0;
+  for (int b = 0; b < 4; ++b) {
+    const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
+    errors[b] = Vp6BlockErrorFilteredAt(e, src + o, ref + o, stride, v);
+    sum += errors[b];
+  }
+  return sum;
+}
+
+void Vp6SelectFourBlockError(Vp6Encoder* e)
+{
+  e->filteredSearchErrors = e->deblockingMode != 0 && e->searchLevel <= 8;
+}
+
+uint32_t Vp6SelectedFourBlockError(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                   Vp6Vector v, uint32_t errors[4])
+{
+  return e->filteredSearchErrors ? Vp6FourBlockErrorFiltered(e, src, ref, stride, v, errors)
+                                 : Vp6FourBlockError(src, ref, stride, v, errors);
+}
+
 uint32_t Vp6FourBlockError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, uint32_t errors[4])
 {
   uint32_t sum = 0;
@@ -233,7 +276,7 @@ uint32_t Vp6SearchMacroblock(Vp6Encoder* e, int row, int col, int reference, int
   const MacroblockPlace at = PlaceOf(e, row, col, reference);
   SearchAndRefine(e, at.ref, at.src, Vp6VectorBase(e, reference), exhaustive, vector, 16);
   Vp6ClearCpuState();
-  return Vp6FourBlockError(at.src, at.ref, e->lastFrame.yStride, *vector, errors);
+  return Vp6SelectedFourBlockError(e, at.src, at.ref, e->lastFrame.yStride, *vector, errors);
 }
 
 uint32_t Vp6SearchBlock(Vp6Encoder* e, int row, int col, int block, int exhaustive, Vp6Vector* vector)

@@ -33,8 +33,25 @@ uint32_t Vp6BlockErrorAt(const uint8_t* src, const uint8_t* ref, int32_t stride,
 // Sum over the four luma blocks of a macroblock; each block's error in `errors`.
 uint32_t Vp6FourBlockError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, uint32_t errors[4]);
 
+// The same against the edge-filtered 12x12 reference area of each block (deblocked streams).
+uint32_t Vp6BlockErrorFilteredAt(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                 Vp6Vector v);
+uint32_t Vp6FourBlockErrorFiltered(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                   Vp6Vector v, uint32_t errors[4]);
+// Per frame: the four-block error of the search and the fixed-vector modes is measured
+// against the edge-filtered reference when the frame is deblocked and the search level is at
+// most 8, else against the plain reference.
+void Vp6SelectFourBlockError(Vp6Encoder* e);
+uint32_t Vp6SelectedFourBlockError(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                   Vp6Vector v, uint32_t errors[4]);
+
+// Whole-pixel strategies of the drivers: the step search only; the step search and, when its
+// cost exceeds `FullSearchThreshold`, the exhaustive window; the exhaustive window only.
+enum { Vp6SearchStep = 0, Vp6SearchStepThenExhaustive = 1, Vp6SearchExhaustive = 2 };
+
 // Drivers for the macroblock (row, col) against reference 1 (previous) or 2 (golden); the
 // candidates of that reference must be current. Return the four-block error of the result.
+// `exhaustive` is one of the strategies above.
 uint32_t Vp6SearchMacroblock(Vp6Encoder* e, int row, int col, int reference, int exhaustive, Vp6Vector* vector,
                              uint32_t errors[4]);
 // One 8x8 luma block (0..3) against the previous frame; returns its error.

@@ -24,6 +24,11 @@ const uint8_t kGoldenOffset[64] = {20, 22, 23, 23, 23, 24, 25, 26, 27, 27, 28, 2
                                    22, 21, 21, 20, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
                                    8,  7,  6,  6,  5,  5,  4,  4,  4,  3,  3,  2,  1,  0,  0,  0};
 
+const uint8_t kKeyFrameOffset[64] = {22, 24, 26, 26, 26, 26, 27, 28, 28, 27, 27, 26, 26, 25, 25, 24,
+                                     24, 23, 23, 22, 22, 21, 21, 20, 20, 19, 18, 18, 17, 16, 16, 15,
+                                     15, 14, 14, 13, 13, 13, 12, 12, 12, 12, 12, 11, 11, 11, 10, 9,
+                                     8,  7,  7,  6,  5,  4,  3,  2,  1,  1,  0,  0,  0,  0,  0,  0};
+
 double Geometric(double a, double b, double t)
 {
   return a * std::pow(b / a, t);
@@ -99,6 +104,16 @@ void Vp6MotionMeasures(const Vp6Encoder* e, int* magnitude, int* spread, int* la
   *largerVariance = static_cast<int>(vx > vy ? vx : vy);
 }
 
+int Vp6KeyFrameOffset(int q)
+{
+  return kKeyFrameOffset[q & 63];
+}
+
+int Vp6GoldenOffset(int q)
+{
+  return kGoldenOffset[q & 63];
+}
+
 void Vp6SetQuantiser(Vp6Encoder* e, int q)
 {
   if (static_cast<unsigned>(q) > static_cast<unsigned>(e->maxQ))
@@ -106,23 +121,36 @@ void Vp6SetQuantiser(Vp6Encoder* e, int q)
   else if (static_cast<unsigned>(q) < static_cast<unsigned>(e->minQ))
     q = e->minQ;
   if (e->keyFrame) {
-    if (e->fixedQ >= 0)
-      q = e->fixedQ;
-    else if (!e->secondPass)
+    if (e->fixedQ >= 0) {
+      int k = Vp6KeyFrameOffset(e->fixedQ);
+      if (e->framesSinceKey >= e->forceKeyEvery)
+        k >>= 1;
+      q = (e->fixedQ + k) % 256;
+    } else if (!e->secondPass) {
       q = q < 20 ? 20 : (q > 60 ? 60 : q);
+    }
+    e->goldenInterval = e->goldenCountdown = e->secondPass ? 4 : 8;
+    e->motionMagnitude = 48 / e->goldenInterval;
+    e->motionSpread = 12;
+    e->goldenBoost = 0;
   } else if (e->fixedQ >= 0) {
     q = e->fixedQ;
     const uint32_t* n = e->modeCounts;
     uint32_t total = 0;
     for (int i = 0; i < 10; ++i)
       total += n[i];
-    if (total != 0) {
-      const int64_t a = (int64_t(total) - n[7] - n[2] - n[1]) * 100 / total;
-      const int64_t b = (int64_t(total) - n[7] - n[2] - n[1] - n[0]) * 100 / total;
+    if (e->noGoldenUpdates == 0 && e->goldenCountdown <= 0) {
+      int64_t a = 0, b = 0;
+      if (total != 0) {
+        a = (int64_t(total) - n[7] - n[2] - n[1]) * 100 / total;
+        b = (int64_t(total) - n[7] - n[2] - n[1] - n[0]) * 100 / total;
+      }
       int magnitude, spread, variance;
       Vp6MotionMeasures(e, &magnitude, &spread, &variance);
+      e->motionMagnitude = magnitude;
+      e->motionSpread = spread;
       if (a > 50 && b > 25 && magnitude <= 16 && variance <= 36) {
-        q = e->fixedQ + kGoldenOffset[e->fixedQ & 63];
+        q = e->fixedQ + Vp6GoldenOffset(e->fixedQ);
         q = q > 63 ? 63 : q;
         e->goldenRefresh = 1;
       }

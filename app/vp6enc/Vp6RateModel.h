@@ -14,7 +14,13 @@ double Vp6PredictBlockBits(const Vp6Encoder* e, int q);
 // The index whose prediction best meets `target` bits for the frame, before clamping.
 int Vp6FindQuantiser(const Vp6Encoder* e, int32_t target);
 void Vp6ChooseQuantiser(Vp6Encoder* e, int32_t target);
-// Clamps and applies an index (key-frame range, fixed quantiser with its golden refresh).
+// Index offsets of key frames and of golden refreshes over a fixed quantiser.
+int Vp6KeyFrameOffset(int q);
+int Vp6GoldenOffset(int q);
+// Clamps and applies an index: key frames stay within 20..60 outside the second pass, or take
+// the fixed quantiser plus its key offset (halved for a periodic key frame), and restart the
+// golden interval; inter frames with a fixed quantiser refresh the golden frame at a finer
+// index after a still scene when no golden countdown runs.
 void Vp6SetQuantiser(Vp6Encoder* e, int q);
 // Learns from the bits the current frame cost against `frameTarget`.
 void Vp6UpdateCorrection(Vp6Encoder* e, int64_t bits);

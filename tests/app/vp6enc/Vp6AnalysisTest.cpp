@@ -99,18 +99,38 @@ INSTANTIATE_TEST_SUITE_P(Profiles, Vp6AnalysedStream,
                                            ProfileCase{Vp6Profile::VP60, 320, 240, 12},
                                            ProfileCase{Vp6Profile::VP62, 640, 480, 60}));
 
-// A pan by a known quarter-pixel displacement each frame: interior macroblocks get the true
-// vector (a four-vector macroblock counts when all its blocks do).
-TEST(Vp6MotionAnalysis, FindsTheTrueSubpixelPan)
+struct DecisionCase {
+    int speedPreset;     // 0 rate-distortion decision, 1 fast decision
+    int deblockingMode;  // 2: search errors against the edge-filtered reference
+};
+
+class Vp6MotionAnalysis : public ::testing::TestWithParam<DecisionCase> {};
+
+// Frame header fields of a deblocked version-8 stream, as the frame level sets them.
+void Deblocked(Vp6FrameScript *script, int deblockingMode)
 {
+    script->deblockingMode = deblockingMode;
+    if (deblockingMode) {
+        script->filterMode = 2;
+        script->varianceThreshold = 31;
+        script->maxVectorExponent = 4;
+    }
+}
+
+// A pan by a known quarter-pixel displacement each frame: interior macroblocks get the true
+// vector into their reference (the previous frame, or the key frame that is the golden
+// frame); a four-vector macroblock counts when all its blocks do.
+TEST_P(Vp6MotionAnalysis, FindsTheTrueSubpixelPan)
+{
+    const DecisionCase c = GetParam();
     const int w = 640, h = 480;
     const double sx = 3.25, sy = -1.5;  // pixels per frame
-    const Vp6Vector truth = {int8_t(sx * 4), int8_t(sy * 4)};
     std::vector<Vp6Picture> pictures;
     for (int i = 0; i < 4; ++i)
         pictures.push_back(MakePanPicture(w, h, sx * i, sy * i, 17));
     CVp6ScriptedEncoder encoder(Vp6Profile::VP62, w, h);
     ASSERT_TRUE(encoder.Ok());
+    encoder.Encoder().speedPreset = c.speedPreset;
     const Vp6Encoder &e = encoder.Encoder();
     CodedStream s;
     for (size_t i = 0; i < pictures.size(); ++i) {
@@ -118,6 +138,7 @@ TEST(Vp6MotionAnalysis, FindsTheTrueSubpixelPan)
         script.key = i == 0;
         script.quantIndex = 62;
         script.analyse = true;
+        Deblocked(&script, c.deblockingMode);
         Vp6FlvFrame frame;
         frame.key = script.key;
         ASSERT_TRUE(encoder.CodeFrame(script, pictures[i], &frame.bytes));
@@ -125,18 +146,21 @@ TEST(Vp6MotionAnalysis, FindsTheTrueSubpixelPan)
         s.reconstructions.push_back(encoder.Reconstruction());
         if (i == 0)
             continue;
+        EXPECT_EQ(e.filteredSearchErrors, c.deblockingMode != 0);
+        const Vp6Vector truth[3] = {{0, 0}, {int8_t(sx * 4), int8_t(sy * 4)}, {int8_t(sx * 4 * i), int8_t(sy * 4 * i)}};
         int interior = 0, found = 0;
         for (int row = 1; row < e.mbRows - 1; ++row)
             for (int col = 1; col < e.mbCols - 1; ++col) {
                 const Vp6MacroblockRecord &mb = e.macroblocks[Vp6GridIndex(&e, row, col)];
+                const Vp6Vector t = truth[Vp6ModeReference[mb.mode]];
                 ++interior;
                 bool ok = false;
                 if (mb.mode == Vp6InterFourVectors) {
                     ok = true;
                     for (const Vp6Vector &v : mb.blockVectors)
-                        ok = ok && v.x == truth.x && v.y == truth.y;
-                } else if (Vp6ModeReference[mb.mode] == 1) {
-                    ok = mb.vector.x == truth.x && mb.vector.y == truth.y;
+                        ok = ok && v.x == t.x && v.y == t.y;
+                } else if (Vp6ModeReference[mb.mode] != 0) {
+                    ok = mb.vector.x == t.x && mb.vector.y == t.y;
                 }
                 found += ok;
             }
@@ -146,6 +170,52 @@ TEST(Vp6MotionAnalysis, FindsTheTrueSubpixelPan)
     ASSERT_FALSE(HasFatalFailure());
     ExpectBitExact(s);
 }
+
+// A recovery request leaves the previous frame out: every macroblock is intra or refers to
+// the golden frame, in either decision, and the stream still decodes exactly.
+TEST_P(Vp6MotionAnalysis, RecoveryFrameUsesOnlyIntraAndGolden)
+{
+    const DecisionCase c = GetParam();
+    const int w = 320, h = 240;
+    std::vector<Vp6Picture> pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures.push_back(MakeMovingPicture(w, h, i, 2, 1, 5));
+    CVp6ScriptedEncoder encoder(Vp6Profile::VP62, w, h);
+    ASSERT_TRUE(encoder.Ok());
+    Vp6Encoder &e = encoder.Encoder();
+    e.speedPreset = c.speedPreset;
+    CodedStream s;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        Vp6FrameScript script;
+        script.key = i == 0;
+        script.quantIndex = 40;
+        script.analyse = true;
+        Deblocked(&script, c.deblockingMode);
+        e.recoveryFrame = i == 2;
+        Vp6FlvFrame frame;
+        frame.key = script.key;
+        ASSERT_TRUE(encoder.CodeFrame(script, pictures[i], &frame.bytes));
+        s.frames.push_back(frame);
+        s.reconstructions.push_back(encoder.Reconstruction());
+        if (i != 2)
+            continue;
+        uint32_t golden = 0;
+        for (int row = 0; row < e.mbRows; ++row)
+            for (int col = 0; col < e.mbCols; ++col) {
+                const int mode = e.macroblocks[Vp6GridIndex(&e, row, col)].mode;
+                EXPECT_TRUE(mode == Vp6Intra || Vp6ModeReference[mode] == 2) << row << "," << col << ": " << mode;
+                golden += Vp6ModeReference[mode] == 2;
+            }
+        EXPECT_GT(golden, 0u);
+    }
+    DecodeStream(&s, w, h, "recovery.flv");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectBitExact(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decisions, Vp6MotionAnalysis,
+                         ::testing::Values(DecisionCase{0, 0}, DecisionCase{0, 2}, DecisionCase{1, 0},
+                                           DecisionCase{1, 2}));
 
 // Indices 20, 40 and 60 over the same 640x480 motion: a larger index quantises more finely,
 // so quality and bits both rise with it; every stream decodes exactly.
@@ -211,7 +281,7 @@ TEST(Vp6RecodeLoop, LowersTheIndexToMeetATightTarget)
             Vp6FlvFrame frame;
             frame.key = script.key;
             ASSERT_TRUE(encoder.CodeFrame(script, pictures[i], &frame.bytes));
-            const Vp6Encoder &e = encoder.Encoder();
+            Vp6Encoder &e = encoder.Encoder();
             if (pass == 1) {
                 EXPECT_LT(e.quantizer.quantIndex, 60) << "frame " << i;
                 EXPECT_GT(encoder.Passes(), 1) << "frame " << i;
@@ -231,6 +301,79 @@ TEST(Vp6RecodeLoop, LowersTheIndexToMeetATightTarget)
     ASSERT_FALSE(HasFatalFailure());
     ExpectBitExact(s);
 }
+
+struct BodyCase {
+    const char *name;
+    Vp6Profile profile;
+    bool bufferModel;   // below its optimal level
+    int minQ, baseQ;    // the loop may lower minQ toward baseQ
+    int32_t target;     // bits per frame
+    bool reorder;
+};
+
+class Vp6FrameBody : public ::testing::TestWithParam<BodyCase> {};
+
+// The encoder's frame body over three analysed 640x480 frames: the bounds of the recode loop,
+// the minimum index it may lower, the frame's own coefficient order and the simple profile's
+// Huffman choice; every frame decodes to the reconstruction.
+TEST_P(Vp6FrameBody, CodesWithinItsBoundsAndDecodes)
+{
+    const BodyCase c = GetParam();
+    const int w = 640, h = 480;
+    CVp6ScriptedEncoder encoder(c.profile, w, h);
+    ASSERT_TRUE(encoder.Ok());
+    Vp6Encoder &e = encoder.Encoder();
+    e.speedPreset = 1;
+    e.bufferModelOn = c.bufferModel;
+    e.optimalLevel = 1000000;
+    e.cappedBufferLevel = 500000;
+    e.frameBitsAverage = c.target;
+    e.minQ = c.minQ;
+    e.baseQ = c.baseQ;
+    e.maxQ = 63;
+    CodedStream s;
+    for (int i = 0; i < 3; ++i) {
+        const Vp6Picture picture = MakeMovingPicture(w, h, i, 2, 1, 3);
+        Vp6FrameScript script;
+        script.key = i == 0;
+        script.quantIndex = c.minQ;
+        script.analyse = true;
+        script.frameTarget = c.target;
+        script.reorderAllowed = c.reorder;
+        Vp6FlvFrame frame;
+        frame.key = script.key;
+        ASSERT_TRUE(encoder.CodeFrame(script, picture, &frame.bytes)) << "frame " << i;
+        const double bits = frame.bytes.size() * 8.0;
+        const int q = e.quantizer.quantIndex;
+        if (c.bufferModel && !script.key && q < 60) {
+            // Below the optimal level an inter frame spends at least 3/8 of its target.
+            EXPECT_GE(bits, c.target * 3 / 8 * 0.8) << "frame " << i << " index " << q;
+        }
+        if (c.minQ > c.baseQ && !script.key) {
+            EXPECT_LT(e.minQ, c.minQ) << "frame " << i;
+            EXPECT_GE(e.minQ, c.baseQ) << "frame " << i;
+            EXPECT_LT(q, c.minQ) << "frame " << i;
+        }
+        EXPECT_EQ(e.reorderThisFrame, c.reorder ? 1 : 0);
+        if (c.profile == Vp6Profile::VP60) {
+            EXPECT_EQ(e.useHuffman, bits > 72000 * 0.9 ? 1 : 0) << "frame " << i << " bits " << bits;
+        }
+        s.frames.push_back(frame);
+        s.reconstructions.push_back(encoder.Reconstruction());
+    }
+    DecodeStream(&s, w, h, std::string(c.name) + ".flv");
+    ASSERT_FALSE(HasFatalFailure());
+    ExpectBitExact(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vp6FrameBody,
+    ::testing::Values(BodyCase{"buffer", Vp6Profile::VP62, true, 10, 10, 400000, false},
+                      BodyCase{"minq", Vp6Profile::VP62, false, 40, 5, 15000, false},
+                      BodyCase{"reorder", Vp6Profile::VP62, false, 30, 30, 120000, true},
+                      BodyCase{"huffman", Vp6Profile::VP60, false, 30, 30, 150000, false},
+                      BodyCase{"smallhuffman", Vp6Profile::VP60, false, 5, 5, 20000, false}),
+    [](const ::testing::TestParamInfo<BodyCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kvtest

@@ -24,6 +24,14 @@ CVp6ScriptedEncoder::CVp6ScriptedEncoder(Vp6Profile profile, int width, int heig
     m_ok = Vp6AllocateEncoderBuffers(&e, width, height) == 0;
     if (m_ok)
         Vp6ResetStreamState(&e);
+    // Rate state as a fresh encoder without settings: the full index range, no fixed index.
+    e.interCorrection = 1.0;
+    e.keyCorrection = 0.4;
+    e.goldenCorrection = 2.0;
+    e.minQ = e.baseQ = 0;
+    e.maxQ = 63;
+    e.fixedQ = -1;
+    e.frameRate = 30;
     e.displayRows = height >> 4;
     e.displayCols = width >> 4;
 }
@@ -139,17 +147,29 @@ bool CVp6ScriptedEncoder::CodeFrame(const Vp6FrameScript &script, const Vp6Pictu
         m_interError = m_intraError = Vp6IntraMeasure(&e);
     else
         Vp6AnalyseFrame(&e, &m_interError, &m_intraError);
+    e.interError = m_interError;
+    e.intraError = m_intraError;
     e.frameTarget = script.frameTarget;
-    if (script.frameTarget > 0) {
-        m_passes = Vp6RecodeFrame(&e);
-    } else {
-        Vp6CodeFrameMacroblocks(&e);
-        m_passes = 1;
-    }
+    e.reorderAllowed = script.reorderAllowed;
     const size_t guard = 64;
     bytes->assign(capacity + guard, 0xA5);
     uint32_t size = 0;
-    const int packed = Vp6PackBitstream(&e, bytes->data(), capacity, &size);
+    int packed;
+    if (script.frameTarget > 0) {
+        // The encoder's own frame body: recode loop, reorder, bitstream and references.
+        packed = Vp6EncodeFrameBody(&e, bytes->data(), capacity, &size);
+        m_passes = e.codingPasses;
+    } else {
+        Vp6CodeFrameMacroblocks(&e);
+        m_passes = 1;
+        packed = Vp6PackBitstream(&e, bytes->data(), capacity, &size);
+        if (packed == 0) {
+            std::swap(e.lastFrame, e.newFrame);
+            Vp6ExtendFrameBorders(&e.lastFrame);
+            if (script.key || script.goldenRefresh)
+                Vp6CopyFrame(&e.lastFrame, &e.goldenFrame);
+        }
+    }
     for (size_t i = capacity; i < bytes->size(); ++i)
         m_bufferIntact = m_bufferIntact && (*bytes)[i] == 0xA5;
     if (packed != 0) {
@@ -157,10 +177,6 @@ bool CVp6ScriptedEncoder::CodeFrame(const Vp6FrameScript &script, const Vp6Pictu
         return false;
     }
     bytes->resize(size);
-    std::swap(e.lastFrame, e.newFrame);
-    Vp6ExtendFrameBorders(&e.lastFrame);
-    if (script.key || script.goldenRefresh)
-        Vp6CopyFrame(&e.lastFrame, &e.goldenFrame);
     return true;
 }
 

@@ -35,8 +35,11 @@ struct Vp6FrameScript {
     const uint8_t *reorder = nullptr;  // proposed scan groups, or none
     // Let the encoder's own frame analysis choose modes and vectors instead of `macroblock`.
     bool analyse = false;
-    // With a target (bits), the recode loop may code the frame again at other indices.
+    // With a target (bits), the encoder's frame body codes the frame: the recode loop may code
+    // it again at other indices, and with `reorderAllowed` a last pass takes the frame's own
+    // coefficient order.
     int32_t frameTarget = 0;
+    bool reorderAllowed = false;
     // Mode and vectors of the macroblock at (row, col) of an inter frame.
     std::function<Vp6MacroblockScript(int row, int col)> macroblock;
 };

@@ -265,13 +265,14 @@ TEST(Vp6Reorder, BandsFollowHowOftenPositionsAreCoded)
     // No zeros anywhere: every score is 255 and the bands keep index order.
     Vp6ComputeReorder(&e, reorder);
     EXPECT_EQ(std::memcmp(reorder, Vp6DefaultScanReorder, 64), 0);
-    // Position 63 always coded, the rest always zero: it leads, the others keep their order.
-    for (int i = 1; i < 63; ++i)
-        e.zeroCounts[i] = 36;
+    // Zero counts are by raster position. The coefficient at zig-zag index 5 (raster 2) always
+    // coded, the rest always zero: it leads, the others keep their order.
+    for (int p = 1; p < 64; ++p)
+        e.zeroCounts[p] = p == 2 ? 0 : 36;
     Vp6ComputeReorder(&e, reorder);
-    EXPECT_EQ(reorder[63], 0);
+    EXPECT_EQ(reorder[5], 0);
     EXPECT_EQ(reorder[1], 1);
-    EXPECT_EQ(reorder[62], 15);
+    EXPECT_EQ(reorder[63], 15);
     // Without blocks nothing is divided: all scores 0, index order.
     Vp6Encoder empty = {};
     Vp6ComputeReorder(&empty, reorder);
@@ -382,6 +383,50 @@ TEST_F(Vp6RateFixture, FixedQuantiserRefreshesGoldenAfterAStillScene)
     Vp6SetQuantiser(&m_e, 10);
     EXPECT_EQ(m_e.quantizer.quantIndex, 40);
     EXPECT_EQ(m_e.goldenRefresh, 0);
+}
+
+// A key frame over a fixed quantiser takes the key offset (40 + 12), halved for a periodic key
+// frame (40 + 6), and restarts the golden interval: 8 frames, or 4 in the second pass.
+TEST_F(Vp6RateFixture, FixedQuantiserKeyFramesTakeTheirOffset)
+{
+    m_e.keyFrame = 1;
+    m_e.fixedQ = 40;
+    m_e.forceKeyEvery = 120;
+    m_e.framesSinceKey = 30;
+    m_e.goldenBoost = 50;
+    Vp6SetQuantiser(&m_e, 10);
+    EXPECT_EQ(m_e.quantizer.quantIndex, 52);
+    EXPECT_EQ(m_e.goldenInterval, 8);
+    EXPECT_EQ(m_e.goldenCountdown, 8);
+    EXPECT_EQ(m_e.motionMagnitude, 6);
+    EXPECT_EQ(m_e.motionSpread, 12);
+    EXPECT_EQ(m_e.goldenBoost, 0);
+    m_e.framesSinceKey = 120;
+    m_e.secondPass = 1;
+    Vp6SetQuantiser(&m_e, 10);
+    EXPECT_EQ(m_e.quantizer.quantIndex, 46);
+    EXPECT_EQ(m_e.goldenInterval, 4);
+    EXPECT_EQ(m_e.motionMagnitude, 12);
+    // Every fixed index plus its key or golden offset is a valid index.
+    for (int q = 0; q < 64; ++q) {
+        EXPECT_LE(q + Vp6KeyFrameOffset(q), 63) << q;
+        EXPECT_LE(q + Vp6GoldenOffset(q), 63) << q;
+    }
+}
+
+// While a golden countdown runs, or with golden updates off, a still scene keeps the index.
+TEST_F(Vp6RateFixture, NoGoldenRefreshWhileTheCountdownRuns)
+{
+    m_e.fixedQ = 40;
+    m_e.modeCounts[Vp6GoldenNoVector] = 1000;
+    for (int countdown : {1, 0}) {
+        m_e.goldenCountdown = countdown;
+        m_e.noGoldenUpdates = countdown == 0;
+        m_e.goldenRefresh = 0;
+        Vp6SetQuantiser(&m_e, 10);
+        EXPECT_EQ(m_e.quantizer.quantIndex, 40);
+        EXPECT_EQ(m_e.goldenRefresh, 0);
+    }
 }
 
 TEST(Vp6RateModel, MotionSpreadOfManyLongVectorsDoesNotOverflow)

@@ -1,0 +1,275 @@
+// First-pass rows, totals and the second pass's reading of them.
+#include "app/vp6enc/Vp6Statistics.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <cstring>
+
+#include "app/vp6enc/Vp6Encoder.h"
+
+namespace {
+
+const char* const kTitles[14] = {"",      "#",     "key",    "golden", "bits/mb",  "sq bits/mb",  "Inter",
+                                 "Intra", "Motion", "VarX", "VarY",   "%Motion", "%NewMotion", "%Golden"};
+
+void SkipLine(FILE* f)
+{
+  char line[1025];
+  if (!std::fgets(line, sizeof(line), f))
+    line[0] = 0;
+}
+
+void CloseFile(FILE** f)
+{
+  if (*f)
+    std::fclose(*f);
+  *f = nullptr;
+}
+
+double Macroblocks(const Vp6Encoder* e)
+{
+  const double m = double(e->mbRows) * e->mbCols;
+  return m > 0 ? m : 1.0;
+}
+
+// Starting index of the second pass from the first pass's average bits per macroblock.
+void StartQuantiser(Vp6Encoder* e)
+{
+  const double rate = e->bitsPerSecond > 0 ? e->bitsPerSecond : 1;
+  double x = Macroblocks(e) * e->totals.bitsPerMb * e->frameRate / rate;
+  x = x > 0 ? x : 1e-9;
+  double q = 32.0 - (std::log(x) / std::log(1.04) + 1.5);
+  if (q < e->baseQ)
+    q = e->baseQ;
+  if (q > e->maxQ)
+    q = e->maxQ;
+  if (q > 50)
+    q = 50;
+  e->startQ = static_cast<int32_t>(q);
+  e->firstPassBaseQ = e->baseQ;
+  e->baseQ = e->minQ = e->startQ;
+  const double frames = e->totals.count;
+  e->remainingBits = double(e->targetBitsPerSecond) * frames / (e->frameRate > 0 ? e->frameRate : 1);
+  e->remainingFrames = frames;
+  e->remainingInter = frames * e->totals.inter;
+}
+
+}  // namespace
+
+void Vp6WriteStatisticsHeader(FILE* f)
+{
+  std::fprintf(f, "%8s %8s %8s %8s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s \n", kTitles[0], kTitles[1],
+               kTitles[2], kTitles[3], kTitles[4], kTitles[5], kTitles[6], kTitles[7], kTitles[8], kTitles[9],
+               kTitles[10], kTitles[11], kTitles[12], kTitles[13]);
+}
+
+void Vp6WriteStatisticsRow(FILE* f, const Vp6StatisticsRecord& r)
+{
+  std::fprintf(f,
+               "%8d %8d %8d %8d %12.04f %12.04f %12.04f %12.04f %12.04f %12.04f %12.04f %12.04f %12.04f %12.04f \n",
+               r.frame, r.count, r.key, r.golden, r.bitsPerMb, r.squaredBitsPerMb, r.inter, r.intra, r.motion, r.varX,
+               r.varY, r.motionPct, r.newMotionPct, r.goldenPct);
+}
+
+int Vp6ReadStatisticsRow(FILE* f, Vp6StatisticsRecord* r)
+{
+  const int n = std::fscanf(f, "%d %d %d %d %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg \n", &r->frame, &r->count,
+                            &r->key, &r->golden, &r->bitsPerMb, &r->squaredBitsPerMb, &r->inter, &r->intra,
+                            &r->motion, &r->varX, &r->varY, &r->motionPct, &r->newMotionPct, &r->goldenPct);
+  return n == 14 ? 0 : -1;
+}
+
+void Vp6AccumulateStatistics(Vp6StatisticsRecord* t, const Vp6StatisticsRecord& r)
+{
+  t->count += 1;
+  t->key += r.key;
+  t->golden += r.golden;
+  t->bitsPerMb += r.bitsPerMb;
+  t->squaredBitsPerMb += r.squaredBitsPerMb;
+  t->inter += r.inter;
+  t->intra += r.intra;
+  t->motion += r.motion;
+  t->varX += r.varX;
+  t->varY += r.varY;
+  t->motionPct += r.motionPct;
+  t->newMotionPct += r.newMotionPct;
+  t->goldenPct += r.goldenPct;
+}
+
+void Vp6AverageStatistics(Vp6StatisticsRecord* r)
+{
+  if (r->count == 0)
+    return;
+  const double n = r->count;
+  for (double* v : {&r->bitsPerMb, &r->squaredBitsPerMb, &r->inter, &r->intra, &r->motion, &r->varX, &r->varY,
+                    &r->motionPct, &r->newMotionPct, &r->goldenPct})
+    *v /= n;
+}
+
+int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path)
+{
+  if (!path || !*path)
+    return e->passNumber == 2 ? -1 : -3;
+  // A state block reconfigures the encoder between frames: the open files of this pass and
+  // path go on, with their rows.
+  if (e->statsFile && e->statsPass == e->passNumber && std::strcmp(e->statsPath, path) == 0)
+    return 0;
+  Vp6CloseStatisticsFiles(e);
+  char totals[520];
+  std::snprintf(totals, sizeof(totals), "%s.sst", path);
+  std::snprintf(e->statsPath, sizeof(e->statsPath), "%s", path);
+  e->statsPass = e->passNumber;
+  if (e->passNumber == 1) {
+    std::memset(&e->totals, 0, sizeof(e->totals));
+    e->statsFile = std::fopen(path, "w");
+    if (!e->statsFile)
+      return -3;
+    Vp6WriteStatisticsHeader(e->statsFile);
+    e->totalsFile = std::fopen(totals, "w");
+    if (!e->totalsFile) {
+      CloseFile(&e->statsFile);
+      return -4;
+    }
+    Vp6WriteStatisticsHeader(e->totalsFile);
+    return 0;
+  }
+  if (e->passNumber != 2)
+    return 0;
+  e->statsFile = std::fopen(path, "r");
+  if (!e->statsFile)
+    return -1;
+  e->totalsFile = std::fopen(totals, "r");
+  if (!e->totalsFile) {
+    CloseFile(&e->statsFile);
+    return -2;
+  }
+  SkipLine(e->statsFile);
+  SkipLine(e->totalsFile);
+  if (Vp6ReadStatisticsRow(e->totalsFile, &e->totals) != 0)
+    return -99;
+  StartQuantiser(e);
+  e->sectionLeft = 0;
+  return 0;
+}
+
+void Vp6CloseStatisticsFiles(Vp6Encoder* e)
+{
+  if (e->statsPass == 1 && e->totalsFile) {
+    Vp6StatisticsRecord average = e->totals;
+    Vp6AverageStatistics(&average);
+    Vp6WriteStatisticsRow(e->totalsFile, average);
+  }
+  CloseFile(&e->statsFile);
+  CloseFile(&e->totalsFile);
+  e->statsPass = 0;
+}
+
+void Vp6WriteFirstPassFrame(Vp6Encoder* e)
+{
+  if (!e->statsFile || e->mbRows * e->mbCols == 0)
+    return;
+  const double m = Macroblocks(e);
+  Vp6StatisticsRecord r = e->lastStats;
+  r.frame = static_cast<int32_t>(e->totals.count);
+  r.count = 0;
+  r.key = e->keyFrame ? 1 : 0;
+  r.golden = e->goldenRefresh ? 1 : 0;
+  r.bitsPerMb = e->frameBits / m;
+  r.squaredBitsPerMb = r.bitsPerMb * r.bitsPerMb;
+  r.inter = e->interError / m;
+  r.intra = e->intraError / m;
+  Vp6AccumulateStatistics(&e->totals, r);
+  Vp6WriteStatisticsRow(e->statsFile, r);
+}
+
+// Plans sections between key frames from the rows ahead, their rate and the key boost.
+void Vp6ReadSecondPassFrame(Vp6Encoder* e)
+{
+  if (!e->statsFile)
+    return;
+  Vp6StatisticsRecord row;
+  if (Vp6ReadStatisticsRow(e->statsFile, &row) != 0)
+    return;
+  const double keptInter = e->remainingInter - row.inter;
+  const long afterRow = std::ftell(e->statsFile);
+  if (e->sectionLeft == 0) {
+    e->keyPeriodic = e->sectionPeriodic;
+    e->sectionPeriodic = 0;
+    e->forceKeyFrame = 1;
+    e->sectionLeft = 1;
+    Vp6StatisticsRecord previous = row, next;
+    Vp6StatisticsRecord sum = {};
+    bool ended = false;
+    while (!ended) {
+      if (Vp6ReadStatisticsRow(e->statsFile, &next) != 0) {
+        ++e->sectionLeft;
+        if (e->sectionLeft > e->forceKeyEvery && e->forceKeyEvery > 0) {
+          e->sectionLeft /= 2;
+          e->sectionPeriodic = 1;
+        }
+        break;
+      }
+      if (next.key && e->autoKeyThreshold < 101) {
+        auto changed = [](double a, double b) { return std::fabs(a - b) > 0.4 * (a + 0.00001); };
+        if ((e->sectionLeft > e->minKeyDistance && (changed(next.inter, previous.inter) ||
+                                                    changed(next.intra, previous.intra))) ||
+            next.inter * 6 > next.intra * 5)
+          break;
+      }
+      ++e->sectionLeft;
+      if (e->forceKeyEvery > 0 && e->sectionLeft > 2 * e->forceKeyEvery) {
+        e->sectionLeft = e->forceKeyEvery;
+        e->sectionPeriodic = 1;
+        break;
+      }
+      previous = next;
+    }
+    // Key boost and section averages over the rows ahead.
+    std::fseek(e->statsFile, afterRow, SEEK_SET);
+    double d = 1.0, boost = 0.0;
+    int n = 0;
+    for (int i = 0; i < e->sectionLeft - 1; ++i) {
+      if (Vp6ReadStatisticsRow(e->statsFile, &next) != 0)
+        break;
+      if (i < 4 && d >= 0.1 && next.intra >= 200) {
+        d *= (next.intra - next.inter) / (next.intra + 0.00001);
+        boost += (next.intra - next.inter) * d;
+      }
+      Vp6AccumulateStatistics(&sum, next);
+      ++n;
+    }
+    e->secondPassKeyBoost = e->sectionLeft < 4 ? 0 : static_cast<int32_t>(boost / 180);
+    Vp6AverageStatistics(&sum);
+    const double target = e->targetBitsPerSecond;
+    const double rate = e->frameRate > 0 ? e->frameRate : 1;
+    double r = target;
+    if (n >= 2)
+      r = sum.inter * n / (e->remainingInter + 0.00001) * e->remainingBits * rate / n;
+    if (e->vbrBias != 0)
+      r = target * (100 - e->vbrBias) * 0.01 + r * e->vbrBias * 0.01;
+    const double lowest = e->minSection * target / 100, highest = e->maxSection * target / 100;
+    r = r < lowest ? lowest : (r > highest ? highest : r);
+    if (!e->twoPassVbr) {
+      const double frames = n + e->secondPassKeyBoost / 16.0 + 0.00001;
+      const double a = (target / rate) * e->maxAllowedDatarate * 0.01 * n + double(e->cappedBufferLevel);
+      double upper = (a - double(e->optimalLevel) * 0.25) * rate / frames;
+      double lower = (a - double(e->maximumLevel)) * rate / frames;
+      upper = upper < target / 3 ? target / 3 : upper;
+      lower = lower < target / 3 ? target / 3 : lower;
+      r = r > upper ? upper : r;
+      r = r < lower ? lower : r;
+      // The section's own floor of the index from what its frames cost in the first pass.
+      const double x = Macroblocks(e) * (n ? sum.bitsPerMb : e->totals.bitsPerMb) * rate / (r > 0 ? r : 1);
+      const int q = static_cast<int>(32.0 - (std::log(x > 0 ? x : 1e-9) / std::log(1.04) + 0.5));
+      e->baseQ = e->minQ = q < e->startQ ? (q > e->firstPassBaseQ ? q : e->firstPassBaseQ) : e->startQ;
+    }
+    e->bitsPerSecond = static_cast<int32_t>(r);
+    const double k = e->keyFrameFrequency > 0 ? double(e->keyFrameTarget) * rate / e->keyFrameFrequency : 0.0;
+    e->interFrameTarget = static_cast<int32_t>((r - k) / rate);
+    e->frameBitsAverage = static_cast<int32_t>(r / rate);
+    std::fseek(e->statsFile, afterRow, SEEK_SET);
+  }
+  --e->sectionLeft;
+  e->remainingFrames -= 1;
+  e->remainingInter = keptInter;
+}

@@ -1,0 +1,46 @@
+// Two-pass statistics files: one text row per coded frame of the first pass and a totals
+// file (the path + ".sst") with the averages; the second pass reads the totals for its
+// starting quantiser and each frame's row before coding it.
+//
+// Settled here:
+// - Files are opened once per pass and path: configuring again (every state block) keeps the
+//   open files and the rows written so far.
+// - Paths come from the settings (unique names reserved in the user's temporary folder); no
+//   fixed name in the current folder is ever used.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct Vp6Encoder;
+
+struct Vp6StatisticsRecord {
+  int32_t frame;
+  int32_t count;
+  int32_t key;
+  int32_t golden;
+  double bitsPerMb;
+  double squaredBitsPerMb;
+  double inter;
+  double intra;
+  double motion;
+  double varX;
+  double varY;
+  double motionPct;
+  double newMotionPct;
+  double goldenPct;
+};
+
+// Opens the files of the encoder's pass: 0, -1/-2 (second pass: statistics or totals file
+// missing), -3/-4 (first pass: a file could not be created), -99 (no totals row).
+int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path);
+// Averages and writes the totals of a first pass, then closes both files.
+void Vp6CloseStatisticsFiles(Vp6Encoder* e);
+void Vp6WriteFirstPassFrame(Vp6Encoder* e);
+void Vp6ReadSecondPassFrame(Vp6Encoder* e);
+
+void Vp6WriteStatisticsHeader(FILE* f);
+void Vp6WriteStatisticsRow(FILE* f, const Vp6StatisticsRecord& r);
+// 0, or -1 at the end of the file.
+int Vp6ReadStatisticsRow(FILE* f, Vp6StatisticsRecord* r);
+void Vp6AccumulateStatistics(Vp6StatisticsRecord* total, const Vp6StatisticsRecord& r);
+void Vp6AverageStatistics(Vp6StatisticsRecord* r);
