@@ -114,8 +114,6 @@ struct ISkin : public IUnknown {
 };
 
 // Later parts of the library implement these.
-struct IMenu;
-struct ICommandBar;
 struct IShortcutBar;
 
 // ---- Drawing ----------------------------------------------------------------------------
@@ -170,3 +168,6 @@ const ATOM g_atomGlobalSubclassData = GlobalAddAtomW(L"lqaGlobalSubclassData");
 // Dialog skinning messages.
 const UINT GSDM_SETIMAGERECT = WM_APP + 0x293;
 const UINT GSDM_QUERYSKIN = WM_APP + 0x294;
+
+// Toolbars, XP menus and the command bar.
+#include "uilib/include/LacqueraBars.h"

@@ -6,6 +6,7 @@
 #include "uilib/skin/ColorScheme.h"
 #include "uilib/skin/GdiplusHolder.h"
 #include "uilib/skin/Skin.h"
+#include "uilib/controls/CommandBar.h"
 
 int lqaStartup(DWORD)
 {
@@ -27,6 +28,10 @@ void *lqaCreateInstance(const GUID &iid)
         if (skin && FAILED(skin->QueryInterface(iid, &object)))
             delete skin;
     }
+    if (IsEqualGUID(iid, IID_IMenu))
+        object = lqa::NewMenuObject();
+    if (IsEqualGUID(iid, IID_ICommandBar))
+        object = lqa::NewCommandBarObject();
     return object;
 }
 
