@@ -28,6 +28,19 @@ bool IsMouseClick(UINT msg)
     }
 }
 
+// A mouse message's position in `bar`'s client coordinates (posted messages carry their own).
+POINT MousePoint(const MSG &msg, HWND bar)
+{
+    POINT point = {short(LOWORD(msg.lParam)), short(HIWORD(msg.lParam))};
+    if (msg.hwnd) {
+        MapWindowPoints(msg.hwnd, bar, &point, 1);
+        return point;
+    }
+    point = msg.pt;
+    ScreenToClient(bar, &point);
+    return point;
+}
+
 } // namespace
 
 bool CMenuBarXP::IsItemEnabled(int item) const
@@ -257,9 +270,7 @@ int CMenuBarXP::KeyboardLoop(bool keyboard, int start)
             SetHot(-1);
             m_done = true;
         } else if (m == WM_MOUSEMOVE) {
-            POINT client = msg.pt;
-            ScreenToClient(m_hWnd, &client);
-            const int item = HitItem(client);
+            const int item = HitItem(MousePoint(msg, m_hWnd));
             if (item >= 0 && item < m_count && item != hot)
                 SetHot(IsItemEnabled(item) ? item : -1);
         } else {
@@ -306,16 +317,12 @@ void CMenuBarXP::TrackPlainItem(int item)
         if (msg.message == WM_CANCELMODE)
             break;
         if (msg.message == WM_LBUTTONUP) {
-            POINT client = msg.pt;
-            ScreenToClient(m_hWnd, &client);
-            if (HitItem(client) == item)
+            if (HitItem(MousePoint(msg, m_hWnd)) == item)
                 PostCommand(item);
             break;
         }
         if (msg.message == WM_MOUSEMOVE) {
-            POINT client = msg.pt;
-            ScreenToClient(m_hWnd, &client);
-            const bool over = HitItem(client) == item;
+            const bool over = HitItem(MousePoint(msg, m_hWnd)) == item;
             PressItem(item, over);
             SetHot(over ? -1 : item);
             continue;
