@@ -23,7 +23,7 @@ REBARBANDINFOW BandInfo(UINT mask)
 
 } // namespace
 
-CCommandBar::CCommandBar()
+CCommandBar::CCommandBar() : CRefCounted(IID_ICommandBar)
 {
     INITCOMMONCONTROLSEX init = {sizeof init, ICC_COOL_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&init);
@@ -70,32 +70,6 @@ void CCommandBar::LeaveParent()
         }
     }
     m_hwndParent = nullptr;
-}
-
-HRESULT CCommandBar::QueryInterface(REFIID iid, void **out)
-{
-    if (!out)
-        return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ICommandBar)) {
-        *out = static_cast<ICommandBar *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CCommandBar::AddRef()
-{
-    return ULONG(++m_refs);
-}
-
-ULONG CCommandBar::Release()
-{
-    const LONG refs = --m_refs;
-    if (refs == 0)
-        Destroy(1);
-    return ULONG(refs);
 }
 
 void CCommandBar::Destroy(UINT flags)

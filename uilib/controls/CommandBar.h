@@ -8,16 +8,13 @@
 #include "uilib/controls/MenuBarXP.h"
 #include "uilib/skin/ColorScheme.h"
 
-class CCommandBar : public ICommandBar {
+class CCommandBar : public lqa::CRefCounted<ICommandBar> {
 public:
     CCommandBar();
     virtual ~CCommandBar();
     CCommandBar(const CCommandBar &) = delete;
     CCommandBar &operator=(const CCommandBar &) = delete;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     BOOL STDMETHODCALLTYPE Create(DWORD style, HWND parent, UINT id, bool useChevrons) override;
     HWND STDMETHODCALLTYPE GetHwnd() override { return m_hWnd; }
     BOOL STDMETHODCALLTYPE SetMenu(HMENU menu) override;
@@ -78,7 +75,6 @@ private:
     CMenu *m_chevronMenu = nullptr;
     std::vector<ToolbarEntry> m_toolbars;
     CToolBarXP *m_chevronToolbar = nullptr;
-    LONG m_refs = 0;
     WNDPROC m_oldProc = nullptr;
     bool m_gradient = true;
     bool m_gripper = true;

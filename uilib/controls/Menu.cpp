@@ -63,7 +63,7 @@ void Line(HDC hdc, int x0, int y0, int x1, int y1)
 
 } // namespace
 
-CMenu::CMenu()
+CMenu::CMenu() : CRefCounted(IID_IMenu)
 {
     lqa::EnsureColorScheme();
     lqa::AcquireMenuFonts();
@@ -90,32 +90,6 @@ HFONT CMenu::BoldFont()
 HFONT CMenu::GetMenuFont()
 {
     return lqa::MenuFont(false);
-}
-
-HRESULT CMenu::QueryInterface(REFIID iid, void **out)
-{
-    if (!out)
-        return E_POINTER;
-    if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IMenu)) {
-        *out = static_cast<IMenu *>(this);
-        AddRef();
-        return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG CMenu::AddRef()
-{
-    return ULONG(++m_refs);
-}
-
-ULONG CMenu::Release()
-{
-    const LONG refs = --m_refs;
-    if (refs == 0)
-        Destroy(1);
-    return ULONG(refs);
 }
 
 void CMenu::Destroy(UINT flags)

@@ -2,18 +2,16 @@
 // tracking that answers the owner's WM_MEASUREITEM / WM_DRAWITEM for the time of the call.
 #pragma once
 
+#include "uilib/controls/RefCounted.h"
 #include "uilib/include/Lacquera.h"
 
-class CMenu : public IMenu {
+class CMenu : public lqa::CRefCounted<IMenu> {
 public:
     CMenu();
     virtual ~CMenu();
     CMenu(const CMenu &) = delete;
     CMenu &operator=(const CMenu &) = delete;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
     BOOL STDMETHODCALLTYPE TrackPopupMenu(HMENU menu, int x, int y, HWND owner, HWND align) override;
     void STDMETHODCALLTYPE PrepareMenu(HMENU menu, HWND owner) override;
     void STDMETHODCALLTYPE DrawItem(DRAWITEMSTRUCT *draw) override;
@@ -49,7 +47,6 @@ private:
     int m_iconHeight = 16;
     int m_textMargin = 8;
     int m_vertMargin = 2;
-    LONG m_refs = 0;
 };
 
 namespace lqa {
