@@ -27,8 +27,9 @@ TEST(BandRecord, WritesSizeMaskStyleWidthAndIdAtTheirOffsetsAndZeroElsewhere)
     EXPECT_EQ(At(record, 52), 12u);
     for (size_t i = 0; i < sizeof record; ++i) {
         const bool field = i < 12 || (i >= 44 && i < 48) || (i >= 52 && i < 56);
-        if (!field)
+        if (!field) {
             EXPECT_EQ(record[i], 0) << "byte " << i;
+        }
     }
 }
 
