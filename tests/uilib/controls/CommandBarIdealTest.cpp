@@ -54,4 +54,43 @@ TEST(CommandBarIdeal, IdealWidthFollowsTheCommonControlsVersion)
     DestroyWindow(host);
 }
 
+TEST(CommandBarIdeal, DeferredLayoutBreaksTheRowAndSizesBandsAtTheEnd)
+{
+    HWND host = kvtest::MakeHost(500, 120);
+    ICommandBar *bar = static_cast<ICommandBar *>(lqaCreateInstance(IID_ICommandBar));
+    ASSERT_TRUE(bar->Create(0, host, 100, false));
+    CToolbarWindow32 toolbar;
+    const RECT rect = {0, 0, 200, 24};
+    ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE, rect, host, 7));
+    TBBUTTON buttons[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        buttons[i].iBitmap = I_IMAGENONE;
+        buttons[i].idCommand = 10 + i;
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].iString = -1;
+    }
+    ASSERT_TRUE(toolbar.AddButtons(2, buttons));
+    HWND rebar = bar->GetHwnd();
+    auto band = [&]() {
+        REBARBANDINFOW info = {};
+        info.cbSize = sizeof info;
+        info.fMask = RBBIM_IDEALSIZE | RBBIM_CHILDSIZE | RBBIM_STYLE;
+        SendMessageW(rebar, RB_GETBANDINFOW, SendMessageW(rebar, RB_IDTOINDEX, 15, 0),
+                     reinterpret_cast<LPARAM>(&info));
+        return info;
+    };
+    bar->DeferLayout(true);
+    ASSERT_TRUE(bar->AddToolBar(toolbar.m_hWnd, true, 5));
+    EXPECT_FALSE(band().fStyle & RBBS_BREAK);
+    EXPECT_EQ(band().cxIdeal, 0u);
+    bar->DeferLayout(false);
+    RECT last = {};
+    toolbar.GetItemRect(1, &last);
+    EXPECT_TRUE(band().fStyle & RBBS_BREAK);
+    EXPECT_EQ(int(band().cxIdeal), int(last.right));  // the extent itself, whatever the version
+    EXPECT_EQ(int(band().cxMinChild), int(last.right));  // chevrons off
+    bar->Release();
+    DestroyWindow(host);
+}
+
 } // namespace
