@@ -103,6 +103,27 @@ TEST_F(CommandBarKeysTest, DownOpensAndEscapeInThePopupKeepsKeyboardMode)
     EXPECT_TRUE(m_host->commands.empty());
 }
 
+TEST_F(CommandBarKeysTest, RightInAnOpenPopupMovesToTheNextItemsPopup)
+{
+    HMENU file = GetSubMenu(m_host->Menu(), 1), view = GetSubMenu(m_host->Menu(), 2);
+    int hotAfterEscape = -2;
+    m_host->onPopup = [&](HMENU popup) {
+        if (popup == file) {
+            Key(VK_RIGHT);
+        } else if (popup == view) {
+            Key(VK_ESCAPE);
+            AfterPopupCloses([&] {
+                hotAfterEscape = m_host->HotItem();
+                Key(VK_ESCAPE);
+            });
+        }
+    };
+    m_host->Probe([&] { Key(VK_DOWN); });
+    EXPECT_EQ(m_host->Bar()->OnSysCommand(SC_KEYMENU, 0), 1);
+    EXPECT_EQ(m_host->popups, (std::vector<HMENU>{file, view}));
+    EXPECT_EQ(hotAfterEscape, 2);
+}
+
 TEST_F(CommandBarKeysTest, AltLetterOpensItsItem)
 {
     HMENU view = GetSubMenu(m_host->Menu(), 2);
