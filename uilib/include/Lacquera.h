@@ -114,8 +114,6 @@ struct ISkin : public IUnknown {
 };
 
 // Later parts of the library implement these.
-struct IMenu;
-struct ICommandBar;
 struct IShortcutBar;
 
 // ---- Drawing ----------------------------------------------------------------------------
@@ -173,3 +171,5 @@ const UINT GSDM_QUERYSKIN = WM_APP + 0x294;
 
 // ---- Navigation bars --------------------------------------------------------------------
 #include "uilib/include/NavigationBars.h"
+// Toolbars, XP menus and the command bar.
+#include "uilib/include/LacqueraBars.h"

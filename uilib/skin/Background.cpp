@@ -3,13 +3,11 @@
 #include "uilib/include/Lacquera.h"
 
 #include "uilib/skin/ColorScheme.h"
+#include "uilib/skin/ParentBackground.h"
 #include "uilib/skin/TextConvert.h"
 
-namespace {
+namespace lqa {
 
-const DWORD kNoEraseFallback = 1;
-
-// The parent paints `rect` (in `hwnd`'s client coordinates) into `hdc`; its reply.
 LRESULT AskParent(HWND hwnd, HDC hdc, const RECT &rect, DWORD flags)
 {
     HWND parent = GetParent(hwnd);
@@ -32,7 +30,7 @@ LRESULT AskParent(HWND hwnd, HDC hdc, const RECT &rect, DWORD flags)
     return reply;
 }
 
-} // namespace
+} // namespace lqa
 
 int lqaDrawBackground(HWND hwnd, HDC hdc, const RECT *rect, const wchar_t *name)
 {
@@ -43,7 +41,7 @@ int lqaDrawBackground(HWND hwnd, HDC hdc, const RECT *rect, const wchar_t *name)
     if (name && CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name, -1, L"FrameWindow", -1) == CSTR_EQUAL)
         return DrawGradientByLines(hdc, &lqa::g_FrameWindowScheme.background, &area, &client) ? 1 : 0;
     if (lqa::g_ViewWindowScheme.flags & lqa::kSchemeTransparent)
-        return int(AskParent(hwnd, hdc, area, 0));
+        return int(lqa::AskParent(hwnd, hdc, area, 0));
     return DrawGradientByLines(hdc, &lqa::g_ViewWindowScheme.background, &area, &client) ? 1 : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "uilib/skin/GdiplusHolder.h"
 #include "uilib/skin/Skin.h"
 #include "uilib/navbar/ShortcutBar.h"
+#include "uilib/controls/CommandBar.h"
 
 int lqaStartup(DWORD)
 {
@@ -33,6 +34,10 @@ void *lqaCreateInstance(const GUID &iid)
         if (bar && FAILED(bar->QueryInterface(iid, &object)))
             delete bar;
     }
+    if (IsEqualGUID(iid, IID_IMenu))
+        object = lqa::NewMenuObject();
+    if (IsEqualGUID(iid, IID_ICommandBar))
+        object = lqa::NewCommandBarObject();
     return object;
 }
 

@@ -39,7 +39,16 @@ SIZE GetToolbarIdealSize(HWND toolbar)
     // Windows XP and every version after 5 answer TB_GETIDEALSIZE; 5.2 and older measure.
     const DWORD os = lqa::GetOsVersion();
     if (os == 0x50001 || HIWORD(os) > 5) {
+        // The message answers one side per call: the width for FALSE, the height for TRUE.
+        // Buttons placed below the toolbar's top edge need their bottom inside it too.
+        SIZE height = {0, 0};
         SendMessageW(toolbar, TB_GETIDEALSIZE, FALSE, reinterpret_cast<LPARAM>(&size));
+        SendMessageW(toolbar, TB_GETIDEALSIZE, TRUE, reinterpret_cast<LPARAM>(&height));
+        size.cy = height.cy;
+        RECT first;
+        if (SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0) > 0 &&
+            SendMessageW(toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first)) && first.bottom > size.cy)
+            size.cy = first.bottom;
         return size;
     }
     const int count = int(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
