@@ -78,15 +78,14 @@ HRESULT CCallRecord::Copy(LPSTR text, ULONG size) const
 
 // ---- CLibavMuxInputPin ----
 
-CLibavMuxInputPin::CLibavMuxInputPin(CLibavMuxFilter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName,
-                                     bool video)
-    : CBaseInputPin(NAME("libav multiplexer input"), pFilter, pLock, phr, pName), m_pMux(pFilter), m_video(video)
+CLibavMuxInputPin::CLibavMuxInputPin(CLibavMuxFilter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName)
+    : CBaseInputPin(NAME("libav multiplexer input"), pFilter, pLock, phr, pName), m_pMux(pFilter)
 {
 }
 
 HRESULT CLibavMuxInputPin::CheckMediaType(const CMediaType *pmt)
 {
-    return m_pMux->CheckInput(m_video, pmt);
+    return m_pMux->CheckPinType(this, pmt);
 }
 
 STDMETHODIMP CLibavMuxInputPin::Receive(IMediaSample *pSample)
@@ -109,22 +108,41 @@ STDMETHODIMP CLibavMuxInputPin::EndOfStream()
 
 CLibavMuxFilter::CLibavMuxFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid, HRESULT *phr)
     : CBaseFilter(pName, pUnk, &m_csFilter, clsid, phr),
-      m_pVideo(new (std::nothrow) CLibavMuxInputPin(this, &m_csFilter, phr, L"Video In", true)),
-      m_pAudio(new (std::nothrow) CLibavMuxInputPin(this, &m_csFilter, phr, L"Audio In", false)),
+      m_pInputs{new (std::nothrow) CLibavMuxInputPin(this, &m_csFilter, phr, L"Input 01"),
+                new (std::nothrow) CLibavMuxInputPin(this, &m_csFilter, phr, L"Input 02")},
       m_muxer(nullptr),
       m_active(false),
       m_finished(false),
       m_failure(S_OK)
 {
-    if ((!m_pVideo || !m_pAudio) && phr)
+    if ((!m_pInputs[0] || !m_pInputs[1]) && phr)
         *phr = E_OUTOFMEMORY;
 }
 
 CLibavMuxFilter::~CLibavMuxFilter()
 {
     CloseAll();
-    delete m_pVideo;
-    delete m_pAudio;
+    delete m_pInputs[0];
+    delete m_pInputs[1];
+}
+
+HRESULT CLibavMuxFilter::CheckPinType(CLibavMuxInputPin *pPin, const CMediaType *pmt)
+{
+    const bool video = *pmt->Type() == MEDIATYPE_Video;
+    if (!video && *pmt->Type() != MEDIATYPE_Audio)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    CLibavMuxInputPin *other = pPin == m_pInputs[0] ? m_pInputs[1] : m_pInputs[0];
+    if (other->IsConnected() && other->IsVideo() == video)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    return CheckInput(video, pmt);
+}
+
+CLibavMuxInputPin *CLibavMuxFilter::InputOf(bool video)
+{
+    for (CLibavMuxInputPin *pin : m_pInputs)
+        if (pin->IsConnected() && pin->IsVideo() == video)
+            return pin;
+    return nullptr;
 }
 
 int CLibavMuxFilter::GetPinCount()
@@ -136,9 +154,8 @@ CBasePin *CLibavMuxFilter::GetPin(int n)
 {
     switch (n) {
     case 0:
-        return m_pVideo;
     case 1:
-        return m_pAudio;
+        return m_pInputs[n];
     case 2:
         return OutputPin();
     default:
@@ -168,7 +185,7 @@ STDMETHODIMP CLibavMuxFilter::Stop()
 
 void CLibavMuxFilter::CloseAll()
 {
-    for (CLibavMuxInputPin *pin : {m_pVideo, m_pAudio}) {
+    for (CLibavMuxInputPin *pin : m_pInputs) {
         if (!pin)
             continue;
         if (pin->m_encoder)
@@ -189,12 +206,12 @@ HRESULT CLibavMuxFilter::BeginFile()
     m_finished = false;
     m_failure = S_OK;
     CBasePin *out = OutputPin();
-    const bool anyInput = m_pVideo->IsConnected() || m_pAudio->IsConnected();
+    const bool anyInput = m_pInputs[0]->IsConnected() || m_pInputs[1]->IsConnected();
     if (!anyInput || (out && !out->IsConnected()))
         return S_OK;
 
     HRESULT hr = KV_AV_HR(KvAvMuxerOpen(MuxerFormat().c_str(), MuxerOptions().c_str(), &m_muxer));
-    for (CLibavMuxInputPin *pin : {m_pVideo, m_pAudio}) {
+    for (CLibavMuxInputPin *pin : m_pInputs) {
         pin->m_ended = false;
         pin->m_havePts = false;
         pin->m_lastPts = 0;
@@ -317,7 +334,7 @@ HRESULT CLibavMuxFilter::OnEndOfStream(CLibavMuxInputPin *pPin)
         if (pPin->m_ended || !m_active)
             return S_OK;
         pPin->m_ended = true;
-        for (CLibavMuxInputPin *pin : {m_pVideo, m_pAudio})
+        for (CLibavMuxInputPin *pin : m_pInputs)
             if (pin->m_index >= 0 && !pin->m_ended)
                 return S_OK;
     }
@@ -336,7 +353,7 @@ HRESULT CLibavMuxFilter::Finish(bool endOfStream)
     m_active = false;
     HRESULT hr = m_failure;
     const bool canWrite = endOfStream || CanWriteAfterStop();
-    for (CLibavMuxInputPin *pin : {m_pVideo, m_pAudio}) {
+    for (CLibavMuxInputPin *pin : m_pInputs) {
         if (FAILED(hr) || !pin->m_encoder)
             continue;
         hr = KV_AV_HR(KvAvEncoderFlush(pin->m_encoder));

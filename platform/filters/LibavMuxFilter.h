@@ -1,9 +1,11 @@
 // CLibavMuxFilter: what the stand-ins over kvlibav.dll share (the MPEG encoder, the MP4 writer
-// and the MKV multiplexer): one video and one audio input, each either encoded by a libav
+// and the MKV multiplexer): two inputs, one for video and one for audio, each either encoded by a libav
 // encoder (raw pictures and PCM) or handed over as packets (already encoded), one libav
 // multiplexer, and the container's bytes passed to the subclass's sink at their file offsets.
 //
 // The streams are decided when the filter leaves Stopped: every connected input becomes one.
+// Either input takes either kind (the one not taken by the other), so a graph builder that
+// tries only the first free input connects them in any order.
 // The file is finished once every such input has ended, or at Stop (a ranged conversion ends
 // without end of stream). Both inputs deliver on threads of their own; one lock serialises
 // everything that reaches the bridge.
@@ -32,13 +34,14 @@ struct LibavStreamPlan {
 
 class CLibavMuxInputPin : public CBaseInputPin {
 public:
-    CLibavMuxInputPin(CLibavMuxFilter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName, bool video);
+    CLibavMuxInputPin(CLibavMuxFilter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName);
 
     HRESULT CheckMediaType(const CMediaType *pmt) override;
     STDMETHODIMP Receive(IMediaSample *pSample) override;
     STDMETHODIMP EndOfStream() override;
 
-    bool IsVideo() const { return m_video; }
+    // The kind of the connected stream.
+    bool IsVideo() { return *CurrentMediaType().Type() == MEDIATYPE_Video; }
 
     // Streaming state, under the filter's mux lock.
     KvAvEncoder *m_encoder = nullptr;
@@ -50,19 +53,19 @@ public:
 
 private:
     CLibavMuxFilter *m_pMux;
-    bool m_video;
 };
 
 class CLibavMuxFilter : public CBaseFilter {
 public:
     int GetPinCount() override;
-    // Pins 0 and 1 are the video and audio inputs, then the subclass's output if it has one.
+    // Pins 0 and 1 are the inputs, then the subclass's output if it has one.
     CBasePin *GetPin(int n) override;
 
     STDMETHODIMP Pause() override;
     STDMETHODIMP Stop() override;
 
-    // Called by the inputs.
+    // Called by the inputs. The pin takes a kind the other input does not carry already.
+    HRESULT CheckPinType(CLibavMuxInputPin *pPin, const CMediaType *pmt);
     virtual HRESULT CheckInput(bool video, const CMediaType *pmt) = 0;
     HRESULT OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample);
     HRESULT OnEndOfStream(CLibavMuxInputPin *pPin);
@@ -86,8 +89,9 @@ protected:
     virtual HRESULT OnFileBegin() { return S_OK; }
     virtual HRESULT OnFileEnd(bool endOfStream) { (void)endOfStream; return S_OK; }
 
-    CLibavMuxInputPin *VideoInput() { return m_pVideo; }
-    CLibavMuxInputPin *AudioInput() { return m_pAudio; }
+    CLibavMuxInputPin *FirstInput() { return m_pInputs[0]; }
+    // The input carrying the kind, or null.
+    CLibavMuxInputPin *InputOf(bool video);
 
     CCritSec m_csFilter;
 
@@ -99,8 +103,7 @@ private:
     void CloseAll();
 
     CCritSec m_csMux;
-    CLibavMuxInputPin *m_pVideo;
-    CLibavMuxInputPin *m_pAudio;
+    CLibavMuxInputPin *m_pInputs[2];
     KvAvMuxer *m_muxer;
     bool m_active;    // streams open since the last Pause from Stopped
     bool m_finished;

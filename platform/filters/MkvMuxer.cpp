@@ -67,7 +67,7 @@ std::string MkvCodecOf(const CMediaType &mt)
 CMkvMuxer::CMkvMuxer(LPUNKNOWN pUnk, HRESULT *phr)
     : CLibavMuxFilter(NAME("MKV multiplexer"), pUnk, CLSID_KvMkvMuxer, phr), m_pOutput(nullptr)
 {
-    m_pOutput = new (std::nothrow) CStreamOutputPin(this, &m_csFilter, phr, L"Out", kSubtypeMatroska, VideoInput());
+    m_pOutput = new (std::nothrow) CStreamOutputPin(this, &m_csFilter, phr, L"Out", kSubtypeMatroska, FirstInput());
     if (!m_pOutput && phr)
         *phr = E_OUTOFMEMORY;
 }

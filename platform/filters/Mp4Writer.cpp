@@ -80,7 +80,7 @@ STDMETHODIMP CMp4Writer::NonDelegatingQueryInterface(REFIID riid, void **ppv)
         CAutoLock lock(&m_csFilter);
         if (!m_pPosition) {
             HRESULT hr = S_OK;
-            IPin *pin = VideoInput()->IsConnected() || !AudioInput()->IsConnected() ? VideoInput() : AudioInput();
+            IPin *pin = InputOf(true) ? InputOf(true) : InputOf(false) ? InputOf(false) : FirstInput();
             m_pPosition = new (std::nothrow) CPosPassThru(NAME("MP4 writer seeking"), GetOwner(), &hr, pin);
             if (!m_pPosition)
                 return E_OUTOFMEMORY;

@@ -131,7 +131,7 @@ CMpegEncoder::CMpegEncoder(LPUNKNOWN pUnk, HRESULT *phr)
     : CLibavMuxFilter(NAME("MPEG encoder"), pUnk, CLSID_KvMpegEncoder, phr), m_pOutput(nullptr)
 {
     m_pOutput = new (std::nothrow)
-        CStreamOutputPin(this, &m_csFilter, phr, L"Out", MEDIASUBTYPE_MPEG1System, VideoInput());
+        CStreamOutputPin(this, &m_csFilter, phr, L"Out", MEDIASUBTYPE_MPEG1System, FirstInput());
     if (!m_pOutput && phr)
         *phr = E_OUTOFMEMORY;
 }

@@ -28,8 +28,8 @@ const AMOVIESETUP_MEDIATYPE kAudioVideo[] = {{&MEDIATYPE_Video, &GUID_NULL}, {&M
 const AMOVIESETUP_MEDIATYPE kAudioAny[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
 const AMOVIESETUP_MEDIATYPE kAudioPcm[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const AMOVIESETUP_MEDIATYPE kAudioMp3[] = {{&MEDIATYPE_Audio, &kSubtypeMp3}};
-const AMOVIESETUP_MEDIATYPE kVideoRgb[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24}, {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}};
-const AMOVIESETUP_MEDIATYPE kVideoAny[] = {{&MEDIATYPE_Video, &GUID_NULL}};
+const AMOVIESETUP_MEDIATYPE kRawInput[] = {
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24}, {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}, {&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const AMOVIESETUP_MEDIATYPE kStreamMpeg[] = {{&MEDIATYPE_Stream, &MEDIASUBTYPE_MPEG1System}};
 
 const AMOVIESETUP_PIN kSplitterPins[] = {
@@ -47,15 +47,15 @@ const AMOVIESETUP_PIN kMp3Pins[] = {{L"XForm In", FALSE, FALSE, FALSE, FALSE, &C
                                     {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioMp3}};
 
 const AMOVIESETUP_PIN kMpegPins[] = {
-    {L"Video In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kVideoRgb},
-    {L"Audio In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm},
+    {L"Input 01", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput},
+    {L"Input 02", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput},
     {L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamMpeg}};
 const AMOVIESETUP_PIN kMp4Pins[] = {
-    {L"Video In", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kVideoRgb},
-    {L"Audio In", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm}};
+    {L"Input 01", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput},
+    {L"Input 02", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput}};
 const AMOVIESETUP_PIN kMkvPins[] = {
-    {L"Video In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kVideoAny},
-    {L"Audio In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioAny},
+    {L"Input 01", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kAudioVideo},
+    {L"Input 02", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kAudioVideo},
     {L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAny}};
 
 // Above the system's splitters, which take what this one refuses.

@@ -105,6 +105,7 @@ static void FreeEncoder(KvUnixEncoder *e)
     free(e->queue);
     av_packet_free(&e->current);
     av_frame_free(&e->frame);
+    av_free(e->picture);
     sws_freeContext(e->sws);
     avcodec_free_context(&e->ctx);
     if (e->amr)
@@ -251,15 +252,38 @@ int KvAvEncoderOpenUnix(void *args)
     return KV_STATUS_SUCCESS;
 }
 
+/* libswscale's converters read a few bytes past a row's end: the picture is copied top-down
+ * into a buffer with room behind it (the caller's may end at a page's end). */
+static int CopyPicture(KvUnixEncoder *e, const unsigned char *top, int stride)
+{
+    const int bytesPerPixel = e->layout == KV_AV_PICTURE_BGRA ? 4 : 3;
+    const size_t row = (size_t)e->pictureWidth * (size_t)bytesPerPixel;
+    int y;
+    if (!e->picture) {
+        e->pictureStride = (int)((row + 63) & ~(size_t)63);
+        e->picture = av_malloc((size_t)e->pictureStride * (size_t)e->pictureHeight + 64);
+        if (!e->picture)
+            return AVERROR(ENOMEM);
+    }
+    for (y = 0; y < e->pictureHeight; ++y)
+        memcpy(e->picture + (size_t)y * (size_t)e->pictureStride, top + (ptrdiff_t)y * stride, row);
+    return 0;
+}
+
 int KvAvEncoderSendVideoUnix(void *args)
 {
     KvAvCall *call = args;
     KvUnixEncoder *e = call->handle;
-    const uint8_t *src[4] = {call->in, NULL, NULL, NULL};
-    int strides[4] = {call->value, 0, 0, 0};
+    const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
+    int strides[4] = {0, 0, 0, 0};
     int err;
     if (!e->video || e->flushed)
         return KvAvFail(call, AVERROR(EINVAL), "not a video encoder taking pictures", EncoderName(e));
+    err = CopyPicture(e, call->in, call->value);
+    if (err < 0)
+        return KvAvFail(call, err, "av_malloc", EncoderName(e));
+    src[0] = e->picture;
+    strides[0] = e->pictureStride;
     err = av_frame_make_writable(e->frame);
     if (err < 0)
         return KvAvFail(call, err, "av_frame_make_writable", e->ctx->codec->name);

@@ -20,6 +20,8 @@ typedef struct KvUnixEncoder {
     int video;
     int width, height, layout;
     int pictureWidth, pictureHeight;  /* of the pictures sent */
+    unsigned char *picture;           /* the picture copied, with room behind it */
+    int pictureStride;
     int sampleRate, channels, frameSize;
     short *pending;           /* audio short of a whole frame */
     int pendingFrames;

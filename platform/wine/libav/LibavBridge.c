@@ -37,8 +37,9 @@ static HRESULT Forward(unsigned int code, KvAvCall *call, const char *what)
         OutputDebugStringA(g_errorText);
         return E_UNEXPECTED;
     }
-    if (KvUnixLibCall(&g_unix, code, call) != 0) {
-        snprintf(g_errorText, sizeof g_errorText, "%s: the unix call failed", what);
+    LONG status = KvUnixLibCall(&g_unix, code, call);
+    if (status != 0) {
+        snprintf(g_errorText, sizeof g_errorText, "%s: the unix call failed with 0x%08lX", what, (unsigned long)status);
         OutputDebugStringA(g_errorText);
         return E_UNEXPECTED;
     }
