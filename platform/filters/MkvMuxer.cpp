@@ -96,6 +96,13 @@ HRESULT CMkvMuxer::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
         plan->stream.width = vih->bmiHeader.biWidth;
         plan->stream.height = vih->bmiHeader.biHeight < 0 ? -vih->bmiHeader.biHeight : vih->bmiHeader.biHeight;
         plan->stream.bitRate = int(vih->dwBitRate);
+        if (vih->AvgTimePerFrame > 0) {
+            LONG num = 0, den = 0;
+            if (FrameRateFraction(FramesPerSecondOf(vih->AvgTimePerFrame), &num, &den)) {
+                plan->stream.frameRateNum = num;
+                plan->stream.frameRateDen = den;
+            }
+        }
         // Parameter sets carried behind the header, as some encoders hand them out.
         if (mt.FormatLength() > sizeof(VIDEOINFOHEADER)) {
             plan->stream.extradata = mt.Format() + sizeof(VIDEOINFOHEADER);

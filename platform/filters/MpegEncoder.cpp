@@ -1,6 +1,8 @@
 #include "platform/filters/MpegEncoder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -57,6 +59,26 @@ const WAVEFORMATEX *Pcm16(const CMediaType &mt)
     if (!wf || *mt.Subtype() != MEDIASUBTYPE_PCM || wf->wFormatTag != WAVE_FORMAT_PCM || wf->wBitsPerSample != 16)
         return nullptr;
     return wf;
+}
+
+// The sample rates and channel counts each audio codec of a program stream can carry.
+bool AudioCodecTakes(const std::string &codec, DWORD rate, WORD channels)
+{
+    static const DWORD mpegRates[] = {16000, 22050, 24000, 32000, 44100, 48000};
+    static const DWORD ac3Rates[] = {32000, 44100, 48000};
+    static const DWORD dvdRates[] = {48000, 96000};
+    auto among = [rate](const DWORD *begin, const DWORD *end) { return std::find(begin, end, rate) != end; };
+    if (codec == "amr_nb")
+        return rate == 8000 && channels == 1;
+    if (channels < 1 || channels > 2)
+        return false;
+    if (codec == "mp2" || codec == "libmp3lame")
+        return among(std::begin(mpegRates), std::end(mpegRates));
+    if (codec == "ac3")
+        return among(std::begin(ac3Rates), std::end(ac3Rates));
+    if (codec == "pcm_dvd")
+        return among(std::begin(dvdRates), std::end(dvdRates));
+    return !codec.empty();
 }
 
 }  // namespace
@@ -170,7 +192,13 @@ HRESULT CMpegEncoder::CheckInput(bool video, const CMediaType *pmt)
         // 4:2:0 pictures have whole chroma samples only at even sides.
         return (bih.biWidth % 2 == 0 && bih.biHeight % 2 == 0) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
-    return Pcm16(*pmt) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    const WAVEFORMATEX *wf = Pcm16(*pmt);
+    if (!wf)
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    CAutoLock lock(&m_csFilter);
+    return AudioCodecTakes(ChooseMpegOutput(m_settings).audioCodec, wf->nSamplesPerSec, wf->nChannels)
+               ? S_OK
+               : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 std::string CMpegEncoder::MuxerFormat()

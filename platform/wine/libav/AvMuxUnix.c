@@ -181,6 +181,8 @@ int KvAvMuxerAddStreamUnix(void *args)
     if (codec->type == AVMEDIA_TYPE_VIDEO) {
         st->codecpar->width = d->width;
         st->codecpar->height = d->height;
+        if (d->frameRateNum > 0 && d->frameRateDen > 0)
+            st->avg_frame_rate = (AVRational){d->frameRateNum, d->frameRateDen};
     } else {
         st->codecpar->sample_rate = d->sampleRate;
         av_channel_layout_default(&st->codecpar->ch_layout, d->channels);

@@ -62,6 +62,7 @@ typedef struct {
 typedef struct {
     const char *codec;  /* libavcodec codec name: "mpeg4", "mp3", ... */
     int width, height;
+    int frameRateNum, frameRateDen; /* video; 0 when not known */
     int sampleRate, channels;
     int bitRate;
     int timeBaseNum, timeBaseDen; /* of the packets' times */

@@ -28,22 +28,23 @@ struct OutputCase {
     double frameRate;
     const char* audioCodec;
     int sampleRate, channels;
+    int audioFrame;  // samples a frame of the audio codec holds
 };
 
 // Sizes and rates are what each kind of file must have: the source's 640x480 at 25 frames/s
 // where the profile says "as the source", the disc standards for VCD and DVD, QCIF at
 // 15 frames/s for the 3GPP profiles; AMR-NB is 8000 Hz mono by definition.
 const OutputCase kCases[] = {
-    {"General MPEG-1", 0, "out.MPG", "mpeg", "mpeg1video", 640, 480, 25.0, "mp2", 44100, 2},
-    {"VCD File", 0, "out.DAT", "mpeg", "mpeg1video", 352, 240, 30000.0 / 1001, "mp2", 44100, 2},
-    {"VCD File", 1, "pal.DAT", "mpeg", "mpeg1video", 352, 288, 25.0, "mp2", 44100, 2},
-    {"General MPEG-2", 0, "out.MP2", "mpeg", "mpeg2video", 640, 480, 25.0, "ac3", 44100, 2},
-    {"DVD File", 0, "out.VOB", "mpeg", "mpeg2video", 720, 480, 30000.0 / 1001, "ac3", 44100, 2},
-    {"General MP4", 0, "out.MP4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", 640, 480, 25.0, "aac", 44100, 2},
-    {"General 3GP", 0, "out.3GP", "mov,mp4,m4a,3gp,3g2,mj2", "h263", 176, 144, 15.0, "amr_nb", 8000, 1},
-    {"General 3G2", 0, "out.3G2", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", 176, 144, 15.0, "aac", 8000, 1},
-    {"General M4A", 0, "out.M4A", "mov,mp4,m4a,3gp,3g2,mj2", nullptr, 0, 0, 0, "aac", 44100, 2},
-    {"MKV File", 0, "out.MKV", "matroska,webm", "mpeg4", 640, 480, 25.0, "mp3", 44100, 2},
+    {"General MPEG-1", 0, "out.MPG", "mpeg", "mpeg1video", 640, 480, 25.0, "mp2", 44100, 2, 1152},
+    {"VCD File", 0, "out.DAT", "mpeg", "mpeg1video", 352, 240, 30000.0 / 1001, "mp2", 44100, 2, 1152},
+    {"VCD File", 1, "pal.DAT", "mpeg", "mpeg1video", 352, 288, 25.0, "mp2", 44100, 2, 1152},
+    {"General MPEG-2", 0, "out.MP2", "mpeg", "mpeg2video", 640, 480, 25.0, "ac3", 44100, 2, 1536},
+    {"DVD File", 0, "out.VOB", "mpeg", "mpeg2video", 720, 480, 30000.0 / 1001, "ac3", 44100, 2, 1536},
+    {"General MP4", 0, "out.MP4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", 640, 480, 25.0, "aac", 44100, 2, 1024},
+    {"General 3GP", 0, "out.3GP", "mov,mp4,m4a,3gp,3g2,mj2", "h263", 176, 144, 15.0, "amr_nb", 8000, 1, 160},
+    {"General 3G2", 0, "out.3G2", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", 176, 144, 15.0, "aac", 8000, 1, 1024},
+    {"General M4A", 0, "out.M4A", "mov,mp4,m4a,3gp,3g2,mj2", nullptr, 0, 0, 0, "aac", 44100, 2, 1024},
+    {"MKV File", 0, "out.MKV", "matroska,webm", "mpeg4", 640, 480, 25.0, "mp3", 44100, 2, 1152},
 };
 
 AviParams SourceParams(bool video, bool audio)
@@ -116,7 +117,11 @@ TEST_P(OutputTypes, FiveSecondsWithSoundGiveTheProfilesStreams)
     EXPECT_EQ(c.audioCodec, a->codecName);
     EXPECT_EQ(c.sampleRate, a->sampleRate);
     EXPECT_EQ(c.channels, a->channels);
-    EXPECT_NEAR(5.0, probe.duration, c.videoCodec ? 1.0 / c.frameRate + 0.05 : 0.05);
+    // The sound ends padded to a whole frame of its codec, behind the encoder's one frame of
+    // priming at most.
+    const double audioFrame = double(c.audioFrame) / c.sampleRate;
+    EXPECT_NEAR(5.0, a->duration > 0 ? a->duration : probe.duration, 2 * audioFrame + 1e-3);
+    EXPECT_NEAR(5.0, probe.duration, std::max(c.videoCodec ? 1.0 / c.frameRate : 0.0, 2 * audioFrame) + 1e-3);
     EXPECT_TRUE(DecodesCleanly(r.dstFile));
 }
 
@@ -205,11 +210,11 @@ struct RefusalCase {
     void (*spoil)(CnvParams&);
 };
 
-// Streams the encoding multiplexers cannot take: 8-bit sound for the MPEG encoder (16-bit
-// only), CD-quality sound for 3GP (AMR-NB is 8000 Hz mono), a picture H.263 has no size for.
+// Streams the encoding multiplexers cannot take: CD-quality sound for AMR-NB (8000 Hz mono
+// only) in MPEG and in 3GP, a picture H.263 has no size for.
 const RefusalCase kRefusals[] = {
-    {"MpegRefusesEightBitSound", "General MPEG-1", "refused.MPG", "CCnvManagerBase::FinishMpegGraph",
-     [](CnvParams& p) { p.bitsPerSample = 8; }},
+    {"MpegRefusesSoundItsAmrCannotCode", "General MPEG-1", "refused.MPG", "CCnvManagerBase::FinishMpegGraph",
+     [](CnvParams& p) { p.audioCodec = CNV_ACODEC_AMR; }},
     {"ThreeGpRefusesStereoSound", "General 3GP", "refused.3GP", "CCnvManagerBase::FinishMp4Graph",
      [](CnvParams& p) { p.sampleRate = 44100; p.channels = 2; }},
     {"ThreeGpRefusesAPictureH263CannotCode", "General 3GP", "refused2.3GP", "CCnvManagerBase::FinishMp4Graph",
