@@ -2,13 +2,17 @@
 // encoders, AVI Mux, File Writer) of a generated 640x480 source, against xvidcore alone
 // encoding the same pictures through the same bridge, and against xvidcore while the AVI
 // splitter the conversion uses reads the same source on other threads, held to the encoder's
-// pace as in a conversion (the load the source puts beside the encoder). Reports; asserts nothing.
+// pace as in a conversion (the load the source puts beside the encoder). With "outputs": the
+// whole MPEG-2 and MP4 conversions of the same source (the stand-ins over libavcodec) against
+// Debian's ffmpeg converting that file with the same encoders and bit rates. Reports; asserts
+// nothing.
 #include <windows.h>
 
 #include <dshow.h>
 
 #include <algorithm>
 #include <initializer_list>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <string>
@@ -19,6 +23,7 @@
 #include "filters/video/mp4enc/XvidSession.h"
 #include "platform/filters/PlatformFilterIds.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/HostCommand.h"
 #include "tests/support/MediaPattern.h"
 
 namespace {
@@ -76,10 +81,11 @@ double Seconds(LARGE_INTEGER a, LARGE_INTEGER b)
 }
 
 // Seconds from Run to the end of the stream; negative on failure.
-double ConvertOnce(const std::string& src, const std::string& dst, const kvtest::AviParams& avi)
+double ConvertOnce(const std::string& src, const std::string& dst, const kvtest::AviParams& avi,
+                   int32_t fileType = CNV_FILE_AVI)
 {
     CCnvManager manager;
-    ApplyFileTypeDefaults(manager.m_cnvParams, CNV_FILE_AVI);
+    ApplyFileTypeDefaults(manager.m_cnvParams, fileType);
     manager.m_mediaInfo.hasVideo = 1;
     manager.m_mediaInfo.width = avi.width;
     manager.m_mediaInfo.height = avi.height;
@@ -237,9 +243,87 @@ double EncodeBesideSource(const std::vector<std::vector<uint8_t>>& pictures, con
 
 // Arguments: "convert" or "encode" times only that side (for a profiler); "noaudio" converts a
 // source without an audio stream.
+// Seconds ffmpeg reports for its own conversion (-benchmark's rtime: without starting the
+// process through the host bridge, which the wall time beside it includes); negative on failure.
+struct FfmpegTimes {
+    double own = -1, wall = -1;
+};
+
+FfmpegTimes FfmpegOnce(const std::string& src, const std::string& dst, const std::vector<std::string>& codecArgs)
+{
+    std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-nostats", "-benchmark", "-y",
+                                     "-i", kvtest::HostPathOf(src)};
+    argv.insert(argv.end(), codecArgs.begin(), codecArgs.end());
+    argv.push_back(kvtest::HostPathOf(dst));
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    const kvtest::HostCommandResult r = kvtest::RunHostCommand(argv);
+    QueryPerformanceCounter(&t1);
+    FfmpegTimes times;
+    if (!r.started || r.exitCode != 0) {
+        std::printf("ffmpeg failed: %s%s\n", r.output.c_str(), r.error.c_str());
+        return times;
+    }
+    times.wall = Seconds(t0, t1);
+    const std::string text = r.output + r.error;
+    const size_t at = text.find("rtime=");
+    times.own = at == std::string::npos ? times.wall : std::atof(text.c_str() + at + 6);
+    return times;
+}
+
+struct OutputBench {
+    const char* name;
+    int32_t fileType;
+    const char* extension;
+    std::vector<std::string> ffmpegArgs;  // the profile's encoders and bit rates
+};
+
+// The default MPEG-2 and MP4 profiles against ffmpeg with the same encoders and bit rates, once
+// with its own thread choice and once on one thread as the stand-ins' encoders run.
+int RunOutputBenches(const std::string& src, const kvtest::AviParams& avi, const std::string& temp)
+{
+    const std::vector<OutputBench> benches = {
+        {"MPEG-2 (mpeg2video 6 Mbit/s + ac3 448 kbit/s)", CNV_FILE_MPEG2, "mpg",
+         {"-c:v", "mpeg2video", "-b:v", "6000000", "-g", "15", "-c:a", "ac3", "-b:a", "448000", "-f", "vob"}},
+        {"MP4 (mpeg4 1.2 Mbit/s + aac 128 kbit/s)", CNV_FILE_MP4, "mp4",
+         {"-c:v", "mpeg4", "-b:v", "1200000", "-c:a", "aac", "-b:a", "128000", "-f", "mp4"}},
+    };
+    for (const OutputBench& b : benches) {
+        const std::string dst = temp + "kv_bench_out." + b.extension;
+        const std::string ffDst = temp + "kv_bench_ffmpeg." + b.extension;
+        std::vector<std::string> oneThread = b.ffmpegArgs;
+        oneThread.insert(oneThread.begin(), {"-threads", "1"});
+        std::vector<double> ours, theirs, theirsOne, theirsWall;
+        for (int run = 0; run < kRuns; ++run) {
+            const double c = ConvertOnce(src, dst, avi, b.fileType);
+            const FfmpegTimes f = FfmpegOnce(src, ffDst, b.ffmpegArgs);
+            const FfmpegTimes f1 = FfmpegOnce(src, ffDst, oneThread);
+            std::printf("%s run %d: conversion %.3f s, ffmpeg %.3f s (%.3f s with its start), on one thread %.3f s\n",
+                        b.name, run + 1, c, f.own, f.wall, f1.own);
+            if (c > 0)
+                ours.push_back(c);
+            if (f.own > 0)
+                theirs.push_back(f.own);
+            if (f.wall > 0)
+                theirsWall.push_back(f.wall);
+            if (f1.own > 0)
+                theirsOne.push_back(f1.own);
+        }
+        const Spread o = SpreadOf(ours), t = SpreadOf(theirs), t1 = SpreadOf(theirsOne), tw = SpreadOf(theirsWall);
+        std::printf("%s, %d frames of %dx%d, best and median:\n", b.name, kFrames, kWidth, kHeight);
+        std::printf("  whole conversion:           %6.1f %6.1f frames/s\n", kFrames / o.best, kFrames / o.median);
+        std::printf("  ffmpeg:                     %6.1f %6.1f frames/s\n", kFrames / t.best, kFrames / t.median);
+        std::printf("  ffmpeg on one thread:       %6.1f %6.1f frames/s\n", kFrames / t1.best, kFrames / t1.median);
+        std::printf("  ffmpeg with its own start:  %6.1f %6.1f frames/s\n", kFrames / tw.best, kFrames / tw.median);
+        DeleteFileA(dst.c_str());
+        DeleteFileA(ffDst.c_str());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    bool doConvert = true, doEncode = true, audio = true;
+    bool doConvert = true, doEncode = true, audio = true, doOutputs = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "convert")
@@ -248,6 +332,8 @@ int main(int argc, char** argv)
             doConvert = false;
         else if (arg == "noaudio")
             audio = false;
+        else if (arg == "outputs")
+            doOutputs = true;
         else if (arg.compare(0, 8, "perfctl=") == 0)
             g_perfControl = arg.substr(8);
     }
@@ -267,6 +353,12 @@ int main(int argc, char** argv)
     if (!kvtest::WriteAvi(src, avi, nullptr, &error)) {
         std::printf("source: %s\n", error.c_str());
         return 1;
+    }
+    if (doOutputs) {
+        const int status = RunOutputBenches(src, avi, temp);
+        DeleteFileA(src.c_str());
+        CoUninitialize();
+        return status;
     }
     std::vector<std::vector<uint8_t>> pictures;
     for (int i = 0; doEncode && i < kFrames; ++i)

@@ -144,6 +144,7 @@ int KvAvEncoderOpenUnix(void *args)
     KvUnixEncoder *e = calloc(1, sizeof *e);
     const AVCodec *codec;
     int err;
+    KvAvQuietLog();
     if (!e)
         return KvAvFail(call, AVERROR(ENOMEM), "calloc", p->codec);
     e->sampleRate = p->sampleRate;

@@ -125,6 +125,7 @@ int KvAvMuxerOpenUnix(void *args)
     KvUnixMuxer *m = calloc(1, sizeof *m);
     unsigned char *buffer;
     int err;
+    KvAvQuietLog();
     if (!m)
         return KvAvFail(call, AVERROR(ENOMEM), "calloc", call->name);
     err = avformat_alloc_output_context2(&m->fmt, NULL, call->name, NULL);

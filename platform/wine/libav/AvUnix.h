@@ -31,6 +31,10 @@ typedef struct KvUnixEncoder {
     int flushed;
 } KvUnixEncoder;
 
+/* libav's own messages stay quiet below errors: a failure reaches the caller as its HRESULT
+ * with the text. */
+void KvAvQuietLog(void);
+
 /* Fills call->status and call->message; returns KV_STATUS_SUCCESS for the call table. */
 int KvAvFail(KvAvCall *call, int error, const char *what, const char *name);
 

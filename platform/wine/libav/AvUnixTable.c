@@ -2,9 +2,15 @@
 #include <stdio.h>
 
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 
 #include "AvUnix.h"
 #include "KvUnixSide.h"
+
+void KvAvQuietLog(void)
+{
+    av_log_set_level(AV_LOG_ERROR);
+}
 
 int KvAvFail(KvAvCall *call, int error, const char *what, const char *name)
 {
