@@ -91,6 +91,8 @@ protected:
     HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
     // Creates the File Writer and adds it as "File Writer".
     HRESULT AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
+    // Both: the File Writer added, then named.
+    HRESULT AddNamedFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
     // The two-try connection of the chains: RenderStream without a media type, then once
     // more with `type`; only the second failure is logged, as typedCall.
     HRESULT ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,

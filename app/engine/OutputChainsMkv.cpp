@@ -35,10 +35,7 @@ HRESULT CCnvManagerBase::FinishMkvGraph(IPin* videoPin, IPin* audioPin)
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddFileWriter(kWhere, fileWriterFilter);
-    if (FAILED(hr))
-        return hr;
-    hr = NameOutputFile(kWhere, fileWriterFilter);
+    hr = AddNamedFileWriter(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 

@@ -121,10 +121,7 @@ HRESULT CCnvManagerBase::FinishMpegGraph(IPin* videoPin, IPin* audioPin)
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddFileWriter(kWhere, fileWriterFilter);
-    if (FAILED(hr))
-        return hr;
-    hr = NameOutputFile(kWhere, fileWriterFilter);
+    hr = AddNamedFileWriter(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 

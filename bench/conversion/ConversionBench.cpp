@@ -243,32 +243,20 @@ double EncodeBesideSource(const std::vector<std::vector<uint8_t>>& pictures, con
 
 // Arguments: "convert" or "encode" times only that side (for a profiler); "noaudio" converts a
 // source without an audio stream.
-// Seconds ffmpeg reports for its own conversion (-benchmark's rtime: without starting the
-// process through the host bridge, which the wall time beside it includes); negative on failure.
-struct FfmpegTimes {
-    double own = -1, wall = -1;
-};
-
-FfmpegTimes FfmpegOnce(const std::string& src, const std::string& dst, const std::vector<std::string>& codecArgs)
+// Seconds of one ffmpeg run through the host bridge (its start included); negative on failure.
+double FfmpegOnce(const std::vector<std::string>& args)
 {
-    std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-nostdin", "-v", "info", "-nostats", "-benchmark", "-y",
-                                     "-i", kvtest::HostPathOf(src)};
-    argv.insert(argv.end(), codecArgs.begin(), codecArgs.end());
-    argv.push_back(kvtest::HostPathOf(dst));
+    std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     const kvtest::HostCommandResult r = kvtest::RunHostCommand(argv);
     QueryPerformanceCounter(&t1);
-    FfmpegTimes times;
     if (!r.started || r.exitCode != 0) {
         std::printf("ffmpeg failed: %s%s\n", r.output.c_str(), r.error.c_str());
-        return times;
+        return -1;
     }
-    times.wall = Seconds(t0, t1);
-    const std::string text = r.output + r.error;
-    const size_t at = text.find("rtime=");
-    times.own = at == std::string::npos ? times.wall : std::atof(text.c_str() + at + 6);
-    return times;
+    return Seconds(t0, t1);
 }
 
 struct OutputBench {
@@ -291,30 +279,38 @@ int RunOutputBenches(const std::string& src, const kvtest::AviParams& avi, const
     for (const OutputBench& b : benches) {
         const std::string dst = temp + "kv_bench_out." + b.extension;
         const std::string ffDst = temp + "kv_bench_ffmpeg." + b.extension;
-        std::vector<std::string> oneThread = b.ffmpegArgs;
-        oneThread.insert(oneThread.begin(), {"-threads", "1"});
-        std::vector<double> ours, theirs, theirsOne, theirsWall;
+        std::vector<std::string> args = {"-i", kvtest::HostPathOf(src)};
+        args.insert(args.end(), b.ffmpegArgs.begin(), b.ffmpegArgs.end());
+        args.push_back(kvtest::HostPathOf(ffDst));
+        std::vector<std::string> oneThread = args;
+        oneThread.insert(oneThread.begin() + 2, {"-threads", "1"});
+        // What starting ffmpeg through the bridge costs: a run that converts nothing.
+        const std::vector<std::string> idle = {"-f", "lavfi", "-i", "nullsrc=s=16x16:d=0.04", "-f", "null", "-"};
+        std::vector<double> ours, theirs, theirsOne, starts;
         for (int run = 0; run < kRuns; ++run) {
             const double c = ConvertOnce(src, dst, avi, b.fileType);
-            const FfmpegTimes f = FfmpegOnce(src, ffDst, b.ffmpegArgs);
-            const FfmpegTimes f1 = FfmpegOnce(src, ffDst, oneThread);
-            std::printf("%s run %d: conversion %.3f s, ffmpeg %.3f s (%.3f s with its start), on one thread %.3f s\n",
-                        b.name, run + 1, c, f.own, f.wall, f1.own);
+            const double f = FfmpegOnce(args);
+            const double f1 = FfmpegOnce(oneThread);
+            const double s0 = FfmpegOnce(idle);
+            std::printf("%s run %d: conversion %.3f s, ffmpeg %.3f s, on one thread %.3f s, its start alone %.3f s\n",
+                        b.name, run + 1, c, f, f1, s0);
             if (c > 0)
                 ours.push_back(c);
-            if (f.own > 0)
-                theirs.push_back(f.own);
-            if (f.wall > 0)
-                theirsWall.push_back(f.wall);
-            if (f1.own > 0)
-                theirsOne.push_back(f1.own);
+            if (f > 0)
+                theirs.push_back(f);
+            if (f1 > 0)
+                theirsOne.push_back(f1);
+            if (s0 > 0)
+                starts.push_back(s0);
         }
-        const Spread o = SpreadOf(ours), t = SpreadOf(theirs), t1 = SpreadOf(theirsOne), tw = SpreadOf(theirsWall);
+        const Spread o = SpreadOf(ours), t = SpreadOf(theirs), t1 = SpreadOf(theirsOne), st = SpreadOf(starts);
         std::printf("%s, %d frames of %dx%d, best and median:\n", b.name, kFrames, kWidth, kHeight);
-        std::printf("  whole conversion:           %6.1f %6.1f frames/s\n", kFrames / o.best, kFrames / o.median);
-        std::printf("  ffmpeg:                     %6.1f %6.1f frames/s\n", kFrames / t.best, kFrames / t.median);
-        std::printf("  ffmpeg on one thread:       %6.1f %6.1f frames/s\n", kFrames / t1.best, kFrames / t1.median);
-        std::printf("  ffmpeg with its own start:  %6.1f %6.1f frames/s\n", kFrames / tw.best, kFrames / tw.median);
+        std::printf("  whole conversion:                  %6.1f %6.1f frames/s\n", kFrames / o.best, kFrames / o.median);
+        std::printf("  ffmpeg, its start included:        %6.1f %6.1f frames/s\n", kFrames / t.best, kFrames / t.median);
+        std::printf("  ffmpeg less its start:             %6.1f %6.1f frames/s\n", kFrames / (t.best - st.best),
+                    kFrames / (t.median - st.median));
+        std::printf("  ffmpeg on one thread less start:   %6.1f %6.1f frames/s\n", kFrames / (t1.best - st.best),
+                    kFrames / (t1.median - st.median));
         DeleteFileA(dst.c_str());
         DeleteFileA(ffDst.c_str());
     }

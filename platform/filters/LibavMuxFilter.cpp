@@ -42,6 +42,14 @@ double FramesPerSecondOf(REFERENCE_TIME avgTimePerFrame)
     return avgTimePerFrame > 0 ? 10000000.0 / double(avgTimePerFrame) : 25.0;
 }
 
+const WAVEFORMATEX *Pcm16Format(const CMediaType &mt)
+{
+    const WAVEFORMATEX *wf = UsableWaveFormat(mt);
+    if (!wf || *mt.Subtype() != MEDIASUBTYPE_PCM || wf->wFormatTag != WAVE_FORMAT_PCM || wf->wBitsPerSample != 16)
+        return nullptr;
+    return wf;
+}
+
 int PictureLayoutOf(const CMediaType &mt)
 {
     if (*mt.Type() != MEDIATYPE_Video || *mt.FormatType() != FORMAT_VideoInfo ||

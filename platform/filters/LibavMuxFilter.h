@@ -119,6 +119,8 @@ HRESULT LibavStep(HRESULT hr, const char *where, const char *call);
 bool FrameRateFraction(double framesPerSecond, LONG *num, LONG *den);
 // The rate of a picture type's AvgTimePerFrame, 25 when it gives none.
 double FramesPerSecondOf(REFERENCE_TIME avgTimePerFrame);
+// The format of a 16-bit PCM type (what the encoders take), or null.
+const WAVEFORMATEX *Pcm16Format(const CMediaType &mt);
 // The layout of an uncompressed RGB24 or RGB32 picture type, or -1.
 int PictureLayoutOf(const CMediaType &mt);
 // Text of every configuration call a stand-in took, in order: "slot(value,...) slot(...)".

@@ -17,14 +17,6 @@ bool IsH263Size(LONG width, LONG height)
     return false;
 }
 
-const WAVEFORMATEX *Pcm16(const CMediaType &mt)
-{
-    const WAVEFORMATEX *wf = UsableWaveFormat(mt);
-    if (!wf || *mt.Subtype() != MEDIASUBTYPE_PCM || wf->wFormatTag != WAVE_FORMAT_PCM || wf->wBitsPerSample != 16)
-        return nullptr;
-    return wf;
-}
-
 }  // namespace
 
 std::string Mp4ContainerOf(const std::wstring &fileName)
@@ -105,7 +97,7 @@ HRESULT CMp4Writer::CheckInput(bool video, const CMediaType *pmt)
             return VFW_E_TYPE_NOT_ACCEPTED;
         return S_OK;
     }
-    const WAVEFORMATEX *wf = Pcm16(*pmt);
+    const WAVEFORMATEX *wf = Pcm16Format(*pmt);
     if (!wf)
         return VFW_E_TYPE_NOT_ACCEPTED;
     if (m_audioCoding == 0 && (wf->nSamplesPerSec != kAmrRate || wf->nChannels != 1))
@@ -195,7 +187,7 @@ HRESULT CMp4Writer::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
         plan->encoder.frameRateDen = den;
         return S_OK;
     }
-    const WAVEFORMATEX *wf = Pcm16(mt);
+    const WAVEFORMATEX *wf = Pcm16Format(mt);
     plan->codec = m_audioCoding == 0 ? "amr_nb" : "aac";
     plan->encoder.bitRate = m_audioBitrate > 0 ? m_audioBitrate : 128000;
     plan->encoder.sampleRate = int(wf->nSamplesPerSec);

@@ -53,14 +53,6 @@ const char *AudioCodecOfFormat(LONG format)
     }
 }
 
-const WAVEFORMATEX *Pcm16(const CMediaType &mt)
-{
-    const WAVEFORMATEX *wf = UsableWaveFormat(mt);
-    if (!wf || *mt.Subtype() != MEDIASUBTYPE_PCM || wf->wFormatTag != WAVE_FORMAT_PCM || wf->wBitsPerSample != 16)
-        return nullptr;
-    return wf;
-}
-
 // The sample rates and channel counts each audio codec of a program stream can carry.
 bool AudioCodecTakes(const std::string &codec, DWORD rate, WORD channels)
 {
@@ -192,7 +184,7 @@ HRESULT CMpegEncoder::CheckInput(bool video, const CMediaType *pmt)
         // 4:2:0 pictures have whole chroma samples only at even sides.
         return (bih.biWidth % 2 == 0 && bih.biHeight % 2 == 0) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     }
-    const WAVEFORMATEX *wf = Pcm16(*pmt);
+    const WAVEFORMATEX *wf = Pcm16Format(*pmt);
     if (!wf)
         return VFW_E_TYPE_NOT_ACCEPTED;
     CAutoLock lock(&m_csFilter);
@@ -246,7 +238,7 @@ HRESULT CMpegEncoder::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
     }
     if (choice.audioCodec.empty())
         return KV_DS_HR(VFW_E_UNSUPPORTED_AUDIO);
-    const WAVEFORMATEX *wf = Pcm16(mt);
+    const WAVEFORMATEX *wf = Pcm16Format(mt);
     plan->codec = choice.audioCodec;
     plan->encoder.bitRate = choice.audioBitrate;
     plan->encoder.sampleRate = int(wf->nSamplesPerSec);
