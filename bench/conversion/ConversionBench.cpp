@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <string>
