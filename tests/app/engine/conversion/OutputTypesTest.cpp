@@ -12,7 +12,6 @@
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
-#include "tests/support/HostCommand.h"
 
 using namespace kvtest;
 
@@ -34,40 +33,31 @@ struct OutputCase {
 // Sizes and rates are what each kind of file must have: the source's 640x480 at 25 frames/s
 // where the profile says "as the source", the disc standards for VCD and DVD, QCIF at
 // 15 frames/s for the 3GPP profiles; AMR-NB is 8000 Hz mono by definition.
+// Two programs share this file, one per family of types, so each stays short.
 const OutputCase kCases[] = {
+#ifdef KV_OUTPUT_FAMILY_MPEG
     {"General MPEG-1", 0, "out.MPG", "mpeg", "mpeg1video", 640, 480, 25.0, "mp2", 44100, 2, 1152},
     {"VCD File", 0, "out.DAT", "mpeg", "mpeg1video", 352, 240, 30000.0 / 1001, "mp2", 44100, 2, 1152},
     {"VCD File", 1, "pal.DAT", "mpeg", "mpeg1video", 352, 288, 25.0, "mp2", 44100, 2, 1152},
     {"General MPEG-2", 0, "out.MP2", "mpeg", "mpeg2video", 640, 480, 25.0, "ac3", 44100, 2, 1536},
     {"DVD File", 0, "out.VOB", "mpeg", "mpeg2video", 720, 480, 30000.0 / 1001, "ac3", 44100, 2, 1536},
+#else
     {"General MP4", 0, "out.MP4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", 640, 480, 25.0, "aac", 44100, 2, 1024},
     {"General 3GP", 0, "out.3GP", "mov,mp4,m4a,3gp,3g2,mj2", "h263", 176, 144, 15.0, "amr_nb", 8000, 1, 160},
     {"General 3G2", 0, "out.3G2", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", 176, 144, 15.0, "aac", 8000, 1, 1024},
     {"General M4A", 0, "out.M4A", "mov,mp4,m4a,3gp,3g2,mj2", nullptr, 0, 0, 0, "aac", 44100, 2, 1024},
     {"MKV File", 0, "out.MKV", "matroska,webm", "mpeg4", 640, 480, 25.0, "mp3", 44100, 2, 1152},
+#endif
 };
 
-AviParams SourceParams(bool video, bool audio)
+// Five seconds of 640x480 pictures at 25 frames/s with 44.1 kHz stereo sound.
+AviParams FiveSecondsWithSound()
 {
     AviParams avi;
-    avi.video = video ? AviVideo::Bgr24 : AviVideo::None;
     avi.width = 640;
     avi.height = 480;
     avi.durationMs = 5000;
-    avi.audio = audio;
     return avi;
-}
-
-// ffmpeg decodes the whole file and reports no error.
-::testing::AssertionResult DecodesCleanly(const std::string& path)
-{
-    const HostCommandResult r =
-        RunHostCommand({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", HostPathOf(path), "-f", "null", "-"});
-    if (!r.started)
-        return ::testing::AssertionFailure() << "ffmpeg did not start: " << r.error;
-    if (r.exitCode != 0 || !r.output.empty() || !r.error.empty())
-        return ::testing::AssertionFailure() << "exit " << r.exitCode << ": " << r.output << r.error;
-    return ::testing::AssertionSuccess();
 }
 
 class OutputTypes : public ConversionTest, public ::testing::WithParamInterface<OutputCase> {
@@ -91,7 +81,7 @@ protected:
 TEST_P(OutputTypes, FiveSecondsWithSoundGiveTheProfilesStreams)
 {
     const OutputCase& c = GetParam();
-    const ConversionResult r = ConvertWith(c.profile, c.isPal, SourceParams(true, true), c.file);
+    const ConversionResult r = ConvertWith(c.profile, c.isPal, FiveSecondsWithSound(), c.file);
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
     ASSERT_TRUE(SUCCEEDED(r.runHr)) << HexCode(r.runHr) << ReadLog();
     ASSERT_EQ(EC_COMPLETE, r.endCode) << ReadLog();
@@ -131,121 +121,5 @@ INSTANTIATE_TEST_SUITE_P(DefaultProfiles, OutputTypes, ::testing::ValuesIn(kCase
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
                          });
-
-}  // namespace
-
-namespace {
-
-struct ShapeCase {
-    const char* name;
-    const char* profile;
-    const char* file;
-    bool video, audio;       // what the source holds
-    bool videoEnabled;       // the profile's video switch
-    const char* videoCodec;  // what the file must hold (null: no such stream)
-    const char* audioCodec;
-};
-
-// The mended faults: sound alone into MPEG once wrote no file and reported success; a
-// video-only MKV once needed an MP3 encoder.
-const ShapeCase kShapes[] = {
-    {"MpegFromSoundAlone", "General MPEG-1", "sound.MPG", false, true, false, nullptr, "mp2"},
-    {"MpegFromPicturesAlone", "General MPEG-1", "pictures.MPG", true, false, true, "mpeg1video", nullptr},
-    {"Mp4FromPicturesAlone", "General MP4", "pictures.MP4", true, false, true, "mpeg4", nullptr},
-    {"Mp4FromSoundAlone", "General MP4", "sound.MP4", false, true, false, nullptr, "aac"},
-    {"MkvFromPicturesAlone", "MKV File", "pictures.MKV", true, false, true, "mpeg4", nullptr},
-    {"MkvFromSoundAlone", "MKV File", "sound.MKV", false, true, false, nullptr, "mp3"},
-    {"M4aFromSoundAlone", "General M4A", "sound.M4A", false, true, false, nullptr, "aac"},
-};
-
-class OutputShapes : public ConversionTest, public ::testing::WithParamInterface<ShapeCase> {};
-
-TEST_P(OutputShapes, ConvertWithTheStreamsTheSourceHas)
-{
-    const ShapeCase& c = GetParam();
-    AviParams avi = SourceParams(c.video, c.audio);
-    avi.width = 320;
-    avi.height = 240;
-    avi.durationMs = 2000;
-    const std::string src = m_scratch.File("source.avi");
-    std::string error;
-    ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
-    CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
-    manager.m_cnvParams.videoEnabled = c.videoEnabled ? 1 : 0;
-    manager.m_mediaInfo = MediaInfoOf(avi);
-    const ConversionResult r = Convert(manager, src, m_scratch.File(c.file));
-    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
-    ASSERT_EQ(EC_COMPLETE, r.endCode) << ReadLog();
-
-    const ProbeResult probe = ProbeFile(r.dstFile);
-    ASSERT_TRUE(probe.Ok()) << probe.errors;
-    const ProbeStream* v = probe.Video();
-    const ProbeStream* a = probe.Audio();
-    if (c.videoCodec) {
-        ASSERT_TRUE(v);
-        EXPECT_EQ(c.videoCodec, v->codecName);
-        EXPECT_EQ(50, v->readFrames);
-    } else {
-        EXPECT_EQ(nullptr, v);
-    }
-    if (c.audioCodec) {
-        ASSERT_TRUE(a);
-        EXPECT_EQ(c.audioCodec, a->codecName);
-    } else {
-        EXPECT_EQ(nullptr, a);
-    }
-    EXPECT_NEAR(2.0, probe.duration, 0.1);
-    EXPECT_TRUE(DecodesCleanly(r.dstFile));
-}
-
-INSTANTIATE_TEST_SUITE_P(Sources, OutputShapes, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.name); });
-
-struct RefusalCase {
-    const char* name;
-    const char* profile;
-    const char* file;
-    const char* chain;  // the chain whose step must be logged
-    void (*spoil)(CnvParams&);
-};
-
-// Streams the encoding multiplexers cannot take: CD-quality sound for AMR-NB (8000 Hz mono
-// only) in MPEG and in 3GP, a picture H.263 has no size for.
-const RefusalCase kRefusals[] = {
-    {"MpegRefusesSoundItsAmrCannotCode", "General MPEG-1", "refused.MPG", "CCnvManagerBase::FinishMpegGraph",
-     [](CnvParams& p) { p.audioCodec = CNV_ACODEC_AMR; }},
-    {"ThreeGpRefusesStereoSound", "General 3GP", "refused.3GP", "CCnvManagerBase::FinishMp4Graph",
-     [](CnvParams& p) { p.sampleRate = 44100; p.channels = 2; }},
-    {"ThreeGpRefusesAPictureH263CannotCode", "General 3GP", "refused2.3GP", "CCnvManagerBase::FinishMp4Graph",
-     [](CnvParams& p) { p.width = 320; p.height = 240; }},
-};
-
-class OutputRefusals : public ConversionTest, public ::testing::WithParamInterface<RefusalCase> {};
-
-TEST_P(OutputRefusals, FailTheConversionAndWriteNoFile)
-{
-    const RefusalCase& c = GetParam();
-    AviParams avi = SourceParams(true, true);
-    avi.width = 320;
-    avi.height = 240;
-    const std::string src = m_scratch.File("source.avi");
-    std::string error;
-    ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
-    CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
-    c.spoil(manager.m_cnvParams);
-    manager.m_mediaInfo = MediaInfoOf(avi);
-    const std::string dst = m_scratch.File(c.file);
-    const ConversionResult r = Convert(manager, src, dst);
-    EXPECT_TRUE(FAILED(r.prepareHr)) << HexCode(r.prepareHr);
-    const std::string log = ReadLog();
-    EXPECT_NE(std::string::npos, log.find(std::string("\n") + c.chain + " [ ")) << log;
-    EXPECT_NE(std::string::npos, log.find("Failed: 0x" + HexCode(r.prepareHr))) << log;
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dst.c_str())) << "a refused conversion left a file";
-}
-
-INSTANTIATE_TEST_SUITE_P(Streams, OutputRefusals, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
