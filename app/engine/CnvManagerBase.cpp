@@ -118,41 +118,7 @@ HRESULT CCnvManagerBase::FinishCnvGraph(IPin* videoPin, IPin* audioPin)
         FinishPreviewGraph(videoPin, nullptr, true);
         videoPin = nullptr;
     }
-    HRESULT hr = E_INVALIDARG;
-    const CnvChain chain = ChainForFileType(m_cnvParams.fileType);
-    if (chain == CnvChain::Avi || chain == CnvChain::Flash) {
-        const HRESULT init = KV_STEP("CCnvManagerBase::FinishCnvGraph", InitAVCodecFilters());
-        if (FAILED(init))
-            return init;
-    }
-    switch (chain) {
-    case CnvChain::Avi:
-        hr = FinishAviGraph(videoPin, audioPin);
-        break;
-    case CnvChain::Mpeg:
-        hr = FinishMpegGraph(videoPin, audioPin);
-        break;
-    case CnvChain::Mp4:
-        hr = FinishMp4Graph(videoPin, audioPin);
-        break;
-    case CnvChain::Wmv:
-        hr = FinishWmvGraph(videoPin, audioPin);
-        break;
-    case CnvChain::Flash:
-        hr = FinishFlashGraph(videoPin, audioPin);
-        break;
-    case CnvChain::Mkv:
-        hr = FinishMkvGraph(videoPin, audioPin);
-        break;
-    case CnvChain::Wav:
-        hr = FinishWavGraph(audioPin);
-        break;
-    case CnvChain::Mp3:
-        hr = FinishMp3Graph(audioPin);
-        break;
-    case CnvChain::None:
-        break;
-    }
+    const HRESULT hr = FinishOutputChain(m_cnvParams.fileType, videoPin, audioPin);
     RemoveUnconnectedFilters(m_pGraph);
     return hr;
 }

@@ -52,16 +52,16 @@ public:
     // A filter with input pins none of which is connected, or output pins none of which is.
     static bool IsFilterUnconnected(IBaseFilter* filter);
 
-    // Output chains.
+    // Output chains, one file each, reached through the table of OutputChainTable.cpp.
     HRESULT InitAVCodecFilters();
     HRESULT FinishAviGraph(IPin* videoPin, IPin* audioPin);
     HRESULT FinishWavGraph(IPin* audioPin);
     HRESULT FinishMp3Graph(IPin* audioPin);
     HRESULT FinishMpegGraph(IPin* videoPin, IPin* audioPin);
     HRESULT FinishMp4Graph(IPin* videoPin, IPin* audioPin);
-    HRESULT FinishWmvGraph(IPin* videoPin, IPin* audioPin);
-    HRESULT FinishFlashGraph(IPin* videoPin, IPin* audioPin);
     HRESULT FinishMkvGraph(IPin* videoPin, IPin* audioPin);
+    // The MPEG encoder created and set up from the parameter block; null when it cannot be created.
+    CComRef<IBaseFilter> ConfigureMpegEncoder();
 
     // The MP3 encoder filter, already in the graph, or null when none can be had.
     CComRef<IBaseFilter> CreateMp3Encoder();
@@ -81,11 +81,18 @@ protected:
     // has written it, and that completion is reported as the range's end (EC_USERABORT).
     void ArmRangeEnd(bool armed) { m_bRangeArmed = armed; }
 
+    // The chain of a file type from the table, then the check that the file's writer is
+    // connected: no chain reports success for a graph that writes no file. E_NOTIMPL for a
+    // type without a chain.
+    HRESULT FinishOutputChain(int32_t fileType, IPin* videoPin, IPin* audioPin);
+
     // The file-name step of every chain: the destination and overwrite mode through
     // IFileSinkFilter2, or the name alone through IFileSinkFilter.
     HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
     // Creates the File Writer and adds it as "File Writer".
     HRESULT AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
+    // Both: the File Writer added, then named.
+    HRESULT AddNamedFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
     // The two-try connection of the chains: RenderStream without a media type, then once
     // more with `type`; only the second failure is logged, as typedCall.
     HRESULT ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,

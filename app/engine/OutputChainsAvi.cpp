@@ -71,6 +71,12 @@ HRESULT CCnvManagerBase::AddFileWriter(const char* where, CComRef<IBaseFilter>& 
     return KV_ADD_FILTER(where, m_pGraph, CLSID_FileWriter, fileWriterFilter, L"File Writer");
 }
 
+HRESULT CCnvManagerBase::AddNamedFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter)
+{
+    const HRESULT hr = AddFileWriter(where, fileWriterFilter);
+    return FAILED(hr) ? hr : NameOutputFile(where, fileWriterFilter);
+}
+
 HRESULT CCnvManagerBase::ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
                                          IBaseFilter* via, IBaseFilter* to)
 {

@@ -40,10 +40,7 @@ HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
     }
 
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddFileWriter(kWhere, fileWriterFilter);
-    if (FAILED(hr))
-        return hr;
-    hr = NameOutputFile(kWhere, fileWriterFilter);
+    hr = AddNamedFileWriter(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 

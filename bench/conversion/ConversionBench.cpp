@@ -2,7 +2,10 @@
 // encoders, AVI Mux, File Writer) of a generated 640x480 source, against xvidcore alone
 // encoding the same pictures through the same bridge, and against xvidcore while the AVI
 // splitter the conversion uses reads the same source on other threads, held to the encoder's
-// pace as in a conversion (the load the source puts beside the encoder). Reports; asserts nothing.
+// pace as in a conversion (the load the source puts beside the encoder). With "outputs": the
+// whole MPEG-2 and MP4 conversions of the same source (the stand-ins over libavcodec) against
+// Debian's ffmpeg converting that file with the same encoders and bit rates. Reports; asserts
+// nothing.
 #include <windows.h>
 
 #include <dshow.h>
@@ -19,6 +22,7 @@
 #include "filters/video/mp4enc/XvidSession.h"
 #include "platform/filters/PlatformFilterIds.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/HostCommand.h"
 #include "tests/support/MediaPattern.h"
 
 namespace {
@@ -76,10 +80,11 @@ double Seconds(LARGE_INTEGER a, LARGE_INTEGER b)
 }
 
 // Seconds from Run to the end of the stream; negative on failure.
-double ConvertOnce(const std::string& src, const std::string& dst, const kvtest::AviParams& avi)
+double ConvertOnce(const std::string& src, const std::string& dst, const kvtest::AviParams& avi,
+                   int32_t fileType = CNV_FILE_AVI)
 {
     CCnvManager manager;
-    ApplyFileTypeDefaults(manager.m_cnvParams, CNV_FILE_AVI);
+    ApplyFileTypeDefaults(manager.m_cnvParams, fileType);
     manager.m_mediaInfo.hasVideo = 1;
     manager.m_mediaInfo.width = avi.width;
     manager.m_mediaInfo.height = avi.height;
@@ -237,9 +242,83 @@ double EncodeBesideSource(const std::vector<std::vector<uint8_t>>& pictures, con
 
 // Arguments: "convert" or "encode" times only that side (for a profiler); "noaudio" converts a
 // source without an audio stream.
+// Seconds of one ffmpeg run through the host bridge (its start included); negative on failure.
+double FfmpegOnce(const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    const kvtest::HostCommandResult r = kvtest::RunHostCommand(argv);
+    QueryPerformanceCounter(&t1);
+    if (!r.started || r.exitCode != 0) {
+        std::printf("ffmpeg failed: %s%s\n", r.output.c_str(), r.error.c_str());
+        return -1;
+    }
+    return Seconds(t0, t1);
+}
+
+struct OutputBench {
+    const char* name;
+    int32_t fileType;
+    const char* extension;
+    std::vector<std::string> ffmpegArgs;  // the profile's encoders and bit rates
+};
+
+// The default MPEG-2 and MP4 profiles against ffmpeg with the same encoders and bit rates, once
+// with its own thread choice and once on one thread as the stand-ins' encoders run.
+int RunOutputBenches(const std::string& src, const kvtest::AviParams& avi, const std::string& temp)
+{
+    const std::vector<OutputBench> benches = {
+        {"MPEG-2 (mpeg2video 6 Mbit/s + ac3 448 kbit/s)", CNV_FILE_MPEG2, "mpg",
+         {"-c:v", "mpeg2video", "-b:v", "6000000", "-g", "15", "-c:a", "ac3", "-b:a", "448000", "-f", "vob"}},
+        {"MP4 (mpeg4 1.2 Mbit/s + aac 128 kbit/s)", CNV_FILE_MP4, "mp4",
+         {"-c:v", "mpeg4", "-b:v", "1200000", "-c:a", "aac", "-b:a", "128000", "-f", "mp4"}},
+    };
+    for (const OutputBench& b : benches) {
+        const std::string dst = temp + "kv_bench_out." + b.extension;
+        const std::string ffDst = temp + "kv_bench_ffmpeg." + b.extension;
+        std::vector<std::string> args = {"-i", kvtest::HostPathOf(src)};
+        args.insert(args.end(), b.ffmpegArgs.begin(), b.ffmpegArgs.end());
+        args.push_back(kvtest::HostPathOf(ffDst));
+        std::vector<std::string> oneThread = args;
+        oneThread.insert(oneThread.begin() + 2, {"-threads", "1"});
+        // What starting ffmpeg through the bridge costs: a run that converts nothing.
+        const std::vector<std::string> idle = {"-f", "lavfi", "-i", "nullsrc=s=16x16:d=0.04", "-f", "null", "-"};
+        std::vector<double> ours, theirs, theirsOne, starts;
+        for (int run = 0; run < kRuns; ++run) {
+            const double c = ConvertOnce(src, dst, avi, b.fileType);
+            const double f = FfmpegOnce(args);
+            const double f1 = FfmpegOnce(oneThread);
+            const double s0 = FfmpegOnce(idle);
+            std::printf("%s run %d: conversion %.3f s, ffmpeg %.3f s, on one thread %.3f s, its start alone %.3f s\n",
+                        b.name, run + 1, c, f, f1, s0);
+            if (c > 0)
+                ours.push_back(c);
+            if (f > 0)
+                theirs.push_back(f);
+            if (f1 > 0)
+                theirsOne.push_back(f1);
+            if (s0 > 0)
+                starts.push_back(s0);
+        }
+        const Spread o = SpreadOf(ours), t = SpreadOf(theirs), t1 = SpreadOf(theirsOne), st = SpreadOf(starts);
+        std::printf("%s, %d frames of %dx%d, best and median:\n", b.name, kFrames, kWidth, kHeight);
+        std::printf("  whole conversion:                  %6.1f %6.1f frames/s\n", kFrames / o.best, kFrames / o.median);
+        std::printf("  ffmpeg, its start included:        %6.1f %6.1f frames/s\n", kFrames / t.best, kFrames / t.median);
+        std::printf("  ffmpeg less its start:             %6.1f %6.1f frames/s\n", kFrames / (t.best - st.best),
+                    kFrames / (t.median - st.median));
+        std::printf("  ffmpeg on one thread less start:   %6.1f %6.1f frames/s\n", kFrames / (t1.best - st.best),
+                    kFrames / (t1.median - st.median));
+        DeleteFileA(dst.c_str());
+        DeleteFileA(ffDst.c_str());
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    bool doConvert = true, doEncode = true, audio = true;
+    bool doConvert = true, doEncode = true, audio = true, doOutputs = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "convert")
@@ -248,6 +327,8 @@ int main(int argc, char** argv)
             doConvert = false;
         else if (arg == "noaudio")
             audio = false;
+        else if (arg == "outputs")
+            doOutputs = true;
         else if (arg.compare(0, 8, "perfctl=") == 0)
             g_perfControl = arg.substr(8);
     }
@@ -267,6 +348,12 @@ int main(int argc, char** argv)
     if (!kvtest::WriteAvi(src, avi, nullptr, &error)) {
         std::printf("source: %s\n", error.c_str());
         return 1;
+    }
+    if (doOutputs) {
+        const int status = RunOutputBenches(src, avi, temp);
+        DeleteFileA(src.c_str());
+        CoUninitialize();
+        return status;
     }
     std::vector<std::vector<uint8_t>> pictures;
     for (int i = 0; doEncode && i < kFrames; ++i)

@@ -9,7 +9,10 @@
 #include "platform/filters/AviSplitter.h"
 #include "platform/filters/FileWriter.h"
 #include "platform/filters/InfTee.h"
+#include "platform/filters/MkvMuxer.h"
 #include "platform/filters/Mp3Encoder.h"
+#include "platform/filters/Mp4Writer.h"
+#include "platform/filters/MpegEncoder.h"
 #include "platform/filters/PlatformFilterIds.h"
 #include "platform/filters/WavDest.h"
 
@@ -25,6 +28,9 @@ const AMOVIESETUP_MEDIATYPE kAudioVideo[] = {{&MEDIATYPE_Video, &GUID_NULL}, {&M
 const AMOVIESETUP_MEDIATYPE kAudioAny[] = {{&MEDIATYPE_Audio, &GUID_NULL}};
 const AMOVIESETUP_MEDIATYPE kAudioPcm[] = {{&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
 const AMOVIESETUP_MEDIATYPE kAudioMp3[] = {{&MEDIATYPE_Audio, &kSubtypeMp3}};
+const AMOVIESETUP_MEDIATYPE kRawInput[] = {
+    {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24}, {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}, {&MEDIATYPE_Audio, &MEDIASUBTYPE_PCM}};
+const AMOVIESETUP_MEDIATYPE kStreamMpeg[] = {{&MEDIATYPE_Stream, &MEDIASUBTYPE_MPEG1System}};
 
 const AMOVIESETUP_PIN kSplitterPins[] = {
     {L"input pin", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAvi},
@@ -40,6 +46,18 @@ const AMOVIESETUP_PIN kTeePins[] = {{L"Input", FALSE, FALSE, FALSE, FALSE, &CLSI
 const AMOVIESETUP_PIN kMp3Pins[] = {{L"XForm In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm},
                                     {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioMp3}};
 
+const AMOVIESETUP_PIN kMpegPins[] = {
+    {L"Input 01", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput},
+    {L"Input 02", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput},
+    {L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamMpeg}};
+const AMOVIESETUP_PIN kMp4Pins[] = {
+    {L"Input 01", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput},
+    {L"Input 02", TRUE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 3, kRawInput}};
+const AMOVIESETUP_PIN kMkvPins[] = {
+    {L"Input 01", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kAudioVideo},
+    {L"Input 02", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kAudioVideo},
+    {L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAny}};
+
 // Above the system's splitters, which take what this one refuses.
 const AMOVIESETUP_FILTER kSplitter = {&CLSID_KvAviSplitter, L"AVI Splitter", MERIT_PREFERRED, 2, kSplitterPins};
 const AMOVIESETUP_FILTER kWriter = {&CLSID_KvFileWriter, L"File writer", MERIT_DO_NOT_USE, 1, kWriterPins};
@@ -47,6 +65,9 @@ const AMOVIESETUP_FILTER kMux = {&CLSID_KvAviMux, L"AVI Mux", MERIT_DO_NOT_USE, 
 const AMOVIESETUP_FILTER kWav = {&CLSID_KvWavDest, L"WavDest", MERIT_DO_NOT_USE, 2, kWavPins};
 const AMOVIESETUP_FILTER kTee = {&CLSID_KvInfTee, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, kTeePins};
 const AMOVIESETUP_FILTER kMp3 = {&CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)", MERIT_DO_NOT_USE, 2, kMp3Pins};
+const AMOVIESETUP_FILTER kMpeg = {&CLSID_KvMpegEncoder, L"MPEG", MERIT_DO_NOT_USE, 3, kMpegPins};
+const AMOVIESETUP_FILTER kMp4 = {&CLSID_KvMp4Muxer, L"Mp4 Writer", MERIT_DO_NOT_USE, 2, kMp4Pins};
+const AMOVIESETUP_FILTER kMkv = {&CLSID_KvMkvMuxer, L"MKV Mux", MERIT_DO_NOT_USE, 3, kMkvPins};
 
 }  // namespace
 
@@ -57,6 +78,9 @@ CFactoryTemplate g_Templates[] = {
     {L"Infinite Pin Tee Filter", &CLSID_KvInfTee, NewFilter<CInfTee>, nullptr, &kTee},
     {L"Lame MP3 Encoder(DS)", &CLSID_KvLameMp3Encoder, NewFilter<CMp3Encoder>, nullptr, &kMp3},
     {L"AVI Splitter", &CLSID_KvAviSplitter, NewFilter<CAviSplitter>, nullptr, &kSplitter},
+    {L"MPEG", &CLSID_KvMpegEncoder, NewFilter<CMpegEncoder>, nullptr, &kMpeg},
+    {L"Mp4 Writer", &CLSID_KvMp4Muxer, NewFilter<CMp4Writer>, nullptr, &kMp4},
+    {L"MKV Mux", &CLSID_KvMkvMuxer, NewFilter<CMkvMuxer>, nullptr, &kMkv},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

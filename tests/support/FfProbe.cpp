@@ -106,6 +106,16 @@ double ToDouble(const std::string &v)
     return in.fail() ? -1.0 : d;
 }
 
+// "num/den" as a number; 0 for "0/0", "N/A" or nothing.
+double RateOf(const std::string &v)
+{
+    const size_t slash = v.find('/');
+    if (slash == std::string::npos)
+        return 0.0;
+    const double num = ToDouble(v.substr(0, slash)), den = ToDouble(v.substr(slash + 1));
+    return num > 0 && den > 0 ? num / den : 0.0;
+}
+
 ProbeStream &StreamAt(ProbeResult &r, int index)
 {
     for (ProbeStream &s : r.streams)
@@ -170,6 +180,7 @@ void ParseProbeOutput(const std::string &text, ProbeResult &r)
             s.channels = static_cast<int>(ToInt(kv["channels"], 0));
             s.bitsPerSample = static_cast<int>(ToInt(kv["bits_per_sample"], 0));
             s.duration = ToDouble(kv["duration"]);
+            s.frameRate = RateOf(kv["avg_frame_rate"]);
         }
     }
 }
@@ -183,7 +194,7 @@ ProbeResult ProbeFile(const std::string &path, const ProbeOptions &options)
         return r;
     }
     std::string entries = "format=format_name,duration:stream=index,codec_type,codec_name,pix_fmt,width,height,"
-                          "nb_frames,sample_rate,channels,bits_per_sample,duration";
+                          "nb_frames,sample_rate,channels,bits_per_sample,duration,avg_frame_rate";
     if (options.countFrames)
         entries += ",nb_read_frames";
     if (options.sumPackets)

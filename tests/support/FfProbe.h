@@ -21,6 +21,7 @@ struct ProbeStream {
     int channels = 0;
     int bitsPerSample = 0;
     double duration = -1.0;     // seconds; -1 when not known
+    double frameRate = 0.0;     // avg_frame_rate as a number; 0 when not stated
     int64_t packets = 0;        // with ProbeOptions::sumPackets
     int64_t packetBytes = 0;
 };

@@ -146,6 +146,17 @@ std::string ReadLog()
     return text.str();
 }
 
+::testing::AssertionResult DecodesCleanly(const std::string& path)
+{
+    const HostCommandResult r =
+        RunHostCommand({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", HostPathOf(path), "-f", "null", "-"});
+    if (!r.started)
+        return ::testing::AssertionFailure() << "ffmpeg did not start: " << r.error;
+    if (r.exitCode != 0 || !r.output.empty() || !r.error.empty())
+        return ::testing::AssertionFailure() << "exit " << r.exitCode << ": " << r.output << r.error;
+    return ::testing::AssertionSuccess();
+}
+
 int FirstFrameIndex(const std::string& path, int width, int height)
 {
     const std::string raw = path + ".frame0.bgr";

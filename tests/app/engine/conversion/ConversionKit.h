@@ -78,6 +78,9 @@ std::vector<std::wstring> FilterNames(IFilterGraph* graph);
 // Reads the text log of this run.
 std::string ReadLog();
 
+// ffmpeg decodes the whole file and reports no error.
+::testing::AssertionResult DecodesCleanly(const std::string& path);
+
 // Decodes frame 0 of a video file with the host's ffmpeg to bottom-up BGR24 and reads the
 // pattern's frame index; -1 when it cannot be read.
 int FirstFrameIndex(const std::string& path, int width, int height);

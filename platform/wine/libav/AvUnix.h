@@ -1,0 +1,55 @@
+/* What the Unix halves of kvlibav share: the encoder record the multiplexer reads, and the
+ * failure report of a call. */
+#ifndef AV_UNIX_H
+#define AV_UNIX_H
+
+#include <libavcodec/avcodec.h>
+
+#include "LibavBridgeCalls.h"
+
+/* The bridge's own "not supported" (an AVERROR-like negative value). */
+#define KV_AV_ERROR_UNSUPPORTED (-40)
+
+typedef struct KvUnixEncoder {
+    AVCodecContext *ctx;      /* NULL for AMR-NB, which opencore encodes */
+    struct SwsContext *sws;
+    AVFrame *frame;
+    AVPacket **queue;         /* packets encoded and not handed out yet */
+    int queued, queueHead, queueCap;
+    AVPacket *current;        /* the packet handed out last */
+    int video;
+    int width, height, layout;
+    int pictureWidth, pictureHeight;  /* of the pictures sent */
+    unsigned char *picture;           /* the picture copied, with room behind it */
+    int pictureStride;
+    int sampleRate, channels, frameSize;
+    short *pending;           /* audio short of a whole frame */
+    int pendingFrames;
+    long long nextPts;        /* audio: of the next frame, in samples */
+    void *amr;
+    int amrMode;
+    int flushed;
+} KvUnixEncoder;
+
+/* libav's own messages stay quiet below errors: a failure reaches the caller as its HRESULT
+ * with the text. */
+void KvAvQuietLog(void);
+
+/* Fills call->status and call->message; returns KV_STATUS_SUCCESS for the call table. */
+int KvAvFail(KvAvCall *call, int error, const char *what, const char *name);
+
+int KvAvEncoderOpenUnix(void *args);
+int KvAvEncoderSendVideoUnix(void *args);
+int KvAvEncoderSendAudioUnix(void *args);
+int KvAvEncoderFlushUnix(void *args);
+int KvAvEncoderReceiveUnix(void *args);
+int KvAvEncoderCloseUnix(void *args);
+int KvAvMuxerOpenUnix(void *args);
+int KvAvMuxerAddStreamUnix(void *args);
+int KvAvMuxerAddEncoderStreamUnix(void *args);
+int KvAvMuxerWriteUnix(void *args);
+int KvAvMuxerFinishUnix(void *args);
+int KvAvMuxerTakeOutputUnix(void *args);
+int KvAvMuxerCloseUnix(void *args);
+
+#endif
