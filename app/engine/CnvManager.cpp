@@ -7,6 +7,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
+#include "app/engine/ResizerSetup.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -14,22 +15,6 @@
 #include "filters/include/ISonquillConfig.h"
 
 namespace {
-
-int Value(const void* field)
-{
-    int value;
-    std::memcpy(&value, field, sizeof value);
-    return value;
-}
-
-// The record's 17 values as the configuration interface takes them.
-HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings& s)
-{
-    return config->SetParams(s.keepAspect | (s.letterBox << 8), s.width, s.height, s.cropEnabled, s.cropLeft,
-                             s.cropTop, s.cropRight, s.cropBottom, s.interpolation, s.deinterlace, s.brightness,
-                             s.contrast, s.hue, s.saturation, s.gamma, Value(&s.avgTimePerFrame),
-                             Value(&s.offerClock));
-}
 
 // Rows of a source picture stored bottom-up (positive height) or top-down (negative).
 int32_t SourceRows(const BITMAPINFOHEADER& bih)

@@ -1,5 +1,6 @@
 // Which conversion manager converts which task kind.
 #include "app/engine/CnvManager.h"
+#include "app/engine/DevCnvManager.h"
 #include "app/engine/CnvTaskList.h"
 #include "app/services/LogFile.h"
 
@@ -8,11 +9,11 @@ CCnvManagerBase* CreateCnvManager(CnvTaskKind kind, const CnvParams& params, con
     CCnvManagerBase* manager = nullptr;
     switch (kind) {
     case TaskKindDvd:
-        // The DVD and capture managers arrive later; until then those kinds fail cleanly.
+        // The DVD manager arrives later; until then that kind fails cleanly.
         g_Log.Log("\nCCnvTaskList::CreateConverter [ new CDvdCnvManager() ] - Failed: 0x%08X", static_cast<unsigned>(E_NOTIMPL));
         break;
     case TaskKindCapture:
-        g_Log.Log("\nCCnvTaskList::CreateConverter [ new CDevCnvManager() ] - Failed: 0x%08X", static_cast<unsigned>(E_NOTIMPL));
+        manager = new CDevCnvManager();
         break;
     default:
         manager = new CCnvManager();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "app/engine/DevCnvManager.h"
 #include "app/engine/ParseThread.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -233,19 +234,25 @@ TEST_F(TaskLifecycleTest, MessagesAboutTasksThatLeftTheListFindNothing)
     EXPECT_FALSE(m_window.Notes()[0].found);
 }
 
-TEST_F(TaskLifecycleTest, DvdAndCaptureKindsHaveNoManagerYetAndFailCleanly)
+TEST_F(TaskLifecycleTest, DvdKindHasNoManagerYetAndFailsCleanly)
 {
     CCnvTask* dvd = m_list.AddTask(&m_profile, "E:\\VIDEO_TS", "");
-    CCnvTask* capture = m_list.AddTask(&m_profile, "Capture Source", "");
-    ASSERT_TRUE(dvd && capture);
-    for (CCnvTask* task : {dvd, capture}) {
-        EXPECT_EQ(E_NOTIMPL, m_list.CreateConverter(task));
-        EXPECT_EQ(nullptr, m_list.m_pConverter);
-        EXPECT_EQ(nullptr, m_list.m_pCurrentTask);
-    }
+    ASSERT_TRUE(dvd);
+    EXPECT_EQ(E_NOTIMPL, m_list.CreateConverter(dvd));
+    EXPECT_EQ(nullptr, m_list.m_pConverter);
+    EXPECT_EQ(nullptr, m_list.m_pCurrentTask);
     const std::string log = kvtest::ReadLogText();
     EXPECT_NE(std::string::npos, log.find("[ new CDvdCnvManager() ] - Failed: 0x80004001"));
-    EXPECT_NE(std::string::npos, log.find("[ new CDevCnvManager() ] - Failed: 0x80004001"));
+}
+
+TEST_F(TaskLifecycleTest, CaptureKindGetsTheCaptureManager)
+{
+    CCnvTask* capture = m_list.AddTask(&m_profile, "Capture Source", "");
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(S_OK, m_list.CreateConverter(capture));
+    EXPECT_NE(nullptr, dynamic_cast<CDevCnvManager*>(m_list.m_pConverter));
+    EXPECT_EQ(capture, m_list.m_pCurrentTask);
+    m_list.ReleaseCurrent();
 }
 
 }  // namespace
