@@ -148,27 +148,9 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
 
 void CDevCnvManager::ApplyFilterSettings(bool enable)
 {
-    if (!m_pGraph)
-        return;
     // A capture graph is never seeked: the ranges count from the moment it runs.
     const FilterRanges ranges = ComputeFilterRanges(m_cnvParams, true);
-    CComRef<IBaseFilter> video, audio;
-    m_pGraph->FindFilterByName(L"Vistrel", &video);
-    m_pGraph->FindFilterByName(L"Sonquill", &audio);
-
-    CComRef<IIPPVideoResizeConfig> videoConfig;
-    if (video && SUCCEEDED(video->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&videoConfig)) && videoConfig) {
-        videoConfig->EnableDelivery(enable);
-        if (enable && !m_bPreview)
-            videoConfig->SetRange(ranges.videoStart, ranges.videoStop);
-    }
-    CComRef<ISonquillConfig> audioConfig;
-    if (audio && SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&audioConfig)) && audioConfig) {
-        audioConfig->EnableDelivery(enable);
-        if (enable && !m_bPreview)
-            audioConfig->SetRange(ranges.audioStart, ranges.audioStop);
-    }
-    ArmRangeEnd(enable && !m_bPreview && (videoConfig || audioConfig));
+    SetOwnFilterDelivery(enable, m_bPreview ? nullptr : &ranges);
 }
 
 void CDevCnvManager::Stop(bool notify)

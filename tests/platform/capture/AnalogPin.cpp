@@ -20,6 +20,17 @@ HRESULT GetPinCategory(const GUID &category, REFGUID set, DWORD id, LPVOID data,
     return S_OK;
 }
 
+HRESULT QueryPinCategorySupport(REFGUID set, DWORD id, DWORD *support)
+{
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY)
+        return E_PROP_ID_UNSUPPORTED;
+    if (support)
+        *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
 CAnalogPin::CAnalogPin(CBaseFilter *filter, CCritSec *lock, LPCWSTR name, PIN_DIRECTION dir, const GUID &category,
                        const char *recordName)
     : CBasePin(NAME("Analog pin"), filter, lock, nullptr, name, dir), m_category(category), m_recordName(recordName)
@@ -57,13 +68,7 @@ STDMETHODIMP CAnalogPin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data, 
 
 STDMETHODIMP CAnalogPin::QuerySupported(REFGUID set, DWORD id, DWORD *support)
 {
-    if (set != AMPROPSETID_Pin)
-        return E_PROP_SET_UNSUPPORTED;
-    if (id != AMPROPERTY_PIN_CATEGORY)
-        return E_PROP_ID_UNSUPPORTED;
-    if (support)
-        *support = KSPROPERTY_SUPPORT_GET;
-    return S_OK;
+    return QueryPinCategorySupport(set, id, support);
 }
 
 CMixerLinePin::CMixerLinePin(CBaseFilter *filter, CCritSec *lock, LPCWSTR name, int line, bool withMixer,

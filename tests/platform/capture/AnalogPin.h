@@ -49,6 +49,7 @@ protected:
 
 // Answers the pin category property for any pin (output pins of the capture filters too).
 HRESULT GetPinCategory(const GUID &category, REFGUID set, DWORD id, LPVOID data, DWORD dataLength, DWORD *returned);
+HRESULT QueryPinCategorySupport(REFGUID set, DWORD id, DWORD *support);
 
 class CMixerLinePin : public CAnalogPin, public IAMAudioInputMixer {
 public:

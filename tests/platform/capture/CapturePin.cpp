@@ -125,13 +125,7 @@ STDMETHODIMP CCapturePin::Get(REFGUID set, DWORD id, LPVOID, DWORD, LPVOID data,
 
 STDMETHODIMP CCapturePin::QuerySupported(REFGUID set, DWORD id, DWORD *support)
 {
-    if (set != AMPROPSETID_Pin)
-        return E_PROP_SET_UNSUPPORTED;
-    if (id != AMPROPERTY_PIN_CATEGORY)
-        return E_PROP_ID_UNSUPPORTED;
-    if (support)
-        *support = KSPROPERTY_SUPPORT_GET;
-    return S_OK;
+    return QueryPinCategorySupport(set, id, support);
 }
 
 STDMETHODIMP CCapturePin::SetFormat(AM_MEDIA_TYPE *pmt)

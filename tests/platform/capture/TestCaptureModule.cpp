@@ -58,7 +58,38 @@ private:
     KvCaptureLayout m_layout;
 };
 
-class CTestVideoCapture : public CBaseFilter, public IAMTVTuner {
+// What both devices share: a live source's state answers and the record of Run and Stop.
+class CTestCaptureFilter : public CBaseFilter {
+public:
+    CTestCaptureFilter(LPCTSTR objectName, LPUNKNOWN pUnk, const CLSID &clsid, const char *recordName)
+        : CBaseFilter(objectName, pUnk, &m_csFilter, clsid), m_recordName(recordName)
+    {
+        Record("%s.Create", recordName);
+    }
+
+    STDMETHODIMP GetState(DWORD ms, FILTER_STATE *state) override
+    {
+        const HRESULT hr = CBaseFilter::GetState(ms, state);
+        // A live source has nothing to cue while paused.
+        return SUCCEEDED(hr) && *state == State_Paused ? VFW_S_CANT_CUE : hr;
+    }
+    STDMETHODIMP Run(REFERENCE_TIME start) override
+    {
+        Record("%s.Run", m_recordName);
+        return CBaseFilter::Run(start);
+    }
+    STDMETHODIMP Stop() override
+    {
+        Record("%s.Stop", m_recordName);
+        return CBaseFilter::Stop();
+    }
+
+protected:
+    CCritSec m_csFilter;
+    const char *m_recordName;
+};
+
+class CTestVideoCapture : public CTestCaptureFilter, public IAMTVTuner {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
     {
@@ -76,7 +107,7 @@ public:
             if (m_layout.tuner)
                 return GetInterface(static_cast<IAMTVTuner *>(this), ppv);
         }
-        return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+        return CTestCaptureFilter::NonDelegatingQueryInterface(riid, ppv);
     }
 
     int GetPinCount() override { return m_pAnalog ? 2 : 1; }
@@ -85,23 +116,6 @@ public:
         if (n == 0)
             return m_pCapture.get();
         return n == 1 ? m_pAnalog.get() : nullptr;
-    }
-
-    STDMETHODIMP GetState(DWORD ms, FILTER_STATE *state) override
-    {
-        const HRESULT hr = CBaseFilter::GetState(ms, state);
-        // A live source has nothing to cue while paused.
-        return SUCCEEDED(hr) && *state == State_Paused ? VFW_S_CANT_CUE : hr;
-    }
-    STDMETHODIMP Run(REFERENCE_TIME start) override
-    {
-        Record("video.Run");
-        return CBaseFilter::Run(start);
-    }
-    STDMETHODIMP Stop() override
-    {
-        Record("video.Stop");
-        return CBaseFilter::Stop();
     }
 
     // IAMTuner / IAMTVTuner: a tuner on channel 4, recorded.
@@ -154,9 +168,8 @@ public:
 
 private:
     explicit CTestVideoCapture(LPUNKNOWN pUnk)
-        : CBaseFilter(NAME("Test video capture"), pUnk, &m_csFilter, CLSID_KvTestVideoCapture), m_layout(Layout())
+        : CTestCaptureFilter(NAME("Test video capture"), pUnk, CLSID_KvTestVideoCapture, "video"), m_layout(Layout())
     {
-        Record("video.Create");
         m_pCapture.reset(new CVideoCapturePin(this, &m_csFilter, m_layout));
         const int count = m_layout.crossbarCount < 0 ? 0 : (m_layout.crossbarCount > 2 ? 2 : m_layout.crossbarCount);
         if (count == 0)
@@ -192,7 +205,6 @@ private:
         in->Wire(static_cast<IPin *>(out));
     }
 
-    CCritSec m_csFilter;
     KvCaptureLayout m_layout;
     std::unique_ptr<CVideoCapturePin> m_pCapture;
     std::unique_ptr<CAnalogPin> m_pAnalog;
@@ -259,7 +271,7 @@ private:
     LONG m_audioMs;
 };
 
-class CTestAudioCapture : public CBaseFilter {
+class CTestAudioCapture : public CTestCaptureFilter {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
     {
@@ -277,27 +289,10 @@ public:
         return n > 0 && n <= int(m_lines.size()) ? m_lines[n - 1].get() : nullptr;
     }
 
-    STDMETHODIMP GetState(DWORD ms, FILTER_STATE *state) override
-    {
-        const HRESULT hr = CBaseFilter::GetState(ms, state);
-        return SUCCEEDED(hr) && *state == State_Paused ? VFW_S_CANT_CUE : hr;
-    }
-    STDMETHODIMP Run(REFERENCE_TIME start) override
-    {
-        Record("audio.Run");
-        return CBaseFilter::Run(start);
-    }
-    STDMETHODIMP Stop() override
-    {
-        Record("audio.Stop");
-        return CBaseFilter::Stop();
-    }
-
 private:
     explicit CTestAudioCapture(LPUNKNOWN pUnk)
-        : CBaseFilter(NAME("Test audio capture"), pUnk, &m_csFilter, CLSID_KvTestAudioCapture)
+        : CTestCaptureFilter(NAME("Test audio capture"), pUnk, CLSID_KvTestAudioCapture, "audio")
     {
-        Record("audio.Create");
         const KvCaptureLayout l = Layout();
         m_pCapture.reset(new CAudioCapturePin(this, &m_csFilter, l.audioMs));
         const int lines = l.mixerLines < 0 ? 0 : (l.mixerLines > kKvMaxMixerLines ? kKvMaxMixerLines : l.mixerLines);
@@ -306,7 +301,6 @@ private:
                                                    l.mixLevels[i], i == l.enabledLine));
     }
 
-    CCritSec m_csFilter;
     std::unique_ptr<CAudioCapturePin> m_pCapture;
     std::vector<std::unique_ptr<CMixerLinePin>> m_lines;
 };

@@ -6,6 +6,7 @@
 #include <dshow.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,21 @@ LONGLONG Delivered(IFilterGraph* graph, const wchar_t* name)
     return delivered;
 }
 
-class CaptureManager : public CaptureTest {};
+class CaptureManager : public CaptureTest {
+protected:
+    // A recording prepared the way the shell prepares one: the profile's block changed by
+    // `change`, the handler, the test devices chosen, PrepareConvert into the scratch folder.
+    HRESULT PrepareRecording(CDevCnvManager& manager, CEventRecorder& events, const char* profile, const char* file,
+                             const std::function<void(CnvParams&)>& change = nullptr)
+    {
+        manager.SetEventHandler(&events);
+        EXPECT_TRUE(LoadProfileParams(profile, manager.m_cnvParams)) << profile;
+        if (change)
+            change(manager.m_cnvParams);
+        Choose(manager);
+        return manager.PrepareConvert(m_scratch.File(file).c_str());
+    }
+};
 
 // Pictures the resizer has handed on but the encoder and the multiplexer not yet written when
 // the user stops: its output queue and the one in hand. A graph's stop drops them, as it drops
@@ -100,12 +115,13 @@ TEST_F(CaptureManager, RangesCountFromTheStartOfTheRecording)
         CFilterSpies spies;
         ASSERT_EQ(S_OK, spies.Result());
         CDevCnvManager manager;
-        ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
-        manager.m_cnvParams.startTime = c.start;
-        manager.m_cnvParams.duration = c.duration;
-        manager.m_cnvParams.timeShift = c.shift;
-        Choose(manager);
-        ASSERT_EQ(S_OK, manager.PrepareConvert(m_scratch.File("Recorded.AVI").c_str())) << ReadLog();
+        CEventRecorder events;
+        ASSERT_EQ(S_OK, PrepareRecording(manager, events, "General AVI", "Recorded.AVI", [&c](CnvParams& p) {
+                      p.startTime = c.start;
+                      p.duration = c.duration;
+                      p.timeShift = c.shift;
+                  }))
+            << ReadLog();
         const FilterSpyLog video = spies.Video(), audio = spies.Audio();
         ASSERT_EQ(1u, video.ranges.size());
         ASSERT_EQ(1u, audio.ranges.size());
@@ -142,14 +158,15 @@ TEST_F(CaptureManager, TheResizerGetsTheTasksPictureSettings)
     for (const SettingsCase& c : cases) {
         CFilterSpies spies;
         CDevCnvManager manager;
-        ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
-        manager.m_cnvParams.cropRect = CnvCropRect{8, 8, 8, 8};
-        manager.m_cnvParams.cropEnabled = c.cropEnabled;
-        manager.m_cnvParams.frameRate = c.frameRate;
-        manager.m_cnvParams.brightness = 12;
-        manager.m_cnvParams.gamma = -7;
-        Choose(manager);
-        ASSERT_EQ(S_OK, manager.PrepareConvert(m_scratch.File("Recorded.AVI").c_str())) << ReadLog();
+        CEventRecorder events;
+        ASSERT_EQ(S_OK, PrepareRecording(manager, events, "General AVI", "Recorded.AVI", [&c](CnvParams& p) {
+                      p.cropRect = CnvCropRect{8, 8, 8, 8};
+                      p.cropEnabled = c.cropEnabled;
+                      p.frameRate = c.frameRate;
+                      p.brightness = 12;
+                      p.gamma = -7;
+                  }))
+            << ReadLog();
         const FilterSpyLog video = spies.Video();
         ASSERT_EQ(1u, video.setParams.size());
         const std::array<int, 17>& p = video.setParams[0];
@@ -233,11 +250,8 @@ TEST_F(CaptureManager, TwoSecondsOfPatternAndToneIntoRecordedAvi)
     ASSERT_EQ(S_OK, devices.Result());
     CDevCnvManager manager;
     CEventRecorder events;
-    manager.SetEventHandler(&events);
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
-    Choose(manager);
-    const std::string dst = m_scratch.File("Recorded.AVI");
-    ASSERT_EQ(S_OK, manager.PrepareConvert(dst.c_str())) << ReadLog();
+    ASSERT_EQ(S_OK, PrepareRecording(manager, events, "General AVI", "Recorded.AVI")) << ReadLog();
+    const std::string dst = manager.m_dstFile;
     const std::vector<std::wstring> names = FilterNames(manager.m_pGraph);
     for (const wchar_t* name : {L"Video Device", L"Audio Device", L"Vistrel", L"Sonquill", L"AVI Mux", L"File Writer"})
         EXPECT_TRUE(HasName(names, name));
@@ -263,13 +277,10 @@ TEST_F(CaptureManager, AVideoOnlyRecording)
     ASSERT_EQ(S_OK, devices.Result());
     CDevCnvManager manager;
     CEventRecorder events;
-    manager.SetEventHandler(&events);
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
-    manager.m_cnvParams.audioEnabled = 0;
-    Choose(manager);
+    ASSERT_EQ(S_OK, PrepareRecording(manager, events, "General AVI", "Recorded.AVI", [](CnvParams& p) { p.audioEnabled = 0; }))
+        << ReadLog();
+    const std::string dst = manager.m_dstFile;
     EXPECT_FALSE(HasName(FilterNames(manager.m_pGraph), L"Audio Device"));
-    const std::string dst = m_scratch.File("Recorded.AVI");
-    ASSERT_EQ(S_OK, manager.PrepareConvert(dst.c_str())) << ReadLog();
     EXPECT_FALSE(HasName(FilterNames(manager.m_pGraph), L"Sonquill"));
     RecordUntilStopped(manager, devices, events, true, false);
 
@@ -286,12 +297,9 @@ TEST_F(CaptureManager, VideoOffRecordsTheMicrophoneIntoWav)
     ASSERT_EQ(S_OK, devices.Result());
     CDevCnvManager manager;
     CEventRecorder events;
-    manager.SetEventHandler(&events);
-    ASSERT_TRUE(LoadProfileParams("General WAV", manager.m_cnvParams));
-    manager.m_cnvParams.videoEnabled = 0;
-    Choose(manager);
-    const std::string dst = m_scratch.File("Recorded.WAV");
-    ASSERT_EQ(S_OK, manager.PrepareConvert(dst.c_str())) << ReadLog();
+    ASSERT_EQ(S_OK, PrepareRecording(manager, events, "General WAV", "Recorded.WAV", [](CnvParams& p) { p.videoEnabled = 0; }))
+        << ReadLog();
+    const std::string dst = manager.m_dstFile;
     const std::vector<std::wstring> names = FilterNames(manager.m_pGraph);
     EXPECT_TRUE(HasName(names, L"Audio Device"));
     EXPECT_TRUE(HasName(names, L"Sonquill"));
@@ -313,11 +321,8 @@ TEST_F(CaptureManager, AStopBeforeAnythingArrivedLeavesNoFile)
     ASSERT_EQ(S_OK, devices.Result());
     CDevCnvManager manager;
     CEventRecorder events;
-    manager.SetEventHandler(&events);
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
-    Choose(manager);
-    const std::string dst = m_scratch.File("Recorded.AVI");
-    ASSERT_EQ(S_OK, manager.PrepareConvert(dst.c_str())) << ReadLog();
+    ASSERT_EQ(S_OK, PrepareRecording(manager, events, "General AVI", "Recorded.AVI")) << ReadLog();
+    const std::string dst = manager.m_dstFile;
     manager.Stop(true);
     EXPECT_EQ(EC_ERRORABORT, events.EndCode());
     manager.Close();

@@ -15,25 +15,35 @@ std::mutex g_lock;
 FilterSpyLog g_video;
 FilterSpyLog g_audio;
 
-// The outer object: its own identity and reference count, the spied interface, everything
-// else from the aggregated real filter.
+// The outer object: its own identity and reference count, the spied interface (which the
+// derived spy implements), everything else from the aggregated real filter.
 template <typename Config>
-class CSpyOuter : public IUnknown {
+class CSpyOuter : public Config {
 public:
-    CSpyOuter() = default;
+    explicit CSpyOuter(REFIID configIid) : m_configIid(configIid) {}
     virtual ~CSpyOuter() = default;
 
-    HRESULT Init(IClassFactory *real, REFIID configIid)
+    HRESULT Init(IClassFactory *real)
     {
         HRESULT hr = real->CreateInstance(this, IID_IUnknown, reinterpret_cast<void **>(&m_inner));
         if (FAILED(hr))
             return hr;
-        hr = m_inner->QueryInterface(configIid, reinterpret_cast<void **>(&m_config));
+        hr = m_inner->QueryInterface(m_configIid, reinterpret_cast<void **>(&m_config));
         if (SUCCEEDED(hr))
             Release();  // the inner interface counts on us; that reference is not ours to keep
         return hr;
     }
 
+    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
+    {
+        if (!ppv)
+            return E_POINTER;
+        if (riid != IID_IUnknown && riid != m_configIid)
+            return m_inner ? m_inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
+        *ppv = static_cast<Config *>(this);
+        AddRef();
+        return S_OK;
+    }
     STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_ref); }
     STDMETHODIMP_(ULONG) Release() override
     {
@@ -52,32 +62,15 @@ public:
     }
 
 protected:
-    HRESULT InnerQuery(REFIID riid, void **ppv) { return m_inner ? m_inner->QueryInterface(riid, ppv) : E_NOINTERFACE; }
-
+    IID m_configIid;
     LONG m_ref = 1;
     IUnknown *m_inner = nullptr;
     Config *m_config = nullptr;
 };
 
-class CVistrelSpy : public CSpyOuter<IIPPVideoResizeConfig>, public IIPPVideoResizeConfig {
+class CVistrelSpy : public CSpyOuter<IIPPVideoResizeConfig> {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *ppv = static_cast<CSpyOuter<IIPPVideoResizeConfig> *>(this);
-        } else if (riid == IID_IIPPVideoResizeConfig) {
-            *ppv = static_cast<IIPPVideoResizeConfig *>(this);
-        } else {
-            return InnerQuery(riid, ppv);
-        }
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return CSpyOuter::AddRef(); }
-    STDMETHODIMP_(ULONG) Release() override { return CSpyOuter::Release(); }
-
+    CVistrelSpy() : CSpyOuter(IID_IIPPVideoResizeConfig) {}
     STDMETHODIMP SetParams(int a0, int a1, int a2, int a3, int a4, int a5, int a6, int a7, int a8, int a9, int a10,
                            int a11, int a12, int a13, int a14, int a15, int a16) override
     {
@@ -112,25 +105,9 @@ public:
     STDMETHODIMP GetFirstSampleTime(REFERENCE_TIME *time) override { return m_config->GetFirstSampleTime(time); }
 };
 
-class CSonquillSpy : public CSpyOuter<ISonquillConfig>, public ISonquillConfig {
+class CSonquillSpy : public CSpyOuter<ISonquillConfig> {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
-    {
-        if (!ppv)
-            return E_POINTER;
-        if (riid == IID_IUnknown) {
-            *ppv = static_cast<CSpyOuter<ISonquillConfig> *>(this);
-        } else if (riid == IID_ISonquillConfig) {
-            *ppv = static_cast<ISonquillConfig *>(this);
-        } else {
-            return InnerQuery(riid, ppv);
-        }
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return CSpyOuter::AddRef(); }
-    STDMETHODIMP_(ULONG) Release() override { return CSpyOuter::Release(); }
-
+    CSonquillSpy() : CSpyOuter(IID_ISonquillConfig) {}
     STDMETHODIMP SetOutputFormat(LONG rate, LONG channels, LONG bits) override
     {
         {
@@ -169,7 +146,7 @@ public:
 template <typename Spy>
 class CSpyFactory : public IClassFactory {
 public:
-    CSpyFactory(IClassFactory *real, REFIID configIid, FilterSpyLog &log) : m_real(real), m_iid(configIid), m_log(log) {}
+    CSpyFactory(IClassFactory *real, FilterSpyLog &log) : m_real(real), m_log(log) {}
     virtual ~CSpyFactory() { m_real->Release(); }
 
     STDMETHODIMP QueryInterface(REFIID riid, void **ppv) override
@@ -191,7 +168,7 @@ public:
         if (outer)
             return CLASS_E_NOAGGREGATION;
         Spy *spy = new Spy();
-        HRESULT hr = spy->Init(m_real, m_iid);
+        HRESULT hr = spy->Init(m_real);
         if (SUCCEEDED(hr))
             hr = spy->QueryInterface(riid, ppv);
         spy->Release();
@@ -205,7 +182,6 @@ public:
 
 private:
     IClassFactory *m_real;
-    IID m_iid;
     FilterSpyLog &m_log;
 };
 
@@ -234,8 +210,8 @@ CFilterSpies::CFilterSpies()
     }
     delete g_videoFactory;
     delete g_audioFactory;
-    g_videoFactory = new CSpyFactory<CVistrelSpy>(realVideo, IID_IIPPVideoResizeConfig, g_video);
-    g_audioFactory = new CSpyFactory<CSonquillSpy>(realAudio, IID_ISonquillConfig, g_audio);
+    g_videoFactory = new CSpyFactory<CVistrelSpy>(realVideo, g_video);
+    g_audioFactory = new CSpyFactory<CSonquillSpy>(realAudio, g_audio);
     m_hr = CoRegisterClassObject(CLSID_IPPVideoResize, g_videoFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
                                  &m_cookies[0]);
     if (SUCCEEDED(m_hr))
