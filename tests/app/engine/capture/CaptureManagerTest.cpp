@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/AppPaths.h"
 #include "filters/include/IDeliveryCount.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "tests/app/engine/capture/CaptureTestKit.h"
@@ -94,6 +95,9 @@ TEST_F(CaptureManager, WithoutAVideoDeviceNothingIsPrepared)
         }
     }
     EXPECT_EQ(E_FAIL, CDevCnvManager().PreparePreview()) << "no graph";
+    const std::string log = ReadLog();
+    EXPECT_NE(std::string::npos, log.find("CDevCnvManager::PrepareConvert [ PrepareCaptureGraph() ] - Failed: 0x8004025D"));
+    EXPECT_NE(std::string::npos, log.find("CDevCnvManager::PrepareConvert [ PrepareCaptureGraph() ] - Failed: 0x80004005"));
 }
 
 struct RangeCase {
@@ -206,6 +210,7 @@ TEST_F(CaptureManager, APreviewShowsThePictureWithoutSound)
     videoOff.m_cnvParams.videoEnabled = 0;
     Choose(videoOff);
     EXPECT_EQ(E_FAIL, videoOff.PreparePreview());
+    EXPECT_NE(std::string::npos, ReadLog().find("CDevCnvManager::PreparePreview [ PrepareCaptureGraph(TRUE) ] - Failed: 0x80004005"));
 }
 
 TEST_F(CaptureManager, WithoutAnAudioRecordTheEarlierAudioChoiceIsNotAddedAgain)
@@ -250,7 +255,12 @@ TEST_F(CaptureManager, TwoSecondsOfPatternAndToneIntoRecordedAvi)
     ASSERT_EQ(S_OK, devices.Result());
     CDevCnvManager manager;
     CEventRecorder events;
+    // The graph dumps of the log come from this preparation.
+    for (const char* dump : {"\\LOG\\CNV_PrepareDevice.grf", "\\LOG\\CNV_FinalDevice.grf"})
+        DeleteFileA(GetDataPath(dump));
     ASSERT_EQ(S_OK, PrepareRecording(manager, events, "General AVI", "Recorded.AVI")) << ReadLog();
+    for (const char* dump : {"\\LOG\\CNV_PrepareDevice.grf", "\\LOG\\CNV_FinalDevice.grf"})
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(GetDataPath(dump))) << dump;
     const std::string dst = manager.m_dstFile;
     const std::vector<std::wstring> names = FilterNames(manager.m_pGraph);
     for (const wchar_t* name : {L"Video Device", L"Audio Device", L"Vistrel", L"Sonquill", L"AVI Mux", L"File Writer"})
