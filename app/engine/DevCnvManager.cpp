@@ -78,6 +78,7 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
     if (FAILED(hr))
         return hr;
     if (m_cnvParams.videoEnabled && m_pSrcVideoFilter) {
+        RouteChosenInput();
         hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, m_pSrcVideoFilter, NULL, dsVistrel)",
                              &MEDIATYPE_Video, m_pSrcVideoFilter, nullptr, dsVistrel);
         if (FAILED(hr))
@@ -144,6 +145,15 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
     }
     g_Log.SaveGraphFile(m_pGraph, "CNV_FinalDevice.grf");
     return S_OK;
+}
+
+void CDevCnvManager::RouteChosenInput()
+{
+    CVideoDevice* video = m_pDeviceList->GetVideoDevice(m_nVideoDevice);
+    CCrossbar* crossbar = video ? video->CreateDeviceCrossbar() : nullptr;
+    // The crossbar refuses an index past its routes, -1 (an empty input list) among them.
+    if (crossbar)
+        crossbar->SetInputIndex(m_nVideoInput);
 }
 
 void CDevCnvManager::ApplyFilterSettings(bool enable)

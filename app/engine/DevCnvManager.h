@@ -34,6 +34,10 @@ public:
     // and the handler gets EC_USERABORT, or EC_ERRORABORT when nothing was recorded.
     void Stop(bool notify) override;
 
+    // Routes the video input chosen in the device dialog through the device's crossbars;
+    // nothing for a device without crossbar or a choice that is no route.
+    void RouteChosenInput();
+
     CDeviceList* m_pDeviceList;
     int m_nVideoDevice = 0;
     int m_nVideoInput = 0;

@@ -226,6 +226,32 @@ TEST_F(CaptureManager, WithoutAnAudioRecordTheEarlierAudioChoiceIsNotAddedAgain)
     EXPECT_FALSE(manager.m_pSrcAudioFilter);
 }
 
+TEST_F(CaptureManager, TheChosenInputIsRoutedBeforeThePictureIsConnected)
+{
+    CTestCaptureDevices devices(CameraAndMicrophone());
+    KvCaptureLayout layout = CTestCaptureDevices::DefaultLayout();
+    layout.crossbarCount = 2;
+    layout.crossbars[0] = KvCrossbarLayout{2, {3, 2}, 0};
+    layout.crossbars[1] = KvCrossbarLayout{2, {1, 2}, 0};
+    layout.feedInput = 1;
+    ASSERT_EQ(S_OK, devices.SetLayout(layout));
+    // Input 2 is crossbar 1's composite through crossbar 0's input 1; -1 is an empty list's choice.
+    const struct {
+        int input;
+        std::vector<std::string> routes;
+    } cases[] = {{2, {"crossbar1.Route(0,1)", "crossbar0.Route(0,1)"}}, {-1, {}}, {3, {}}};
+    for (const auto& c : cases) {
+        CDevCnvManager chosen;
+        ASSERT_TRUE(LoadProfileParams("General AVI", chosen.m_cnvParams));
+        Choose(chosen);
+        chosen.m_nVideoInput = c.input;
+        devices.ClearCalls();
+        ASSERT_EQ(S_OK, chosen.PrepareConvert(m_scratch.File("Recorded.AVI").c_str())) << ReadLog();
+        EXPECT_EQ(c.routes, devices.CallsWith(".Route(")) << "input " << c.input;
+        chosen.Close();
+    }
+}
+
 // Runs a prepared recording until the devices have given everything they hold and the own
 // filters have passed it on, then stops it as the user does.
 void RecordUntilStopped(CDevCnvManager& manager, CTestCaptureDevices& devices, CEventRecorder& events, bool video,
