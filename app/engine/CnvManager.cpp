@@ -7,7 +7,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/ResizeSettingsCall.h"
+#include "app/engine/ResizerSetup.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -150,27 +150,8 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
 
 void CCnvManager::ApplyFilterSettings(bool enable)
 {
-    if (!m_pGraph)
-        return;
     const FilterRanges ranges = ComputeFilterRanges(m_cnvParams, m_bSeekFailed != FALSE);
-    CComRef<IBaseFilter> video, audio;
-    m_pGraph->FindFilterByName(L"Vistrel", &video);
-    m_pGraph->FindFilterByName(L"Sonquill", &audio);
-
-    CComRef<IIPPVideoResizeConfig> videoConfig;
-    if (video && SUCCEEDED(video->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&videoConfig)) && videoConfig) {
-        videoConfig->EnableDelivery(enable);
-        if (enable && !m_bPreview)
-            videoConfig->SetRange(ranges.videoStart, ranges.videoStop);
-    }
-    CComRef<ISonquillConfig> audioConfig;
-    if (audio && SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&audioConfig)) && audioConfig) {
-        audioConfig->EnableDelivery(enable);
-        if (enable && !m_bPreview)
-            audioConfig->SetRange(ranges.audioStart, ranges.audioStop);
-    }
-    // Every stream of a conversion passes an own filter: the task ends once all have ended.
-    ArmRangeEnd(enable && !m_bPreview && (videoConfig || audioConfig));
+    SetOwnFilterDelivery(enable, m_bPreview ? nullptr : &ranges);
 }
 
 bool CCnvManager::SeekToStart()

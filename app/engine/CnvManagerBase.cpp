@@ -161,6 +161,10 @@ bool CCnvManagerBase::IsFilterUnconnected(IBaseFilter* filter)
         PIN_DIRECTION direction;
         if (FAILED(pin->QueryDirection(&direction)))
             continue;
+        // An audio capture device's input lines are mixer controls, never connected.
+        CComRef<IAMAudioInputMixer> line;
+        if (direction == PINDIR_INPUT && SUCCEEDED(pin->QueryInterface(IID_IAMAudioInputMixer, (void**)&line)) && line)
+            continue;
         CComRef<IPin> peer;
         const bool connected = SUCCEEDED(pin->ConnectedTo(&peer)) && peer;
         if (direction == PINDIR_INPUT) {

@@ -17,6 +17,8 @@
 #include "app/engine/DSGraphBase.h"
 #include "app/engine/VideoCnvInfo.h"
 
+struct FilterRanges;
+
 // The code of a conversion that ended without a single sample delivered ("Reached the end of
 // the file."): the source ended before anything of it could be converted.
 constexpr HRESULT kNothingDelivered = HRESULT_FROM_WIN32(ERROR_HANDLE_EOF);
@@ -80,6 +82,9 @@ protected:
     // until the graph completes, which it does once every stream has ended and its renderer
     // has written it, and that completion is reported as the range's end (EC_USERABORT).
     void ArmRangeEnd(bool armed) { m_bRangeArmed = armed; }
+    // The delivery flag of "Vistrel" and "Sonquill" and, with ranges, their ranges; the range's
+    // end is armed when a range was given (OwnFilterSettings.cpp).
+    void SetOwnFilterDelivery(bool enable, const FilterRanges* ranges);
 
     // The chain of a file type from the table, then the check that the file's writer is
     // connected: no chain reports success for a graph that writes no file. E_NOTIMPL for a

@@ -1,6 +1,7 @@
 // Which conversion manager converts which task kind.
 #include "app/engine/CnvManager.h"
 #include "app/engine/DvdCnvManager.h"
+#include "app/engine/DevCnvManager.h"
 #include "app/engine/CnvTaskList.h"
 #include "app/services/LogFile.h"
 
@@ -12,8 +13,7 @@ CCnvManagerBase* CreateCnvManager(CnvTaskKind kind, const CnvParams& params, con
         manager = new CDvdCnvManager();
         break;
     case TaskKindCapture:
-        // The capture manager arrives later; until then that kind fails cleanly.
-        g_Log.Log("\nCCnvTaskList::CreateConverter [ new CDevCnvManager() ] - Failed: 0x%08X", static_cast<unsigned>(E_NOTIMPL));
+        manager = new CDevCnvManager();
         break;
     default:
         manager = new CCnvManager();

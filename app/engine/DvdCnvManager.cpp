@@ -8,7 +8,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/ResizeSettingsCall.h"
+#include "app/engine/ResizerSetup.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/IIPPVideoResizeConfig.h"

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "app/engine/DvdCnvManager.h"
+#include "app/engine/DevCnvManager.h"
 #include "app/engine/ParseThread.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -234,18 +235,24 @@ TEST_F(TaskLifecycleTest, MessagesAboutTasksThatLeftTheListFindNothing)
     EXPECT_FALSE(m_window.Notes()[0].found);
 }
 
-TEST_F(TaskLifecycleTest, DvdKindGetsItsManagerAndCaptureFailsCleanly)
+TEST_F(TaskLifecycleTest, DvdKindGetsItsManager)
 {
     CCnvTask* dvd = m_list.AddTask(&m_profile, "E:\\VIDEO_TS", "");
-    CCnvTask* capture = m_list.AddTask(&m_profile, "Capture Source", "");
-    ASSERT_TRUE(dvd && capture);
+    ASSERT_TRUE(dvd);
     EXPECT_EQ(S_OK, m_list.CreateConverter(dvd));
     EXPECT_NE(nullptr, dynamic_cast<CDvdCnvManager*>(m_list.m_pConverter));
     EXPECT_EQ(dvd, m_list.m_pCurrentTask);
-    EXPECT_EQ(E_NOTIMPL, m_list.CreateConverter(capture));
-    EXPECT_EQ(nullptr, m_list.m_pConverter);
-    EXPECT_EQ(nullptr, m_list.m_pCurrentTask);
-    EXPECT_NE(std::string::npos, kvtest::ReadLogText().find("[ new CDevCnvManager() ] - Failed: 0x80004001"));
+    m_list.ReleaseCurrent();
+}
+
+TEST_F(TaskLifecycleTest, CaptureKindGetsTheCaptureManager)
+{
+    CCnvTask* capture = m_list.AddTask(&m_profile, "Capture Source", "");
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(S_OK, m_list.CreateConverter(capture));
+    EXPECT_NE(nullptr, dynamic_cast<CDevCnvManager*>(m_list.m_pConverter));
+    EXPECT_EQ(capture, m_list.m_pCurrentTask);
+    m_list.ReleaseCurrent();
 }
 
 }  // namespace

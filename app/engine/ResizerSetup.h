@@ -1,14 +1,15 @@
-// The resizer's settings record handed to its configuration interface as the 17 values
-// SetParams takes.
+// The resizer's settings record written through its configuration interface: the 17 values
+// as SetParams takes them, shared by every manager that configures "Vistrel".
 #pragma once
 
 #include <cstring>
 
 #include "filters/include/IIPPVideoResizeConfig.h"
+#include "filters/include/ResizeSettings.h"
 
 inline HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings& s)
 {
-    auto value = [](const void* field) {
+    const auto value = [](const void* field) {
         int v;
         std::memcpy(&v, field, sizeof v);
         return v;

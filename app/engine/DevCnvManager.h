@@ -1,0 +1,49 @@
+// The manager of a capture task: the chosen video (and audio) capture devices' filters,
+// connected by the capture graph builder into the own filters "Vistrel" and "Sonquill" and
+// completed for a live preview or with the output chain of the task's file type. A recording
+// runs until the user stops it or the task's range ends.
+//
+// The shell's order for a recording: copy the task's CnvParams in, set the handler and the
+// preview window, InitFilterGraph, the device dialog (AddSourceDevices and the four
+// choices), PrepareConvert, Run. No seek is made: the ranges count from the moment the graph
+// runs.
+#pragma once
+
+#include <windows.h>
+
+#include "app/engine/CnvManagerBase.h"
+#include "app/engine/DeviceList.h"
+
+class CDevCnvManager : public CCnvManagerBase {
+public:
+    // Refreshes the process-wide device list: records taken from it before are gone.
+    CDevCnvManager();
+    ~CDevCnvManager() override;
+
+    // Empties the graph and adds the chosen video device's filter as "Video Device" and, with
+    // audio on, the chosen audio device's as "Audio Device". E_FAIL without a video device.
+    HRESULT AddSourceDevices();
+    HRESULT PreparePreview();
+    // m_srcFile becomes "CAPTURE"; the destination is claimed as for a file task.
+    HRESULT PrepareConvert(const char* dstFile);
+    HRESULT PrepareCaptureGraph(BOOL preview = FALSE);
+    // Delivery of both own filters; for a recording also their ranges.
+    void ApplyFilterSettings(bool enable);
+    // A recording has no end of its own: the user's stop is its normal end. The file is
+    // judged as at a range's end (kept once anything reached it) instead of being cancelled,
+    // and the handler gets EC_USERABORT, or EC_ERRORABORT when nothing was recorded.
+    void Stop(bool notify) override;
+
+    // Routes the video input chosen in the device dialog through the device's crossbars;
+    // nothing for a device without crossbar or a choice that is no route.
+    void RouteChosenInput();
+
+    CDeviceList* m_pDeviceList;
+    int m_nVideoDevice = 0;
+    int m_nVideoInput = 0;
+    int m_nAudioDevice = 0;
+    int m_nAudioInput = 0;
+    CComRef<IBaseFilter> m_pSrcVideoFilter;
+    CComRef<IBaseFilter> m_pSrcAudioFilter;
+    BOOL m_bPreview = FALSE;
+};

@@ -1,0 +1,30 @@
+// The own filters' delivery and ranges, as every manager gives them once its graph is built.
+#include "app/engine/CnvManagerBase.h"
+
+#include "app/engine/CnvRules.h"
+#include "filters/include/IIPPVideoResizeConfig.h"
+#include "filters/include/ISonquillConfig.h"
+
+void CCnvManagerBase::SetOwnFilterDelivery(bool enable, const FilterRanges* ranges)
+{
+    if (!m_pGraph)
+        return;
+    CComRef<IBaseFilter> video, audio;
+    m_pGraph->FindFilterByName(L"Vistrel", &video);
+    m_pGraph->FindFilterByName(L"Sonquill", &audio);
+
+    CComRef<IIPPVideoResizeConfig> videoConfig;
+    if (video && SUCCEEDED(video->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&videoConfig)) && videoConfig) {
+        videoConfig->EnableDelivery(enable);
+        if (enable && ranges)
+            videoConfig->SetRange(ranges->videoStart, ranges->videoStop);
+    }
+    CComRef<ISonquillConfig> audioConfig;
+    if (audio && SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&audioConfig)) && audioConfig) {
+        audioConfig->EnableDelivery(enable);
+        if (enable && ranges)
+            audioConfig->SetRange(ranges->audioStart, ranges->audioStop);
+    }
+    // Every stream of a conversion passes an own filter: the task ends once all have ended.
+    ArmRangeEnd(enable && ranges && (videoConfig || audioConfig));
+}
