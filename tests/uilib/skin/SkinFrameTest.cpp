@@ -358,4 +358,3 @@ TEST(ShippedSkinAtlas, EveryRectangleLiesInsideTheImage)
 }
 
 } // namespace
-} // namespace
