@@ -4,6 +4,7 @@
 
 #include "uilib/skin/Dib.h"
 #include "uilib/skin/LibraryState.h"
+#include "uilib/skin/WindowClass.h"
 #include "uilib/skin/PlatformQueries.h"
 #include "uilib/skin/SkinFrame.h"
 
@@ -15,17 +16,7 @@ const UINT WM_BORDER_REPAINT = WM_USER + 1;
 bool RegisterBorderClass()
 {
     static ATOM s_atom = 0;
-    if (s_atom)
-        return true;
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = DefWindowProcW;  // replaced per window below
-    wc.hInstance = lqa::LibraryModule();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kBorderClass;
-    s_atom = RegisterClassExW(&wc);
-    return s_atom != 0;
+    return lqa::RegisterClassOnce(s_atom, kBorderClass, CS_HREDRAW | CS_VREDRAW, DefWindowProcW, 0, lqa::LibraryModule());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "uilib/skin/Dib.h"
 #include "uilib/skin/LibraryState.h"
+#include "uilib/skin/WindowClass.h"
 #include "uilib/skin/SkinFrame.h"
 
 namespace {
@@ -16,17 +17,8 @@ const wchar_t kShadowClass[] = L"~.~.~.~";
 bool RegisterShadowClass()
 {
     static ATOM s_atom = 0;
-    if (s_atom)
-        return true;
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS;
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = lqa::LibraryModule();
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kShadowClass;
-    s_atom = RegisterClassExW(&wc);
-    return s_atom != 0;
+    return lqa::RegisterClassOnce(s_atom, kShadowClass, CS_HREDRAW | CS_VREDRAW | CS_GLOBALCLASS, DefWindowProcW, 0,
+                                 lqa::LibraryModule());
 }
 
 // Leftmost and rightmost pixel of each window row inside the window's region (the whole

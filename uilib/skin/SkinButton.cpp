@@ -11,6 +11,7 @@
 #include "uilib/skin/ColorScheme.h"
 #include "uilib/skin/Skin.h"
 #include "uilib/skin/SkinProfile.h"
+#include "uilib/skin/WindowClass.h"
 
 namespace {
 
@@ -308,19 +309,11 @@ LRESULT CALLBACK SkinButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 bool RegisterButtonClass()
 {
+    // Window bytes hold the button data.
     static ATOM s_atom = 0;
-    if (s_atom)
-        return true;
-    WNDCLASSEXW wc = {};
-    wc.cbSize = sizeof wc;
-    wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = SkinButtonProc;
-    wc.cbWndExtra = sizeof(LONG_PTR);  // the button data
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.lpszClassName = kButtonClass;
-    s_atom = RegisterClassExW(&wc);
-    return s_atom != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    return lqa::RegisterClassOnce(s_atom, kButtonClass, CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_GLOBALCLASS,
+                                  SkinButtonProc, sizeof(LONG_PTR), GetModuleHandleW(nullptr)) ||
+           GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 } // namespace

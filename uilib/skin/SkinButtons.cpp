@@ -5,16 +5,6 @@
 
 namespace FWSkin {
 
-void CSkinBtnBase::SetState(DWORD bits)
-{
-    CSkinBase::SetState(bits);
-}
-
-void CSkinBtnBase::ClearState(DWORD bits)
-{
-    CSkinBase::ClearState(bits);
-}
-
 void CSkinBtnBase::UpdateToolRect()
 {
     if (!m_tips)

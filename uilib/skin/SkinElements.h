@@ -113,8 +113,6 @@ public:
 class CSkinBtnBase : public CSkinBase {
 public:
     CSkinBtnBase(CSkinFrame *owner, int id) : CSkinBase(owner, id) {}
-    void SetState(DWORD bits) override;
-    void ClearState(DWORD bits) override;
     void UpdateToolRect() override;
     bool TestBtnState(DWORD bits) const { return (m_btnState & bits) != 0; }
     void SetBtnState(DWORD bits);

@@ -44,6 +44,58 @@ int NarrowGet(Getter get, char *buffer, int size)
     return ToNarrowBuffer(text.c_str(), buffer, size);
 }
 
+FWSkin::CSkinBase *ChildOf(HWND hwnd, UINT id)
+{
+    CSkinFrame *frame = CSkinFrame::FromWindow(hwnd);
+    return frame ? frame->FindElement(int(id)) : nullptr;
+}
+
+FWSkin::CSkinSbPart *PartOf(HWND hwnd, UINT index, CSkinFrame **frameOut = nullptr)
+{
+    CSkinFrame *frame = CSkinFrame::FromWindow(hwnd);
+    FWSkin::CSkinSb *bar = frame ? frame->StatusBar() : nullptr;
+    if (frameOut)
+        *frameOut = frame;
+    return bar ? bar->GetPart(int(index)) : nullptr;
+}
+
+void RepaintBar(CSkinFrame *frame)
+{
+    if (FWSkin::CSkinSb *bar = frame->StatusBar()) {
+        bar->LayoutParts();
+        const RECT r = bar->Rect();
+        frame->Invalidate(&r);
+    }
+}
+
+// Tooltips of elements and status parts alike.
+int SetTip(FWSkin::CSkinBase *element, const wchar_t *text)
+{
+    return element && element->SetToolTip(text) ? 1 : 0;
+}
+
+int SetTipNarrow(FWSkin::CSkinBase *element, const char *text)
+{
+    if (!text)
+        return SetTip(element, nullptr);
+    CWideString wide(text);
+    return SetTip(element, wide.Get());
+}
+
+int GetTip(FWSkin::CSkinBase *element, wchar_t *buffer, int size)
+{
+    return element && buffer && size > 0 ? element->GetToolTip(buffer, size) : 0;
+}
+
+int GetTipNarrow(FWSkin::CSkinBase *element, char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    wchar_t text[1024] = {};
+    GetTip(element, text, int(sizeof text / sizeof text[0]));
+    return ToNarrowBuffer(text, buffer, size);
+}
+
 } // namespace
 
 // ---- Attaching --------------------------------------------------------------------------
@@ -205,68 +257,36 @@ HBITMAP GetSkinChildBitmap(HWND hwnd, UINT id, DWORD)
 
 int SetSkinChildToolTip(HWND hwnd, UINT id, const wchar_t *text)
 {
-    CSkinFrame *frame = CSkinFrame::FromWindow(hwnd);
-    FWSkin::CSkinBase *e = frame ? frame->FindElement(int(id)) : nullptr;
-    return e && e->SetToolTip(text) ? 1 : 0;
+    return SetTip(ChildOf(hwnd, id), text);
 }
 
 int SetSkinChildToolTip(HWND hwnd, UINT id, const unsigned short *text)
 {
-    return SetSkinChildToolTip(hwnd, id, W(text));
+    return SetTip(ChildOf(hwnd, id), W(text));
 }
 
 int SetSkinChildToolTip(HWND hwnd, UINT id, const char *text)
 {
-    if (!text)
-        return SetSkinChildToolTip(hwnd, id, static_cast<const wchar_t *>(nullptr));
-    CWideString wide(text);
-    return SetSkinChildToolTip(hwnd, id, wide.Get());
+    return SetTipNarrow(ChildOf(hwnd, id), text);
 }
 
 int GetSkinChildToolTip(HWND hwnd, UINT id, wchar_t *buffer, int size)
 {
-    CSkinFrame *frame = CSkinFrame::FromWindow(hwnd);
-    FWSkin::CSkinBase *e = frame ? frame->FindElement(int(id)) : nullptr;
-    return e && buffer && size > 0 ? e->GetToolTip(buffer, size) : 0;
+    return GetTip(ChildOf(hwnd, id), buffer, size);
 }
 
 int GetSkinChildToolTip(HWND hwnd, UINT id, unsigned short *buffer, int size)
 {
-    return GetSkinChildToolTip(hwnd, id, reinterpret_cast<wchar_t *>(buffer), size);
+    return GetTip(ChildOf(hwnd, id), reinterpret_cast<wchar_t *>(buffer), size);
 }
 
 int GetSkinChildToolTip(HWND hwnd, UINT id, char *buffer, int size)
 {
-    if (!buffer || size <= 0)
-        return 0;
-    wchar_t text[1024];
-    GetSkinChildToolTip(hwnd, id, text, int(sizeof text / sizeof text[0]));
-    return ToNarrowBuffer(text, buffer, size);
+    return GetTipNarrow(ChildOf(hwnd, id), buffer, size);
 }
 
 // ---- Status bar -------------------------------------------------------------------------
 
-namespace {
-
-FWSkin::CSkinSbPart *PartOf(HWND hwnd, UINT index, CSkinFrame **frameOut = nullptr)
-{
-    CSkinFrame *frame = CSkinFrame::FromWindow(hwnd);
-    FWSkin::CSkinSb *bar = frame ? frame->StatusBar() : nullptr;
-    if (frameOut)
-        *frameOut = frame;
-    return bar ? bar->GetPart(int(index)) : nullptr;
-}
-
-void RepaintBar(CSkinFrame *frame)
-{
-    if (FWSkin::CSkinSb *bar = frame->StatusBar()) {
-        bar->LayoutParts();
-        const RECT r = bar->Rect();
-        frame->Invalidate(&r);
-    }
-}
-
-} // namespace
 
 int AddSkinSbPart(HWND hwnd, UINT id, int width, const wchar_t *text, const char *textSection,
                   const char *imageSection)
@@ -394,41 +414,32 @@ int GetSkinSbPartImage(HWND hwnd, UINT index, char *buffer, int size)
 
 int SetSkinSbPartToolTip(HWND hwnd, UINT index, const wchar_t *text)
 {
-    FWSkin::CSkinSbPart *part = PartOf(hwnd, index);
-    return part && part->SetToolTip(text) ? 1 : 0;
+    return SetTip(PartOf(hwnd, index), text);
 }
 
 int SetSkinSbPartToolTip(HWND hwnd, UINT index, const unsigned short *text)
 {
-    return SetSkinSbPartToolTip(hwnd, index, W(text));
+    return SetTip(PartOf(hwnd, index), W(text));
 }
 
 int SetSkinSbPartToolTip(HWND hwnd, UINT index, const char *text)
 {
-    if (!text)
-        return SetSkinSbPartToolTip(hwnd, index, static_cast<const wchar_t *>(nullptr));
-    CWideString wide(text);
-    return SetSkinSbPartToolTip(hwnd, index, wide.Get());
+    return SetTipNarrow(PartOf(hwnd, index), text);
 }
 
 int GetSkinSbPartToolTip(HWND hwnd, UINT index, wchar_t *buffer, int size)
 {
-    FWSkin::CSkinSbPart *part = PartOf(hwnd, index);
-    return part && buffer && size > 0 ? part->GetToolTip(buffer, size) : 0;
+    return GetTip(PartOf(hwnd, index), buffer, size);
 }
 
 int GetSkinSbPartToolTip(HWND hwnd, UINT index, unsigned short *buffer, int size)
 {
-    return GetSkinSbPartToolTip(hwnd, index, reinterpret_cast<wchar_t *>(buffer), size);
+    return GetTip(PartOf(hwnd, index), reinterpret_cast<wchar_t *>(buffer), size);
 }
 
 int GetSkinSbPartToolTip(HWND hwnd, UINT index, char *buffer, int size)
 {
-    if (!buffer || size <= 0)
-        return 0;
-    wchar_t text[1024];
-    GetSkinSbPartToolTip(hwnd, index, text, int(sizeof text / sizeof text[0]));
-    return ToNarrowBuffer(text, buffer, size);
+    return GetTipNarrow(PartOf(hwnd, index), buffer, size);
 }
 
 // ---- Shadow -----------------------------------------------------------------------------

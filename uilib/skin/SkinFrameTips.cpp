@@ -18,6 +18,16 @@ RECT ToClient(const CSkinFrame &frame, const RECT *rect)
     return r;
 }
 
+// The tool of an element of the frame window.
+TTTOOLINFOW ToolInfo(HWND hwnd, UINT id)
+{
+    TTTOOLINFOW ti = {};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = hwnd;
+    ti.uId = id;
+    return ti;
+}
+
 } // namespace
 
 BOOL CSkinFrame::AddTool(UINT id, const RECT *rect, const wchar_t *text)
@@ -32,10 +42,7 @@ BOOL CSkinFrame::AddTool(UINT id, const RECT *rect, const wchar_t *text)
         if (!m_toolTip)
             return FALSE;
     }
-    TTTOOLINFOW ti = {};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = m_hWnd;
-    ti.uId = id;
+    TTTOOLINFOW ti = ToolInfo(m_hWnd, id);
     ti.rect = ToClient(*this, rect);
     ti.lpszText = const_cast<wchar_t *>(text ? text : L"");
     return SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti)) != 0;
@@ -45,10 +52,7 @@ void CSkinFrame::DelTool(UINT id)
 {
     if (!m_toolTip)
         return;
-    TTTOOLINFOW ti = {};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = m_hWnd;
-    ti.uId = id;
+    TTTOOLINFOW ti = ToolInfo(m_hWnd, id);
     SendMessageW(m_toolTip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
@@ -56,10 +60,7 @@ void CSkinFrame::SetToolRect(UINT id, const RECT *rect)
 {
     if (!m_toolTip)
         return;
-    TTTOOLINFOW ti = {};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = m_hWnd;
-    ti.uId = id;
+    TTTOOLINFOW ti = ToolInfo(m_hWnd, id);
     ti.rect = ToClient(*this, rect);
     SendMessageW(m_toolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
@@ -68,10 +69,7 @@ void CSkinFrame::UpdateTipText(UINT id, const wchar_t *text)
 {
     if (!m_toolTip)
         return;
-    TTTOOLINFOW ti = {};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = m_hWnd;
-    ti.uId = id;
+    TTTOOLINFOW ti = ToolInfo(m_hWnd, id);
     ti.lpszText = const_cast<wchar_t *>(text ? text : L"");
     SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
@@ -82,10 +80,7 @@ int CSkinFrame::GetToolText(UINT id, wchar_t *buffer, int size)
         return 0;
     // The control copies the whole text; a local buffer of its largest size takes it.
     wchar_t text[1024] = {};
-    TTTOOLINFOW ti = {};
-    ti.cbSize = sizeof ti;
-    ti.hwnd = m_hWnd;
-    ti.uId = id;
+    TTTOOLINFOW ti = ToolInfo(m_hWnd, id);
     ti.lpszText = text;
     SendMessageW(m_toolTip, TTM_GETTEXTW, WPARAM(sizeof text / sizeof text[0]), reinterpret_cast<LPARAM>(&ti));
     const int n = std::min(int(wcslen(text)), size - 1);
