@@ -153,8 +153,7 @@ bool CLayeredBorder::MoveLoop(HWND frame, UINT, int x, int y)
             break;
         if (GetCapture() != frame) {
             // Capture went elsewhere: the drag is over where it stands.
-            if (msg.message != WM_MOUSEMOVE)
-                DispatchMessageW(&msg);
+            DispatchMessageW(&msg);
             break;
         }
         switch (msg.message) {
@@ -190,6 +189,8 @@ bool CLayeredBorder::MoveLoop(HWND frame, UINT, int x, int y)
             DispatchMessageW(&msg);
             break;
         }
+        if (running && GetCapture() != frame)
+            break;  // a handler took the capture: the drag is over where it stands
     }
     if (GetCapture() == frame)
         ReleaseCapture();

@@ -118,4 +118,33 @@ TEST_F(TranslucentSkin, QuitEndsTheDragAndReachesTheOuterLoop)
     EXPECT_EQ(msg.wParam, WPARAM(7));
 }
 
+TEST_F(TranslucentSkin, CaptureLossEndsTheDragWhereItStands)
+{
+    // A message handled during the drag takes the capture away.
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_APP)
+            ReleaseCapture();
+        return DefWindowProcW(h, m, w, l);
+    };
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"lqa.CaptureThief";
+    RegisterClassW(&wc);
+    HWND thief = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance,
+                                 nullptr);
+    ASSERT_NE(thief, nullptr);
+    const POINT grab = {m_start.left + 50, m_start.top + 10};
+    POINT to = {grab.x + 25, grab.y + 5};
+    ScreenToClient(m_hwnd, &to);
+    PostMessageW(m_hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    PostMessageW(thief, WM_APP, 0, 0);
+    SendMessageW(m_hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, MAKELPARAM(grab.x, grab.y));
+    RECT r;
+    GetWindowRect(m_hwnd, &r);
+    EXPECT_EQ(r.left, m_start.left + 25);
+    EXPECT_EQ(r.top, m_start.top + 5);
+    EXPECT_NE(GetCapture(), m_hwnd);
+    DestroyWindow(thief);
+}
+
 } // namespace
