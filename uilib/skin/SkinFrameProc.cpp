@@ -304,6 +304,10 @@ LRESULT CSkinFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
         return POINT{sx - r.left, sy - r.top};
     };
 
+    // Between a refused skin and the detach that follows it the frame has no layout.
+    if (!CurrentLayout() && msg != WM_NCDESTROY)
+        return CallPrevious(msg, wp, lp);
+
     switch (msg) {
     case WM_NCCALCSIZE: {
         if (IsIconic(m_hWnd))

@@ -40,7 +40,8 @@ protected:
     void SetUp() override
     {
         kvtest::FrameRecord() = {};
-        m_hwnd = kvtest::CreateFrameWindow(L"Kinovar skin", 80, 80, 420, 300);
+        // Away from the corner where other tests' windows open.
+        m_hwnd = kvtest::CreateFrameWindow(L"Kinovar skin", 760, 560, 420, 300);
         ASSERT_NE(m_hwnd, nullptr);
         ASSERT_EQ(SetWindowSkin(m_hwnd, ShippedSkin().c_str()), 1);
         SetForegroundWindow(m_hwnd);
@@ -173,7 +174,7 @@ TEST_F(ShippedSkinFrame, ActiveAndInactiveScreenshots)
     EXPECT_EQ(outside, 0);
 
     // Another window takes the focus: the frame is blended at 192 over white.
-    HWND other = kvtest::CreateFrameWindow(L"other", 600, 400, 120, 80);
+    HWND other = kvtest::CreateFrameWindow(L"other", 560, 900, 120, 80);
     ASSERT_NE(other, nullptr);
     SetForegroundWindow(other);
     SetActiveWindow(other);
