@@ -169,6 +169,126 @@ const ATOM g_atomGlobalSubclassData = GlobalAddAtomW(L"lqaGlobalSubclassData");
 const UINT GSDM_SETIMAGERECT = WM_APP + 0x293;
 const UINT GSDM_QUERYSKIN = WM_APP + 0x294;
 
+// ---- Skinned frames ---------------------------------------------------------------------
+
+// Options word of a skinned frame (SetSkinOptions / GetSkinOptions).
+enum : DWORD {
+    SKIN_OPT_NOTIFY = 1,         // "SFWM_NOTIFY" before and after every frame painting
+    SKIN_OPT_ALWAYS_ACTIVE = 2,  // inactive frames are painted as active ones
+    SKIN_OPT_SHADOW = 4,         // drop shadow (never with a translucent border)
+};
+
+// lParam of "SFWM_NOTIFY" (wParam 0). The receiver may draw into the off-screen DC.
+struct SKINFRAMENOTIFY {
+    UINT size;      // sizeof(SKINFRAMENOTIFY)
+    UINT kind;      // 1
+    UINT reserved;  // 0
+    UINT stage;     // 1 before the frame is painted, 2 after
+    HDC hdc;
+    RECT rect;      // (0, 0, width, height) in window coordinates
+};
+
+// Element ids of the frame (ids of the program's own elements are any other values).
+enum : int {
+    SKIN_ID_BRANDING = -1,  // also every status-bar separator
+    SKIN_ID_TILE_FIRST = -2,  // -2..-9: TopLeft, TopMiddle, TopRight, MiddleRight, BottomRight,
+    SKIN_ID_TILE_LAST = -9,   // BottomMiddle, BottomLeft, MiddleLeft
+    SKIN_ID_CAPTION = -28,
+    SKIN_ID_STATUSBAR = -29,
+};
+
+// A skin file (relative: from the executable's folder) attached to the window: 1 on success;
+// 0 when the file, its image or its [Framework] section cannot be read (the window is then
+// unskinned). A null path removes the skin: 1 when there was one.
+LQA_API int SetWindowSkin(HWND hwnd, const wchar_t *path);
+LQA_API int SetWindowSkin(HWND hwnd, const unsigned short *path);
+LQA_API int SetWindowSkin(HWND hwnd, const char *path);
+LQA_API int SetSkinOptions(HWND hwnd, DWORD options);
+LQA_API DWORD GetSkinOptions(HWND hwnd);
+// Element rectangles in window coordinates.
+LQA_API int GetSkinRect(HWND hwnd, UINT id, RECT *rect);
+LQA_API int SetSkinRect(HWND hwnd, UINT id, const RECT *rect, BOOL redraw);
+
+// Adds the element of a skin section (the kind follows from its name): the text is the text
+// of a text element, the tooltip of a button or the caption of a text button. The three
+// names are one function.
+LQA_API int AddSkinChild(HWND hwnd, const char *section, UINT id, const wchar_t *text);
+LQA_API int AddSkinChild(HWND hwnd, const char *section, UINT id, const unsigned short *text);
+LQA_API int AddSkinChild(HWND hwnd, const char *section, UINT id, const char *text);
+LQA_API int AddSkinButton(HWND hwnd, const char *section, UINT id, const wchar_t *text);
+LQA_API int AddSkinButton(HWND hwnd, const char *section, UINT id, const unsigned short *text);
+LQA_API int AddSkinButton(HWND hwnd, const char *section, UINT id, const char *text);
+LQA_API int AddSkinText(HWND hwnd, const char *section, UINT id, const wchar_t *text);
+LQA_API int AddSkinText(HWND hwnd, const char *section, UINT id, const unsigned short *text);
+LQA_API int AddSkinText(HWND hwnd, const char *section, UINT id, const char *text);
+LQA_API int ShowSkinChild(HWND hwnd, UINT id, BOOL show);
+LQA_API int ShowSkinButton(HWND hwnd, UINT id, BOOL show);
+LQA_API int IsSkinChildVisible(HWND hwnd, UINT id);
+LQA_API int IsSkinButtonVisible(HWND hwnd, UINT id);
+LQA_API int EnableSkinButton(HWND hwnd, UINT id, BOOL enable);
+LQA_API int IsSkinButtonEnabled(HWND hwnd, UINT id);
+LQA_API int SetSkinChildText(HWND hwnd, UINT id, const wchar_t *text);
+LQA_API int SetSkinChildText(HWND hwnd, UINT id, const unsigned short *text);
+LQA_API int SetSkinChildText(HWND hwnd, UINT id, const char *text);
+LQA_API int SetSkinText(HWND hwnd, UINT id, const wchar_t *text);
+LQA_API int SetSkinText(HWND hwnd, UINT id, const unsigned short *text);
+LQA_API int SetSkinText(HWND hwnd, UINT id, const char *text);
+// Wide: characters copied (or the length for a null buffer); narrow: bytes copied, 0 when the
+// buffer is too small. A size of 0 or less gives 0.
+LQA_API int GetSkinChildText(HWND hwnd, UINT id, wchar_t *buffer, int size);
+LQA_API int GetSkinChildText(HWND hwnd, UINT id, unsigned short *buffer, int size);
+LQA_API int GetSkinChildText(HWND hwnd, UINT id, char *buffer, int size);
+LQA_API int GetSkinText(HWND hwnd, UINT id, wchar_t *buffer, int size);
+LQA_API int GetSkinText(HWND hwnd, UINT id, unsigned short *buffer, int size);
+LQA_API int GetSkinText(HWND hwnd, UINT id, char *buffer, int size);
+// A new 24-bit DIB section of the element over its background (caller deletes it).
+LQA_API HBITMAP GetSkinChildBitmap(HWND hwnd, UINT id, DWORD reserved);
+LQA_API int SetSkinChildToolTip(HWND hwnd, UINT id, const wchar_t *text);
+LQA_API int SetSkinChildToolTip(HWND hwnd, UINT id, const unsigned short *text);
+LQA_API int SetSkinChildToolTip(HWND hwnd, UINT id, const char *text);
+LQA_API int GetSkinChildToolTip(HWND hwnd, UINT id, wchar_t *buffer, int size);
+LQA_API int GetSkinChildToolTip(HWND hwnd, UINT id, unsigned short *buffer, int size);
+LQA_API int GetSkinChildToolTip(HWND hwnd, UINT id, char *buffer, int size);
+
+// Status bar: parts by index (separators not counted). Width -1 stretches, -2 fits the
+// content. -1 when the window is not skinned or its skin has no status bar.
+LQA_API int AddSkinSbPart(HWND hwnd, UINT id, int width, const wchar_t *text, const char *textSection,
+                          const char *imageSection);
+LQA_API int AddSkinSbPart(HWND hwnd, UINT id, int width, const unsigned short *text, const char *textSection,
+                          const char *imageSection);
+LQA_API int AddSkinSbPart(HWND hwnd, UINT id, int width, const char *text, const char *textSection,
+                          const char *imageSection);
+LQA_API int GetSkinSbPartIndex(HWND hwnd, UINT id);
+LQA_API int RemoveSkinSbPart(HWND hwnd, UINT index);
+LQA_API int GetSkinSbPartCount(HWND hwnd);
+LQA_API int SetSkinSbPartText(HWND hwnd, UINT index, const wchar_t *text);
+LQA_API int SetSkinSbPartText(HWND hwnd, UINT index, const unsigned short *text);
+LQA_API int SetSkinSbPartText(HWND hwnd, UINT index, const char *text);
+LQA_API int GetSkinSbPartText(HWND hwnd, UINT index, wchar_t *buffer, int size);
+LQA_API int GetSkinSbPartText(HWND hwnd, UINT index, unsigned short *buffer, int size);
+LQA_API int GetSkinSbPartText(HWND hwnd, UINT index, char *buffer, int size);
+LQA_API int SetSkinSbPartImage(HWND hwnd, UINT index, const char *section);
+LQA_API int GetSkinSbPartImage(HWND hwnd, UINT index, char *buffer, int size);
+LQA_API int SetSkinSbPartToolTip(HWND hwnd, UINT index, const wchar_t *text);
+LQA_API int SetSkinSbPartToolTip(HWND hwnd, UINT index, const unsigned short *text);
+LQA_API int SetSkinSbPartToolTip(HWND hwnd, UINT index, const char *text);
+LQA_API int GetSkinSbPartToolTip(HWND hwnd, UINT index, wchar_t *buffer, int size);
+LQA_API int GetSkinSbPartToolTip(HWND hwnd, UINT index, unsigned short *buffer, int size);
+LQA_API int GetSkinSbPartToolTip(HWND hwnd, UINT index, char *buffer, int size);
+
+// Drop shadow: darkness 0..255, sharpness 0..20, size and offsets -20..20 (clamped).
+LQA_API int SetSkinShadowParameters(HWND hwnd, int darkness, int sharpness, int size, int xOffset, int yOffset,
+                                    DWORD colour);
+LQA_API int GetSkinShadowParameters(HWND hwnd, int *darkness, int *sharpness, int *size, int *xOffset,
+                                    int *yOffset, DWORD *colour);
+// The modeless "Shadow Settings" dialog (resource 105) for a skinned window; null otherwise.
+LQA_API HWND SkinShadowSettingsDlg(HWND hwnd);
+
+// Window class "SkinButton": a push button drawn from a skin section's Normal, Hot, Pushed and
+// Disabled images. A null skin file means the theme's [CustomButtons] description.
+LQA_API HWND CreateSkinButton(HWND parent, UINT id, const char *skinFile, const char *section, int x, int y);
+LQA_API HWND ConvertButtonToSkinButton(HWND dialog, UINT id, const char *skinFile, const char *section);
+
 // ---- Navigation bars --------------------------------------------------------------------
 #include "uilib/include/NavigationBars.h"
 // Toolbars, XP menus and the command bar.
