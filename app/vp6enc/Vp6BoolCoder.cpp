@@ -22,6 +22,18 @@ void PutByte(Vp6BitWriter* w, uint32_t value)
   w->buffer[w->pos++] = static_cast<uint8_t>(value);
 }
 
+// Carry into the bytes already written; the first byte of a partition never overflows.
+void PropagateCarry(Vp6BoolCoder* c)
+{
+  for (int32_t i = static_cast<int32_t>(c->pos) - 1; i >= 0; --i) {
+    if (c->buffer[i] != 255) {
+      ++c->buffer[i];
+      return;
+    }
+    c->buffer[i] = 0;
+  }
+}
+
 }  // namespace
 
 void Vp6BoolStart(Vp6BoolCoder* coder, uint8_t* buffer, uint32_t capacity)
@@ -49,16 +61,8 @@ void Vp6BoolEncode(Vp6BoolCoder* coder, int bit, int probability)
   }
   while (range < 128) {
     range = (range * 2) & 255;
-    if (low & 0x80000000u) {
-      // Carry into the bytes already written; the first byte of a partition never overflows.
-      for (int32_t i = static_cast<int32_t>(coder->pos) - 1; i >= 0; --i) {
-        if (coder->buffer[i] != 255) {
-          ++coder->buffer[i];
-          break;
-        }
-        coder->buffer[i] = 0;
-      }
-    }
+    if (low & 0x80000000u)
+      PropagateCarry(coder);
     low <<= 1;
     if (++count == 0) {
       coder->pos < coder->capacity ? static_cast<void>(coder->buffer[coder->pos++] = static_cast<uint8_t>(low >> 24))
@@ -79,7 +83,11 @@ void Vp6BoolCost(Vp6BoolCoder* coder, int bit, int probability)
 
 void Vp6BoolFlush(Vp6BoolCoder* coder)
 {
-  const uint32_t low = coder->low << (-coder->count);
+  // The shift may still push a carry out of the pending bits into the bytes written.
+  const uint64_t pending = uint64_t(coder->low) << (-coder->count);
+  if (pending >> 32)
+    PropagateCarry(coder);
+  const uint32_t low = static_cast<uint32_t>(pending);
   for (int shift = 24; shift >= 0; shift -= 8)
     PutByte(coder, low >> shift);
   PutByte(coder, 0);

@@ -1,6 +1,7 @@
 // The bool coder and bit writer against hand-worked bytes and an independent decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -76,6 +77,47 @@ TEST(Vp6BoolCoder, RandomDecisionsRoundTrip)
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(d.Decode(probs[size_t(i)]), bits[size_t(i)]) << "trial " << trial << " decision " << i;
     }
+}
+
+// A carry still pending when the coder is flushed reaches the bytes written before it: the
+// hand-set state carries into a run of 0xFF, and every random sequence that ends with such a
+// carry decodes back to its decisions.
+TEST(Vp6BoolCoder, FlushCarriesIntoTheBytesWritten)
+{
+    uint8_t buffer[16] = {0x10, 0xFF, 0xFF};
+    Vp6BoolCoder c;
+    Vp6BoolStart(&c, buffer, sizeof(buffer));
+    c.pos = 3;
+    c.low = 0x01234567u;  // bit 24 is a carry out of the eight pending shifts
+    c.range = 200;
+    c.count = -8;
+    Vp6BoolFlush(&c);
+    EXPECT_EQ(Bytes(c), (std::vector<uint8_t>{0x11, 0x00, 0x00, 0x23, 0x45, 0x67, 0x00, 0x00}));
+
+    // Such states are rare (a carry out of the last few shifts): watch one long random stream
+    // for them and flush a copy of the coder at each.
+    std::mt19937 random(5);
+    const size_t n = 4000000;
+    std::vector<uint8_t> bits(n), probs(n), bytes(n), copy(n + 8);
+    Vp6BoolStart(&c, bytes.data(), uint32_t(bytes.size()));
+    int carried = 0;
+    for (size_t i = 0; i < n && carried < 3; ++i) {
+        probs[i] = uint8_t(random() % 256);
+        bits[i] = uint8_t(random() % 256) >= probs[i];
+        Vp6BoolEncode(&c, bits[i], probs[i]);
+        if (((uint64_t(c.low) << -c.count) >> 32) == 0)
+            continue;
+        ++carried;
+        Vp6BoolCoder flushed = c;
+        std::copy(bytes.begin(), bytes.begin() + c.pos, copy.begin());
+        flushed.buffer = copy.data();
+        flushed.capacity = uint32_t(copy.size());
+        Vp6BoolFlush(&flushed);
+        kvtest::CVp6BoolDecoder d(copy.data(), flushed.pos);
+        for (size_t j = 0; j <= i; ++j)
+            ASSERT_EQ(d.Decode(probs[j]), bits[j]) << "carry at decision " << i << ", decision " << j;
+    }
+    EXPECT_EQ(carried, 3);
 }
 
 // Key-frame dimensions coded as bool literals from a fresh coder come out as the plain

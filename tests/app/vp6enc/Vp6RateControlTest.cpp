@@ -255,13 +255,12 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
     EXPECT_GE(Psnr(second, pictures), Psnr(one, pictures) - allowance - 0.02)
         << "one pass " << RateAfterFirstSecond(one) << " bit/s " << Psnr(one, pictures) << " dB, two passes "
         << RateAfterFirstSecond(second) << " bit/s " << Psnr(second, pictures) << " dB";
-    // Known fault: in ffmpeg's frame 120 of this second pass a few blocks of the bottom row,
-    // coded without a vector or residual, show the golden frame's samples instead of the
-    // previous frame's; the exact comparison is the disabled test below.
     ExpectDecodes(second, "secondpass.flv", false);
 }
 
-TEST_F(Vp6RateControl, DISABLED_SecondPassDecodesExactly)
+// The second pass decodes to the reconstruction sample for sample; its frame 120 ends
+// with a carry still pending in the bool coder's flush.
+TEST_F(Vp6RateControl, SecondPassDecodesExactly)
 {
     const std::vector<Vp6Picture> &pictures = Pictures(150);
     RunResult second;
