@@ -41,6 +41,59 @@ constexpr COLORREF kConvertingText = RGB(128, 128, 0);
 constexpr COLORREF kDoneText = RGB(0, 150, 0);
 constexpr COLORREF kFailedText = RGB(200, 0, 0);
 
+// What a row shows in a state: icon, its tooltip, status text (null: left as it is, the
+// progress timer writes it) and colour, and the action cell's text and tooltip.
+struct RowLook {
+    CnvTaskState state;
+    int image;
+    const char* stateTip;
+    const char* status;
+    COLORREF statusColour;
+    const char* action;
+    const char* actionTip;
+};
+
+const RowLook kRowLooks[] = {
+    {TaskParsing, TLI_WAITING, "Parsing", "Parsing video...", CLR_NONE, " - ", ""},
+    {TaskReady, TLI_WAITING, "Waiting for convert", " - ", CLR_NONE, "Settings", "Output video settings"},
+    {TaskConverting, TLI_CONVERTING, "Converting", nullptr, CLR_NONE, "Cancel", "Stop convert and delete output file?"},
+    {TaskDone, TLI_DONE, "Converted", "Done", kDoneText, "Open", "Open converted video in file browser"},
+    {TaskFailed, TLI_FAILED, "Failed to convert", "Failed", kFailedText, "...", "View error information"},
+};
+
+const RowLook* LookOf(CnvTaskState state)
+{
+    for (const RowLook& look : kRowLooks)
+        if (look.state == state)
+            return &look;
+    return nullptr;
+}
+
+void WriteLook(CListCtrl& list, int row, const RowLook& look, CnvTaskKind kind)
+{
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    list.SetItemImage(row, TLC_STATE, look.image);
+    list.SetItemToolTip(row, TLC_STATE, look.stateTip);
+    if (look.status)
+        list.SetItemText(row, TLC_STATUS, look.status);
+    if (look.statusColour != CLR_NONE)
+        list.SetItemColours(row, TLC_STATUS, window, look.statusColour);
+    list.SetItemText(row, TLC_ACTION, look.action);
+    list.SetItemToolTip(row, TLC_ACTION, look.actionTip);
+
+    if (look.state == TaskParsing) {
+        list.SetItemFormat(row, TLC_ACTION, ITEM_FORMAT_NONE);
+        for (int column = 0; column < TLC_COUNT; ++column)
+            list.SetItemColours(row, column, window, kParsingText);
+    } else if (look.state == TaskConverting) {
+        // A capture has no length to measure against: its status stays text.
+        if (kind != TaskKindCapture)
+            list.SetItemFormat(row, TLC_STATUS, ITEM_FORMAT_PROGRESS, ITEM_FLAGS_PROGRESS_ALWAYS);
+        for (int column = 0; column < TLC_ACTION; ++column)
+            list.SetItemColours(row, column, window, kConvertingText);
+    }
+}
+
 std::string SourceText(const CCnvTask& task)
 {
     switch (task.m_kind) {
@@ -159,52 +212,9 @@ void CTaskListCtrl::UpdateTaskRow(int row, bool repaint)
     SetItemToolTip(row, TLC_STATUS, "");
     SetItemToolTip(row, TLC_ACTION, "");
 
-    switch (state) {
-    case TaskParsing:
-        SetItemImage(row, TLC_STATE, TLI_WAITING);
-        SetItemToolTip(row, TLC_STATE, "Parsing");
-        SetItemText(row, TLC_STATUS, "Parsing video...");
-        SetItemFormat(row, TLC_ACTION, ITEM_FORMAT_NONE);
-        SetItemText(row, TLC_ACTION, " - ");
-        for (int column = 0; column < TLC_COUNT; ++column)
-            SetItemColours(row, column, window, kParsingText);
-        break;
-    case TaskReady:
-        SetItemImage(row, TLC_STATE, TLI_WAITING);
-        SetItemToolTip(row, TLC_STATE, "Waiting for convert");
-        SetItemText(row, TLC_STATUS, " - ");
-        SetItemText(row, TLC_ACTION, "Settings");
-        SetItemToolTip(row, TLC_ACTION, "Output video settings");
-        break;
-    case TaskConverting:
-        SetItemImage(row, TLC_STATE, TLI_CONVERTING);
-        SetItemToolTip(row, TLC_STATE, "Converting");
-        if (task->m_kind != TaskKindCapture)
-            SetItemFormat(row, TLC_STATUS, ITEM_FORMAT_PROGRESS, ITEM_FLAGS_PROGRESS_ALWAYS);
-        SetItemText(row, TLC_ACTION, "Cancel");
-        SetItemToolTip(row, TLC_ACTION, "Stop convert and delete output file?");
-        for (int column = 0; column < TLC_ACTION; ++column)
-            SetItemColours(row, column, window, kConvertingText);
-        break;
-    case TaskDone:
-        SetItemImage(row, TLC_STATE, TLI_DONE);
-        SetItemToolTip(row, TLC_STATE, "Converted");
-        SetItemText(row, TLC_STATUS, "Done");
-        SetItemColours(row, TLC_STATUS, window, kDoneText);
-        SetItemText(row, TLC_ACTION, "Open");
-        SetItemToolTip(row, TLC_ACTION, "Open converted video in file browser");
-        break;
-    case TaskFailed:
-        SetItemImage(row, TLC_STATE, TLI_FAILED);
-        SetItemToolTip(row, TLC_STATE, "Failed to convert");
-        SetItemText(row, TLC_STATUS, "Failed");
-        SetItemColours(row, TLC_STATUS, window, kFailedText);
-        SetItemText(row, TLC_ACTION, "...");
-        SetItemToolTip(row, TLC_ACTION, "View error information");
-        break;
-    default:
-        break;
-    }
+    // A failed analysis keeps what the row showed.
+    if (const RowLook* look = LookOf(state))
+        WriteLook(*this, row, *look, task->m_kind);
     if (repaint)
         Invalidate();
 }

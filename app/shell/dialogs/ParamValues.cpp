@@ -84,58 +84,38 @@ uint32_t ParseParamDuration(const char* text)
     return ParseEightCharacters(s);
 }
 
+namespace {
+
+// The edited field goes through the block's own range rules on a copy, and only that field
+// comes back: the other fields stay as they were.
+template <class T>
+void StoreHeld(CnvParams& params, T CnvParams::*field, T value)
+{
+    CnvParams held = params;
+    held.*field = value;
+    ClampCnvParams(held);
+    params.*field = held.*field;
+}
+
+}  // namespace
+
 bool StoreParamInt(CnvParams& params, int id, int value)
 {
-    // The edited field goes through the block's own range rules on a copy, and only that
-    // field comes back: the other fields stay as they were.
-    CnvParams held = params;
     switch (id) {
-    case 107:
-        held.videoBitrate = value;
-        ClampCnvParams(held);
-        params.videoBitrate = held.videoBitrate;
-        return true;
-    case 108:
-        held.width = value;
-        ClampCnvParams(held);
-        params.width = held.width;
-        return true;
-    case 109:
-        held.height = value;
-        ClampCnvParams(held);
-        params.height = held.height;
-        return true;
-    case 113:
-        held.audioBitrate = value;
-        ClampCnvParams(held);
-        params.audioBitrate = held.audioBitrate;
-        return true;
-    case 114:
-        held.sampleRate = NotNegative(value);
-        ClampCnvParams(held);
-        params.sampleRate = held.sampleRate;
-        return true;
-    case 115:
-        held.channels = NotNegative(value);
-        ClampCnvParams(held);
-        params.channels = held.channels;
-        return true;
-    case 117:
-        held.timeShift = value;
-        ClampCnvParams(held);
-        params.timeShift = held.timeShift;
-        return true;
-    default:
-        return false;
+    case 107: StoreHeld(params, &CnvParams::videoBitrate, value); return true;
+    case 108: StoreHeld(params, &CnvParams::width, value); return true;
+    case 109: StoreHeld(params, &CnvParams::height, value); return true;
+    case 113: StoreHeld(params, &CnvParams::audioBitrate, value); return true;
+    case 114: StoreHeld(params, &CnvParams::sampleRate, NotNegative(value)); return true;
+    case 115: StoreHeld(params, &CnvParams::channels, NotNegative(value)); return true;
+    case 117: StoreHeld(params, &CnvParams::timeShift, value); return true;
+    default: return false;
     }
 }
 
 void StoreParamFrameRate(CnvParams& params, double value)
 {
-    CnvParams held = params;
-    held.frameRate = value;
-    ClampCnvParams(held);
-    params.frameRate = held.frameRate;
+    StoreHeld(params, &CnvParams::frameRate, value);
 }
 
 const char* ParamDescription(int id)

@@ -31,6 +31,27 @@ inline std::string ToolText(HWND tip, HWND owner, HWND tool)
     return text;
 }
 
+// Dispatches every queued message of the thread.
+inline void PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Delivers a key to a dialog's control as the main loop would: the dialog manager first.
+inline void DeliverKey(HWND dialog, HWND target, WPARAM key)
+{
+    MSG msg = {target, WM_KEYDOWN, key, 0, 0, {0, 0}};
+    if (!IsDialogMessageA(dialog, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    PumpMessages();
+}
+
 struct CNoticeRecord {
     int id;
     int code;
@@ -78,24 +99,8 @@ public:
         return 0;
     }
 
-    // Delivers a key as the main loop would: the dialog manager first.
-    void Key(HWND target, WPARAM key)
-    {
-        MSG msg = {target, WM_KEYDOWN, key, 0, 0, {0, 0}};
-        if (!IsDialogMessageA(m_hWnd, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Pump();
-    }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    void Key(HWND target, WPARAM key) { DeliverKey(m_hWnd, target, key); }
+    static void Pump() { PumpMessages(); }
     int Count(int code) const
     {
         int n = 0;

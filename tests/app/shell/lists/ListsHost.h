@@ -8,6 +8,7 @@
 #include "app/shell/TaskListCtrl.h"
 #include "app/shell/dialogs/ParamListCtrl.h"
 #include "platform/atl/DialogImpl.h"
+#include "tests/platform/widgets/WidgetHost.h"
 
 #include <vector>
 
@@ -71,24 +72,8 @@ public:
     }
     LRESULT OnEnd(WORD, WORD, HWND, BOOL&) { return 0; }
 
-    // Delivers a key as the main loop would: the dialog manager first.
-    void Key(HWND target, WPARAM key)
-    {
-        MSG msg = {target, WM_KEYDOWN, key, 0, 0, {0, 0}};
-        if (!IsDialogMessageA(m_hWnd, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        Pump();
-    }
-    static void Pump()
-    {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
+    void Key(HWND target, WPARAM key) { DeliverKey(m_hWnd, target, key); }
+    static void Pump() { PumpMessages(); }
     void Repaint()
     {
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
