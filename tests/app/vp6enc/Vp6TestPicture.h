@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
@@ -49,6 +50,14 @@ bool WriteVp6Flv(const std::string &path, const std::vector<Vp6FlvFrame> &frames
 // pictures' luma holds the alpha plane decoded from the second frame of each tag instead.
 bool DecodeVp6Flv(const std::string &path, int width, int height, std::vector<Vp6Picture> *pictures,
                   std::string *error, bool alpha = false);
+
+// Decodes a stream whose coded size changes: each decoded picture at its own size, which must
+// be `sizes[i]` for frame i (false, with the reason in `error`, when the decoded bytes do not
+// make exactly those pictures). With `scaleTo` set (w, h), every picture is scaled to that size
+// by ffmpeg's bilinear scaler instead.
+bool DecodeVp6FlvSized(const std::string &path, const std::vector<std::pair<int, int>> &sizes,
+                       std::vector<Vp6Picture> *pictures, std::string *error,
+                       std::pair<int, int> scaleTo = {0, 0});
 
 // First differing sample as text, or empty when equal.
 std::string DescribeDifference(const Vp6Picture &a, const Vp6Picture &b);
