@@ -308,6 +308,7 @@ struct Vp6Encoder {
   uint8_t* scaleWork;
   Vp6Denoiser denoiser;
   int32_t previousQ;
+  int32_t frameRefreshedGolden;  // the last coded frame refreshed the golden frame
 
   // Two-pass statistics.
   FILE* statsFile;

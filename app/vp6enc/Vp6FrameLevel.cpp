@@ -14,22 +14,6 @@
 
 namespace {
 
-const int16_t kMotionBoost[64] = {1150, 1150, 1150, 1150, 1200, 1200, 1200, 1200, 1250, 1250, 1250, 1250, 1350,
-                                  1350, 1350, 1350, 1250, 1250, 1250, 1250, 1100, 1100, 1050, 1050, 1000, 1000,
-                                  1000, 1000, 1000, 1000, 1000, 1000, 950,  950,  950,  950,  950,  950,  950,
-                                  950,  900,  900,  900,  900,  900,  900,  850,  850,  800,  800,  750,  600,
-                                  500,  400,  350,  300,  250,  200,  150,  125,  100,  75,   50,   0};
-
-int32_t MotionBoost(int q)
-{
-  return kMotionBoost[q & 63];
-}
-
-int32_t GoldenUsageBoost(int i)
-{
-  return i <= 12 ? 12 : (i <= 62 ? i : 80);
-}
-
 int FilterSelectionMax(int q)
 {
   return q < 16 ? 3 : q < 24 ? 4 : q < 32 ? 5 : q < 36 ? 6 : q < 40 ? 7 : q < 44 ? 8 : q < 48 ? 9 : q < 56 ? 10 : 11;
@@ -298,8 +282,8 @@ void GoldenBoost(Vp6Encoder* e)
   }
   const int64_t ratio = e->interError ? int64_t(e->intraError) * 100 / e->interError : 0;
   int64_t boost = ratio * r / 100;
-  boost = boost * GoldenUsageBoost(e->goldenUsage / 8) / 16;
-  boost = boost * MotionBoost(e->keyQEstimate) / 1000;
+  boost = boost * Vp6GoldenUsageBoost(e->goldenUsage / 8) / 16;
+  boost = boost * Vp6MotionBoost(e->keyQEstimate) / 1000;
   e->goldenBoost = static_cast<int32_t>(boost);
   if (r > 25 && e->motionMagnitude < 17) {
     reduce();
@@ -424,6 +408,26 @@ bool EncodeFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t
 
 }  // namespace
 
+namespace {
+
+const int16_t kMotionBoost[64] = {1150, 1150, 1150, 1150, 1200, 1200, 1200, 1200, 1250, 1250, 1250, 1250, 1350,
+                                  1350, 1350, 1350, 1250, 1250, 1250, 1250, 1100, 1100, 1050, 1050, 1000, 1000,
+                                  1000, 1000, 1000, 1000, 1000, 1000, 950,  950,  950,  950,  950,  950,  950,
+                                  950,  900,  900,  900,  900,  900,  900,  850,  850,  800,  800,  750,  600,
+                                  500,  400,  350,  300,  250,  200,  150,  125,  100,  75,   50,   0};
+
+}  // namespace
+
+int32_t Vp6MotionBoost(int q)
+{
+  return kMotionBoost[q & 63];
+}
+
+int32_t Vp6GoldenUsageBoost(int i)
+{
+  return i <= 12 ? 12 : (i <= 62 ? i : 80);
+}
+
 uint32_t Vp6EncoderCompressFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity, int* key)
 {
   *key = 0;
@@ -474,6 +478,7 @@ uint32_t Vp6EncoderCompressFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_
   }
   e->lastFrameBits = e->frameBits;
   ++e->frameCounter;
+  e->frameRefreshedGolden = e->goldenRefresh;
   if (e->goldenRefresh) {
     e->goldenCountdown = e->goldenInterval;
     e->lastKeyQ = q;

@@ -30,3 +30,8 @@ uint32_t Vp6EncoderCompressFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_
 // The same after re-estimating the frame rate from the picture's time (100-ns units).
 uint32_t Vp6EncoderCompressFrameAt(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity,
                                    int* key, int64_t time);
+
+// Golden-boost scales: by the share of macroblocks that used the golden frame (x 8 then / 8,
+// 0..63 and above) in sixteenths, and by the key-frame quantiser estimate in thousandths.
+int32_t Vp6GoldenUsageBoost(int i);
+int32_t Vp6MotionBoost(int q);

@@ -138,6 +138,15 @@ protected:
         Run(pictures, pictures.size(), second);
     }
 
+    // Bits per second over the whole clip: what a second pass plans its sections for.
+    static double ClipRate(const RunResult &r)
+    {
+        uint64_t bytes = 0;
+        for (uint32_t n : r.sizes)
+            bytes += n;
+        return double(bytes) * 8.0 * kRate / double(r.sizes.size());
+    }
+
     // Bits per second over the pictures after the first second.
     static double RateAfterFirstSecond(const RunResult &r)
     {
@@ -250,12 +259,36 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
     ASSERT_FALSE(HasFatalFailure());
     const double target = 600 * 1024.0;
     EXPECT_NEAR(RateAfterFirstSecond(second), target, target * 0.05);
+    EXPECT_NEAR(ClipRate(second), target, target * 0.05);
     const double rateOne = RateAfterFirstSecond(one), rateTwo = RateAfterFirstSecond(second);
     const double allowance = rateOne > rateTwo ? 6.02 * std::log2(rateOne / rateTwo) : 0.0;
     EXPECT_GE(Psnr(second, pictures), Psnr(one, pictures) - allowance - 0.02)
         << "one pass " << RateAfterFirstSecond(one) << " bit/s " << Psnr(one, pictures) << " dB, two passes "
         << RateAfterFirstSecond(second) << " bit/s " << Psnr(second, pictures) << " dB";
     ExpectDecodes(second, "secondpass.flv", false);
+}
+
+// A clip with a cut halfway (ffmpeg's test pattern, then its Mandelbrot zoom): the first pass
+// codes a key frame at the cut, the second starts a section there, gives each section its
+// share of the clip's bits and meets the clip's target within 5%. A second pass plans the
+// whole clip, so its rate is counted over the whole clip: counted after the first second, as
+// for one pass, a clip whose sections differ leaves out a second of one section's rate.
+TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAcrossACut)
+{
+    std::vector<Vp6Picture> pictures = Pictures(75);
+    const std::vector<Vp6Picture> after = MakeFfmpegPictures(kW, kH, 75, m_scratch.Path(), "mandelbrot");
+    ASSERT_EQ(pictures.size(), 75u);
+    ASSERT_EQ(after.size(), 75u);
+    pictures.insert(pictures.end(), after.begin(), after.end());
+    RunResult second;
+    TwoPassSettings();
+    RunTwoPasses(pictures, &second);
+    ASSERT_FALSE(HasFatalFailure());
+    const double target = 600 * 1024.0;
+    EXPECT_NEAR(ClipRate(second), target, target * 0.05);
+    for (size_t i = 1; i < second.keys.size(); ++i)
+        EXPECT_EQ(second.keys[i], i == 75 ? 1 : 0) << "picture " << i;
+    ExpectDecodes(second, "cut.flv");
 }
 
 // The second pass decodes to the reconstruction sample for sample; its frame 120 ends

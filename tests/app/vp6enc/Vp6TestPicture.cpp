@@ -109,12 +109,13 @@ double LumaPsnr(const Vp6Picture &a, const Vp6Picture &b)
     return 10 * std::log10(255.0 * 255.0 * double(a.y.size()) / sum);
 }
 
-std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch)
+std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch,
+                                           const std::string &generator)
 {
     std::vector<Vp6Picture> pictures;
-    const std::string out = scratch + "/testsrc2.yuv";
+    const std::string out = scratch + "/" + generator + ".yuv";
     std::ostringstream source;
-    source << "testsrc2=size=" << width << "x" << height << ":rate=25";
+    source << generator << "=size=" << width << "x" << height << ":rate=25";
     HostCommandResult r = RunHostCommand({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source.str(),
                                           "-frames:v", std::to_string(count), "-f", "rawvideo", "-pix_fmt",
                                           "yuv420p", out});

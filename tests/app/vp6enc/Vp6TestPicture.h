@@ -33,8 +33,10 @@ Vp6Picture MakePanPicture(int width, int height, double ox, double oy, uint32_t 
 // PSNR of the luma planes in dB (99 when equal).
 double LumaPsnr(const Vp6Picture &a, const Vp6Picture &b);
 
-// ffmpeg's own test pattern, `count` frames of width x height.
-std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch);
+// ffmpeg's own test pattern (or another of its generators, such as "mandelbrot"), `count`
+// frames of width x height.
+std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch,
+                                           const std::string &generator = "testsrc2");
 
 struct Vp6FlvFrame {
     std::vector<uint8_t> bytes;
