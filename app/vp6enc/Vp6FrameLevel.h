@@ -6,8 +6,8 @@
 // - Every division by a rate, frame rate, count or error sum that can be 0 is guarded: a
 //   frame-rate estimate that rounds to 0 keeps the previous rate, a zero previous error
 //   counts as a change, and a zero total of bytes counts as no surplus.
-// - The coded size follows the input picture only on key frames; the picture is copied with
-//   its last column and row repeated up to the coded size.
+// - The coded size changes only on key frames: for a new picture size, a new resampling
+//   level or an explicit scaling (the picture is then scaled into the coded size).
 #pragma once
 #include <cstdint>
 

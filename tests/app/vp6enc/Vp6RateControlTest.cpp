@@ -18,7 +18,17 @@
 namespace kvtest {
 namespace {
 
-const int kW = 640, kH = 480, kRate = 30;
+// Pictures and rates: the sanitised tree codes 320x240 at half the rates of 640x480, where one
+// pass keeps within 15% (the smaller picture's rate control is coarser; 10% at full size).
+const int kScale = kVp6ShortStreams ? 2 : 1;
+const int kW = 640 / kScale, kH = 480 / kScale, kRate = 30;
+const int kFrames = 150;
+const double kOnePassTolerance = kVp6ShortStreams ? 0.15 : 0.10;
+
+int Kbits(int atFullSize)
+{
+    return atFullSize / kScale;
+}
 
 Vp6InputPlanes Planes(const Vp6Picture &p)
 {
@@ -125,7 +135,7 @@ protected:
     {
         m_settings.StartingBufferLevel = m_settings.OptimalBufferLevel;
         m_settings.UnderShootPct = 100;
-        m_settings.TargetBitRate = 600;
+        m_settings.TargetBitRate = Kbits(600);
     }
 
     // A first pass (Mode 3) and the second pass (Mode 4) that reads its statistics.
@@ -164,20 +174,21 @@ protected:
 // One pass at 300 and 800 kbit/s stays within 10% of the target after the first second.
 TEST_F(Vp6RateControl, OnePassMeetsTheTarget)
 {
-    const std::vector<Vp6Picture> &pictures = Pictures(150);
-    ASSERT_EQ(pictures.size(), 150u);
+    const std::vector<Vp6Picture> &pictures = Pictures(kFrames);
+    ASSERT_EQ(pictures.size(), size_t(kFrames));
     // The buffer starts at its optimal level: below it the model deliberately undershoots to
     // fill it.
     m_settings.StartingBufferLevel = m_settings.OptimalBufferLevel;
-    for (int kbits : {300, 800}) {
+    for (int full : {300, 800}) {
+        const int kbits = Kbits(full);
         m_settings.TargetBitRate = kbits;
         RunResult r;
         Run(pictures, pictures.size(), &r);
         ASSERT_FALSE(HasFatalFailure());
         const double rate = RateAfterFirstSecond(r);
-        EXPECT_NEAR(rate, kbits * 1024.0, kbits * 1024.0 * 0.10) << kbits << " kbit/s";
+        EXPECT_NEAR(rate, kbits * 1024.0, kbits * 1024.0 * kOnePassTolerance) << kbits << " kbit/s";
         EXPECT_EQ(r.keys[0], 1);
-        EXPECT_GT(Psnr(r, pictures), kbits == 300 ? 28.0 : 32.0) << kbits;
+        EXPECT_GT(Psnr(r, pictures), full == 300 ? 28.0 : 32.0) << kbits;
         ExpectDecodes(r, "onepass-" + std::to_string(kbits) + ".flv");
     }
 }
@@ -209,12 +220,12 @@ TEST_F(Vp6RateControl, DecimationKeyRequestsAndSizeChanges)
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_EQ(key, 0);
-    in.width = 320;
-    in.height = 240;
+    in.width = kW / 2;
+    in.height = kH / 2;
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_EQ(key, 1);
-    EXPECT_EQ(e->width, 320);
-    EXPECT_EQ(e->height, 240);
+    EXPECT_EQ(e->width, (kW / 2 + 15) / 16 * 16);
+    EXPECT_EQ(e->height, (kH / 2 + 15) / 16 * 16);
     Vp6EncoderDestroy(&e);
 }
 
@@ -225,12 +236,12 @@ TEST_F(Vp6RateControl, DropsWhileTheBufferIsEmpty)
     const std::vector<Vp6Picture> &pictures = Pictures(45);
     m_settings.AllowDF = 1;
     m_settings.StartingBufferLevel = 0;
-    m_settings.TargetBitRate = 200;
+    m_settings.TargetBitRate = Kbits(200);
     RunResult r;
     std::vector<int64_t> levels;
     Run(pictures, 45, &r, [&levels](Vp6Encoder *e, size_t) { levels.push_back(e->cappedBufferLevel); });
     ASSERT_FALSE(HasFatalFailure());
-    const int64_t average = 200 * 1024 / kRate;
+    const int64_t average = Kbits(200) * 1024 / kRate;
     EXPECT_GT(r.sizes[0], 0u);
     size_t dropped = 0, coded = 0;
     for (size_t i = 1; i < r.sizes.size(); ++i) {
@@ -250,14 +261,14 @@ TEST_F(Vp6RateControl, DropsWhileTheBufferIsEmpty)
 // cost up to 6.02 x log2(f) dB, the PSNR slope of halving the bits).
 TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
 {
-    const std::vector<Vp6Picture> &pictures = Pictures(150);
-    ASSERT_EQ(pictures.size(), 150u);
+    const std::vector<Vp6Picture> &pictures = Pictures(kFrames);
+    ASSERT_EQ(pictures.size(), size_t(kFrames));
     RunResult one, second;
     TwoPassSettings();
     Run(pictures, pictures.size(), &one);
     RunTwoPasses(pictures, &second);
     ASSERT_FALSE(HasFatalFailure());
-    const double target = 600 * 1024.0;
+    const double target = Kbits(600) * 1024.0;
     EXPECT_NEAR(RateAfterFirstSecond(second), target, target * 0.05);
     EXPECT_NEAR(ClipRate(second), target, target * 0.05);
     const double rateOne = RateAfterFirstSecond(one), rateTwo = RateAfterFirstSecond(second);
@@ -265,7 +276,9 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
     EXPECT_GE(Psnr(second, pictures), Psnr(one, pictures) - allowance - 0.02)
         << "one pass " << RateAfterFirstSecond(one) << " bit/s " << Psnr(one, pictures) << " dB, two passes "
         << RateAfterFirstSecond(second) << " bit/s " << Psnr(second, pictures) << " dB";
-    ExpectDecodes(second, "secondpass.flv", false);
+    // The second pass decodes to the reconstruction sample for sample (at full size its
+    // frame 120 ends with a carry still pending in the bool coder's flush).
+    ExpectDecodes(second, "secondpass.flv");
 }
 
 // A clip with a cut halfway (ffmpeg's test pattern, then its Mandelbrot zoom): the first pass
@@ -275,31 +288,21 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
 // for one pass, a clip whose sections differ leaves out a second of one section's rate.
 TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAcrossACut)
 {
-    std::vector<Vp6Picture> pictures = Pictures(75);
-    const std::vector<Vp6Picture> after = MakeFfmpegPictures(kW, kH, 75, m_scratch.Path(), "mandelbrot");
-    ASSERT_EQ(pictures.size(), 75u);
-    ASSERT_EQ(after.size(), 75u);
+    const int cut = kFrames / 2;
+    std::vector<Vp6Picture> pictures = Pictures(cut);
+    const std::vector<Vp6Picture> after = MakeFfmpegPictures(kW, kH, cut, m_scratch.Path(), "mandelbrot");
+    ASSERT_EQ(pictures.size(), size_t(cut));
+    ASSERT_EQ(after.size(), size_t(cut));
     pictures.insert(pictures.end(), after.begin(), after.end());
     RunResult second;
     TwoPassSettings();
     RunTwoPasses(pictures, &second);
     ASSERT_FALSE(HasFatalFailure());
-    const double target = 600 * 1024.0;
+    const double target = Kbits(600) * 1024.0;
     EXPECT_NEAR(ClipRate(second), target, target * 0.05);
     for (size_t i = 1; i < second.keys.size(); ++i)
-        EXPECT_EQ(second.keys[i], i == 75 ? 1 : 0) << "picture " << i;
+        EXPECT_EQ(second.keys[i], i == size_t(cut) ? 1 : 0) << "picture " << i;
     ExpectDecodes(second, "cut.flv");
-}
-
-// The second pass decodes to the reconstruction sample for sample; its frame 120 ends
-// with a carry still pending in the bool coder's flush.
-TEST_F(Vp6RateControl, SecondPassDecodesExactly)
-{
-    const std::vector<Vp6Picture> &pictures = Pictures(150);
-    RunResult second;
-    TwoPassSettings();
-    RunTwoPasses(pictures, &second);
-    ExpectDecodes(second, "secondpass.flv");
 }
 
 std::vector<std::string> Lines(const std::string &path)
@@ -338,7 +341,7 @@ TEST_F(Vp6RateControl, FirstPassWritesItsRowsAndTotals)
         EXPECT_EQ(frame, i);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(key, i == 0 ? 1 : 0);
-        EXPECT_NEAR(bitsPerMb, r.sizes[size_t(i)] * 8.0 / (40 * 30), 0.001);
+        EXPECT_NEAR(bitsPerMb, r.sizes[size_t(i)] * 8.0 / ((kW / 16) * (kH / 16)), 0.001);
     }
     const std::vector<std::string> totals = Lines(std::string(m_settings.FirstPassFile) + ".sst");
     ASSERT_EQ(totals.size(), 2u);

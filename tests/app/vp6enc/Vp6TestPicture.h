@@ -9,6 +9,14 @@
 
 namespace kvtest {
 
+// The sanitised trees code shorter streams of smaller pictures (the plain native tree keeps the
+// full checks): the same behaviour at a fraction of the instructions.
+#ifdef KV_VP6_SHORT_STREAMS
+constexpr bool kVp6ShortStreams = true;
+#else
+constexpr bool kVp6ShortStreams = false;
+#endif
+
 struct Vp6Picture {
     int width = 0;
     int height = 0;
