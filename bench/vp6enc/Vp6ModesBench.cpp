@@ -1,14 +1,15 @@
 // Whole-frame encoding at 640x480 and 800 kbit/s in each VP6 mode, beside libvpx's VP8 encoder
-// at the same rate in its real-time and good-quality modes: frames per second (the first frame
-// and the picture generation left out), the bit rate reached and the mean luma PSNR, as one
+// at the same rate in its real-time and good-quality modes: frames per second of the encoding
+// thread's processor time (the first frame, the picture generation and the PSNR left out, so a
+// busy machine does not skew the figures), the bit rate reached and the mean luma PSNR, as one
 // table of counters. The pictures are ffmpeg's moving test pattern, made before timing.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,13 @@ const std::vector<uint8_t> &Clip()
     if (n == data.size())
         clip.swap(data);
     return clip;
+}
+
+double ThreadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 double Psnr(const uint8_t *a, int32_t aStride, const uint8_t *b, int32_t bStride)
@@ -82,10 +90,10 @@ Outcome RunVp6(const Vp6Settings &settings)
         const uint8_t *y = &clip[kFrameBytes * size_t(i)];
         const Vp6InputPlanes in = {y, y + kW * kH, y + kW * kH * 5 / 4, kW, kW / 2, kW, kH};
         int key = 0;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         const uint32_t n = Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key);
         if (i > 0)
-            o.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            o.seconds += ThreadSeconds() - start;
         o.bytes += n;
         if (n && e->width == kW && e->height == kH) {
             o.psnrSum += Psnr(y, kW, e->lastFrame.yPlane, e->lastFrame.yStride);
@@ -175,10 +183,10 @@ void BM_Vp8(benchmark::State &state)
         Outcome o;
         for (int i = 0; i < kFrames; ++i) {
             vpx_img_wrap(&image, VPX_IMG_FMT_I420, kW, kH, 1, const_cast<uint8_t *>(&clip[kFrameBytes * size_t(i)]));
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadSeconds();
             vpx_codec_encode(&codec, &image, i, 1, 0, realtime ? VPX_DL_REALTIME : VPX_DL_GOOD_QUALITY);
             if (i > 0)
-                o.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                o.seconds += ThreadSeconds() - start;
             vpx_codec_iter_t iter = nullptr;
             while (const vpx_codec_cx_pkt_t *pkt = vpx_codec_get_cx_data(&codec, &iter)) {
                 if (pkt->kind == VPX_CODEC_CX_FRAME_PKT)
