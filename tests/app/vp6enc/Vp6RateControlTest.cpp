@@ -305,6 +305,42 @@ TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAcrossACut)
     ExpectDecodes(second, "cut.flv");
 }
 
+// A slow pan, where most macroblocks follow their neighbours' vectors: the first pass marks
+// the frames that refreshed the golden frame in its rows, and the second pass plans golden
+// frames inside its section from the rows ahead.
+TEST_F(Vp6RateControl, SecondPassPlansGoldenFramesInsideASection)
+{
+    std::vector<Vp6Picture> pictures;
+    for (int i = 0; i < 30; ++i)
+        pictures.push_back(MakePanPicture(kW, kH, 0.75 * i, 0.25 * i, 11));
+    TwoPassSettings();
+    m_settings.Mode = 3;
+    RunResult first;
+    Run(pictures, pictures.size(), &first);
+    ASSERT_FALSE(HasFatalFailure());
+    int markedRows = 0;
+    {
+        std::ifstream rows(m_settings.FirstPassFile);
+        std::string line;
+        std::getline(rows, line);
+        for (int frame, count, key, golden; rows >> frame >> count >> key >> golden && std::getline(rows, line);)
+            markedRows += golden && !key;
+    }
+    EXPECT_GT(markedRows, 0);
+    m_settings.Mode = 4;
+    RunResult second;
+    std::vector<size_t> planned;
+    Run(pictures, pictures.size(), &second, [&planned](Vp6Encoder *e, size_t i) {
+        if (i > 0 && e->frameRefreshedGolden && !e->keyFrame)
+            planned.push_back(i - 1);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(planned.size(), 0u);
+    for (size_t i = 1; i < second.keys.size(); ++i)
+        EXPECT_EQ(second.keys[i], 0) << "picture " << i;
+    ExpectDecodes(second, "golden.flv");
+}
+
 std::vector<std::string> Lines(const std::string &path)
 {
     std::ifstream f(path);
