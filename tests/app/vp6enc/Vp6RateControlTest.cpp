@@ -12,6 +12,7 @@
 #include "app/vp6enc/Vp6EncoderLife.h"
 #include "app/vp6enc/Vp6FrameLevel.h"
 #include "app/vp6enc/Vp6Settings.h"
+#include "tests/app/vp6enc/Vp6TestEncoder.h"
 #include "tests/app/vp6enc/Vp6TestPicture.h"
 #include "tests/support/TestScratch.h"
 
@@ -30,24 +31,6 @@ int Kbits(int atFullSize)
     return atFullSize / kScale;
 }
 
-Vp6InputPlanes Planes(const Vp6Picture &p)
-{
-    return {p.y.data(), p.u.data(), p.v.data(), p.width, p.width / 2, p.width, p.height};
-}
-
-Vp6Picture Reconstruction(const Vp6Encoder &e)
-{
-    const Vp6FrameBuffer &f = e.lastFrame;
-    Vp6Picture p(e.width, e.height);
-    for (int y = 0; y < e.height; ++y)
-        std::memcpy(&p.y[size_t(y) * e.width], f.yPlane + y * f.yStride, size_t(e.width));
-    for (int y = 0; y < e.height / 2; ++y) {
-        std::memcpy(&p.u[size_t(y) * (e.width / 2)], f.uPlane + y * f.uvStride, size_t(e.width / 2));
-        std::memcpy(&p.v[size_t(y) * (e.width / 2)], f.vPlane + y * f.uvStride, size_t(e.width / 2));
-    }
-    return p;
-}
-
 struct RunResult {
     std::vector<uint32_t> sizes;  // bytes per input picture (0: skipped)
     std::vector<int> keys;
@@ -61,11 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        Vp6DefaultSettings(&m_settings, m_scratch.Path().c_str(), false);
-        m_settings.FrameSize = (kW << 16) | kH;
-        m_settings.FrameRate = kRate;
-        m_settings.Profile = 4;  // VP62
-        m_settings.KeyFrameDataTarget = (kW + kH) / 5;
+        Vp6TestSettings(&m_settings, m_scratch.Path(), kW, kH, kRate);
     }
     void TearDown() override { Vp6ReleaseStatisticsPath(&m_settings); }
 
@@ -86,7 +65,7 @@ protected:
         for (size_t i = 0; i < count; ++i) {
             if (before)
                 before(e, i);
-            const Vp6InputPlanes in = Planes(pictures[i]);
+            const Vp6InputPlanes in = Vp6PlanesOf(pictures[i]);
             int key = 0;
             const uint32_t n = Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key);
             r->sizes.push_back(n);
@@ -97,7 +76,7 @@ protected:
             frame.key = key != 0;
             frame.bytes.assign(out.begin(), out.begin() + n);
             r->frames.push_back(frame);
-            r->reconstructions.push_back(Reconstruction(*e));
+            r->reconstructions.push_back(Vp6PictureOf(e->lastFrame));
             r->sourceIndex.push_back(i);
         }
         Vp6EncoderDestroy(&e);
@@ -216,7 +195,7 @@ TEST_F(Vp6RateControl, DecimationKeyRequestsAndSizeChanges)
     ASSERT_EQ(Vp6EncoderCreate(&e, &m_settings), 0);
     std::vector<uint8_t> out(1 << 20);
     int key = 0;
-    Vp6InputPlanes in = Planes(pictures[0]);
+    Vp6InputPlanes in = Vp6PlanesOf(pictures[0]);
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_EQ(key, 0);

@@ -11,6 +11,7 @@
 #include "app/vp6enc/Vp6FrameLevel.h"
 #include "app/vp6enc/Vp6Settings.h"
 #include "app/vp6enc/Vp6SourceFrame.h"
+#include "tests/app/vp6enc/Vp6TestEncoder.h"
 #include "tests/app/vp6enc/Vp6TestPicture.h"
 #include "tests/support/TestScratch.h"
 
@@ -18,23 +19,6 @@ namespace kvtest {
 namespace {
 
 const int kW = 320, kH = 240, kRate = 30;
-
-Vp6InputPlanes Planes(const Vp6Picture &p)
-{
-    return {p.y.data(), p.u.data(), p.v.data(), p.width, p.width / 2, p.width, p.height};
-}
-
-Vp6Picture Plane(const Vp6FrameBuffer &f)
-{
-    Vp6Picture p(f.yWidth, f.yHeight);
-    for (int y = 0; y < f.yHeight; ++y)
-        std::memcpy(&p.y[size_t(y) * f.yWidth], f.yPlane + y * f.yStride, size_t(f.yWidth));
-    for (int y = 0; y < f.uvHeight; ++y) {
-        std::memcpy(&p.u[size_t(y) * f.uvWidth], f.uPlane + y * f.uvStride, size_t(f.uvWidth));
-        std::memcpy(&p.v[size_t(y) * f.uvWidth], f.vPlane + y * f.uvStride, size_t(f.uvWidth));
-    }
-    return p;
-}
 
 struct Coded {
     std::vector<Vp6FlvFrame> frames;
@@ -48,11 +32,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        Vp6DefaultSettings(&m_settings, m_scratch.Path().c_str(), false);
-        m_settings.FrameSize = (kW << 16) | kH;
-        m_settings.FrameRate = kRate;
-        m_settings.Profile = 4;
-        m_settings.KeyFrameDataTarget = (kW + kH) / 5;
+        Vp6TestSettings(&m_settings, m_scratch.Path(), kW, kH, kRate);
         m_pictures = MakeFfmpegPictures(kW, kH, 30, m_scratch.Path());
         ASSERT_EQ(m_pictures.size(), 30u);
     }
@@ -67,7 +47,7 @@ protected:
         for (size_t i = 0; i < m_pictures.size(); ++i) {
             if (before)
                 before(e, i);
-            const Vp6InputPlanes in = Planes(m_pictures[i]);
+            const Vp6InputPlanes in = Vp6PlanesOf(m_pictures[i]);
             int key = 0;
             const uint32_t n = Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key);
             if (n == 0)
@@ -80,7 +60,7 @@ protected:
             }
             c->frames.push_back(frame);
             c->sizes.emplace_back(e->width, e->height);
-            c->reconstructions.push_back(Plane(e->lastFrame));
+            c->reconstructions.push_back(Vp6PictureOf(e->lastFrame));
             c->sourceIndex.push_back(i);
         }
         Vp6EncoderDestroy(&e);
@@ -159,11 +139,11 @@ TEST_F(Vp6Resample, ReferencePictureIsScaledToTheCodedSize)
     ASSERT_EQ(Vp6EncoderSetScaling(e, "4 5 4 5"), 0);
     std::vector<uint8_t> out(1 << 20);
     int key = 0;
-    Vp6InputPlanes in = Planes(m_pictures[0]);
+    Vp6InputPlanes in = Vp6PlanesOf(m_pictures[0]);
     ASSERT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_EQ(e->width, 256);
     EXPECT_EQ(e->height, 192);
-    in = Planes(m_pictures[29]);
+    in = Vp6PlanesOf(m_pictures[29]);
     const uint32_t plain = Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key);
     ASSERT_EQ(Vp6EncoderSetReferenceFrame(e, &in), 0);
     const uint32_t referenced = Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key);
