@@ -7,6 +7,7 @@
 #include "app/vp6enc/Vp6BoolCoder.h"
 #include "app/vp6enc/Vp6Memory.h"
 #include "app/vp6enc/Vp6Statistics.h"
+#include "app/vp6enc/kernels/Vp6Denoise.h"
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 
 struct Vp6TokenRecord {
@@ -297,7 +298,17 @@ struct Vp6Encoder {
   int32_t forcedKeyMark;
   int32_t inputWidth;   // size of the last input picture
   int32_t inputHeight;
+  int32_t resizePending;  // the next key frame sets the coded size from the picture's size
+
+  // Scaling of the picture into the source frame and its noise reduction.
+  int32_t explicitScaling;
+  int32_t explicitHRatio, explicitHScale, explicitVRatio, explicitVScale;
+  int32_t codedHRatio, codedHScale, codedVRatio, codedVScale;  // the ratios the source frame has
+  int32_t previousResampleLevel;
+  uint8_t* scaleWork;
+  Vp6Denoiser denoiser;
   int32_t previousQ;
+  int32_t frameRefreshedGolden;  // the last coded frame refreshed the golden frame
 
   // Two-pass statistics.
   FILE* statsFile;

@@ -8,11 +8,13 @@
 #include "app/vp6enc/Vp6Tables.h"
 #include "app/vp6enc/Vp6Tokens.h"
 #include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "app/vp6enc/kernels/Vp6Scaler.h"
 
 namespace {
 
 const int kBorder = 48;
 const int kMargin = 8;  // DC-context entries on each side of a row
+const int kScaleWorkRows = 11;  // the most rows the scaler's general path works in
 
 }  // namespace
 
@@ -25,6 +27,7 @@ void Vp6GlobalInit()
     Vp6BuildTokenTable();
     Vp6CommonDispatchInit();
     Vp6EncoderDispatchInit();
+    Vp6ScalerDispatchInit();
   });
 }
 
@@ -43,6 +46,9 @@ void Vp6FreeEncoderBuffers(Vp6Encoder* e)
     Vp6MemFree(e->aboveV - kMargin);
   Vp6MemFree(e->tokens);
   Vp6MemFree(e->partition2);
+  Vp6MemFree(e->scaleWork);
+  Vp6DenoiserFree(&e->denoiser);
+  e->scaleWork = nullptr;
   e->macroblocks = nullptr;
   e->aboveY = e->aboveU = e->aboveV = nullptr;
   e->tokens = nullptr;
@@ -80,7 +86,9 @@ int Vp6AllocateEncoderBuffers(Vp6Encoder* e, int width, int height)
   e->aboveV = v ? v + kMargin : nullptr;
   e->tokens = static_cast<Vp6TokenRecord*>(Vp6MemCalloc(e->tokenCapacity, sizeof(Vp6TokenRecord)));
   e->partition2 = static_cast<uint8_t*>(Vp6MemAlign(32, e->partition2Capacity));
-  ok = ok && e->macroblocks && y && u && v && e->tokens && e->partition2;
+  if (ok)
+    e->scaleWork = static_cast<uint8_t*>(Vp6MemAlign(32, Vp6ScaleWorkSize(e->source.yStride, kScaleWorkRows)));
+  ok = ok && e->macroblocks && y && u && v && e->tokens && e->partition2 && e->scaleWork;
   if (!ok) {
     Vp6FreeEncoderBuffers(e);
     return -1;

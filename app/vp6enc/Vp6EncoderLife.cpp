@@ -176,7 +176,9 @@ void Vp6EncoderConfigure(Vp6Encoder* e, const Vp6Settings* s)
       e->inputWidth = s->FrameSize >> 16;
       e->inputHeight = s->FrameSize & 0xFFFF;
     }
-    e->resampleLevel = 0;
+    e->codedHRatio = e->codedHScale = e->codedVRatio = e->codedVScale = 1;
+    e->resizePending = 1;
+    e->resampleLevel = e->previousResampleLevel = 0;
     if (coded)
       e->forceKeyFrame = 1;
   }
@@ -202,6 +204,7 @@ int Vp6EncoderCreate(Vp6Encoder** out, const Vp6Settings* s)
   e->bitsPerSecond = 102400;
   e->fixedQ = -1;
   e->speedPreset = 1;
+  e->codedHRatio = e->codedHScale = e->codedVRatio = e->codedVScale = 1;
   e->noiseLevel = 4;
   if (s->Profile == 4) {
     e->profile = 3;
@@ -287,6 +290,11 @@ void Vp6EncoderControl(Vp6Encoder* e, int id, int value)
     break;
   case 262:
     e->recoveryFrame = 1;
+    break;
+  case 261:
+  case 263:
+    // These carry a text or a picture: Vp6EncoderSetScaling and Vp6EncoderSetReferenceFrame
+    // take them. A 32-bit value is never used as an address.
     break;
   case 264:
     e->goldenRefresh = 1;

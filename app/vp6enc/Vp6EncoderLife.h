@@ -16,6 +16,9 @@ int Vp6EncoderCreate(Vp6Encoder** out, const Vp6Settings* settings);
 void Vp6EncoderConfigure(Vp6Encoder* e, const Vp6Settings* settings);
 // Rounds up to multiples of 16 and re-allocates the size-dependent buffers; 0 or -1.
 int Vp6EncoderSetFrameSize(Vp6Encoder* e, int width, int height);
+// Controls with a 32-bit value. The text of control 261 (explicit scaling) and the picture of
+// control 263 (reference frames) go through Vp6EncoderSetScaling and
+// Vp6EncoderSetReferenceFrame (Vp6SourceFrame.h); here those ids do nothing.
 void Vp6EncoderControl(Vp6Encoder* e, int id, int value);
 // Writes the two-pass totals, closes the statistics files and frees everything; null is fine.
 void Vp6EncoderDestroy(Vp6Encoder** handle);

@@ -8,26 +8,11 @@
 #include "app/vp6enc/Vp6FrameAnalysis.h"
 #include "app/vp6enc/Vp6FrameBody.h"
 #include "app/vp6enc/Vp6RateModel.h"
+#include "app/vp6enc/Vp6SourceFrame.h"
 #include "app/vp6enc/Vp6Statistics.h"
 #include "app/vp6enc/Vp6Tables.h"
 
 namespace {
-
-const int16_t kMotionBoost[64] = {1150, 1150, 1150, 1150, 1200, 1200, 1200, 1200, 1250, 1250, 1250, 1250, 1350,
-                                  1350, 1350, 1350, 1250, 1250, 1250, 1250, 1100, 1100, 1050, 1050, 1000, 1000,
-                                  1000, 1000, 1000, 1000, 1000, 1000, 950,  950,  950,  950,  950,  950,  950,
-                                  950,  900,  900,  900,  900,  900,  900,  850,  850,  800,  800,  750,  600,
-                                  500,  400,  350,  300,  250,  200,  150,  125,  100,  75,   50,   0};
-
-int32_t MotionBoost(int q)
-{
-  return kMotionBoost[q & 63];
-}
-
-int32_t GoldenUsageBoost(int i)
-{
-  return i <= 12 ? 12 : (i <= 62 ? i : 80);
-}
 
 int FilterSelectionMax(int q)
 {
@@ -37,43 +22,6 @@ int FilterSelectionMax(int q)
 int VarianceThresholdMin(int q)
 {
   return q < 8 ? 31 : q < 16 ? 16 : q < 24 ? 8 : q < 40 ? 4 : q < 48 ? 2 : 1;
-}
-
-// Copies the picture into the source frame at the coded size, repeating its last column and
-// row where the coded size is larger, and extends the borders.
-void CopyInput(Vp6Encoder* e, const Vp6InputPlanes* in)
-{
-  Vp6FrameBuffer& f = e->source;
-  auto copyPlane = [](const uint8_t* src, int32_t srcStride, int w, int h, uint8_t* dst, int32_t dstStride, int dw,
-                      int dh) {
-    for (int y = 0; y < dh; ++y) {
-      const uint8_t* row = src + int64_t(y < h ? y : h - 1) * srcStride;
-      uint8_t* out = dst + int64_t(y) * dstStride;
-      const int n = w < dw ? w : dw;
-      std::memcpy(out, row, size_t(n));
-      for (int x = n; x < dw; ++x)
-        out[x] = row[n - 1];
-    }
-  };
-  copyPlane(in->y, in->yStride, in->width, in->height, f.yPlane, f.yStride, f.yWidth, f.yHeight);
-  copyPlane(in->u, in->uvStride, (in->width + 1) / 2, (in->height + 1) / 2, f.uPlane, f.uvStride, f.uvWidth,
-            f.uvHeight);
-  copyPlane(in->v, in->uvStride, (in->width + 1) / 2, (in->height + 1) / 2, f.vPlane, f.uvStride, f.uvWidth,
-            f.uvHeight);
-  Vp6ExtendFrameBorders(&f);
-}
-
-// A key frame takes the input picture's size as its coded size.
-bool FollowInputSize(Vp6Encoder* e, const Vp6InputPlanes* in)
-{
-  if (in->width == e->inputWidth && in->height == e->inputHeight && e->macroblocks)
-    return true;
-  if (Vp6EncoderSetFrameSize(e, in->width, in->height) != 0)
-    return false;
-  e->inputWidth = in->width;
-  e->inputHeight = in->height;
-  Vp6ResetStreamState(e);
-  return true;
 }
 
 int32_t MacroblockCount(const Vp6Encoder* e)
@@ -181,7 +129,36 @@ void BeginKeyFrame(Vp6Encoder* e, const Vp6InputPlanes* in)
   (void)in;
 }
 
-void EncodeFirstFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity)
+// The source frame of a key frame: at a new coded size when asked, or when the picture's
+// size changed; false when the frame buffers for that size cannot be had.
+bool PrepareKeySource(Vp6Encoder* e, const Vp6InputPlanes* in, bool resample)
+{
+  if (resample || e->resizePending) {
+    if (Vp6ApplyResampleLevel(e, in) != 0)
+      return false;
+    SetHeaderParameters(e);
+  } else {
+    Vp6CopySourceFrame(e, in, true);
+  }
+  return true;
+}
+
+// Resampling level of a key frame from the buffer level (one step at a time).
+void AdjustResampleLevel(Vp6Encoder* e)
+{
+  if (!e->bufferModelOn || e->passNumber == 2)
+    return;
+  const int64_t level = e->cappedBufferLevel;
+  if (level < e->resampleDownMark && level <= e->levelAtLastKey) {
+    if (e->resampleLevel < 5)
+      ++e->resampleLevel;
+  } else if (level * 100 > e->optimalLevel * 110 || (level > e->resampleUpMark && level >= e->levelAtLastKey)) {
+    if (e->resampleLevel > 0)
+      --e->resampleLevel;
+  }
+}
+
+bool EncodeFirstFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity)
 {
   e->modeCostWeight = 80;
   e->vectorsCoded = e->macroblocksCoded = 0;
@@ -194,17 +171,23 @@ void EncodeFirstFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uin
   e->keyFrameCount = 1;
   e->framesSinceKey = 1;
   e->keyFrameBytes = 0;
-  CopyInput(e, in);
+  if (!PrepareKeySource(e, in, (e->resamplingAllowed && e->resampleLevel != 0) || e->explicitScaling))
+    return false;
   Vp6UpdateFrameTargets(e);
   BeginKeyFrame(e, in);
   Vp6ChooseQuantiser(e, e->frameTarget);
   EncodeAndAccount(e, out, capacity);
+  e->previousResampleLevel = e->resampleLevel;
+  return true;
 }
 
-void EncodeKeyFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity)
+bool EncodeKeyFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity)
 {
   e->minQ = e->baseQ;
-  CopyInput(e, in);
+  AdjustResampleLevel(e);
+  const bool changed = e->resamplingAllowed && e->resampleLevel != e->previousResampleLevel;
+  if (!PrepareKeySource(e, in, changed || e->explicitScaling))
+    return false;
   ++e->keyFrameCount;
   BeginKeyFrame(e, in);
   e->keyCorrection = 1.0;
@@ -223,6 +206,8 @@ void EncodeKeyFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint3
   }
   Vp6SetQuantiser(e, q);
   EncodeAndAccount(e, out, capacity);
+  e->previousResampleLevel = e->resampleLevel;
+  return true;
 }
 
 int32_t HeaderEstimate(const Vp6Encoder* e)
@@ -297,8 +282,8 @@ void GoldenBoost(Vp6Encoder* e)
   }
   const int64_t ratio = e->interError ? int64_t(e->intraError) * 100 / e->interError : 0;
   int64_t boost = ratio * r / 100;
-  boost = boost * GoldenUsageBoost(e->goldenUsage / 8) / 16;
-  boost = boost * MotionBoost(e->keyQEstimate) / 1000;
+  boost = boost * Vp6GoldenUsageBoost(e->goldenUsage / 8) / 16;
+  boost = boost * Vp6MotionBoost(e->keyQEstimate) / 1000;
   e->goldenBoost = static_cast<int32_t>(boost);
   if (r > 25 && e->motionMagnitude < 17) {
     reduce();
@@ -355,7 +340,7 @@ void LoopFilterParameters(Vp6Encoder* e)
 bool EncodeFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity)
 {
   e->forcedKeyMark = 0;
-  CopyInput(e, in);
+  Vp6CopySourceFrame(e, in, false);
   for (int i = 0; i < e->gridCols * e->gridRows; ++i) {
     Vp6MacroblockRecord& mb = e->macroblocks[i];
     const uint8_t border = mb.mode;
@@ -394,8 +379,7 @@ bool EncodeFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t
   }
   if (e->autoKeyFrame && e->framesSinceKey >= e->forceKeyEvery) {
     e->forcedKeyMark = 1;
-    EncodeKeyFrame(e, in, out, capacity);
-    return true;
+    return EncodeKeyFrame(e, in, out, capacity);
   }
   if (e->noGoldenUpdates == 0 && e->bufferModelOn && e->previousQ < 60 && e->framesSinceKey >= e->goldenInterval)
     GoldenBoost(e);
@@ -408,10 +392,8 @@ bool EncodeFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t
   const int32_t u = m > 1 ? static_cast<int32_t>(int64_t(e->bandIntraCount) * 100 / (m * 2 / 3))
                           : static_cast<int32_t>(e->bandIntraCount * 100);
   e->frameStatistic = 100 - u;
-  if (e->autoKeyFrame && e->passNumber != 2 && SceneChange(e, u)) {
-    EncodeKeyFrame(e, in, out, capacity);
-    return true;
-  }
+  if (e->autoKeyFrame && e->passNumber != 2 && SceneChange(e, u))
+    return EncodeKeyFrame(e, in, out, capacity);
   ++e->framesSinceKey;
   const uint32_t golden = e->modeCounts[5] + e->modeCounts[6] + e->modeCounts[8] + e->modeCounts[9];
   e->goldenUsage = ((e->goldenUsage * 7 + 4) >> 3) + (m ? static_cast<int32_t>(golden * 100 / uint32_t(m)) : 0);
@@ -425,6 +407,26 @@ bool EncodeFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t
 }
 
 }  // namespace
+
+namespace {
+
+const int16_t kMotionBoost[64] = {1150, 1150, 1150, 1150, 1200, 1200, 1200, 1200, 1250, 1250, 1250, 1250, 1350,
+                                  1350, 1350, 1350, 1250, 1250, 1250, 1250, 1100, 1100, 1050, 1050, 1000, 1000,
+                                  1000, 1000, 1000, 1000, 1000, 1000, 950,  950,  950,  950,  950,  950,  950,
+                                  950,  900,  900,  900,  900,  900,  900,  850,  850,  800,  800,  750,  600,
+                                  500,  400,  350,  300,  250,  200,  150,  125,  100,  75,   50,   0};
+
+}  // namespace
+
+int32_t Vp6MotionBoost(int q)
+{
+  return kMotionBoost[q & 63];
+}
+
+int32_t Vp6GoldenUsageBoost(int i)
+{
+  return i <= 12 ? 12 : (i <= 62 ? i : 80);
+}
 
 uint32_t Vp6EncoderCompressFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity, int* key)
 {
@@ -444,21 +446,24 @@ uint32_t Vp6EncoderCompressFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_
   if (in->width != e->inputWidth || in->height != e->inputHeight || !e->macroblocks) {
     if (!e->firstFramePending)
       e->forceKeyFrame = 1;
-    if (!FollowInputSize(e, in))
-      return 0;
+    e->inputWidth = in->width;
+    e->inputHeight = in->height;
+    e->resizePending = 1;
   }
+  if (e->macroblocks && !Vp6PrepareDenoiser(e))
+    return 0;
   SetHeaderParameters(e);
   e->rawErrorSum = e->clampedErrorSum = 0;
   bool coded = true;
   if (e->firstFramePending) {
     e->goldenRefresh = 1;
     e->averageQ = e->baseQ;
-    EncodeFirstFrame(e, in, out, capacity);
-    e->firstFramePending = 0;
+    coded = EncodeFirstFrame(e, in, out, capacity);
+    e->firstFramePending = coded ? 0 : 1;
     e->forceKeyFrame = 0;
   } else if (e->forceKeyFrame) {
     e->goldenRefresh = 1;
-    EncodeKeyFrame(e, in, out, capacity);
+    coded = EncodeKeyFrame(e, in, out, capacity);
     e->forceKeyFrame = 0;
   } else {
     coded = EncodeFrame(e, in, out, capacity);
@@ -473,6 +478,7 @@ uint32_t Vp6EncoderCompressFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_
   }
   e->lastFrameBits = e->frameBits;
   ++e->frameCounter;
+  e->frameRefreshedGolden = e->goldenRefresh;
   if (e->goldenRefresh) {
     e->goldenCountdown = e->goldenInterval;
     e->lastKeyQ = q;

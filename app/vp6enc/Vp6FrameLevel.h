@@ -6,8 +6,8 @@
 // - Every division by a rate, frame rate, count or error sum that can be 0 is guarded: a
 //   frame-rate estimate that rounds to 0 keeps the previous rate, a zero previous error
 //   counts as a change, and a zero total of bytes counts as no surplus.
-// - The coded size follows the input picture only on key frames; the picture is copied with
-//   its last column and row repeated up to the coded size.
+// - The coded size changes only on key frames: for a new picture size, a new resampling
+//   level or an explicit scaling (the picture is then scaled into the coded size).
 #pragma once
 #include <cstdint>
 
@@ -30,3 +30,8 @@ uint32_t Vp6EncoderCompressFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_
 // The same after re-estimating the frame rate from the picture's time (100-ns units).
 uint32_t Vp6EncoderCompressFrameAt(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint32_t capacity,
                                    int* key, int64_t time);
+
+// Golden-boost scales: by the share of macroblocks that used the golden frame (x 8 then / 8,
+// 0..63 and above) in sixteenths, and by the key-frame quantiser estimate in thousandths.
+int32_t Vp6GoldenUsageBoost(int i);
+int32_t Vp6MotionBoost(int q);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/vp6enc/Vp6Encoder.h"
+#include "app/vp6enc/Vp6FrameLevel.h"
 
 namespace {
 
@@ -52,6 +53,38 @@ void StartQuantiser(Vp6Encoder* e)
   e->remainingBits = double(e->targetBitsPerSecond) * frames / (e->frameRate > 0 ? e->frameRate : 1);
   e->remainingFrames = frames;
   e->remainingInter = frames * e->totals.inter;
+}
+
+// Inside a section: plans a golden frame from the next four frames the first pass coded
+// without refreshing the golden frame; the frame level boosts its target.
+void GoldenStep(Vp6Encoder* e)
+{
+  Vp6StatisticsRecord sum = {}, next;
+  int rows = 0;
+  while (rows < 4 && Vp6ReadStatisticsRow(e->statsFile, &next) == 0) {
+    if (next.golden)
+      continue;
+    Vp6AccumulateStatistics(&sum, next);
+    ++rows;
+  }
+  if (rows == 0)
+    return;
+  Vp6AverageStatistics(&sum);
+  const int32_t a = static_cast<int32_t>(sum.intra * 100 / (sum.inter + 0.00001));
+  int64_t boost = static_cast<int64_t>(a * sum.newMotionPct * 0.01);
+  const int i = static_cast<int>(sum.goldenPct * 8) >> 3;
+  boost = boost * Vp6GoldenUsageBoost(i) / 16;
+  boost = boost * Vp6MotionBoost(e->keyQEstimate) / 1000;
+  e->goldenBoost = static_cast<int32_t>(boost);
+  if (sum.newMotionPct > 25 && sum.motion <= 16) {
+    const int32_t t = static_cast<int32_t>(double(e->interFrameTarget) * e->goldenInterval * 100 /
+                                           (e->goldenInterval * 100 + e->goldenBoost + 0.00001));
+    e->frameTarget = t + static_cast<int32_t>(int64_t(t) * e->goldenBoost / 100);
+    if (e->sectionLeft > 3)
+      e->goldenRefresh = 1;
+    const int interval = e->motionMagnitude ? 48 / e->motionMagnitude : 8;
+    e->goldenInterval = interval < 4 ? 4 : (interval > 8 ? 8 : interval);
+  }
 }
 
 }  // namespace
@@ -173,7 +206,7 @@ void Vp6WriteFirstPassFrame(Vp6Encoder* e)
   r.frame = static_cast<int32_t>(e->totals.count);
   r.count = 0;
   r.key = e->keyFrame ? 1 : 0;
-  r.golden = e->goldenRefresh ? 1 : 0;
+  r.golden = e->frameRefreshedGolden ? 1 : 0;
   r.bitsPerMb = e->frameBits / m;
   r.squaredBitsPerMb = r.bitsPerMb * r.bitsPerMb;
   r.inter = e->interError / m;
@@ -267,6 +300,9 @@ void Vp6ReadSecondPassFrame(Vp6Encoder* e)
     const double k = e->keyFrameFrequency > 0 ? double(e->keyFrameTarget) * rate / e->keyFrameFrequency : 0.0;
     e->interFrameTarget = static_cast<int32_t>((r - k) / rate);
     e->frameBitsAverage = static_cast<int32_t>(r / rate);
+    std::fseek(e->statsFile, afterRow, SEEK_SET);
+  } else if (e->goldenCountdown == 0) {
+    GoldenStep(e);
     std::fseek(e->statsFile, afterRow, SEEK_SET);
   }
   --e->sectionLeft;

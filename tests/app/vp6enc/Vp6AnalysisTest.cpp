@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, Vp6AnalysedStream,
                          ::testing::Values(ProfileCase{Vp6Profile::VP62, 320, 240, 12},
                                            ProfileCase{Vp6Profile::VP61, 176, 144, 12},
                                            ProfileCase{Vp6Profile::VP60, 320, 240, 12},
-                                           ProfileCase{Vp6Profile::VP62, 640, 480, 60}));
+                                           ProfileCase{Vp6Profile::VP62, 640, 480, kVp6ShortStreams ? 15 : 60}));
 
 struct DecisionCase {
     int speedPreset;     // 0 rate-distortion decision, 1 fast decision
@@ -217,11 +217,14 @@ INSTANTIATE_TEST_SUITE_P(Decisions, Vp6MotionAnalysis,
                          ::testing::Values(DecisionCase{0, 0}, DecisionCase{0, 2}, DecisionCase{1, 0},
                                            DecisionCase{1, 2}));
 
-// Indices 20, 40 and 60 over the same 640x480 motion: a larger index quantises more finely,
-// so quality and bits both rise with it; every stream decodes exactly.
+// Pictures of the quantiser sweeps (smaller in the sanitised tree).
+const int kSweepWidth = kVp6ShortStreams ? 320 : 640, kSweepHeight = kVp6ShortStreams ? 240 : 480;
+
+// Indices 20, 40 and 60 over the same motion: a larger index quantises more finely, so
+// quality and bits both rise with it; every stream decodes exactly.
 TEST(Vp6QuantiserSweep, QualityAndBitsFollowTheIndex)
 {
-    const int w = 640, h = 480, count = 8;
+    const int w = kSweepWidth, h = kSweepHeight, count = 8;
     std::vector<Vp6Picture> pictures;
     for (int i = 0; i < count; ++i)
         pictures.push_back(MakeMovingPicture(w, h, i, 3, 1, 5));
@@ -246,7 +249,7 @@ TEST(Vp6QuantiserSweep, QualityAndBitsFollowTheIndex)
 // A still picture: after the key frame the analysed inter frames cost almost nothing.
 TEST(Vp6QuantiserSweep, StaticInterFramesAreCheap)
 {
-    const int w = 640, h = 480;
+    const int w = kSweepWidth, h = kSweepHeight;
     const std::vector<Vp6Picture> pictures(6, MakeMovingPicture(w, h, 0, 0, 0, 9));
     for (int q : {20, 40, 60}) {
         CVp6ScriptedEncoder encoder(Vp6Profile::VP62, w, h);

@@ -12,30 +12,23 @@
 #include "app/vp6enc/Vp6EncoderLife.h"
 #include "app/vp6enc/Vp6FrameLevel.h"
 #include "app/vp6enc/Vp6Settings.h"
+#include "tests/app/vp6enc/Vp6TestEncoder.h"
 #include "tests/app/vp6enc/Vp6TestPicture.h"
 #include "tests/support/TestScratch.h"
 
 namespace kvtest {
 namespace {
 
-const int kW = 640, kH = 480, kRate = 30;
+// Pictures and rates: the sanitised tree codes 320x240 at half the rates of 640x480, where one
+// pass keeps within 15% (the smaller picture's rate control is coarser; 10% at full size).
+const int kScale = kVp6ShortStreams ? 2 : 1;
+const int kW = 640 / kScale, kH = 480 / kScale, kRate = 30;
+const int kFrames = 150;
+const double kOnePassTolerance = kVp6ShortStreams ? 0.15 : 0.10;
 
-Vp6InputPlanes Planes(const Vp6Picture &p)
+int Kbits(int atFullSize)
 {
-    return {p.y.data(), p.u.data(), p.v.data(), p.width, p.width / 2, p.width, p.height};
-}
-
-Vp6Picture Reconstruction(const Vp6Encoder &e)
-{
-    const Vp6FrameBuffer &f = e.lastFrame;
-    Vp6Picture p(e.width, e.height);
-    for (int y = 0; y < e.height; ++y)
-        std::memcpy(&p.y[size_t(y) * e.width], f.yPlane + y * f.yStride, size_t(e.width));
-    for (int y = 0; y < e.height / 2; ++y) {
-        std::memcpy(&p.u[size_t(y) * (e.width / 2)], f.uPlane + y * f.uvStride, size_t(e.width / 2));
-        std::memcpy(&p.v[size_t(y) * (e.width / 2)], f.vPlane + y * f.uvStride, size_t(e.width / 2));
-    }
-    return p;
+    return atFullSize / kScale;
 }
 
 struct RunResult {
@@ -51,11 +44,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        Vp6DefaultSettings(&m_settings, m_scratch.Path().c_str(), false);
-        m_settings.FrameSize = (kW << 16) | kH;
-        m_settings.FrameRate = kRate;
-        m_settings.Profile = 4;  // VP62
-        m_settings.KeyFrameDataTarget = (kW + kH) / 5;
+        Vp6TestSettings(&m_settings, m_scratch.Path(), kW, kH, kRate);
     }
     void TearDown() override { Vp6ReleaseStatisticsPath(&m_settings); }
 
@@ -76,7 +65,7 @@ protected:
         for (size_t i = 0; i < count; ++i) {
             if (before)
                 before(e, i);
-            const Vp6InputPlanes in = Planes(pictures[i]);
+            const Vp6InputPlanes in = Vp6PlanesOf(pictures[i]);
             int key = 0;
             const uint32_t n = Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key);
             r->sizes.push_back(n);
@@ -87,7 +76,7 @@ protected:
             frame.key = key != 0;
             frame.bytes.assign(out.begin(), out.begin() + n);
             r->frames.push_back(frame);
-            r->reconstructions.push_back(Reconstruction(*e));
+            r->reconstructions.push_back(Vp6PictureOf(e->lastFrame));
             r->sourceIndex.push_back(i);
         }
         Vp6EncoderDestroy(&e);
@@ -125,7 +114,7 @@ protected:
     {
         m_settings.StartingBufferLevel = m_settings.OptimalBufferLevel;
         m_settings.UnderShootPct = 100;
-        m_settings.TargetBitRate = 600;
+        m_settings.TargetBitRate = Kbits(600);
     }
 
     // A first pass (Mode 3) and the second pass (Mode 4) that reads its statistics.
@@ -136,6 +125,15 @@ protected:
         Run(pictures, pictures.size(), &first);
         m_settings.Mode = 4;
         Run(pictures, pictures.size(), second);
+    }
+
+    // Bits per second over the whole clip: what a second pass plans its sections for.
+    static double ClipRate(const RunResult &r)
+    {
+        uint64_t bytes = 0;
+        for (uint32_t n : r.sizes)
+            bytes += n;
+        return double(bytes) * 8.0 * kRate / double(r.sizes.size());
     }
 
     // Bits per second over the pictures after the first second.
@@ -155,20 +153,21 @@ protected:
 // One pass at 300 and 800 kbit/s stays within 10% of the target after the first second.
 TEST_F(Vp6RateControl, OnePassMeetsTheTarget)
 {
-    const std::vector<Vp6Picture> &pictures = Pictures(150);
-    ASSERT_EQ(pictures.size(), 150u);
+    const std::vector<Vp6Picture> &pictures = Pictures(kFrames);
+    ASSERT_EQ(pictures.size(), size_t(kFrames));
     // The buffer starts at its optimal level: below it the model deliberately undershoots to
     // fill it.
     m_settings.StartingBufferLevel = m_settings.OptimalBufferLevel;
-    for (int kbits : {300, 800}) {
+    for (int full : {300, 800}) {
+        const int kbits = Kbits(full);
         m_settings.TargetBitRate = kbits;
         RunResult r;
         Run(pictures, pictures.size(), &r);
         ASSERT_FALSE(HasFatalFailure());
         const double rate = RateAfterFirstSecond(r);
-        EXPECT_NEAR(rate, kbits * 1024.0, kbits * 1024.0 * 0.10) << kbits << " kbit/s";
+        EXPECT_NEAR(rate, kbits * 1024.0, kbits * 1024.0 * kOnePassTolerance) << kbits << " kbit/s";
         EXPECT_EQ(r.keys[0], 1);
-        EXPECT_GT(Psnr(r, pictures), kbits == 300 ? 28.0 : 32.0) << kbits;
+        EXPECT_GT(Psnr(r, pictures), full == 300 ? 28.0 : 32.0) << kbits;
         ExpectDecodes(r, "onepass-" + std::to_string(kbits) + ".flv");
     }
 }
@@ -196,16 +195,16 @@ TEST_F(Vp6RateControl, DecimationKeyRequestsAndSizeChanges)
     ASSERT_EQ(Vp6EncoderCreate(&e, &m_settings), 0);
     std::vector<uint8_t> out(1 << 20);
     int key = 0;
-    Vp6InputPlanes in = Planes(pictures[0]);
+    Vp6InputPlanes in = Vp6PlanesOf(pictures[0]);
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_EQ(key, 0);
-    in.width = 320;
-    in.height = 240;
+    in.width = kW / 2;
+    in.height = kH / 2;
     EXPECT_GT(Vp6EncoderCompressFrame(e, &in, out.data(), uint32_t(out.size()), &key), 0u);
     EXPECT_EQ(key, 1);
-    EXPECT_EQ(e->width, 320);
-    EXPECT_EQ(e->height, 240);
+    EXPECT_EQ(e->width, (kW / 2 + 15) / 16 * 16);
+    EXPECT_EQ(e->height, (kH / 2 + 15) / 16 * 16);
     Vp6EncoderDestroy(&e);
 }
 
@@ -216,12 +215,12 @@ TEST_F(Vp6RateControl, DropsWhileTheBufferIsEmpty)
     const std::vector<Vp6Picture> &pictures = Pictures(45);
     m_settings.AllowDF = 1;
     m_settings.StartingBufferLevel = 0;
-    m_settings.TargetBitRate = 200;
+    m_settings.TargetBitRate = Kbits(200);
     RunResult r;
     std::vector<int64_t> levels;
     Run(pictures, 45, &r, [&levels](Vp6Encoder *e, size_t) { levels.push_back(e->cappedBufferLevel); });
     ASSERT_FALSE(HasFatalFailure());
-    const int64_t average = 200 * 1024 / kRate;
+    const int64_t average = Kbits(200) * 1024 / kRate;
     EXPECT_GT(r.sizes[0], 0u);
     size_t dropped = 0, coded = 0;
     for (size_t i = 1; i < r.sizes.size(); ++i) {
@@ -241,32 +240,84 @@ TEST_F(Vp6RateControl, DropsWhileTheBufferIsEmpty)
 // cost up to 6.02 x log2(f) dB, the PSNR slope of halving the bits).
 TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAtLeastAsWell)
 {
-    const std::vector<Vp6Picture> &pictures = Pictures(150);
-    ASSERT_EQ(pictures.size(), 150u);
+    const std::vector<Vp6Picture> &pictures = Pictures(kFrames);
+    ASSERT_EQ(pictures.size(), size_t(kFrames));
     RunResult one, second;
     TwoPassSettings();
     Run(pictures, pictures.size(), &one);
     RunTwoPasses(pictures, &second);
     ASSERT_FALSE(HasFatalFailure());
-    const double target = 600 * 1024.0;
+    const double target = Kbits(600) * 1024.0;
     EXPECT_NEAR(RateAfterFirstSecond(second), target, target * 0.05);
+    EXPECT_NEAR(ClipRate(second), target, target * 0.05);
     const double rateOne = RateAfterFirstSecond(one), rateTwo = RateAfterFirstSecond(second);
     const double allowance = rateOne > rateTwo ? 6.02 * std::log2(rateOne / rateTwo) : 0.0;
     EXPECT_GE(Psnr(second, pictures), Psnr(one, pictures) - allowance - 0.02)
         << "one pass " << RateAfterFirstSecond(one) << " bit/s " << Psnr(one, pictures) << " dB, two passes "
         << RateAfterFirstSecond(second) << " bit/s " << Psnr(second, pictures) << " dB";
-    ExpectDecodes(second, "secondpass.flv", false);
+    // The second pass decodes to the reconstruction sample for sample (at full size its
+    // frame 120 ends with a carry still pending in the bool coder's flush).
+    ExpectDecodes(second, "secondpass.flv");
 }
 
-// The second pass decodes to the reconstruction sample for sample; its frame 120 ends
-// with a carry still pending in the bool coder's flush.
-TEST_F(Vp6RateControl, SecondPassDecodesExactly)
+// A clip with a cut halfway (ffmpeg's test pattern, then its Mandelbrot zoom): the first pass
+// codes a key frame at the cut, the second starts a section there, gives each section its
+// share of the clip's bits and meets the clip's target within 5%. A second pass plans the
+// whole clip, so its rate is counted over the whole clip: counted after the first second, as
+// for one pass, a clip whose sections differ leaves out a second of one section's rate.
+TEST_F(Vp6RateControl, TwoPassesMeetTheTargetAcrossACut)
 {
-    const std::vector<Vp6Picture> &pictures = Pictures(150);
+    const int cut = kFrames / 2;
+    std::vector<Vp6Picture> pictures = Pictures(cut);
+    const std::vector<Vp6Picture> after = MakeFfmpegPictures(kW, kH, cut, m_scratch.Path(), "mandelbrot");
+    ASSERT_EQ(pictures.size(), size_t(cut));
+    ASSERT_EQ(after.size(), size_t(cut));
+    pictures.insert(pictures.end(), after.begin(), after.end());
     RunResult second;
     TwoPassSettings();
     RunTwoPasses(pictures, &second);
-    ExpectDecodes(second, "secondpass.flv");
+    ASSERT_FALSE(HasFatalFailure());
+    const double target = Kbits(600) * 1024.0;
+    EXPECT_NEAR(ClipRate(second), target, target * 0.05);
+    for (size_t i = 1; i < second.keys.size(); ++i)
+        EXPECT_EQ(second.keys[i], i == size_t(cut) ? 1 : 0) << "picture " << i;
+    ExpectDecodes(second, "cut.flv");
+}
+
+// A slow pan, where most macroblocks follow their neighbours' vectors: the first pass marks
+// the frames that refreshed the golden frame in its rows, and the second pass plans golden
+// frames inside its section from the rows ahead.
+TEST_F(Vp6RateControl, SecondPassPlansGoldenFramesInsideASection)
+{
+    std::vector<Vp6Picture> pictures;
+    for (int i = 0; i < 30; ++i)
+        pictures.push_back(MakePanPicture(kW, kH, 0.75 * i, 0.25 * i, 11));
+    TwoPassSettings();
+    m_settings.Mode = 3;
+    RunResult first;
+    Run(pictures, pictures.size(), &first);
+    ASSERT_FALSE(HasFatalFailure());
+    int markedRows = 0;
+    {
+        std::ifstream rows(m_settings.FirstPassFile);
+        std::string line;
+        std::getline(rows, line);
+        for (int frame, count, key, golden; rows >> frame >> count >> key >> golden && std::getline(rows, line);)
+            markedRows += golden && !key;
+    }
+    EXPECT_GT(markedRows, 0);
+    m_settings.Mode = 4;
+    RunResult second;
+    std::vector<size_t> planned;
+    Run(pictures, pictures.size(), &second, [&planned](Vp6Encoder *e, size_t i) {
+        if (i > 0 && e->frameRefreshedGolden && !e->keyFrame)
+            planned.push_back(i - 1);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(planned.size(), 0u);
+    for (size_t i = 1; i < second.keys.size(); ++i)
+        EXPECT_EQ(second.keys[i], 0) << "picture " << i;
+    ExpectDecodes(second, "golden.flv");
 }
 
 std::vector<std::string> Lines(const std::string &path)
@@ -305,7 +356,7 @@ TEST_F(Vp6RateControl, FirstPassWritesItsRowsAndTotals)
         EXPECT_EQ(frame, i);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(key, i == 0 ? 1 : 0);
-        EXPECT_NEAR(bitsPerMb, r.sizes[size_t(i)] * 8.0 / (40 * 30), 0.001);
+        EXPECT_NEAR(bitsPerMb, r.sizes[size_t(i)] * 8.0 / ((kW / 16) * (kH / 16)), 0.001);
     }
     const std::vector<std::string> totals = Lines(std::string(m_settings.FirstPassFile) + ".sst");
     ASSERT_EQ(totals.size(), 2u);

@@ -109,12 +109,13 @@ double LumaPsnr(const Vp6Picture &a, const Vp6Picture &b)
     return 10 * std::log10(255.0 * 255.0 * double(a.y.size()) / sum);
 }
 
-std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch)
+std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch,
+                                           const std::string &generator)
 {
     std::vector<Vp6Picture> pictures;
-    const std::string out = scratch + "/testsrc2.yuv";
+    const std::string out = scratch + "/" + generator + ".yuv";
     std::ostringstream source;
-    source << "testsrc2=size=" << width << "x" << height << ":rate=25";
+    source << generator << "=size=" << width << "x" << height << ":rate=25";
     HostCommandResult r = RunHostCommand({"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source.str(),
                                           "-frames:v", std::to_string(count), "-f", "rawvideo", "-pix_fmt",
                                           "yuv420p", out});
@@ -188,6 +189,47 @@ bool DecodeVp6Flv(const std::string &path, int width, int height, std::vector<Vp
         if (alpha)
             std::copy(data.begin() + at + ySize + 2 * cSize, data.begin() + at + frame, p.y.begin());
         pictures->push_back(p);
+    }
+    return true;
+}
+
+bool DecodeVp6FlvSized(const std::string &path, const std::vector<std::pair<int, int>> &sizes,
+                       std::vector<Vp6Picture> *pictures, std::string *error, std::pair<int, int> scaleTo)
+{
+    pictures->clear();
+    const std::string out = path + ".yuv";
+    std::remove(out.c_str());
+    std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y", "-f", "flv", "-i", path, "-vsync", "passthrough"};
+    if (scaleTo.first > 0) {
+        argv.insert(argv.end(), {"-vf", "scale=" + std::to_string(scaleTo.first) + ":" + std::to_string(scaleTo.second) +
+                                             ":flags=bilinear"});
+    } else {
+        argv.insert(argv.end(), {"-autoscale", "0"});
+    }
+    argv.insert(argv.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", out});
+    HostCommandResult r = RunHostCommand(argv);
+    *error = r.error + r.output;
+    std::vector<uint8_t> data;
+    if (!r.started || r.exitCode != 0 || !ReadFile(out, &data))
+        return false;
+    size_t at = 0;
+    for (const std::pair<int, int> &size : sizes) {
+        const int w = scaleTo.first > 0 ? scaleTo.first : size.first, h = scaleTo.first > 0 ? scaleTo.second : size.second;
+        const size_t ySize = size_t(w) * h, cSize = size_t(w / 2) * (h / 2);
+        if (at + ySize + 2 * cSize > data.size()) {
+            *error = "decoded data ends at picture " + std::to_string(pictures->size());
+            return false;
+        }
+        Vp6Picture p(w, h);
+        std::copy(data.begin() + at, data.begin() + at + ySize, p.y.begin());
+        std::copy(data.begin() + at + ySize, data.begin() + at + ySize + cSize, p.u.begin());
+        std::copy(data.begin() + at + ySize + cSize, data.begin() + at + ySize + 2 * cSize, p.v.begin());
+        at += ySize + 2 * cSize;
+        pictures->push_back(p);
+    }
+    if (at != data.size()) {
+        *error = std::to_string(data.size() - at) + " decoded bytes more than the sizes make";
+        return false;
     }
     return true;
 }

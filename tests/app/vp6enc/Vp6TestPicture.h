@@ -4,9 +4,18 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kvtest {
+
+// The sanitised trees code shorter streams of smaller pictures (the plain native tree keeps the
+// full checks): the same behaviour at a fraction of the instructions.
+#ifdef KV_VP6_SHORT_STREAMS
+constexpr bool kVp6ShortStreams = true;
+#else
+constexpr bool kVp6ShortStreams = false;
+#endif
 
 struct Vp6Picture {
     int width = 0;
@@ -32,8 +41,10 @@ Vp6Picture MakePanPicture(int width, int height, double ox, double oy, uint32_t 
 // PSNR of the luma planes in dB (99 when equal).
 double LumaPsnr(const Vp6Picture &a, const Vp6Picture &b);
 
-// ffmpeg's own test pattern, `count` frames of width x height.
-std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch);
+// ffmpeg's own test pattern (or another of its generators, such as "mandelbrot"), `count`
+// frames of width x height.
+std::vector<Vp6Picture> MakeFfmpegPictures(int width, int height, int count, const std::string &scratch,
+                                           const std::string &generator = "testsrc2");
 
 struct Vp6FlvFrame {
     std::vector<uint8_t> bytes;
@@ -49,6 +60,14 @@ bool WriteVp6Flv(const std::string &path, const std::vector<Vp6FlvFrame> &frames
 // pictures' luma holds the alpha plane decoded from the second frame of each tag instead.
 bool DecodeVp6Flv(const std::string &path, int width, int height, std::vector<Vp6Picture> *pictures,
                   std::string *error, bool alpha = false);
+
+// Decodes a stream whose coded size changes: each decoded picture at its own size, which must
+// be `sizes[i]` for frame i (false, with the reason in `error`, when the decoded bytes do not
+// make exactly those pictures). With `scaleTo` set (w, h), every picture is scaled to that size
+// by ffmpeg's bilinear scaler instead.
+bool DecodeVp6FlvSized(const std::string &path, const std::vector<std::pair<int, int>> &sizes,
+                       std::vector<Vp6Picture> *pictures, std::string *error,
+                       std::pair<int, int> scaleTo = {0, 0});
 
 // First differing sample as text, or empty when equal.
 std::string DescribeDifference(const Vp6Picture &a, const Vp6Picture &b);
