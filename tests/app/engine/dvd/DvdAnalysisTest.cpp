@@ -14,6 +14,7 @@
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/ScriptedNavigator.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
+#include "tests/support/DvdNavigatorServer.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/TestScratch.h"
 
@@ -241,6 +242,8 @@ TEST_F(DvdAnalysis, AuthoredFixtureAsTheNavigatorReadsIt)
 
 TEST_F(DvdAnalysis, WinesOwnNavigatorFailsWithItsCode)
 {
+    kvtest::CDvdNavigatorServer wine(kvtest::CDvdNavigatorServer::Wine);
+    ASSERT_TRUE(wine.Ok());
     CDVDParser parser(&m_info);
     EXPECT_EQ(E_NOTIMPL, parser.ParseDVD(kDvdPath));
     EXPECT_NE(std::string::npos,
@@ -250,6 +253,8 @@ TEST_F(DvdAnalysis, WinesOwnNavigatorFailsWithItsCode)
 
 TEST_F(DvdAnalysis, TaskWithWinesNavigatorFailsItsAnalysis)
 {
+    kvtest::CDvdNavigatorServer wine(kvtest::CDvdNavigatorServer::Wine);
+    ASSERT_TRUE(wine.Ok());
     CCnvTaskList list;
     kvtest::CTaskStateWindow window(&list);
     CCnvProfile profile;
