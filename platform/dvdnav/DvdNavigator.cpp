@@ -349,28 +349,24 @@ STDMETHODIMP CDvdNavigator::SelectAudioStream(ULONG ulAudio, DWORD dwFlags, IDvd
 {
     (void)dwFlags;
     NoCommand(ppCmd);
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    if (ulAudio >= title->audioStreams)
-        return E_INVALIDARG;
-    m_audioStream = ulAudio;
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        if (ulAudio >= title->audioStreams)
+            return E_INVALIDARG;
+        m_audioStream = ulAudio;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::SelectSubpictureStream(ULONG ulSubPicture, DWORD dwFlags, IDvdCmd **ppCmd)
 {
     (void)dwFlags;
     NoCommand(ppCmd);
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    if (ulSubPicture >= title->subpictures)
-        return E_INVALIDARG;
-    m_subpictureStream = ulSubPicture;
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        if (ulSubPicture >= title->subpictures)
+            return E_INVALIDARG;
+        m_subpictureStream = ulSubPicture;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::SetSubpictureState(BOOL bState, DWORD dwFlags, IDvdCmd **ppCmd)
@@ -395,48 +391,42 @@ STDMETHODIMP CDvdNavigator::GetCurrentLocation(DVD_PLAYBACK_LOCATION2 *pLocation
 {
     if (!pLocation)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    std::memset(pLocation, 0, sizeof(*pLocation));
-    pLocation->TitleNum = m_title;
-    pLocation->ChapterNum = m_chapter;
-    const ULONG fps = TimecodeFps(*title);
-    const REFERENCE_TIME seconds = m_titleTime / kUnitsPerSecond;
-    pLocation->TimeCode.bHours = BYTE(seconds / 3600);
-    pLocation->TimeCode.bMinutes = BYTE(seconds / 60 % 60);
-    pLocation->TimeCode.bSeconds = BYTE(seconds % 60);
-    pLocation->TimeCode.bFrames = BYTE(m_titleTime % kUnitsPerSecond * fps / kUnitsPerSecond);
-    pLocation->TimeCodeFlags = TimecodeFlags(*title);
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        std::memset(pLocation, 0, sizeof(*pLocation));
+        pLocation->TitleNum = m_title;
+        pLocation->ChapterNum = m_chapter;
+        const ULONG fps = TimecodeFps(*title);
+        const REFERENCE_TIME seconds = m_titleTime / kUnitsPerSecond;
+        pLocation->TimeCode.bHours = BYTE(seconds / 3600);
+        pLocation->TimeCode.bMinutes = BYTE(seconds / 60 % 60);
+        pLocation->TimeCode.bSeconds = BYTE(seconds % 60);
+        pLocation->TimeCode.bFrames = BYTE(m_titleTime % kUnitsPerSecond * fps / kUnitsPerSecond);
+        pLocation->TimeCodeFlags = TimecodeFlags(*title);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::GetTotalTitleTime(DVD_HMSF_TIMECODE *pTotalTime, ULONG *ulTimeCodeFlags)
 {
     if (!pTotalTime)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    *pTotalTime = {title->hours, title->minutes, title->seconds, title->frames};
-    if (ulTimeCodeFlags)
-        *ulTimeCodeFlags = TimecodeFlags(*title);
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        *pTotalTime = {title->hours, title->minutes, title->seconds, title->frames};
+        if (ulTimeCodeFlags)
+            *ulTimeCodeFlags = TimecodeFlags(*title);
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::GetCurrentAudio(ULONG *pulStreamsAvailable, ULONG *pulCurrentStream)
 {
     if (!pulStreamsAvailable || !pulCurrentStream)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    *pulStreamsAvailable = title->audioStreams;
-    *pulCurrentStream = m_audioStream;
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        *pulStreamsAvailable = title->audioStreams;
+        *pulCurrentStream = m_audioStream;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::GetCurrentSubpicture(ULONG *pulStreamsAvailable, ULONG *pulCurrentStream,
@@ -444,66 +434,56 @@ STDMETHODIMP CDvdNavigator::GetCurrentSubpicture(ULONG *pulStreamsAvailable, ULO
 {
     if (!pulStreamsAvailable || !pulCurrentStream || !pbIsDisabled)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    *pulStreamsAvailable = title->subpictures;
-    *pulCurrentStream = m_subpictureStream;
-    *pbIsDisabled = m_subpictureOn ? FALSE : TRUE;
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        *pulStreamsAvailable = title->subpictures;
+        *pulCurrentStream = m_subpictureStream;
+        *pbIsDisabled = m_subpictureOn ? FALSE : TRUE;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::GetAudioLanguage(ULONG ulStream, LCID *pLanguage)
 {
     if (!pLanguage)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    if (ulStream >= title->audioStreams)
-        return E_INVALIDARG;
-    *pLanguage = title->audioLanguage[ulStream];
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        if (ulStream >= title->audioStreams)
+            return E_INVALIDARG;
+        *pLanguage = title->audioLanguage[ulStream];
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::GetSubpictureLanguage(ULONG ulStream, LCID *pLanguage)
 {
     if (!pLanguage)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    if (ulStream >= title->subpictures)
-        return E_INVALIDARG;
-    *pLanguage = title->subpictureLanguage[ulStream];
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        if (ulStream >= title->subpictures)
+            return E_INVALIDARG;
+        *pLanguage = title->subpictureLanguage[ulStream];
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::IsAudioStreamEnabled(ULONG ulStreamNum, BOOL *pbEnabled)
 {
     if (!pbEnabled)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    *pbEnabled = ulStreamNum < title->audioStreams ? TRUE : FALSE;
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        *pbEnabled = ulStreamNum < title->audioStreams ? TRUE : FALSE;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::IsSubpictureStreamEnabled(ULONG ulStreamNum, BOOL *pbEnabled)
 {
     if (!pbEnabled)
         return E_POINTER;
-    CAutoLock state(&m_stateLock);
-    const KvDvdTitle *title = Title(m_title);
-    if (!title || m_domain != DVD_DOMAIN_Title)
-        return VFW_E_DVD_INVALIDDOMAIN;
-    *pbEnabled = ulStreamNum < title->subpictures ? TRUE : FALSE;
-    return S_OK;
+    return WithPlayingTitle([&](const KvDvdTitle *title) -> HRESULT {
+        *pbEnabled = ulStreamNum < title->subpictures ? TRUE : FALSE;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CDvdNavigator::GetTitleAttributes(ULONG ulTitle, DVD_MenuAttributes *pMenu, DVD_TitleAttributes *pTitle)

@@ -147,6 +147,15 @@ private:
     };
 
     const KvDvdTitle *Title(ULONG title) const;
+    // Answers from the title playing, under the state lock; outside the title domain
+    // VFW_E_DVD_INVALIDDOMAIN.
+    template <class Answer>
+    HRESULT WithPlayingTitle(Answer answer)
+    {
+        CAutoLock state(&m_stateLock);
+        const KvDvdTitle *title = m_domain == DVD_DOMAIN_Title ? Title(m_title) : nullptr;
+        return title ? answer(title) : VFW_E_DVD_INVALIDDOMAIN;
+    }
     // The frame rate of the title's time codes and the flag saying it.
     static ULONG TimecodeFps(const KvDvdTitle &t) { return t.framesPerSecond == 30 ? 30 : 25; }
     static ULONG TimecodeFlags(const KvDvdTitle &t) { return t.framesPerSecond == 30 ? DVD_TC_FLAG_30fps : DVD_TC_FLAG_25fps; }

@@ -15,6 +15,7 @@
 #include "app/engine/DvdCnvManager.h"
 #include "app/engine/GraphEventHandler.h"
 #include "tests/app/engine/ComApartment.h"
+#include "tests/app/engine/dvd/AuthoredDisc.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
 #include "tests/support/DvdNavigatorServer.h"
@@ -101,26 +102,8 @@ TEST_F(DvdEndToEnd, TheParseThreadLearnsTheAuthoredDisc)
     EXPECT_TRUE(list.WaitForParseThreads(10000));
     ASSERT_EQ(TaskReady, task->GetState()) << std::hex << task->GetError() << "\n" << kvtest::ReadLogText();
 
-    const DvdDiscInfo& info = task->m_dvdInfo;
-    ASSERT_EQ(2u, info.titles.size());
-    const ULONG chapters[] = {3, 2};
-    const double seconds[] = {6.0, 4.0};
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const DvdTitleInfo& title = info.titles[i];
-        EXPECT_EQ(1, title.parsed);
-        EXPECT_EQ(chapters[i], title.numChapters);
-        EXPECT_NEAR(seconds[i], title.duration / 1e7, 0.1);
-        ASSERT_EQ(2u, title.titleAttr.ulNumberOfAudioStreams);
-        EXPECT_EQ(0x0409u, title.titleAttr.AudioAttributes[0].Language);
-        EXPECT_EQ(0x0407u, title.titleAttr.AudioAttributes[1].Language);
-        EXPECT_EQ(720u, title.titleAttr.VideoAttributes.ulSourceResolutionX);
-    }
-    EXPECT_STREQ(L"K:\\VIDEO_TS", info.dvdDirectory);
-    EXPECT_EQ(2, kvtest::CountOf(info.titlesPage, ">English - United States</option>"));
-    EXPECT_EQ(2, kvtest::CountOf(info.titlesPage, ">German - Germany</option>"));
-    EXPECT_NE(std::string::npos, info.titlesPage.find("<td>00:00:06</td>"));
-    EXPECT_NE(std::string::npos, info.titlesPage.find("<td>00:00:04</td>"));
+    kvtest::ExpectAuthoredDisc(task->m_dvdInfo);
+    EXPECT_STREQ(L"K:\\VIDEO_TS", task->m_dvdInfo.dvdDirectory);
     const std::string log = kvtest::ReadLogText();
     EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Has video"));
     EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Parse done!"));
