@@ -11,6 +11,12 @@
 #include "DvdTitleCells.h"
 #include "platform/dvdnav/DvdPack.h"
 
+// A DVDOpen of a folder that is not there leaves libdvdread's small allocation behind.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdvdread.so\n";
+}
+
 namespace {
 
 class DvdTitleCellsTest : public ::testing::Test {
