@@ -5,6 +5,7 @@
 #include <mmreg.h>
 
 #include <cstring>
+#include <new>
 
 #include "platform/dvdnav/DvdNavTypes.h"
 
@@ -588,13 +589,16 @@ STDMETHODIMP CDvdNavigator::GetDiscID(LPCWSTR pszwPath, ULONGLONG *pullDiscID)
 {
     if (!pullDiscID)
         return E_POINTER;
-    KvDvdLayout other;
+    std::unique_ptr<KvDvdLayout> other;
     const KvDvdLayout *layout = nullptr;
     CAutoLock state(&m_stateLock);
     if (pszwPath) {
-        if (KvDvdReadLayout(pszwPath, &other) != 0)
+        other.reset(new (std::nothrow) KvDvdLayout);
+        if (!other)
+            return E_OUTOFMEMORY;
+        if (KvDvdReadLayout(pszwPath, other.get()) != 0)
             return E_FAIL;
-        layout = &other;
+        layout = other.get();
     } else if (m_pLayout) {
         layout = m_pLayout.get();
     } else {
