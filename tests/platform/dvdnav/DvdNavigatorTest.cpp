@@ -1,13 +1,16 @@
 // The DVD navigator of the test prefix on the disc authored with ffmpeg and dvdauthor (title 1:
 // 6 s, chapters at 0, 2 and 4 s; title 2: 4 s; English and German AC-3): what it answers of
-// the disc, the events of playing chapter 2 to the title's end, and what reaches its pins.
+// the disc, the events of playing chapter 2 to the title's end, what reaches its pins, and
+// that the chosen audio stream is the one handed out.
 #include <gtest/gtest.h>
 
 #include <dshow.h>
 #include <dvdevcod.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tests/support/DvdNavigatorServer.h"
@@ -81,7 +84,36 @@ protected:
         ASSERT_EQ(S_OK, m_navigator->QueryInterface(IID_IDvdControl2, m_control.Out()));
         ASSERT_EQ(S_OK, m_navigator->QueryInterface(IID_IDvdInfo2, m_info.Out()));
     }
+    void TearDown() override
+    {
+        if (m_graph.p && m_sink)
+            m_graph->RemoveFilter(m_sink);
+        if (m_sink)
+            m_sink->Release();
+    }
     std::wstring Folder() const { return std::wstring(m_folder.begin(), m_folder.end()); }
+
+    // A graph of the navigator and a sink whose pins take its video and audio pins; the
+    // sink keeps the bytes of both.
+    void ConnectSink()
+    {
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                         m_graph.Out()));
+        ASSERT_EQ(S_OK, kvtest::CTestSink::Create({{L"Video", kvtest::AcceptSubtype(MEDIATYPE_Video, kMpeg2Video), true},
+                                                   {L"Audio", kvtest::AcceptSubtype(MEDIATYPE_Audio, kDolbyAc3), true}},
+                                                  &m_sink));
+        ASSERT_EQ(S_OK, m_graph->AddFilter(m_navigator.p, L"DVDNavigator"));
+        ASSERT_EQ(S_OK, m_graph->AddFilter(m_sink, L"Sink"));
+        for (int i = 0; i < 2; ++i) {
+            IPin* out = PinAt(m_navigator.p, i);
+            ASSERT_NE(nullptr, out);
+            EXPECT_EQ(S_OK, m_graph->ConnectDirect(out, m_sink->Pin(i), nullptr)) << i;
+            out->Release();
+        }
+        IPin* subpicture = PinAt(m_navigator.p, 2);
+        ASSERT_NE(nullptr, subpicture);
+        subpicture->Release();
+    }
 
     static kvtest::CScratchDir* s_scratch;
     static bool s_authored;
@@ -90,6 +122,8 @@ protected:
     Ref<IBaseFilter> m_navigator;
     Ref<IDvdControl2> m_control;
     Ref<IDvdInfo2> m_info;
+    Ref<IGraphBuilder> m_graph;
+    kvtest::CTestSink* m_sink = nullptr;
 };
 
 kvtest::CScratchDir* DvdNavigatorStandIn::s_scratch = nullptr;
@@ -139,28 +173,12 @@ TEST_F(DvdNavigatorStandIn, AnswersWhatTheDiscHolds)
 TEST_F(DvdNavigatorStandIn, ChapterTwoPlaysToTheTitlesEndAtThePins)
 {
     ASSERT_EQ(S_OK, m_control->SetDVDDirectory(Folder().c_str()));
-    Ref<IGraphBuilder> graph;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, graph.Out()));
-    kvtest::CTestSink* sink = nullptr;
-    ASSERT_EQ(S_OK, kvtest::CTestSink::Create({{L"Video", kvtest::AcceptSubtype(MEDIATYPE_Video, kMpeg2Video), true},
-                                               {L"Audio", kvtest::AcceptSubtype(MEDIATYPE_Audio, kDolbyAc3), false}},
-                                              &sink));
-    ASSERT_EQ(S_OK, graph->AddFilter(m_navigator.p, L"DVDNavigator"));
-    ASSERT_EQ(S_OK, graph->AddFilter(sink, L"Sink"));
-    for (int i = 0; i < 2; ++i) {
-        IPin* out = PinAt(m_navigator.p, i);
-        ASSERT_NE(nullptr, out);
-        EXPECT_EQ(S_OK, graph->ConnectDirect(out, sink->Pin(i), nullptr)) << i;
-        out->Release();
-    }
-    IPin* subpicture = PinAt(m_navigator.p, 2);
-    ASSERT_NE(nullptr, subpicture);
-    subpicture->Release();
-
+    ASSERT_NO_FATAL_FAILURE(ConnectSink());
+    kvtest::CTestSink* sink = m_sink;
     Ref<IMediaControl> control;
     Ref<IMediaEventEx> events;
-    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaControl, control.Out()));
-    ASSERT_EQ(S_OK, graph->QueryInterface(IID_IMediaEventEx, events.Out()));
+    ASSERT_EQ(S_OK, m_graph->QueryInterface(IID_IMediaControl, control.Out()));
+    ASSERT_EQ(S_OK, m_graph->QueryInterface(IID_IMediaEventEx, events.Out()));
     ASSERT_EQ(S_OK, m_control->SetOption(DVD_HMSF_TimeCodeEvents, TRUE));
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     ASSERT_EQ(S_OK, m_control->PlayChapterInTitle(1, 2, DVD_CMD_FLAG_Flush | DVD_CMD_FLAG_Block, nullptr));
@@ -256,8 +274,62 @@ TEST_F(DvdNavigatorStandIn, ChapterTwoPlaysToTheTitlesEndAtThePins)
             lastAudio = std::max(lastAudio, s.start);
     }
     EXPECT_NEAR(lastVideo / 1e7, lastAudio / 1e7, 0.7);
-    ASSERT_EQ(S_OK, graph->RemoveFilter(sink));
-    sink->Release();
+}
+
+// The navigator reads the title set's VOB file; ffmpeg takes each AC-3 stream out of it.
+std::vector<BYTE> ReadWhole(const std::string& path)
+{
+    std::vector<BYTE> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return bytes;
+    BYTE chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
+}
+
+TEST_F(DvdNavigatorStandIn, TheChosenAudioStreamReachesTheAudioPin)
+{
+    std::vector<BYTE> streams[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string out = s_scratch->File("audio" + std::to_string(i) + ".ac3");
+        const kvtest::HostCommandResult taken = kvtest::RunHostCommand(
+            {"/usr/bin/ffmpeg", "-v", "error", "-y", "-i", kvtest::HostPathOf(s_scratch->File("VIDEO_TS\\VTS_01_1.VOB")),
+             "-map", i == 0 ? "0:i:0x80" : "0:i:0x81", "-c", "copy", "-f", "ac3", kvtest::HostPathOf(out)});
+        ASSERT_TRUE(taken.started && taken.exitCode == 0) << taken.error << taken.output;
+        streams[i] = ReadWhole(out);
+        ASSERT_GT(streams[i].size(), 10000u);
+    }
+
+    ASSERT_EQ(S_OK, m_control->SetDVDDirectory(Folder().c_str()));
+    ASSERT_NO_FATAL_FAILURE(ConnectSink());
+    Ref<IMediaControl> control;
+    ASSERT_EQ(S_OK, m_graph->QueryInterface(IID_IMediaControl, control.Out()));
+    ASSERT_TRUE(SUCCEEDED(control->Run()));
+    // In the title, the German stream is chosen before the chapter is asked for.
+    ASSERT_EQ(S_OK, m_control->PlayTitle(1, DVD_CMD_FLAG_Flush, nullptr));
+    EXPECT_EQ(E_INVALIDARG, m_control->SelectAudioStream(2, 0, nullptr));
+    ASSERT_EQ(S_OK, m_control->SelectAudioStream(1, 0, nullptr));
+    ASSERT_EQ(S_OK, m_control->PlayChapterInTitle(1, 2, DVD_CMD_FLAG_Flush, nullptr));
+    ULONG available = 0, current = 0;
+    ASSERT_EQ(S_OK, m_info->GetCurrentAudio(&available, &current));
+    EXPECT_EQ(2u, available);
+    EXPECT_EQ(1u, current);
+    const std::vector<kvtest::ReceivedSample> audio = m_sink->WaitSamples(8, 20000, 1);
+    control->Stop();
+    ASSERT_GE(audio.size(), 8u);
+
+    std::vector<BYTE> received;
+    for (size_t i = 0; i < 8; ++i)
+        received.insert(received.end(), audio[i].data.begin(), audio[i].data.end());
+    auto holds = [&](const std::vector<BYTE>& stream) {
+        return std::search(stream.begin(), stream.end(), received.begin(), received.end()) != stream.end();
+    };
+    EXPECT_TRUE(holds(streams[1])) << "the German stream's bytes";
+    EXPECT_FALSE(holds(streams[0]));
 }
 
 }  // namespace
