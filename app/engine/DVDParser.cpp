@@ -75,8 +75,9 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     CComRef<IPin> pinSubpic = GetOutPin(dsDVD, 2);
     if (pinVideo && FAILED(hr = RenderPin(m_pGraph, pinVideo, "m_pGraph->Render(pinVideo)")))
         return hr;
-    if (pinSubpic && FAILED(hr = RenderPin(m_pGraph, pinSubpic, "m_pGraph->Render(pinSubpic)")))
-        return hr;
+    // Nothing here shows sub-pictures without a mixing renderer: the pin may stay unconnected.
+    if (pinSubpic)
+        RenderPin(m_pGraph, pinSubpic, "m_pGraph->Render(pinSubpic)");
     if (pinAudio)
         m_pGraph->Render(pinAudio);
 

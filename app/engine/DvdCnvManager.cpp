@@ -104,8 +104,9 @@ HRESULT CDvdCnvManager::PrepareDVDGraph(const char* dvdPath)
     CComRef<IPin> pinSubpic = GetOutPin(dsDVD, 2);
     if (pinVideo && FAILED(hr = KV_STEP(kGraphWhere, m_pGraph->Render(pinVideo))))
         return hr;
-    if (pinSubpic && FAILED(hr = KV_STEP(kGraphWhere, m_pGraph->Render(pinSubpic))))
-        return hr;
+    // A sub-picture pin that nothing renders stays unconnected: the title converts without it.
+    if (pinSubpic)
+        KV_STEP(kGraphWhere, m_pGraph->Render(pinSubpic));
 
     if (m_cnvParams.audioEnabled && pinAudio) {
         bool connected = false;

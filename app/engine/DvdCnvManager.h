@@ -61,6 +61,10 @@ private:
     HRESULT PrepareDVD(const char* where, const char* dvdPath, bool preview);
     // The chosen piece has begun: streams, jump to the start, delivery.
     void StartChosenPiece();
+    // Ends the conversion of the chosen piece when playback leaves it: judged like the end of
+    // a file's graph (EC_USERABORT, or EC_ERRORABORT when nothing was delivered), so the file
+    // is kept; the user's Stop(true) discards it.
+    void StopFinished();
     // Ends a conversion that the disc cut short as failed: the handler gets EC_ERRORABORT
     // with hr, so a truncated file is not reported like a finished one.
     void StopFailed(HRESULT hr);

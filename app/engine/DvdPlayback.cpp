@@ -71,7 +71,7 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
     case EC_DVD_DOMAIN_CHANGE:
         m_curDomain = static_cast<DWORD>(param1);
         if (m_bStarted && m_curDomain != DVD_DOMAIN_Title)
-            Stop(true);
+            StopFinished();
         else if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
             PlaySelectedTitle();
         return;
@@ -85,7 +85,7 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
             StartChosenPiece();
         } else if (m_bStarted && !m_bPreview && m_dvdChapter != 0 &&
                    m_curChapter != static_cast<DWORD>(m_dvdChapter) && m_curChapter != 1) {
-            Stop(true);
+            StopFinished();
         } else if (!m_bPreview && !m_bStarted) {
             PlaySelectedTitle();
         }
@@ -216,6 +216,19 @@ void CDvdCnvManager::Stop(bool notify)
     if (m_pDvdControl)
         m_pDvdControl->Stop();
     CCnvManagerBase::Stop(notify);
+}
+
+void CDvdCnvManager::StopFinished()
+{
+    if (m_pDvdControl)
+        m_pDvdControl->Stop();
+    CCnvManagerBase::Stop(false);
+    long code = EC_USERABORT;
+    LONG_PTR param1 = 0;
+    LONG_PTR param2 = 0;
+    JudgeGraphEnd(code, param1, param2);
+    if (m_pEventHandler)
+        NotifyHandler(code, param1, param2);
 }
 
 void CDvdCnvManager::StopFailed(HRESULT hr)

@@ -12,6 +12,8 @@
 #include "platform/filters/MkvMuxer.h"
 #include "platform/filters/Mp3Encoder.h"
 #include "platform/filters/Mp4Writer.h"
+#include "platform/filters/MpegAudioDecoder.h"
+#include "platform/filters/MpegVideoDecoder.h"
 #include "platform/filters/MpegEncoder.h"
 #include "platform/filters/PlatformFilterIds.h"
 #include "platform/filters/WavDest.h"
@@ -58,6 +60,29 @@ const AMOVIESETUP_PIN kMkvPins[] = {
     {L"Input 02", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kAudioVideo},
     {L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAny}};
 
+// The decoders: named by the DVD graph and found by the graph builder for the types the
+// system's own decoders lack (MPEG-2 video, AC-3), below those for the rest.
+const GUID kSubtypeDolbyAc3 = {0xe06d802c, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
+const GUID kSubtypeMpeg2Audio = {0xe06d802b, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
+const GUID kSubtypeMpeg2Video = {0xe06d8026, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
+const AMOVIESETUP_MEDIATYPE kMpegVideoIn[] = {
+    {&MEDIATYPE_Video, &kSubtypeMpeg2Video}, {&MEDIATYPE_MPEG2_PES, &kSubtypeMpeg2Video},
+    {&MEDIATYPE_DVD_ENCRYPTED_PACK, &kSubtypeMpeg2Video}, {&MEDIATYPE_Video, &MEDIASUBTYPE_MPEG1Payload}};
+const AMOVIESETUP_MEDIATYPE kRgb24[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24}};
+const AMOVIESETUP_MEDIATYPE kMpegAudioIn[] = {
+    {&MEDIATYPE_Audio, &kSubtypeDolbyAc3}, {&MEDIATYPE_MPEG2_PES, &kSubtypeDolbyAc3},
+    {&MEDIATYPE_DVD_ENCRYPTED_PACK, &kSubtypeDolbyAc3}, {&MEDIATYPE_Audio, &kSubtypeMpeg2Audio},
+    {&MEDIATYPE_Audio, &MEDIASUBTYPE_MPEG1AudioPayload}};
+const AMOVIESETUP_PIN kVideoDecoderPins[] = {
+    {L"Video Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 4, kMpegVideoIn},
+    {L"Video Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kRgb24}};
+const AMOVIESETUP_PIN kAudioDecoderPins[] = {
+    {L"XForm In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 5, kMpegAudioIn},
+    {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm}};
+const DWORD kDecoderMerit = MERIT_NORMAL - 0x100;
+const AMOVIESETUP_FILTER kVideoDecoder = {&CLSID_KvMpeg2VideoDecoder, L"MPEG-2 Decoder", kDecoderMerit, 2, kVideoDecoderPins};
+const AMOVIESETUP_FILTER kAudioDecoder = {&CLSID_KvAc3Decoder, L"AC3 Decoder", kDecoderMerit, 2, kAudioDecoderPins};
+
 // Above the system's splitters, which take what this one refuses.
 const AMOVIESETUP_FILTER kSplitter = {&CLSID_KvAviSplitter, L"AVI Splitter", MERIT_PREFERRED, 2, kSplitterPins};
 const AMOVIESETUP_FILTER kWriter = {&CLSID_KvFileWriter, L"File writer", MERIT_DO_NOT_USE, 1, kWriterPins};
@@ -81,6 +106,8 @@ CFactoryTemplate g_Templates[] = {
     {L"MPEG", &CLSID_KvMpegEncoder, NewFilter<CMpegEncoder>, nullptr, &kMpeg},
     {L"Mp4 Writer", &CLSID_KvMp4Muxer, NewFilter<CMp4Writer>, nullptr, &kMp4},
     {L"MKV Mux", &CLSID_KvMkvMuxer, NewFilter<CMkvMuxer>, nullptr, &kMkv},
+    {L"MPEG-2 Decoder", &CLSID_KvMpeg2VideoDecoder, NewFilter<CMpegVideoDecoder>, nullptr, &kVideoDecoder},
+    {L"AC3 Decoder", &CLSID_KvAc3Decoder, NewFilter<CMpegAudioDecoder>, nullptr, &kAudioDecoder},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

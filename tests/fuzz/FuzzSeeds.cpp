@@ -139,6 +139,44 @@ std::vector<Bytes> VideoSizeSeeds()
             sizes({320, 240, INT32_MAX, 1, 1, 1}, true), sizes({320, 240, 1, INT32_MAX, 0, 0}, true)};
 }
 
+// DVD packs as a disc holds them: a navigation pack (system header, PCI with VOBU times, DSI),
+// a video packet with its time, an AC-3 packet of the private stream, and padding.
+std::vector<Bytes> DvdPackSeeds()
+{
+    const Bytes packHeader = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 1, 0x89, 0xC3, 0xF8};
+    auto packet = [](uint8_t id, const Bytes &body) {
+        Bytes p = {0, 0, 1, id, uint8_t(body.size() >> 8), uint8_t(body.size())};
+        p.insert(p.end(), body.begin(), body.end());
+        return p;
+    };
+    auto pack = [&](const std::vector<Bytes> &packets) {
+        Bytes b = packHeader;
+        for (const Bytes &p : packets)
+            b.insert(b.end(), p.begin(), p.end());
+        if (b.size() + 6 <= 2048) {
+            const Bytes padding = packet(0xBE, Bytes(2048 - b.size() - 6, 0xFF));
+            b.insert(b.end(), padding.begin(), padding.end());
+        }
+        return b;
+    };
+    Bytes pci(980, 0), dsi(1018, 0);
+    pci[0] = 0x00;
+    dsi[0] = 0x01;
+    const uint8_t times[] = {0, 0, 0x46, 0x50, 0, 0, 0x8C, 0xA0};  // 18000 and 36000
+    std::memcpy(&pci[13], times, sizeof times);
+    const Bytes pts = {0x21, 0x00, 0x01, 0x8C, 0xA1};
+    Bytes video = {0x81, 0x80, 0x05};
+    video.insert(video.end(), pts.begin(), pts.end());
+    const Bytes sequence = {0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, 0x33};
+    video.insert(video.end(), sequence.begin(), sequence.end());
+    Bytes ac3 = {0x81, 0x80, 0x05};
+    ac3.insert(ac3.end(), pts.begin(), pts.end());
+    const Bytes ac3Body = {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0x12, 0x34};
+    ac3.insert(ac3.end(), ac3Body.begin(), ac3Body.end());
+    return {pack({packet(0xBB, Bytes(18, 0)), packet(0xBF, pci), packet(0xBF, dsi)}), pack({packet(0xE0, video)}),
+            pack({packet(0xBD, ac3)})};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -165,7 +203,8 @@ int main(int argc, char **argv)
                     Text("[Gernal]\nfile type=AVI\n[Video]\nfps=0.001\n")}) &&
         WriteSeeds(root, "fuzz_resize_settings", ResizeSeeds()) &&
         WriteSeeds(root, "fuzz_frame_slots", SlotSeeds()) &&
-        WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds());
+        WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds()) &&
+        WriteSeeds(root, "fuzz_dvd_pack", DvdPackSeeds());
     if (!ok)
         std::fprintf(stderr, "could not write the seeds under %s\n", root.c_str());
     return ok ? 0 : 1;

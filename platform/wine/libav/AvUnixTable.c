@@ -6,6 +6,7 @@
 
 #include "AvUnix.h"
 #include "KvUnixSide.h"
+#include "LibavDecodeCalls.h"
 
 void KvAvQuietLog(void)
 {
@@ -38,4 +39,5 @@ KV_UNIX_CALL_TABLE = {
     [KV_AV_CALL_MUXER_FINISH] = KvAvMuxerFinishUnix,
     [KV_AV_CALL_MUXER_TAKE_OUTPUT] = KvAvMuxerTakeOutputUnix,
     [KV_AV_CALL_MUXER_CLOSE] = KvAvMuxerCloseUnix,
+    KV_AV_DECODER_CALLS
 };

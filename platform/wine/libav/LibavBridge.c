@@ -209,3 +209,9 @@ void CDECL KvAvMuxerClose(KvAvMuxer *muxer)
     call.handle = muxer;
     Forward(KV_AV_CALL_MUXER_CLOSE, &call, "KvAvMuxerClose");
 }
+
+/* For the decoders' exports, which live in a file of their own. */
+HRESULT KvAvForward(unsigned int code, KvAvCall *call, const char *what)
+{
+    return Forward(code, call, what);
+}

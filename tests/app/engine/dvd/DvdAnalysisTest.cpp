@@ -12,8 +12,10 @@
 #include "app/engine/DVDParser.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
+#include "tests/app/engine/dvd/AuthoredDisc.h"
 #include "tests/app/engine/dvd/ScriptedNavigator.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
+#include "tests/support/DvdNavigatorServer.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/TestScratch.h"
 
@@ -219,28 +221,13 @@ TEST_F(DvdAnalysis, AuthoredFixtureAsTheNavigatorReadsIt)
     CDVDParser parser(&m_info);
     ASSERT_EQ(S_OK, parser.ParseDVD((folder + "\\VIDEO_TS").c_str()));
 
-    ASSERT_EQ(2u, m_info.titles.size());
-    const ULONG chapters[] = {3, 2};
-    const double seconds[] = {6.0, 4.0};
-    for (size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        const DvdTitleInfo& title = m_info.titles[i];
-        EXPECT_EQ(1, title.parsed);
-        EXPECT_EQ(chapters[i], title.numChapters);
-        EXPECT_NEAR(seconds[i], title.duration / 1e7, 0.1);
-        ASSERT_EQ(2u, title.titleAttr.ulNumberOfAudioStreams);
-        EXPECT_EQ(0x0409u, title.titleAttr.AudioAttributes[0].Language);
-        EXPECT_EQ(0x0407u, title.titleAttr.AudioAttributes[1].Language);
-        EXPECT_EQ(576u, title.titleAttr.VideoAttributes.ulSourceResolutionY);
-    }
-    EXPECT_EQ(2, kvtest::CountOf(m_info.titlesPage, ">English - United States</option>"));
-    EXPECT_EQ(2, kvtest::CountOf(m_info.titlesPage, ">German - Germany</option>"));
-    EXPECT_NE(std::string::npos, m_info.titlesPage.find("<td>00:00:06</td>"));
-    EXPECT_NE(std::string::npos, m_info.titlesPage.find("<option value=3>3 </option>"));
+    kvtest::ExpectAuthoredDisc(m_info);
 }
 
 TEST_F(DvdAnalysis, WinesOwnNavigatorFailsWithItsCode)
 {
+    kvtest::CDvdNavigatorServer wine(kvtest::CDvdNavigatorServer::Wine);
+    ASSERT_TRUE(wine.Ok());
     CDVDParser parser(&m_info);
     EXPECT_EQ(E_NOTIMPL, parser.ParseDVD(kDvdPath));
     EXPECT_NE(std::string::npos,
@@ -250,6 +237,8 @@ TEST_F(DvdAnalysis, WinesOwnNavigatorFailsWithItsCode)
 
 TEST_F(DvdAnalysis, TaskWithWinesNavigatorFailsItsAnalysis)
 {
+    kvtest::CDvdNavigatorServer wine(kvtest::CDvdNavigatorServer::Wine);
+    ASSERT_TRUE(wine.Ok());
     CCnvTaskList list;
     kvtest::CTaskStateWindow window(&list);
     CCnvProfile profile;

@@ -11,6 +11,7 @@
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/ScriptedNavigator.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
+#include "tests/support/DvdNavigatorServer.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ protected:
 
 TEST_F(DvdPrepare, WinesOwnNavigatorFailsWithItsCode)
 {
+    kvtest::CDvdNavigatorServer wine(kvtest::CDvdNavigatorServer::Wine);
+    ASSERT_TRUE(wine.Ok());
     EXPECT_EQ(E_NOTIMPL, m_manager.PrepareDVDConvert("X:\\VIDEO_TS", "C:\\out.avi"));
     EXPECT_EQ("DVD", m_manager.m_srcFile);
     const std::string log = kvtest::ReadLogText();
@@ -77,10 +80,11 @@ struct PrepareCase {
 
 TEST_F(DvdPrepare, PinlessNavigatorGetsItsFolderButNoOwnFilterConnects)
 {
+    // The prefix has the MPEG-2 decoder stand-in: it comes first, whatever the navigator.
     const PrepareCase cases[] = {
-        {"conversion", true, false, {L"Vistrel", L"Sonquill", L"DVDNavigator"}},
-        {"conversion without audio", false, false, {L"Vistrel", L"DVDNavigator"}},
-        {"preview", true, true, {L"Vistrel", L"Sonquill", L"DVDNavigator"}},
+        {"conversion", true, false, {L"MPEG-2 Decoder", L"Vistrel", L"Sonquill", L"DVDNavigator"}},
+        {"conversion without audio", false, false, {L"MPEG-2 Decoder", L"Vistrel", L"DVDNavigator"}},
+        {"preview", true, true, {L"MPEG-2 Decoder", L"Vistrel", L"Sonquill", L"DVDNavigator"}},
     };
     for (const PrepareCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -163,7 +163,8 @@ TEST_F(TaskLifecycleTest, FailedAnalysesKeepTheirCodeBeforeTheMessageArrives)
         EXPECT_EQ(task->GetError(), notes[1].error);
         EXPECT_TRUE(m_list.CanRemove(task));
     }
-    EXPECT_EQ(E_NOTIMPL, dvd->GetError());
+    // The prefix's DVD navigator finds no disc there.
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), dvd->GetError());
     char line[160];
     snprintf(line, sizeof line, "[ m_pGraph->RenderFile(CT2W(szFileName), NULL) ] - Failed: 0x%08X",
              static_cast<unsigned>(a->GetError()));

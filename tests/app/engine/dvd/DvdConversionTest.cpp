@@ -1,0 +1,156 @@
+// A DVD task from end to end with the prefix's DVD navigator (kvdvdnav.ax) and the decoder
+// stand-ins, on the disc authored with ffmpeg and dvdauthor and mapped to drive K: of the
+// prefix, so its path is "K:\VIDEO_TS" as a disc's is: the task's parse thread learns the
+// authored titles, chapters, languages and lengths; title 1 chapter 2 converts with the
+// "General AVI" profile into an AVI that ffprobe reads with the chapter's length.
+#include <gtest/gtest.h>
+
+#include <dvdevcod.h>
+
+#include <algorithm>
+#include <string>
+
+#include "KvDvdRead.h"
+#include "app/engine/CnvTaskList.h"
+#include "app/engine/DvdCnvManager.h"
+#include "app/engine/GraphEventHandler.h"
+#include "tests/app/engine/ComApartment.h"
+#include "tests/app/engine/dvd/AuthoredDisc.h"
+#include "tests/app/engine/conversion/ConversionKit.h"
+#include "tests/app/engine/tasks/TaskTestKit.h"
+#include "tests/support/DvdNavigatorServer.h"
+#include "tests/support/FfProbe.h"
+#include "tests/support/HostCommand.h"
+#include "tests/support/TestScratch.h"
+
+namespace {
+
+const char kDrive[] = "k:";
+const char kDiscPath[] = "K:\\VIDEO_TS";
+
+// The shell's part: every event is noted; all but the three ends go to the manager's hook.
+class CShellHandler : public CDSGraphEventHandler {
+public:
+    explicit CShellHandler(CDvdCnvManager* manager) : m_pManager(manager) {}
+    void OnGraphEvent(long code, LONG_PTR param1, LONG_PTR param2) override
+    {
+        if (code == EC_COMPLETE || code == EC_USERABORT || code == EC_ERRORABORT) {
+            if (!m_endCode)
+                m_endCode = code;
+            return;
+        }
+        m_pManager->OnDvdEvent(code, param1, param2);
+    }
+    long EndCode() const { return m_endCode; }
+
+private:
+    CDvdCnvManager* m_pManager;
+    long m_endCode = 0;
+};
+
+class DvdEndToEnd : public ::testing::Test {
+protected:
+    // Authors the disc once and maps it to K: in the prefix's dosdevices.
+    static void SetUpTestSuite()
+    {
+        s_scratch = new kvtest::CScratchDir("DvdEndToEnd", "disc");
+        const std::string hostDisc = kvtest::HostPathOf(s_scratch->Path());
+        const kvtest::HostCommandResult authored =
+            kvtest::RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, hostDisc});
+        char prefix[1024] = {};
+        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
+        if (!authored.started || authored.exitCode != 0 || length == 0 || length >= sizeof(prefix))
+            return;
+        s_driveLink = std::string(prefix) + "/dosdevices/" + kDrive;
+        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostDisc, s_driveLink});
+        s_ready = mapped.started && mapped.exitCode == 0;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!s_driveLink.empty())
+            kvtest::RunHostCommand({"/bin/rm", "-f", s_driveLink});
+        delete s_scratch;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_com.Ok());
+        ASSERT_TRUE(s_ready) << "the disc is not authored or not mapped to " << kDrive;
+        ASSERT_TRUE(m_server.Ok());
+        kvtest::RestartLog();
+    }
+
+    static kvtest::CScratchDir* s_scratch;
+    static std::string s_driveLink;
+    static bool s_ready;
+    kvtest::CComApartment m_com;
+    kvtest::CDvdNavigatorServer m_server{kvtest::CDvdNavigatorServer::StandIn};
+};
+
+kvtest::CScratchDir* DvdEndToEnd::s_scratch = nullptr;
+std::string DvdEndToEnd::s_driveLink;
+bool DvdEndToEnd::s_ready = false;
+
+TEST_F(DvdEndToEnd, TheParseThreadLearnsTheAuthoredDisc)
+{
+    CCnvTaskList list;
+    kvtest::CTaskStateWindow window(&list);
+    CCnvProfile profile;
+    CCnvTask* task = kvtest::AddAndStartTask(list, profile, kDiscPath, "", window.Handle());
+    ASSERT_NE(nullptr, task);
+    EXPECT_EQ(TaskKindDvd, task->m_kind);
+    ASSERT_TRUE(kvtest::PumpUntil([&] { return !task->IsParseRunning(); }, 60000));
+    EXPECT_TRUE(list.WaitForParseThreads(10000));
+    ASSERT_EQ(TaskReady, task->GetState()) << std::hex << task->GetError() << "\n" << kvtest::ReadLogText();
+
+    kvtest::ExpectAuthoredDisc(task->m_dvdInfo);
+    EXPECT_STREQ(L"K:\\VIDEO_TS", task->m_dvdInfo.dvdDirectory);
+    const std::string log = kvtest::ReadLogText();
+    EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Has video"));
+    EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Parse done!"));
+}
+
+TEST_F(DvdEndToEnd, TitleOneChapterTwoBecomesAnAviOfTheChaptersLength)
+{
+    // The chapter's length as the disc's cells give it.
+    KvDvdTitleCells cells;
+    ASSERT_EQ(0, KvDvdReadTitleCells(L"K:\\VIDEO_TS", 1, &cells));
+    double chapterSeconds = 0;
+    for (uint32_t c = 0; c < cells.cells; ++c) {
+        if (cells.cell[c].chapter == 2)
+            chapterSeconds += cells.cell[c].duration / 1e7;
+    }
+    ASSERT_GT(chapterSeconds, 1.0);
+
+    CDvdCnvManager manager;
+    ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.m_cnvParams));
+    manager.m_cnvParams.startTime = 0;
+    manager.m_cnvParams.duration = kCnvWholeSource;
+    manager.m_dvdTitle = 1;
+    manager.m_dvdChapter = 2;
+    manager.m_dvdAudio = 0x0409;
+    manager.m_dvdSubpicture = 0;
+    CShellHandler handler(&manager);
+    manager.SetEventHandler(&handler);
+    kvtest::CScratchDir out = kvtest::ScratchForCurrentTest();
+    const std::string dst = out.File("DVD.AVI");
+    ASSERT_EQ(S_OK, manager.PrepareDVDConvert(kDiscPath, dst.c_str())) << kvtest::ReadLogText();
+    EXPECT_EQ(1, manager.m_cnvParams.audioEnabled) << "the sound reaches Sonquill";
+    ASSERT_EQ(S_OK, manager.Run()) << kvtest::ReadLogText();
+    const bool ended = kvtest::PumpUntil([&] { return handler.EndCode() != 0; }, 60000);
+    manager.Close();
+    ASSERT_TRUE(ended) << kvtest::ReadLogText();
+    EXPECT_EQ(EC_USERABORT, handler.EndCode());
+    EXPECT_EQ(3u, manager.m_curChapter) << "the next chapter's start ended it";
+
+    const kvtest::ProbeResult probe = kvtest::ProbeFile(manager.m_dstFile);
+    ASSERT_TRUE(probe.Ok()) << probe.errors << kvtest::ReadLogText();
+    EXPECT_EQ("avi", probe.formatName);
+    ASSERT_NE(nullptr, probe.Video());
+    ASSERT_NE(nullptr, probe.Audio());
+    EXPECT_EQ("mpeg4", probe.Video()->codecName);
+    EXPECT_EQ("mp3", probe.Audio()->codecName);
+    EXPECT_NEAR(chapterSeconds, probe.Video()->readFrames / 25.0, 0.5) << probe.Video()->readFrames << " pictures";
+    EXPECT_NEAR(chapterSeconds, probe.duration, 0.6);
+}
+
+}  // namespace
