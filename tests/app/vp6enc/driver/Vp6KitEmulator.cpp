@@ -1,6 +1,7 @@
 // The kit's message order against the driver procedure, and input pictures of every format.
 #include "tests/app/vp6enc/driver/Vp6KitEmulator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -321,24 +322,29 @@ bool WriteKitFlv(const std::string &path, const KitRunResult &run, int width, in
 
 bool RunKitDecodeJobs(const std::vector<KitDecodeJob> &jobs, std::string *error)
 {
-    std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y"};
-    for (const KitDecodeJob &job : jobs) {
-        argv.insert(argv.end(), job.inputOptions.begin(), job.inputOptions.end());
-        argv.push_back("-i");
-        argv.push_back(HostPathOf(job.input));
-        std::remove(job.output.c_str());
-    }
-    argv.push_back("-vsync");
-    argv.push_back("passthrough");
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const std::vector<std::string> out = {"-map", std::to_string(i) + ":v", "-f", "rawvideo", "-pix_fmt",
-                                              jobs[i].pixelFormat, HostPathOf(jobs[i].output)};
-        argv.insert(argv.end(), out.begin(), out.end());
-    }
-    const HostCommandResult r = RunHostCommand(argv);
-    if (!r.started || r.exitCode != 0) {
-        *error = "ffmpeg: " + r.error + r.output;
-        return false;
+    // The host-command bridge takes at most 256 arguments.
+    const size_t kJobsPerRun = 12;
+    for (size_t first = 0; first < jobs.size(); first += kJobsPerRun) {
+        const size_t last = std::min(jobs.size(), first + kJobsPerRun);
+        std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y"};
+        for (size_t i = first; i < last; ++i) {
+            argv.insert(argv.end(), jobs[i].inputOptions.begin(), jobs[i].inputOptions.end());
+            argv.push_back("-i");
+            argv.push_back(HostPathOf(jobs[i].input));
+            std::remove(jobs[i].output.c_str());
+        }
+        argv.push_back("-vsync");
+        argv.push_back("passthrough");
+        for (size_t i = first; i < last; ++i) {
+            const std::vector<std::string> out = {"-map", std::to_string(i - first) + ":v", "-f", "rawvideo",
+                                                  "-pix_fmt", jobs[i].pixelFormat, HostPathOf(jobs[i].output)};
+            argv.insert(argv.end(), out.begin(), out.end());
+        }
+        const HostCommandResult r = RunHostCommand(argv);
+        if (!r.started || r.exitCode != 0) {
+            *error = "ffmpeg: " + r.error + r.output;
+            return false;
+        }
     }
     return true;
 }

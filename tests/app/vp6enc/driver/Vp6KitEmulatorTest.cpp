@@ -131,8 +131,9 @@ void CheckCases(const std::vector<KitCase> &cases)
         const std::vector<KitPicture> reference =
             p.reference.empty() ? std::vector<KitPicture>() : ReadKitPictures(p.reference, c.width, c.height, false);
         ASSERT_EQ(decoded.size(), size_t(kFrames));
-        if (IsRgb(c.format))
+        if (IsRgb(c.format)) {
             ASSERT_EQ(reference.size(), size_t(kFrames));
+        }
         const bool inputAlpha = std::string(c.format) == "O2YA" || std::string(c.format) == "RGB32";
         for (int i = 0; i < kFrames; ++i) {
             const KitPicture expected = Expected(p, i, reference);
