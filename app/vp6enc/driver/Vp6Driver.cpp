@@ -1,6 +1,7 @@
 // Driver messages: open and close, the profile, queries, begin, compress and end.
 #include "app/vp6enc/driver/Vp6Driver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -205,7 +206,8 @@ intptr_t Vp6CompressFramesInfo(Vp6CompressorInstance* inst, const Vp6IcCompressF
   s.TargetBitRate = int32_t(int64_t(info->lDataRate) * 8 / 1024);
   if (s.TargetBitRate == 0)
     s.FixedQ = 1;
-  s.FrameRate = int32_t(double(info->dwRate) / double(info->dwScale) + 0.5);
+  s.FrameRate = int32_t(std::min(double(info->dwRate) / double(info->dwScale) + 0.5, 1e6));
+  Vp6LimitSettings(&s);
   return kVp6IcOk;
 }
 

@@ -51,5 +51,8 @@ const int32_t kVp6StateRequestBytes = 2160;
 const int32_t kVp6StateControlBytes = 16;
 const int32_t kVp6StateTextMinBytes = 256;
 
+// Holds every value of a record to the range its encoder arithmetic stays sound in.
+void Vp6LimitSettings(Vp6Settings* s);
+
 intptr_t Vp6GetState(Vp6CompressorInstance* inst, uint8_t* block, intptr_t size);
 intptr_t Vp6SetState(Vp6CompressorInstance* inst, const uint8_t* block, intptr_t size);

@@ -97,6 +97,70 @@ const int kTextFieldCount = int(sizeof(kTextFields) / sizeof(kTextFields[0]));
 // Longest text scanned: 42 values of at most 12 characters each, with generous blanks.
 const size_t kTextScanBytes = 4096;
 
+// The ranges a block's values are held to before they reach an encoder: the encoder's
+// arithmetic (bits per second as kbit << 10, buffer levels as seconds of that) stays within
+// its integers for every value inside them. -999 ("take it from Mode") stays possible where
+// the field knows it.
+struct ValueRange {
+  int32_t Vp6Settings::*member;
+  int32_t low;
+  int32_t high;
+};
+
+const ValueRange kValueRanges[] = {
+    {&Vp6Settings::TargetBitRate, 0, 1 << 20},
+    {&Vp6Settings::FrameRate, 0, 1000},
+    {&Vp6Settings::KeyFrameFrequency, 0, 1 << 20},
+    {&Vp6Settings::KeyFrameDataTarget, 0, 1 << 20},
+    {&Vp6Settings::Quality, 0, 63},
+    {&Vp6Settings::QuickCompress, Vp6Unset, 2},
+    {&Vp6Settings::AutoKeyFrameThreshold, 0, 1000},
+    {&Vp6Settings::MinimumDistanceToKeyFrame, 0, 1 << 20},
+    {&Vp6Settings::ForceKeyFrameEvery, 0, 1 << 20},
+    {&Vp6Settings::NoiseSensitivity, 0, 6},
+    {&Vp6Settings::HScale, 1, 16},
+    {&Vp6Settings::HRatio, 1, 16},
+    {&Vp6Settings::VScale, 1, 16},
+    {&Vp6Settings::VRatio, 1, 16},
+    {&Vp6Settings::ScalingMode, 0, 16},
+    {&Vp6Settings::StartingBufferLevel, 0, 1000},
+    {&Vp6Settings::OptimalBufferLevel, 0, 1000},
+    {&Vp6Settings::DropFramesWaterMark, 0, 1000},
+    {&Vp6Settings::ResampleDownWaterMark, 0, 1000},
+    {&Vp6Settings::ResampleUpWaterMark, 0, 1000},
+    {&Vp6Settings::OutputFrameRate, 1, 1000},
+    {&Vp6Settings::Speed, 0, 16},
+    {&Vp6Settings::BestAllowedQ, 0, 63},
+    {&Vp6Settings::UnderShootPct, 0, 1000},
+    {&Vp6Settings::MaxAllowedDatarate, 0, 1000},
+    {&Vp6Settings::MaximumBufferSize, 0, 1000},
+    {&Vp6Settings::TwoPassVBREnabled, Vp6Unset, 1},
+    {&Vp6Settings::TwoPassVBRBias, 0, 100},
+    {&Vp6Settings::TwoPassVBRMaxSection, Vp6Unset, 10000},
+    {&Vp6Settings::TwoPassVBRMinSection, 0, 10000},
+    {&Vp6Settings::Mode, 0, 5},
+    {&Vp6Settings::EndUsage, 0, 1},
+    {&Vp6Settings::Sharpness, 0, 7},
+    {&Vp6Settings::BufferLevelDivisor, 0, 99999},
+};
+
+void LimitValues(Vp6Settings* s)
+{
+  for (const ValueRange& r : kValueRanges) {
+    int32_t& v = s->*r.member;
+    if (v < r.low)
+      v = r.member == &Vp6Settings::QuickCompress || r.member == &Vp6Settings::TwoPassVBREnabled ||
+                  r.member == &Vp6Settings::TwoPassVBRMaxSection
+              ? Vp6Unset
+              : r.low;
+    else if (v > r.high)
+      v = r.high;
+    // Between the unset mark and the field's own lowest value only the mark is meant.
+    if (r.low == Vp6Unset && v > Vp6Unset && v < 0)
+      v = Vp6Unset;
+  }
+}
+
 // Controls whose value the encoder would take for an address.
 bool IsPointerControl(int32_t id)
 {
@@ -177,6 +241,7 @@ intptr_t SetTextForm(Vp6CompressorInstance* inst, const uint8_t* block, intptr_t
 
   for (int i = 0; i < kTextFieldCount; ++i)
     inst->settings.*kTextFields[i] = values[1 + i];
+  LimitValues(&inst->settings);
   if (inst->encoder)
     Vp6EncoderConfigure(inst->encoder, &inst->settings);
   if (inst->alphaMode) {
@@ -184,6 +249,7 @@ intptr_t SetTextForm(Vp6CompressorInstance* inst, const uint8_t* block, intptr_t
     if (alphaFlag != 0)
       for (int i = 0; i < kAlphaOverrideCount; ++i)
         inst->alphaSettings.*kAlphaOverrides[i] = values[head + i];
+    LimitValues(&inst->alphaSettings);
     if (inst->alphaEncoder)
       Vp6EncoderConfigure(inst->alphaEncoder, &inst->alphaSettings);
   }
@@ -211,12 +277,14 @@ intptr_t SetBinaryForm(Vp6CompressorInstance* inst, const uint8_t* block, intptr
     CopyText(s.FirstPassFile, texts + kTextOffsets[0]);
   CopyText(s.SettingsText2, texts + kTextOffsets[1]);
   CopyText(s.SettingsText3, texts + kTextOffsets[2]);
+  LimitValues(&s);
   if (inst->encoder)
     Vp6EncoderConfigure(inst->encoder, &s);
   if (inst->alphaMode) {
     FollowMainRecord(inst);
     for (int i = 0; i < kAlphaOverrideCount; ++i)
       inst->alphaSettings.*kAlphaOverrides[i] = ReadWord(block, kAlphaOverrideOffset + 4 * i);
+    LimitValues(&inst->alphaSettings);
     if (inst->alphaEncoder)
       Vp6EncoderConfigure(inst->alphaEncoder, &inst->alphaSettings);
   }
@@ -224,6 +292,11 @@ intptr_t SetBinaryForm(Vp6CompressorInstance* inst, const uint8_t* block, intptr
 }
 
 }  // namespace
+
+void Vp6LimitSettings(Vp6Settings* s)
+{
+  LimitValues(s);
+}
 
 intptr_t Vp6GetState(Vp6CompressorInstance* inst, uint8_t* block, intptr_t size)
 {
