@@ -233,6 +233,11 @@ KitRunResult RunKit(const KitRunOptions &o, const std::vector<std::vector<uint8_
     SetWord(block, 1736, o.bitRate);
     SetWord(block, 1740, o.alphaQuality);
     SetWord(block, 1764, 1);
+    SetWord(block, 184, o.mode);
+    if (!o.statistics.empty() && o.statistics.size() < 500) {
+        std::memset(&block[196], 0, 512);
+        std::memcpy(&block[196], o.statistics.data(), o.statistics.size());
+    }
     const intptr_t used = Send(inst, kVp6IcmSetState, reinterpret_cast<intptr_t>(block.data()), intptr_t(block.size()));
     if (answer != 0 || used != 2056) {
         result.error = Failed("ICM_SETSTATE", used);

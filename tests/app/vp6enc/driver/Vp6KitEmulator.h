@@ -37,6 +37,8 @@ struct KitRunOptions {
     int32_t quality = 4;        // with FixedQ: index 63 - quality (63 finest)
     int32_t alphaQuality = 0;
     int32_t bitRate = 0;        // kbit/s; 0 codes at the fixed quality
+    int32_t mode = 1;           // 3 first pass, 4 and 5 second passes over it
+    std::string statistics;     // the two-pass file of Modes 3 to 5; empty: the driver's own
 };
 
 struct KitRunResult {
