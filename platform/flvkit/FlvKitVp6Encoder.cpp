@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/vp6enc/driver/Vp6Driver.h"
+#include "platform/filters/FilterHelpers.h"
 
 namespace {
 
@@ -93,22 +94,11 @@ HRESULT CFlvKitVp6Encoder::GetMediaType(int iPosition, CMediaType *pmt)
     KitPicture p;
     if (!m_pInput->IsConnected() || !KitPictureOf(m_pInput->CurrentMediaType(), &p))
         return E_UNEXPECTED;
-    auto *vih = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    if (!vih)
-        return E_OUTOFMEMORY;
-    vih->AvgTimePerFrame = p.frameTime;
-    vih->dwBitRate = DWORD(m_bitRate);
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = p.width;
-    vih->bmiHeader.biHeight = p.height;
-    vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = 24;
-    vih->bmiHeader.biCompression = kVp62;
-    vih->bmiHeader.biSizeImage = Vp6MaxCompressedBytes(p.width, p.height);
     const FOURCCMap subtype(kVp62);
-    pmt->SetType(&MEDIATYPE_Video);
-    pmt->SetSubtype(&subtype);
-    pmt->SetFormatType(&FORMAT_VideoInfo);
+    const HRESULT hr = MakeKitVideoType(pmt, p, subtype, kVp62, 24, Vp6MaxCompressedBytes(p.width, p.height));
+    if (FAILED(hr))
+        return hr;
+    reinterpret_cast<VIDEOINFOHEADER *>(pmt->Format())->dwBitRate = DWORD(m_bitRate);
     pmt->SetTemporalCompression(TRUE);
     pmt->SetVariableSize();
     return S_OK;
@@ -129,14 +119,7 @@ HRESULT CFlvKitVp6Encoder::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PRO
     KitPicture p;
     if (!KitPictureOf(m_pInput->CurrentMediaType(), &p))
         return E_UNEXPECTED;
-    pProp->cBuffers = pProp->cBuffers > 2 ? pProp->cBuffers : 2;
-    pProp->cbBuffer = LONG(Vp6MaxCompressedBytes(p.width, p.height));
-    pProp->cbAlign = pProp->cbAlign > 1 ? pProp->cbAlign : 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < pProp->cbBuffer ? E_FAIL : S_OK;
+    return SizeAllocator(pAlloc, pProp, 2, LONG(Vp6MaxCompressedBytes(p.width, p.height)));
 }
 
 HRESULT CFlvKitVp6Encoder::StartStreaming()

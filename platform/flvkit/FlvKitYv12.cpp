@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/filters/FilterHelpers.h"
+
 #include "app/vp6enc/driver/Vp6KitColour.h"
 
 namespace {
@@ -70,6 +72,26 @@ HRESULT CFlvKitYv12::CheckInputType(const CMediaType *mtIn)
     return S_OK;
 }
 
+HRESULT MakeKitVideoType(CMediaType *pmt, const KitPicture &p, const GUID &subtype, DWORD compression, WORD bits,
+                         DWORD imageSize)
+{
+    auto *vih = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    if (!vih)
+        return E_OUTOFMEMORY;
+    vih->AvgTimePerFrame = p.frameTime;
+    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih->bmiHeader.biWidth = p.width;
+    vih->bmiHeader.biHeight = p.height;
+    vih->bmiHeader.biPlanes = 1;
+    vih->bmiHeader.biBitCount = bits;
+    vih->bmiHeader.biCompression = compression;
+    vih->bmiHeader.biSizeImage = imageSize;
+    pmt->SetType(&MEDIATYPE_Video);
+    pmt->SetSubtype(&subtype);
+    pmt->SetFormatType(&FORMAT_VideoInfo);
+    return S_OK;
+}
+
 HRESULT CFlvKitYv12::GetMediaType(int iPosition, CMediaType *pmt)
 {
     if (iPosition < 0)
@@ -79,22 +101,11 @@ HRESULT CFlvKitYv12::GetMediaType(int iPosition, CMediaType *pmt)
     KitPicture p;
     if (!m_pInput->IsConnected() || !KitPictureOf(m_pInput->CurrentMediaType(), &p))
         return E_UNEXPECTED;
-    auto *vih = reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    if (!vih)
-        return E_OUTOFMEMORY;
-    vih->AvgTimePerFrame = p.frameTime;
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = p.width;
-    vih->bmiHeader.biHeight = p.height;
-    vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = 12;
-    vih->bmiHeader.biCompression = MAKEFOURCC('Y', 'V', '1', '2');
-    vih->bmiHeader.biSizeImage = DWORD(p.width * p.height * 3 / 2);
-    pmt->SetType(&MEDIATYPE_Video);
-    pmt->SetSubtype(&MEDIASUBTYPE_YV12);
-    pmt->SetFormatType(&FORMAT_VideoInfo);
-    pmt->SetSampleSize(vih->bmiHeader.biSizeImage);
-    return S_OK;
+    const DWORD bytes = DWORD(p.width * p.height * 3 / 2);
+    const HRESULT hr = MakeKitVideoType(pmt, p, MEDIASUBTYPE_YV12, MAKEFOURCC('Y', 'V', '1', '2'), 12, bytes);
+    if (SUCCEEDED(hr))
+        pmt->SetSampleSize(bytes);
+    return hr;
 }
 
 HRESULT CFlvKitYv12::CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut)
@@ -111,14 +122,7 @@ HRESULT CFlvKitYv12::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIE
     KitPicture p;
     if (!KitPictureOf(m_pOutput->CurrentMediaType(), &p))
         return E_UNEXPECTED;
-    pProp->cBuffers = pProp->cBuffers > 1 ? pProp->cBuffers : 1;
-    pProp->cbBuffer = p.width * p.height * 3 / 2;
-    pProp->cbAlign = pProp->cbAlign > 1 ? pProp->cbAlign : 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < pProp->cbBuffer ? E_FAIL : S_OK;
+    return SizeAllocator(pAlloc, pProp, 1, p.width * p.height * 3 / 2);
 }
 
 HRESULT CFlvKitYv12::Transform(IMediaSample *pIn, IMediaSample *pOut)

@@ -9,24 +9,12 @@
 #include <sstream>
 
 #include "app/vp6enc/driver/Vp6Driver.h"
+#include "platform/flvkit/FlashTags.h"
 #include "tests/support/HostCommand.h"
 
 namespace kvtest {
 
 namespace {
-
-void Put24(std::vector<uint8_t> &out, uint32_t v)
-{
-    out.push_back(uint8_t(v >> 16));
-    out.push_back(uint8_t(v >> 8));
-    out.push_back(uint8_t(v));
-}
-
-void Put32(std::vector<uint8_t> &out, uint32_t v)
-{
-    out.push_back(uint8_t(v >> 24));
-    Put24(out, v);
-}
 
 void SetWord(std::vector<uint8_t> &block, size_t offset, int32_t value)
 {
@@ -302,23 +290,16 @@ bool SplitAlphaFrame(const std::vector<uint8_t> &frame, std::vector<uint8_t> *co
 
 bool WriteKitFlv(const std::string &path, const KitRunResult &run, int width, int height, bool alpha)
 {
-    std::vector<uint8_t> file = {'F', 'L', 'V', 1, 1};
-    Put32(file, 9);
-    Put32(file, 0);
-    const int cols = (width + 15) / 16, rows = (height + 15) / 16;
-    const uint8_t crop = uint8_t(((16 * cols - width) << 4) | (16 * rows - height));
+    std::vector<uint8_t> file = flashtags::FlvHeader(true, false);
     for (size_t i = 0; i < run.frames.size(); ++i) {
         if (run.frames[i].empty())
             continue;
-        std::vector<uint8_t> data = {uint8_t(((run.keys[i] ? 1 : 2) << 4) | (alpha ? 5 : 4)), crop};
-        data.insert(data.end(), run.frames[i].begin(), run.frames[i].end());
-        file.push_back(9);
-        Put24(file, uint32_t(data.size()));
-        Put24(file, uint32_t(i * 40));
-        file.push_back(0);
-        Put24(file, 0);
-        file.insert(file.end(), data.begin(), data.end());
-        Put32(file, uint32_t(11 + data.size()));
+        std::vector<uint8_t> body = flashtags::FlvVp6Prefix(run.keys[i], width, height);
+        if (alpha)
+            body[0] |= 1;  // codec id 5: VP6 with alpha
+        body.insert(body.end(), run.frames[i].begin(), run.frames[i].end());
+        const std::vector<uint8_t> tag = flashtags::FlvTag(9, uint32_t(i * 40), body);
+        file.insert(file.end(), tag.begin(), tag.end());
     }
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
