@@ -43,6 +43,9 @@ struct KitPicture {
     REFERENCE_TIME frameTime;  // 100-ns units; 0 when the type does not tell
 };
 bool KitPictureOf(const CMediaType &mt, KitPicture *picture);
+// The connected input's picture for the one output type a kit transform offers: S_OK at
+// position 0, VFW_S_NO_MORE_ITEMS after it.
+HRESULT KitOutputPicture(CTransformInputPin *input, int position, KitPicture *picture);
 // A FORMAT_VideoInfo type of the picture's size and frame time with the given subtype and
 // header fields; E_OUTOFMEMORY when the format block cannot be had.
 HRESULT MakeKitVideoType(CMediaType *pmt, const KitPicture &p, const GUID &subtype, DWORD compression, WORD bits,

@@ -87,13 +87,10 @@ HRESULT CFlvKitVp6Encoder::CheckInputType(const CMediaType *mtIn)
 
 HRESULT CFlvKitVp6Encoder::GetMediaType(int iPosition, CMediaType *pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
     KitPicture p;
-    if (!m_pInput->IsConnected() || !KitPictureOf(m_pInput->CurrentMediaType(), &p))
-        return E_UNEXPECTED;
+    const HRESULT offered = KitOutputPicture(m_pInput, iPosition, &p);
+    if (offered != S_OK)
+        return offered;
     const FOURCCMap subtype(kVp62);
     const HRESULT hr = MakeKitVideoType(pmt, p, subtype, kVp62, 24, Vp6MaxCompressedBytes(p.width, p.height));
     if (FAILED(hr))

@@ -72,6 +72,17 @@ HRESULT CFlvKitYv12::CheckInputType(const CMediaType *mtIn)
     return S_OK;
 }
 
+HRESULT KitOutputPicture(CTransformInputPin *input, int position, KitPicture *picture)
+{
+    if (position < 0)
+        return E_INVALIDARG;
+    if (position > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    if (!input->IsConnected() || !KitPictureOf(input->CurrentMediaType(), picture))
+        return E_UNEXPECTED;
+    return S_OK;
+}
+
 HRESULT MakeKitVideoType(CMediaType *pmt, const KitPicture &p, const GUID &subtype, DWORD compression, WORD bits,
                          DWORD imageSize)
 {
@@ -94,13 +105,10 @@ HRESULT MakeKitVideoType(CMediaType *pmt, const KitPicture &p, const GUID &subty
 
 HRESULT CFlvKitYv12::GetMediaType(int iPosition, CMediaType *pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
     KitPicture p;
-    if (!m_pInput->IsConnected() || !KitPictureOf(m_pInput->CurrentMediaType(), &p))
-        return E_UNEXPECTED;
+    const HRESULT offered = KitOutputPicture(m_pInput, iPosition, &p);
+    if (offered != S_OK)
+        return offered;
     const DWORD bytes = DWORD(p.width * p.height * 3 / 2);
     const HRESULT hr = MakeKitVideoType(pmt, p, MEDIASUBTYPE_YV12, MAKEFOURCC('Y', 'V', '1', '2'), 12, bytes);
     if (SUCCEEDED(hr))
