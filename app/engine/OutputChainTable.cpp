@@ -45,6 +45,7 @@ HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPi
         {CnvChain::Mkv, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishMkvGraph(v, a); }, false, L"File Writer"},
         {CnvChain::Wav, [](CCnvManagerBase& m, IPin*, IPin* a) { return m.FinishWavGraph(a); }, false, L"File Writer"},
         {CnvChain::Mp3, [](CCnvManagerBase& m, IPin*, IPin* a) { return m.FinishMp3Graph(a); }, false, L"File Writer"},
+        {CnvChain::Flash, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishFlashGraph(v, a); }, true, L"File Writer"},
     };
 
     const CnvChain chain = ChainForFileType(fileType);

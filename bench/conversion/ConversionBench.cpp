@@ -258,6 +258,9 @@ double FfmpegOnce(const std::vector<std::string>& args)
     return Seconds(t0, t1);
 }
 
+// "outputs=<extension>" keeps one output type.
+std::string g_outputFilter;
+
 struct OutputBench {
     const char* name;
     int32_t fileType;
@@ -274,8 +277,13 @@ int RunOutputBenches(const std::string& src, const kvtest::AviParams& avi, const
          {"-c:v", "mpeg2video", "-b:v", "6000000", "-g", "15", "-c:a", "ac3", "-b:a", "448000", "-f", "vob"}},
         {"MP4 (mpeg4 1.2 Mbit/s + aac 128 kbit/s)", CNV_FILE_MP4, "mp4",
          {"-c:v", "mpeg4", "-b:v", "1200000", "-c:a", "aac", "-b:a", "128000", "-f", "mp4"}},
+        // Ours codes VP6; ffmpeg has no VP6 encoder, so its own FLV video codec at the same rate.
+        {"FLV (VP6 2 Mbit/s 15 frames/s + mp3 32 kbit/s; ffmpeg: flv1)", CNV_FILE_FLV, "flv",
+         {"-r", "15", "-c:v", "flv", "-b:v", "2000000", "-c:a", "libmp3lame", "-b:a", "32000", "-f", "flv"}},
     };
     for (const OutputBench& b : benches) {
+        if (!g_outputFilter.empty() && g_outputFilter != b.extension)
+            continue;
         const std::string dst = temp + "kv_bench_out." + b.extension;
         const std::string ffDst = temp + "kv_bench_ffmpeg." + b.extension;
         std::vector<std::string> args = {"-i", kvtest::HostPathOf(src)};
@@ -329,6 +337,8 @@ int main(int argc, char** argv)
             audio = false;
         else if (arg == "outputs")
             doOutputs = true;
+        else if (arg.compare(0, 8, "outputs=") == 0)
+            doOutputs = true, g_outputFilter = arg.substr(8);
         else if (arg.compare(0, 8, "perfctl=") == 0)
             g_perfControl = arg.substr(8);
     }

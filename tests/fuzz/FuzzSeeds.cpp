@@ -177,6 +177,39 @@ std::vector<Bytes> DvdPackSeeds()
             pack({packet(0xBD, ac3)})};
 }
 
+// The VP6 driver harness: a mode byte, the split, then a block before and one after begin.
+std::vector<Bytes> Vp6StateSeeds()
+{
+    const auto word = [](Bytes &b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
+    Bytes binary(2060, 0);
+    std::memcpy(binary.data(), "VP62", 4);
+    word(binary, 4, 1);
+    word(binary, 12, 176);
+    word(binary, 16, 144);
+    word(binary, 20, 300);
+    word(binary, 24, 56);
+    word(binary, 28, 25);
+    word(binary, 32, 1);
+    word(binary, 96, 4);
+    word(binary, 184, 1);
+    word(binary, 1736, 100);
+    Bytes control(16, 0);
+    std::memcpy(control.data(), "VP62", 4);
+    word(control, 8, 0);
+    const std::string text = "842420310 300 56 0 0 -999 1 80 4 360 0 0 0 4 5 20 35 45 4 0 25 0 7 4 0 90 6 100 1 "
+                             "-999 70 400 40 0 1 200 40 0 0 0 7 4 ";
+    Bytes textBlock(text.begin(), text.end());
+    textBlock.resize(300, 0);
+    const auto seed = [](uint8_t mode, const Bytes &a, const Bytes &b) {
+        Bytes s = {mode, uint8_t(a.size() / 16)};
+        s.insert(s.end(), a.begin(), a.begin() + (a.size() / 16) * 16);
+        s.insert(s.end(), b.begin(), b.end());
+        return s;
+    };
+    return {seed(0x00, binary, control), seed(0x53, textBlock, binary), seed(0xA6, control, textBlock),
+            seed(0x09, binary, binary)};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -205,6 +238,7 @@ int main(int argc, char **argv)
         WriteSeeds(root, "fuzz_frame_slots", SlotSeeds()) &&
         WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds()) &&
         WriteSeeds(root, "fuzz_dvd_pack", DvdPackSeeds());
+        WriteSeeds(root, "fuzz_vp6_state", Vp6StateSeeds());
     if (!ok)
         std::fprintf(stderr, "could not write the seeds under %s\n", root.c_str());
     return ok ? 0 : 1;

@@ -1,9 +1,15 @@
 // The encoder's kernel table, filled once at the codec's first load.
 #include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "app/vp6enc/kernels/Vp6KernelsSse2.h"
 
 Vp6KernelTable g_Vp6Kernels;
 
 void Vp6EncoderDispatchInit()
+{
+  Vp6SelectEncoderKernels(true);
+}
+
+bool Vp6SelectEncoderKernels(bool simd)
 {
   Vp6KernelTable& k = g_Vp6Kernels;
   k.quantizeBlock = Vp6QuantizeBlockC;
@@ -27,4 +33,7 @@ void Vp6EncoderDispatchInit()
   k.fieldVerticalActivity = Vp6FieldVerticalActivityC;
   k.subpelFilter = Vp6SubpelFilterC;
   k.subpelSad8 = Vp6SubpelSad8C;
+  int mmx = 0, sse = 0, sse2 = 0;
+  CpuFeatureFlags(&mmx, &sse, &sse2);
+  return simd && sse2 && Vp6FillSse2Kernels(&k);
 }

@@ -1,0 +1,12 @@
+// The SSE2 members of the encoder's kernels and the choice between them and the portable ones.
+#pragma once
+#include "app/vp6enc/kernels/Vp6Kernels.h"
+
+// Puts the SSE2 members into the table; false (nothing changed) where they are not built.
+// The caller checks that the processor has SSE2.
+bool Vp6FillSse2Kernels(Vp6KernelTable* k);
+
+// Refills the encoder's table: the portable members, then the SSE2 ones when `simd` is set
+// and the processor has them. Answers whether SSE2 members are in use. For tests and
+// benchmarks that compare the two; no encoder may be running.
+bool Vp6SelectEncoderKernels(bool simd);

@@ -1,0 +1,147 @@
+// Frames per second through the whole VP6 driver procedure at 640x480 and 800 kbit/s: the
+// kit's order of messages over 60 generated I420 pictures of a moving scene, per Mode, with
+// the portable and with the SSE2 kernels. Counters give the bytes per frame. With the
+// environment variable KV_VP6_BENCH_OUT set, the last run's frames are also written there as
+// FLV (and the pictures as raw I420 beside it), so ffmpeg can measure their PSNR.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/vp6enc/Vp6Encoder.h"
+#include "app/vp6enc/driver/Vp6Driver.h"
+#include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+#include "platform/flvkit/FlashTags.h"
+
+namespace {
+
+const int kWidth = 640, kHeight = 480, kFrames = 60;
+
+intptr_t Send(uintptr_t inst, uint32_t message, intptr_t a = 0, intptr_t b = 0)
+{
+    return Vp6DriverProc(inst, nullptr, message, a, b);
+}
+
+// Top-down I420 of a textured scene panning right and down with a moving bright disc.
+const std::vector<std::vector<uint8_t>> &Pictures()
+{
+    static std::vector<std::vector<uint8_t>> pictures;
+    if (!pictures.empty())
+        return pictures;
+    const int cw = kWidth / 2, ch = kHeight / 2;
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<uint8_t> p(size_t(kWidth) * kHeight * 3 / 2);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const double u = x + 2.0 * f, v = y + 1.0 * f;
+                double value = 128 + 50 * std::sin(u * 0.05) * std::cos(v * 0.07) + 30 * std::sin((u + v) * 0.21);
+                const double dx = x - (100 + 6.0 * f), dy = y - 240;
+                if (dx * dx + dy * dy < 40 * 40)
+                    value = 230;
+                p[size_t(y) * kWidth + x] = uint8_t(std::lround(value < 0 ? 0 : (value > 255 ? 255 : value)));
+            }
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                p[size_t(kWidth) * kHeight + size_t(y) * cw + x] = uint8_t(110 + (x + f) % 40);
+                p[size_t(kWidth) * kHeight * 5 / 4 + size_t(y) * cw + x] = uint8_t(140 - (y + f) % 30);
+            }
+        pictures.push_back(p);
+    }
+    return pictures;
+}
+
+void WriteOutputs(const char *path, const std::vector<std::vector<uint8_t>> &frames, const std::vector<bool> &keys)
+{
+    std::vector<uint8_t> file = flashtags::FlvHeader(true, false);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].empty())
+            continue;
+        std::vector<uint8_t> body = flashtags::FlvVp6Prefix(keys[i], kWidth, kHeight);
+        body.insert(body.end(), frames[i].begin(), frames[i].end());
+        const std::vector<uint8_t> tag = flashtags::FlvTag(9, uint32_t(i * 1000 / 30), body);
+        file.insert(file.end(), tag.begin(), tag.end());
+    }
+    if (FILE *f = std::fopen(path, "wb")) {
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    }
+    const std::string raw = std::string(path) + ".yuv";
+    if (FILE *f = std::fopen(raw.c_str(), "wb")) {
+        for (const auto &p : Pictures())
+            std::fwrite(p.data(), 1, p.size(), f);
+        std::fclose(f);
+    }
+}
+
+void BM_DriverFrames(benchmark::State &state)
+{
+    const int mode = int(state.range(0));
+    const bool simd = state.range(1) != 0;
+    Vp6GlobalInit();
+    if (Vp6SelectEncoderKernels(simd) != simd) {
+        state.SkipWithError("no SSE2 members here");
+        return;
+    }
+    const auto &pictures = Pictures();
+    std::vector<std::vector<uint8_t>> frames(kFrames);
+    std::vector<bool> keys(kFrames);
+    size_t bytes = 0;
+    for (auto _ : state) {
+        Vp6IcOpen open = {sizeof(Vp6IcOpen), Vp6FourCC('v', 'i', 'd', 'c'), Vp6FourCC('V', 'P', '6', '2'), 0, 1, 0,
+                          nullptr, nullptr, 0};
+        const uintptr_t inst = uintptr_t(Send(0, kVp6DrvOpen, 0, reinterpret_cast<intptr_t>(&open)));
+        std::vector<uint8_t> block(2060);
+        Send(inst, kVp6IcmGetState, reinterpret_cast<intptr_t>(block.data()), 2060);
+        const int32_t values[][2] = {{12, kWidth}, {16, kHeight}, {20, 800}, {28, 30}, {32, 1}, {184, mode}, {1764, 1}};
+        for (const auto &v : values)
+            std::memcpy(&block[v[0]], &v[1], 4);
+        Send(inst, kVp6IcmSetState, reinterpret_cast<intptr_t>(block.data()), 2060);
+        Vp6BitmapInfoHeader in = {40, kWidth, -kHeight, 1, 12, Vp6FourCC('I', '4', '2', '0'), 0, 0, 0, 0, 0};
+        Vp6BitmapInfoHeader out = in;
+        out.biCompression = Vp6FourCC('V', 'P', '6', '2');
+        Send(inst, kVp6IcmCompressBegin, reinterpret_cast<intptr_t>(&in), reinterpret_cast<intptr_t>(&out));
+        std::vector<uint8_t> output(Vp6MaxCompressedBytes(kWidth, kHeight));
+        bytes = 0;
+        for (int i = 0; i < kFrames; ++i) {
+            uint64_t time = uint64_t(i) * 10000000 / 30;
+            Send(inst, kVp6IcmSetFrameTime, reinterpret_cast<intptr_t>(&time), 8);
+            Vp6BitmapInfoHeader frameOut = out;
+            uint32_t flags = 0;
+            Vp6IcCompress c = {};
+            c.lpbiOutput = &frameOut;
+            c.lpOutput = output.data();
+            c.lpbiInput = &in;
+            c.lpInput = const_cast<uint8_t *>(pictures[i].data());
+            c.lpdwFlags = &flags;
+            Send(inst, kVp6IcmCompress, reinterpret_cast<intptr_t>(&c));
+            bytes += frameOut.biSizeImage;
+            frames[i].assign(output.begin(), output.begin() + frameOut.biSizeImage);
+            keys[i] = flags != 0;
+        }
+        Send(inst, kVp6IcmCompressEnd);
+        Send(inst, kVp6DrvClose);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
+    state.counters["bytes/frame"] = double(bytes) / kFrames;
+    state.counters["kbit/s"] = double(bytes) * 8 * 30 / kFrames / 1000;
+    if (const char *path = std::getenv("KV_VP6_BENCH_OUT"))
+        WriteOutputs((std::string(path) + "-mode" + std::to_string(mode) + (simd ? "-sse2" : "-c") + ".flv").c_str(),
+                     frames, keys);
+    Vp6SelectEncoderKernels(true);
+}
+BENCHMARK(BM_DriverFrames)
+    ->ArgNames({"mode", "sse2"})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
