@@ -10,6 +10,7 @@
 #include "app/vp6enc/Vp6EncoderLife.h"
 #include "app/vp6enc/Vp6FrameLevel.h"
 #include "app/vp6enc/Vp6Memory.h"
+#include "app/vp6enc/Vp6SourceFrame.h"
 #include "app/vp6enc/driver/Vp6DriverInstance.h"
 #include "app/vp6enc/driver/Vp6TempFolder.h"
 
@@ -355,6 +356,33 @@ intptr_t Vp6SetAlphaMode(Vp6CompressorInstance* inst, const int32_t* mode)
   return kVp6IcOk;
 }
 
+// The picture becomes the last and the golden reference. Without an encoder there is no
+// reference to set here: a picture of the begun size is accepted and left alone.
+intptr_t Vp6SetReferenceFrame(Vp6CompressorInstance* inst, const Vp6BitmapInfoHeader* header, const void* bits)
+{
+  if (!inst)
+    return kVp6IcError;
+  if (!header || !bits)
+    return kVp6IcBadParam;
+  const size_t pictureBytes =
+      Vp6InputPictureBytes(header->biCompression, header->biBitCount, header->biWidth, header->biHeight);
+  if (pictureBytes == 0 || (header->biSizeImage != 0 && header->biSizeImage < pictureBytes))
+    return kVp6IcBadFormat;
+  if (!inst->encoder)
+    return header->biWidth == inst->begunWidth && Magnitude(header->biHeight) == Magnitude(inst->begunHeight)
+               ? kVp6IcOk
+               : kVp6IcBadFormat;
+  if (header->biWidth != inst->begunWidth || header->biHeight != inst->begunHeight || !inst->inputBuffers ||
+      !inst->inputBuffers->planes)
+    return kVp6IcBadFormat;
+  Vp6PictureDescriptor& d = inst->inputPlanes;
+  if (Vp6ConvertInput(header->biCompression, header->biBitCount, static_cast<const uint8_t*>(bits), pictureBytes,
+                      &d, inst->inputBuffers) != 0)
+    return kVp6IcBadFormat;
+  const Vp6InputPlanes planes = {d.y, d.u, d.v, d.yStride, d.uvStride, d.width, d.height};
+  return Vp6EncoderSetReferenceFrame(inst->encoder, &planes) == 0 ? kVp6IcOk : kVp6IcError;
+}
+
 intptr_t Vp6SetScaling(Vp6CompressorInstance* inst, const char* text)
 {
   if (!inst)
@@ -365,6 +393,9 @@ intptr_t Vp6SetScaling(Vp6CompressorInstance* inst, const char* text)
     return kVp6IcBadParam;
   int32_t v[4];
   if (std::sscanf(text, "%d %d %d %d", &v[0], &v[1], &v[2], &v[3]) != 4)
+    return kVp6IcBadParam;
+  // The encoder refuses ratios it cannot code; then the settings keep theirs.
+  if (Vp6EncoderSetScaling(inst->encoder, text) != 0)
     return kVp6IcBadParam;
   inst->settings.HRatio = v[0];
   inst->settings.HScale = v[1];
@@ -434,8 +465,8 @@ intptr_t Vp6DriverProc(uintptr_t instance, void* /*driverHandle*/, uint32_t mess
   case kVp6IcmCompressFramesInfo:
     return Vp6CompressFramesInfo(inst, reinterpret_cast<const Vp6IcCompressFrames*>(lParam1));
   case kVp6IcmSetReferenceFrame:
-    // Needs the encoder's reference-picture control, which takes planes and not a word.
-    return kVp6IcUnsupported;
+    return Vp6SetReferenceFrame(inst, reinterpret_cast<const Vp6BitmapInfoHeader*>(lParam1),
+                                reinterpret_cast<const void*>(lParam2));
   case kVp6IcmSetScaling:
     return Vp6SetScaling(inst, reinterpret_cast<const char*>(lParam1));
   case kVp6IcmRecoveryFrame:

@@ -468,3 +468,46 @@ TEST_F(Vp6DriverMessages, CloseWithoutEndWritesTheFirstPassTotals)
     std::remove(path.c_str());
     std::remove((path + ".sst").c_str());
 }
+
+TEST_F(Vp6DriverMessages, ScalingAndReferenceFramesReachTheEncoder)
+{
+    std::vector<uint8_t> frame;
+    uint32_t flags;
+    // Before begin there is no encoder: accepted, nothing changes.
+    const int32_t scale = Record()->settings.HScale;
+    EXPECT_EQ(Send(m_inst, kVp6IcmSetScaling, P("1 2 1 2")), 0);
+    EXPECT_EQ(Record()->settings.HScale, scale);
+    ASSERT_EQ(Begin(64, 48), 0);
+    ASSERT_EQ(Compress(0, &frame, &flags), 0);
+    ASSERT_EQ(Compress(1, &frame, &flags), 0);
+    ASSERT_EQ(flags, 0u);
+
+    // Ratios the encoder cannot code are refused and change neither the settings nor the stream.
+    const Vp6Settings before = Record()->settings;
+    for (const char *text : {"1 0 1 2", "-1 2 1 2", "1 2", "x"})
+        EXPECT_EQ(Send(m_inst, kVp6IcmSetScaling, P(text)), -6) << text;
+    EXPECT_EQ(Record()->settings.HRatio, before.HRatio);
+    EXPECT_EQ(Record()->settings.VScale, before.VScale);
+    ASSERT_EQ(Compress(2, &frame, &flags), 0);
+    EXPECT_EQ(flags, 0u);
+
+    // Explicit scaling is stored and makes the next frame a key frame at the scaled size.
+    ASSERT_EQ(Send(m_inst, kVp6IcmSetScaling, P("1 2 1 2")), 0);
+    EXPECT_EQ(Record()->settings.HRatio, 1);
+    EXPECT_EQ(Record()->settings.HScale, 2);
+    ASSERT_EQ(Compress(3, &frame, &flags), 0);
+    EXPECT_EQ(flags, 0x10u);
+
+    // A reference picture must have the begun size and row order.
+    std::vector<uint8_t> picture = PackKitPicture(MakeKitPicture(64, 48, 4), "I420", false);
+    EXPECT_EQ(Send(m_inst, kVp6IcmSetReferenceFrame, P(&m_in), P(picture.data())), 0);
+    Vp6BitmapInfoHeader other = m_in;
+    other.biHeight = -48;
+    EXPECT_EQ(Send(m_inst, kVp6IcmSetReferenceFrame, P(&other), P(picture.data())), -2);
+    other = m_in;
+    other.biWidth = 80;
+    EXPECT_EQ(Send(m_inst, kVp6IcmSetReferenceFrame, P(&other), P(picture.data())), -2);
+    EXPECT_EQ(Send(m_inst, kVp6IcmSetReferenceFrame, P(&m_in), 0), -6);
+    ASSERT_EQ(Compress(4, &frame, &flags), 0);
+    EXPECT_GT(frame.size(), 0u);
+}
