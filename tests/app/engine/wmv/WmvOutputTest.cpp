@@ -89,14 +89,23 @@ TEST_P(WmvOutput, FiveSecondsWithSoundGiveAnAsfFileOfTheProfile)
     EXPECT_TRUE(DecodesCleanly(r.dstFile));
 }
 
+// Two programs share this file so each stays short: the default video profiles and the
+// runtime's place; the audio profile, a stated size and rate, and a refused profile.
+#ifdef KV_WMV_DEFAULT_VIDEO
 INSTANTIATE_TEST_SUITE_P(
     Profiles, WmvOutput,
     ::testing::Values(WmvCase{"Wmv", "General WMV", "out.WMV", 0, 0, 0.0, true},
-                      WmvCase{"Asf", "General ASF", "out.ASF", 0, 0, 0.0, true},
-                      WmvCase{"Wma", "General WMA", "out.WMA", 0, 0, 0.0, false},
+                      WmvCase{"Asf", "General ASF", "out.ASF", 0, 0, 0.0, true}),
+    [](const ::testing::TestParamInfo<WmvCase>& info) { return std::string(info.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, WmvOutput,
+    ::testing::Values(WmvCase{"Wma", "General WMA", "out.WMA", 0, 0, 0.0, false},
                       WmvCase{"SizeAndRate", "General WMV", "small.WMV", 320, 240, 30.0, true}),
     [](const ::testing::TestParamInfo<WmvCase>& info) { return std::string(info.param.name); });
+#endif
 
+#ifndef KV_WMV_DEFAULT_VIDEO
 TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
 {
     CnvParams params = {};
@@ -111,7 +120,7 @@ TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
                              "vcodec, acodec ? &wf : 0, (WORD)acodec) ] - Failed: 0xC00D0BC2"))
         << ReadLog();
 }
-
+#else
 TEST_F(WmvOutput, TheRuntimeComesFromTheSystemFolder)
 {
     // This program may prefer the prefix's runtime to Wine's own: it is ours, with its codecs.
@@ -135,5 +144,6 @@ TEST_F(WmvOutput, TheRuntimeComesFromTheSystemFolder)
     GetSystemDirectoryA(system, MAX_PATH);
     EXPECT_EQ(0, _strnicmp(path, system, strlen(system))) << path;
 }
+#endif
 
 }  // namespace
