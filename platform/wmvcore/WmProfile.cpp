@@ -29,6 +29,13 @@ HRESULT CopyText(const std::wstring &text, WCHAR *out, DWORD *length)
     return S_OK;
 }
 
+// The number of a configuration handed to the profile.
+HRESULT NumberOf(IWMStreamConfig *config, WORD *number)
+{
+    *number = 0;
+    return config ? config->GetStreamNumber(number) : E_POINTER;
+}
+
 }  // namespace
 
 CWmProfile::CWmProfile(WMT_VERSION version) : m_version(version) {}
@@ -129,10 +136,8 @@ STDMETHODIMP CWmProfile::GetStreamByNumber(WORD number, IWMStreamConfig **config
 
 STDMETHODIMP CWmProfile::RemoveStream(IWMStreamConfig *config)
 {
-    if (!config)
-        return E_POINTER;
-    WORD number = 0;
-    HRESULT hr = config->GetStreamNumber(&number);
+    WORD number;
+    HRESULT hr = NumberOf(config, &number);
     return FAILED(hr) ? hr : RemoveStreamByNumber(number);
 }
 
@@ -148,10 +153,8 @@ STDMETHODIMP CWmProfile::RemoveStreamByNumber(WORD number)
 
 STDMETHODIMP CWmProfile::AddStream(IWMStreamConfig *config)
 {
-    if (!config)
-        return E_POINTER;
-    WORD number = 0;
-    HRESULT hr = config->GetStreamNumber(&number);
+    WORD number;
+    HRESULT hr = NumberOf(config, &number);
     if (FAILED(hr))
         return hr;
     if (number == 0 || number > kLastStreamNumber || IndexOf(number) >= 0)
@@ -166,10 +169,8 @@ STDMETHODIMP CWmProfile::AddStream(IWMStreamConfig *config)
 
 STDMETHODIMP CWmProfile::ReconfigStream(IWMStreamConfig *config)
 {
-    if (!config)
-        return E_POINTER;
-    WORD number = 0;
-    HRESULT hr = config->GetStreamNumber(&number);
+    WORD number;
+    HRESULT hr = NumberOf(config, &number);
     if (FAILED(hr))
         return hr;
     const int index = IndexOf(number);

@@ -26,16 +26,6 @@ struct WmvCase {
     bool video;         // the output has a video stream
 };
 
-// Five seconds of 640x480 pictures at 25 frames/s with 44.1 kHz stereo sound.
-AviParams FiveSecondsWithSound()
-{
-    AviParams avi;
-    avi.width = 640;
-    avi.height = 480;
-    avi.durationMs = 5000;
-    return avi;
-}
-
 class WmvOutput : public ConversionTest, public ::testing::WithParamInterface<WmvCase> {
 protected:
     ConversionResult ConvertWith(const CnvParams& params, const char* file)
