@@ -111,11 +111,22 @@ TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
         << ReadLog();
 }
 #else
-TEST_F(WmvOutput, TheRuntimeComesFromTheSystemFolder)
+TEST_F(WmvOutput, TheRuntimeComesFromTheSystemFolderNeverFromTheSearchPath)
 {
-    // This program may prefer the prefix's runtime to Wine's own: it is ours, with its codecs.
+    // The first test of its program: no runtime is loaded yet.
+    ASSERT_EQ(nullptr, GetModuleHandleA("wmvcore.dll"));
+    char system[MAX_PATH] = {};
+    ASSERT_NE(0u, GetSystemDirectoryA(system, MAX_PATH));
+    // A runtime planted in a folder the search path holds before the system folder.
+    const std::string planted = m_scratch.File("wmvcore.dll");
+    ASSERT_TRUE(CopyFileA((std::string(system) + "\\wmvcore.dll").c_str(), planted.c_str(), FALSE));
+    ASSERT_TRUE(SetDllDirectoryA(m_scratch.File("").c_str()));
+
     IWMProfileManager* manager = nullptr;
-    ASSERT_EQ(S_OK, CreateSystemWmProfileManager(&manager));
+    const HRESULT hr = CreateSystemWmProfileManager(&manager);
+    SetDllDirectoryA(nullptr);
+    ASSERT_EQ(S_OK, hr);
+    // This program prefers the prefix's runtime to Wine's own: it is ours, with its codecs.
     IWMCodecInfo* info = nullptr;
     ASSERT_EQ(S_OK, manager->QueryInterface(__uuidof(IWMCodecInfo), (void**)&info));
     DWORD video = 0, audio = 0;
@@ -126,13 +137,12 @@ TEST_F(WmvOutput, TheRuntimeComesFromTheSystemFolder)
     info->Release();
     manager->Release();
 
-    // The module came from the system folder, whatever else is on the search path.
     HMODULE module = GetModuleHandleA("wmvcore.dll");
     ASSERT_NE(nullptr, module);
-    char path[MAX_PATH] = {}, system[MAX_PATH] = {};
+    char path[MAX_PATH] = {};
     GetModuleFileNameA(module, path, MAX_PATH);
-    GetSystemDirectoryA(system, MAX_PATH);
     EXPECT_EQ(0, _strnicmp(path, system, strlen(system))) << path;
+    EXPECT_NE(0, _stricmp(path, planted.c_str())) << path;
 }
 #endif
 
