@@ -63,6 +63,7 @@ public:
     HRESULT FinishMp4Graph(IPin* videoPin, IPin* audioPin);
     HRESULT FinishMkvGraph(IPin* videoPin, IPin* audioPin);
     HRESULT FinishFlashGraph(IPin* videoPin, IPin* audioPin);
+    HRESULT FinishWmvGraph(IPin* videoPin, IPin* audioPin);
     // The MPEG encoder created and set up from the parameter block; null when it cannot be created.
     CComRef<IBaseFilter> ConfigureMpegEncoder();
 

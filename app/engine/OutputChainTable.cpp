@@ -43,6 +43,7 @@ HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPi
         {CnvChain::Mpeg, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishMpegGraph(v, a); }, false, L"File Writer"},
         {CnvChain::Mp4, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishMp4Graph(v, a); }, false, L"Mp4 Writer"},
         {CnvChain::Mkv, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishMkvGraph(v, a); }, false, L"File Writer"},
+        {CnvChain::Wmv, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishWmvGraph(v, a); }, false, L"WMV"},
         {CnvChain::Wav, [](CCnvManagerBase& m, IPin*, IPin* a) { return m.FinishWavGraph(a); }, false, L"File Writer"},
         {CnvChain::Mp3, [](CCnvManagerBase& m, IPin*, IPin* a) { return m.FinishMp3Graph(a); }, false, L"File Writer"},
         {CnvChain::Flash, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishFlashGraph(v, a); }, true, L"File Writer"},

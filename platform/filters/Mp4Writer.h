@@ -10,17 +10,13 @@
 
 #include <string>
 
-#include "platform/filters/LibavMuxFilter.h"
+#include "platform/filters/LibavFileMuxFilter.h"
 #include "platform/filters/PlatformFilterIds.h"
 
 // The container libavformat writes for a file name: "3gp", "3g2", "ipod" (.m4a) or "mp4".
 std::string Mp4ContainerOf(const std::wstring &fileName);
 
-class CMp4Writer : public CLibavMuxFilter,
-                   public IFileSinkFilter,
-                   public IKvMp4MuxerConfig,
-                   public IKvCallRecord,
-                   public IAMFilterMiscFlags {
+class CMp4Writer : public CLibavFileMuxFilter, public IKvMp4MuxerConfig, public IKvCallRecord {
 public:
     template <class T>
     friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
@@ -29,11 +25,7 @@ public:
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override;
 
     HRESULT CheckInput(bool video, const CMediaType *pmt) override;
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
 
-    // IFileSinkFilter
-    STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE *pmt) override;
-    STDMETHODIMP GetCurFile(LPOLESTR *ppszFileName, AM_MEDIA_TYPE *pmt) override;
     // IKvMp4MuxerConfig
     STDMETHODIMP Reserved3(void *) override { return E_NOTIMPL; }
     STDMETHODIMP SetVideoCoding(LONG coding) override;
@@ -45,25 +37,14 @@ public:
     STDMETHODIMP SetAudioBitrate(LONG bitsPerSecond) override;
     // IKvCallRecord
     STDMETHODIMP GetCalls(LPSTR text, ULONG size) override { return m_record.Copy(text, size); }
-    // IAMFilterMiscFlags: the file's end is the graph's end.
-    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
 protected:
     std::string MuxerFormat() override;
     HRESULT PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan) override;
-    HRESULT WriteOutput(ULONGLONG offset, const BYTE *data, ULONG len) override;
-    bool CanWriteAfterStop() override { return true; }
-    HRESULT OnFileBegin() override;
-    HRESULT OnFileEnd(bool endOfStream) override;
 
 private:
     CMp4Writer(LPUNKNOWN pUnk, HRESULT *phr);
-    ~CMp4Writer() override;
 
-    CPosPassThru *m_pPosition;
-    std::wstring m_fileName;
-    HANDLE m_hFile;
     LONG m_videoCoding, m_videoBitrate, m_audioCoding, m_audioBitrate;
-    bool m_eosPending;  // the file ended while paused: EC_COMPLETE at Run
     CCallRecord m_record;
 };

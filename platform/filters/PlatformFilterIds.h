@@ -121,3 +121,22 @@ struct IKvMp4MuxerConfig : public IUnknown {
 struct IKvCallRecord : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetCalls(LPSTR text, ULONG size) = 0;
 };
+
+// The ASF writer: named through IFileSinkFilter, configured with a Windows Media profile.
+// {7C23220E-55BB-11D3-8B16-00C04FB6BD3D}
+static const GUID CLSID_KvAsfWriter = {0x7c23220e, 0x55bb, 0x11d3, {0x8b, 0x16, 0x00, 0xc0, 0x4f, 0xb6, 0xbd, 0x3d}};
+// {45086030-F7E4-486A-B504-826BB5792A3B}
+static const GUID IID_IKvConfigAsfWriter = {0x45086030, 0xf7e4, 0x486a, {0xb5, 0x04, 0x82, 0x6b, 0xb5, 0x79, 0x2a, 0x3b}};
+
+struct IWMProfile;
+// IConfigAsfWriter: slot 7 takes a profile and makes one input per stream.
+struct IKvConfigAsfWriter : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfileId(DWORD profileId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentProfileId(DWORD *profileId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfileGuid(REFGUID profile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentProfileGuid(GUID *profile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfile(IWMProfile *profile) = 0;  // 7
+    virtual HRESULT STDMETHODCALLTYPE GetCurrentProfile(IWMProfile **profile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetIndexMode(BOOL indexFile) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetIndexMode(BOOL *indexFile) = 0;
+};

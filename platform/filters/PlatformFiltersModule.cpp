@@ -5,6 +5,7 @@
 #include <dshow.h>
 
 #include "platform/dshow/dshow_base.h"
+#include "platform/filters/AsfWriter.h"
 #include "platform/filters/AviMux.h"
 #include "platform/filters/AviSplitter.h"
 #include "platform/filters/FileWriter.h"
@@ -93,6 +94,8 @@ const AMOVIESETUP_FILTER kMp3 = {&CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)
 const AMOVIESETUP_FILTER kMpeg = {&CLSID_KvMpegEncoder, L"MPEG", MERIT_DO_NOT_USE, 3, kMpegPins};
 const AMOVIESETUP_FILTER kMp4 = {&CLSID_KvMp4Muxer, L"Mp4 Writer", MERIT_DO_NOT_USE, 2, kMp4Pins};
 const AMOVIESETUP_FILTER kMkv = {&CLSID_KvMkvMuxer, L"MKV Mux", MERIT_DO_NOT_USE, 3, kMkvPins};
+// Its inputs come from the profile it is given.
+const AMOVIESETUP_FILTER kAsf = {&CLSID_KvAsfWriter, L"WM ASF Writer", MERIT_DO_NOT_USE, 0, nullptr};
 
 }  // namespace
 
@@ -108,6 +111,7 @@ CFactoryTemplate g_Templates[] = {
     {L"MKV Mux", &CLSID_KvMkvMuxer, NewFilter<CMkvMuxer>, nullptr, &kMkv},
     {L"MPEG-2 Decoder", &CLSID_KvMpeg2VideoDecoder, NewFilter<CMpegVideoDecoder>, nullptr, &kVideoDecoder},
     {L"AC3 Decoder", &CLSID_KvAc3Decoder, NewFilter<CMpegAudioDecoder>, nullptr, &kAudioDecoder},
+    {L"WM ASF Writer", &CLSID_KvAsfWriter, NewFilter<CAsfWriter>, nullptr, &kAsf},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -32,6 +32,15 @@ bool LoadProfileParams(const char* profileName, CnvParams& params)
     return true;
 }
 
+AviParams FiveSecondsWithSound()
+{
+    AviParams avi;
+    avi.width = 640;
+    avi.height = 480;
+    avi.durationMs = 5000;
+    return avi;
+}
+
 CnvMediaInfo MediaInfoOf(const AviParams& avi)
 {
     CnvMediaInfo info = {};

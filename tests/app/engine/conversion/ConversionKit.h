@@ -61,6 +61,9 @@ bool LoadProfileParams(const char* profileName, CnvParams& params);
 // The media description the file analysis would give for a generated AVI.
 CnvMediaInfo MediaInfoOf(const AviParams& avi);
 
+// Five seconds of 640x480 pictures at 25 frames/s with 44.1 kHz stereo sound.
+AviParams FiveSecondsWithSound();
+
 // Prepares, seeks, sets ranges and runs, then pumps this thread's messages until the task's
 // ending event or timeoutMs; closes the graph in every case.
 ConversionResult Convert(CCnvManager& manager, const std::string& src, const std::string& dst,

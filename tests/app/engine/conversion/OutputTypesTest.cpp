@@ -50,16 +50,6 @@ const OutputCase kCases[] = {
 #endif
 };
 
-// Five seconds of 640x480 pictures at 25 frames/s with 44.1 kHz stereo sound.
-AviParams FiveSecondsWithSound()
-{
-    AviParams avi;
-    avi.width = 640;
-    avi.height = 480;
-    avi.durationMs = 5000;
-    return avi;
-}
-
 class OutputTypes : public ConversionTest, public ::testing::WithParamInterface<OutputCase> {
 protected:
     void TearDown() override { GetOptionStore()->SetDWORD("isPAL", 0); }

@@ -1,0 +1,149 @@
+// WMV, ASF and WMA output end to end under wine64: a generated 640x480 AVI with sound through
+// CCnvManager into the ASF writer stand-in, configured with the profile the helper builds
+// against our Windows Media runtime, loaded from the prefix's system folder. Every output is
+// read back and decoded by Debian's ffprobe and ffmpeg.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <nserror.h>
+
+#include <algorithm>
+
+#include "app/engine/WmRuntime.h"
+#include "tests/app/engine/conversion/ConversionKit.h"
+#include "tests/support/FfProbe.h"
+
+using namespace kvtest;
+
+namespace {
+
+struct WmvCase {
+    const char* name;
+    const char* profile;
+    const char* file;
+    int width, height;  // 0: as the source
+    double frameRate;   // 0: as the source
+    bool video;         // the output has a video stream
+};
+
+class WmvOutput : public ConversionTest, public ::testing::WithParamInterface<WmvCase> {
+protected:
+    ConversionResult ConvertWith(const CnvParams& params, const char* file)
+    {
+        const AviParams avi = FiveSecondsWithSound();
+        const std::string src = m_scratch.File("source.avi");
+        std::string error;
+        EXPECT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
+        CCnvManager manager;
+        manager.m_cnvParams = params;
+        manager.m_mediaInfo = MediaInfoOf(avi);
+        return Convert(manager, src, m_scratch.File(file));
+    }
+};
+
+TEST_P(WmvOutput, FiveSecondsWithSoundGiveAnAsfFileOfTheProfile)
+{
+    const WmvCase& c = GetParam();
+    CnvParams params = {};
+    ASSERT_TRUE(LoadProfileParams(c.profile, params)) << c.profile;
+    params.width = c.width;
+    params.height = c.height;
+    params.frameRate = c.frameRate;
+    const ConversionResult r = ConvertWith(params, c.file);
+    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
+    ASSERT_TRUE(SUCCEEDED(r.runHr)) << HexCode(r.runHr) << ReadLog();
+    ASSERT_EQ(EC_COMPLETE, r.endCode) << ReadLog();
+    EXPECT_NE(r.filterNames.end(), std::find(r.filterNames.begin(), r.filterNames.end(), L"WMV"));
+
+    const ProbeResult probe = ProbeFile(r.dstFile);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_EQ("asf", probe.formatName);
+    const ProbeStream* v = probe.Video();
+    if (c.video) {
+        const double rate = c.frameRate > 0 ? c.frameRate : 25.0;
+        ASSERT_TRUE(v);
+        EXPECT_EQ("wmv2", v->codecName);
+        EXPECT_EQ(c.width ? c.width : 640, v->width);
+        EXPECT_EQ(c.height ? c.height : 480, v->height);
+        ASSERT_GT(v->readFrames, 0);
+        // The source's five seconds within a frame, counted from the decoded frames.
+        EXPECT_NEAR(5.0, v->readFrames / rate, 1.0 / rate + 1e-6) << v->readFrames << " frames";
+    } else {
+        EXPECT_EQ(nullptr, v);
+    }
+    const ProbeStream* a = probe.Audio();
+    ASSERT_TRUE(a);
+    EXPECT_EQ("wmav2", a->codecName);
+    EXPECT_EQ(44100, a->sampleRate);
+    EXPECT_EQ(2, a->channels);
+    EXPECT_TRUE(DecodesCleanly(r.dstFile));
+}
+
+// Two programs share this file so each stays short: the default video profiles and the
+// runtime's place; the audio profile, a stated size and rate, and a refused profile.
+#ifdef KV_WMV_DEFAULT_VIDEO
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, WmvOutput,
+    ::testing::Values(WmvCase{"Wmv", "General WMV", "out.WMV", 0, 0, 0.0, true},
+                      WmvCase{"Asf", "General ASF", "out.ASF", 0, 0, 0.0, true}),
+    [](const ::testing::TestParamInfo<WmvCase>& info) { return std::string(info.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, WmvOutput,
+    ::testing::Values(WmvCase{"Wma", "General WMA", "out.WMA", 0, 0, 0.0, false},
+                      WmvCase{"SizeAndRate", "General WMV", "small.WMV", 320, 240, 30.0, true}),
+    [](const ::testing::TestParamInfo<WmvCase>& info) { return std::string(info.param.name); });
+#endif
+
+#ifndef KV_WMV_DEFAULT_VIDEO
+TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
+{
+    CnvParams params = {};
+    ASSERT_TRUE(LoadProfileParams("General WMA", params));
+    // 125,000 bytes/s: further than 5000 from every format the runtime offers.
+    params.audioBitrate = 1000000;
+    const ConversionResult r = ConvertWith(params, "refused.WMA");
+    EXPECT_EQ(NS_E_AUDIO_CODEC_NOT_INSTALLED, r.prepareHr);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(m_scratch.File("refused.WMA").c_str()));
+    EXPECT_NE(std::string::npos,
+              ReadLog().find("CCnvManagerBase::FinishWmvGraph [ wmvHelper.CreateCustomProfile(&pProfile, vcodec ? &vih : 0, "
+                             "vcodec, acodec ? &wf : 0, (WORD)acodec) ] - Failed: 0xC00D0BC2"))
+        << ReadLog();
+}
+#else
+TEST_F(WmvOutput, TheRuntimeComesFromTheSystemFolderNeverFromTheSearchPath)
+{
+    // The first test of its program: no runtime is loaded yet.
+    ASSERT_EQ(nullptr, GetModuleHandleA("wmvcore.dll"));
+    char system[MAX_PATH] = {};
+    ASSERT_NE(0u, GetSystemDirectoryA(system, MAX_PATH));
+    // A runtime planted in a folder the search path holds before the system folder.
+    const std::string planted = m_scratch.File("wmvcore.dll");
+    ASSERT_TRUE(CopyFileA((std::string(system) + "\\wmvcore.dll").c_str(), planted.c_str(), FALSE));
+    ASSERT_TRUE(SetDllDirectoryA(m_scratch.File("").c_str()));
+
+    IWMProfileManager* manager = nullptr;
+    const HRESULT hr = CreateSystemWmProfileManager(&manager);
+    SetDllDirectoryA(nullptr);
+    ASSERT_EQ(S_OK, hr);
+    // This program prefers the prefix's runtime to Wine's own: it is ours, with its codecs.
+    IWMCodecInfo* info = nullptr;
+    ASSERT_EQ(S_OK, manager->QueryInterface(__uuidof(IWMCodecInfo), (void**)&info));
+    DWORD video = 0, audio = 0;
+    EXPECT_EQ(S_OK, info->GetCodecInfoCount(MEDIATYPE_Video, &video));
+    EXPECT_EQ(S_OK, info->GetCodecInfoCount(MEDIATYPE_Audio, &audio));
+    EXPECT_EQ(3u, video);
+    EXPECT_EQ(2u, audio);
+    info->Release();
+    manager->Release();
+
+    HMODULE module = GetModuleHandleA("wmvcore.dll");
+    ASSERT_NE(nullptr, module);
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(module, path, MAX_PATH);
+    EXPECT_EQ(0, _strnicmp(path, system, strlen(system))) << path;
+    EXPECT_NE(0, _stricmp(path, planted.c_str())) << path;
+}
+#endif
+
+}  // namespace
