@@ -10,6 +10,7 @@
 
 #include "filters/include/ResizeSettings.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/MpegPsBytes.h"
 
 namespace {
 
@@ -139,6 +140,17 @@ std::vector<Bytes> VideoSizeSeeds()
             sizes({320, 240, INT32_MAX, 1, 1, 1}, true), sizes({320, 240, 1, INT32_MAX, 0, 0}, true)};
 }
 
+std::vector<Bytes> MpegPsSeeds()
+{
+    Bytes ac3;
+    kvtest::AppendPackHeader(ac3);
+    Bytes payload = {0x80, 1, 0, 1};
+    const Bytes frame = kvtest::Ac3Frame();
+    payload.insert(payload.end(), frame.begin(), frame.begin() + 200);
+    kvtest::AppendPes(ac3, 0xbd, 90000, payload);
+    return {kvtest::SmallProgramStream(4, 45000), kvtest::SmallProgramStream(30, 0), ac3};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -152,7 +164,7 @@ int main(int argc, char **argv)
                             "bitrate=1200000\nwidth=320\nheight=240\nfps=25.00\n[Audio]\nenabled=1\ncodec=mp3\n"
                             "bitrate=128000\nsamplerate=44100\nchannel=2\nbps=16\n";
     const bool ok =
-        WriteSeeds(root, "fuzz_avi_index", AviSeeds()) &&
+        WriteSeeds(root, "fuzz_avi_index", AviSeeds()) && WriteSeeds(root, "fuzz_mpeg_ps", MpegPsSeeds()) &&
         WriteSeeds(root, "fuzz_duration_text",
                    {Text("01:02:03"), Text("1 2 3"), Text("-5:99999999999:7"), Text(""), Text("::::12")}) &&
         WriteSeeds(root, "fuzz_html_markup",
