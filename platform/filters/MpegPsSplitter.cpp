@@ -8,15 +8,10 @@
 
 #include "platform/filters/FilterHelpers.h"
 #include "platform/filters/MpegHeaders.h"
+#include "platform/filters/MpegTypes.h"
 
 namespace {
 
-// {E06D8022-DB46-11CF-B4D1-00805F6CBBEA}
-const GUID kSubtypeMpeg2Program = {0xe06d8022, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeDolbyAc3 = {0xe06d802c, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeMpeg2Audio = {0xe06d802b, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeMpeg2Video = {0xe06d8026, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const WORD kWaveFormatAc3 = 0x2000;
 // Packets past the stop still delivered, so pictures shown before it but sent after (in
 // decoding order) arrive.
 const REFERENCE_TIME kStopMargin = 10000000;
@@ -50,6 +45,19 @@ bool IsAc3Frame(const uint8_t *p, size_t n)
     return kv::ReadAc3Header(p, n, &h);
 }
 
+// The fields VIDEOINFOHEADER and VIDEOINFOHEADER2 share, from the sequence header.
+void FillVideoHeader(const kv::MpegVideoHeader &h, REFERENCE_TIME frameTime, REFERENCE_TIME *avgTimePerFrame,
+                     DWORD *bitRate, RECT *source, RECT *target, BITMAPINFOHEADER *bmi)
+{
+    *avgTimePerFrame = frameTime;
+    *bitRate = DWORD(h.bitRate);
+    *source = {0, 0, h.width, h.height};
+    *target = *source;
+    bmi->biSize = sizeof(BITMAPINFOHEADER);
+    bmi->biWidth = h.width;
+    bmi->biHeight = h.height;
+}
+
 bool VideoType(const kv::MpegPsStream &stream, CMediaType *pmt, REFERENCE_TIME *frameTime, std::string *why)
 {
     const size_t at = FindIn(stream.head, IsSequenceHeader);
@@ -72,15 +80,10 @@ bool VideoType(const kv::MpegPsStream &stream, CMediaType *pmt, REFERENCE_TIME *
     if (mpeg2) {
         std::vector<BYTE> block(offsetof(MPEG2VIDEOINFO, dwSequenceHeader) + h.size, 0);
         MPEG2VIDEOINFO *info = reinterpret_cast<MPEG2VIDEOINFO *>(block.data());
-        info->hdr.AvgTimePerFrame = *frameTime;
-        info->hdr.dwBitRate = DWORD(h.bitRate);
+        FillVideoHeader(h, *frameTime, &info->hdr.AvgTimePerFrame, &info->hdr.dwBitRate, &info->hdr.rcSource,
+                        &info->hdr.rcTarget, &info->hdr.bmiHeader);
         info->hdr.dwPictAspectRatioX = aspect[code][0];
         info->hdr.dwPictAspectRatioY = aspect[code][1];
-        info->hdr.rcSource = {0, 0, h.width, h.height};
-        info->hdr.rcTarget = info->hdr.rcSource;
-        info->hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info->hdr.bmiHeader.biWidth = h.width;
-        info->hdr.bmiHeader.biHeight = h.height;
         info->cbSequenceHeader = DWORD(h.size);
         memcpy(info->dwSequenceHeader, stream.head.data() + at, h.size);
         pmt->SetSubtype(&kSubtypeMpeg2Video);
@@ -89,13 +92,8 @@ bool VideoType(const kv::MpegPsStream &stream, CMediaType *pmt, REFERENCE_TIME *
     }
     std::vector<BYTE> block(offsetof(MPEG1VIDEOINFO, bSequenceHeader) + h.size, 0);
     MPEG1VIDEOINFO *info = reinterpret_cast<MPEG1VIDEOINFO *>(block.data());
-    info->hdr.AvgTimePerFrame = *frameTime;
-    info->hdr.dwBitRate = DWORD(h.bitRate);
-    info->hdr.rcSource = {0, 0, h.width, h.height};
-    info->hdr.rcTarget = info->hdr.rcSource;
-    info->hdr.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->hdr.bmiHeader.biWidth = h.width;
-    info->hdr.bmiHeader.biHeight = h.height;
+    FillVideoHeader(h, *frameTime, &info->hdr.AvgTimePerFrame, &info->hdr.dwBitRate, &info->hdr.rcSource,
+                    &info->hdr.rcTarget, &info->hdr.bmiHeader);
     info->cbSequenceHeader = DWORD(h.size);
     memcpy(info->bSequenceHeader, stream.head.data() + at, h.size);
     pmt->SetSubtype(&MEDIASUBTYPE_MPEG1Payload);

@@ -16,6 +16,7 @@
 #include "platform/filters/MpegVideoDecoder.h"
 #include "platform/filters/MpegEncoder.h"
 #include "platform/filters/MpegPsSplitter.h"
+#include "platform/filters/MpegTypes.h"
 #include "platform/filters/PlatformFilterIds.h"
 #include "platform/filters/WavDest.h"
 
@@ -63,9 +64,6 @@ const AMOVIESETUP_PIN kMkvPins[] = {
 
 // The decoders: named by the DVD graph and found by the graph builder for the types the
 // system's own decoders lack (MPEG-2 video, AC-3), below those for the rest.
-const GUID kSubtypeDolbyAc3 = {0xe06d802c, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeMpeg2Audio = {0xe06d802b, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeMpeg2Video = {0xe06d8026, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
 const AMOVIESETUP_MEDIATYPE kMpegVideoIn[] = {
     {&MEDIATYPE_Video, &kSubtypeMpeg2Video}, {&MEDIATYPE_MPEG2_PES, &kSubtypeMpeg2Video},
     {&MEDIATYPE_DVD_ENCRYPTED_PACK, &kSubtypeMpeg2Video}, {&MEDIATYPE_Video, &MEDIASUBTYPE_MPEG1Payload}};
@@ -82,7 +80,6 @@ const AMOVIESETUP_PIN kAudioDecoderPins[] = {
     {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm}};
 // The program stream splitter, for MPEG-2 program streams only: above the system's parser,
 // which takes every stream at MERIT_PREFERRED.
-const GUID kSubtypeMpeg2Program = {0xe06d8022, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
 const AMOVIESETUP_MEDIATYPE kStreamMpeg2Program[] = {{&MEDIATYPE_Stream, &kSubtypeMpeg2Program}};
 const AMOVIESETUP_MEDIATYPE kPsOut[] = {{&MEDIATYPE_Video, &kSubtypeMpeg2Video}, {&MEDIATYPE_Audio, &kSubtypeMpeg2Audio},
                                         {&MEDIATYPE_Audio, &kSubtypeDolbyAc3}};

@@ -127,7 +127,7 @@ TEST_P(CommonFormats, ConvertsToAviWithEveryFrame)
     for (const std::wstring& name : r.filterNames)
         graph += std::string(name.begin(), name.end()) + "; ";
     EXPECT_EQ(frames, out.Video()->readFrames) << "graph: " << graph << " duration " << info.duration;
-    ASSERT_NE(nullptr, out.Audio());
+    ASSERT_NE(nullptr, out.Audio()) << "graph: " << graph << "\nlog:\n" << ReadLog();
     EXPECT_EQ("mp3", out.Audio()->codecName);
 }
 
