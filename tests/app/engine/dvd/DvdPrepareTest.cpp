@@ -77,10 +77,11 @@ struct PrepareCase {
 
 TEST_F(DvdPrepare, PinlessNavigatorGetsItsFolderButNoOwnFilterConnects)
 {
+    // The prefix registers the MPEG-2 decoder stand-in, so the graph takes it first.
     const PrepareCase cases[] = {
-        {"conversion", true, false, {L"Vistrel", L"Sonquill", L"DVDNavigator"}},
-        {"conversion without audio", false, false, {L"Vistrel", L"DVDNavigator"}},
-        {"preview", true, true, {L"Vistrel", L"Sonquill", L"DVDNavigator"}},
+        {"conversion", true, false, {L"MPEG-2 Decoder", L"Vistrel", L"Sonquill", L"DVDNavigator"}},
+        {"conversion without audio", false, false, {L"MPEG-2 Decoder", L"Vistrel", L"DVDNavigator"}},
+        {"preview", true, true, {L"MPEG-2 Decoder", L"Vistrel", L"Sonquill", L"DVDNavigator"}},
     };
     for (const PrepareCase& c : cases) {
         SCOPED_TRACE(c.name);
