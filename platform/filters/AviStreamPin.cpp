@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/filters/AviSplitter.h"
+#include "platform/filters/PullSplitter.h"
 #include "platform/filters/FilterHelpers.h"
 
 namespace {
@@ -13,18 +13,11 @@ namespace {
 const LONGLONG kUnitsPerSecond = 10000000;
 const uint32_t kVids = kv::AviFourCC('v', 'i', 'd', 's');
 const uint32_t kAuds = kv::AviFourCC('a', 'u', 'd', 's');
-const DWORD kSeekingCaps = AM_SEEKING_CanSeekAbsolute | AM_SEEKING_CanSeekForwards | AM_SEEKING_CanSeekBackwards |
-                           AM_SEEKING_CanGetCurrentPos | AM_SEEKING_CanGetStopPos | AM_SEEKING_CanGetDuration;
 
 // a * b / c rounded down, for a, b >= 0 and c > 0, without overflow while (c - 1) * b fits.
 int64_t ScaleDown(int64_t a, int64_t b, int64_t c)
 {
     return a / c * b + a % c * b / c;
-}
-
-bool IsMediaTime(const GUID *format)
-{
-    return !format || *format == TIME_FORMAT_MEDIA_TIME;
 }
 
 }  // namespace
@@ -108,50 +101,19 @@ bool CAviStreamPin::MediaTypeOf(const kv::AviStream &stream, CMediaType *pmt, st
     return false;
 }
 
-CAviStreamPin::CAviStreamPin(CAviSplitter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName,
+CAviStreamPin::CAviStreamPin(CPullSplitter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName,
                              const kv::AviStream &stream, const CMediaType &mt, IAsyncReader *pReader)
-    : CBaseOutputPin(NAME("AVI splitter output"), pFilter, pLock, phr, pName), m_pSplitter(pFilter),
-      m_stream(stream), m_pReader(pReader), m_bVideo(*mt.Type() == MEDIATYPE_Video)
+    : CPullStreamPin(NAME("AVI splitter output"), pFilter, pLock, phr, pName, mt, pReader),
+      m_stream(stream), m_bVideo(*mt.Type() == MEDIATYPE_Video)
 {
-    HRESULT hr = m_type.Set(mt);
-    if (FAILED(hr) && phr)
-        *phr = hr;
-    if (SUCCEEDED(hr) && m_bVideo) {
+    const bool typed = m_type.Format() != nullptr;
+    if (typed && m_bVideo) {
         m_frameBytes = reinterpret_cast<const VIDEOINFOHEADER *>(m_type.Format())->bmiHeader.biSizeImage;
-    } else if (SUCCEEDED(hr)) {
+    } else if (typed) {
         const WAVEFORMATEX *wfx = reinterpret_cast<const WAVEFORMATEX *>(m_type.Format());
         m_blockAlign = wfx->nBlockAlign;
         m_bytesPerSecond = wfx->nAvgBytesPerSec;
     }
-}
-
-CAviStreamPin::~CAviStreamPin()
-{
-    InterlockedExchange(&m_stop, 1);
-    StopThread();
-}
-
-STDMETHODIMP CAviStreamPin::NonDelegatingQueryInterface(REFIID riid, void **ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (riid == IID_IMediaSeeking)
-        return GetInterface(static_cast<IMediaSeeking *>(this), ppv);
-    return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
-}
-
-HRESULT CAviStreamPin::CheckMediaType(const CMediaType *pmt)
-{
-    return *pmt == m_type ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
-}
-
-HRESULT CAviStreamPin::GetMediaType(int iPosition, CMediaType *pmt)
-{
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
-    return pmt->Set(m_type);
 }
 
 HRESULT CAviStreamPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
@@ -166,77 +128,9 @@ HRESULT CAviStreamPin::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERT
     return SizeAllocator(pAlloc, pProp, 4, LONG(part));
 }
 
-HRESULT CAviStreamPin::Active()
+HRESULT CAviStreamPin::Push()
 {
-    HRESULT hr = CBaseOutputPin::Active();
-    if (FAILED(hr))
-        return hr;
-    return StartThread();
-}
-
-HRESULT CAviStreamPin::Inactive()
-{
-    InterlockedExchange(&m_stop, 1);
-    // Decommitting ends a wait for a free buffer, so the thread can leave.
-    HRESULT hr = CBaseOutputPin::Inactive();
-    StopThread();
-    m_bHalted = false;
-    return hr;
-}
-
-void CAviStreamPin::Halt()
-{
-    if (!m_hThread)
-        return;
-    DeliverBeginFlush();
-    InterlockedExchange(&m_stop, 1);
-    m_pAllocator->Decommit();
-    StopThread();
-    m_bHalted = true;
-}
-
-void CAviStreamPin::Resume()
-{
-    if (!m_bHalted)
-        return;
-    m_bHalted = false;
-    KV_DS_HR(m_pAllocator->Commit());
-    DeliverEndFlush();
-    StartThread();
-}
-
-HRESULT CAviStreamPin::StartThread()
-{
-    m_pSplitter->GetSegment(&m_segStart, &m_segStop, &m_segRate);
-    InterlockedExchange(&m_stop, 0);
-    m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
-    return m_hThread ? S_OK : KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
-}
-
-void CAviStreamPin::StopThread()
-{
-    if (!m_hThread)
-        return;
-    WaitForSingleObject(m_hThread, INFINITE);
-    CloseHandle(m_hThread);
-    m_hThread = nullptr;
-}
-
-DWORD WINAPI CAviStreamPin::ThreadProc(LPVOID param)
-{
-    CAviStreamPin *pin = static_cast<CAviStreamPin *>(param);
-    const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    pin->DeliverNewSegment(pin->m_segStart, pin->m_segStop, pin->m_segRate);
-    const HRESULT hr = pin->m_bVideo ? pin->PushVideo() : pin->PushAudio();
-    if (hr == S_OK) {
-        pin->DeliverEndOfStream();
-    } else if (FAILED(hr)) {
-        pin->DeliverEndOfStream();
-        pin->m_pSplitter->NotifyEvent(EC_ERRORABORT, hr, 0);
-    }
-    if (SUCCEEDED(hrCom))
-        CoUninitialize();
-    return 0;
+    return m_bVideo ? PushVideo() : PushAudio();
 }
 
 REFERENCE_TIME CAviStreamPin::FrameTime(uint64_t frame) const
@@ -315,189 +209,5 @@ HRESULT CAviStreamPin::PushAudio()
             break;
         pos = end;
     }
-    return S_OK;
-}
-
-HRESULT CAviStreamPin::DeliverChunkPart(uint64_t fileOffset, uint32_t bytes, REFERENCE_TIME start,
-                                        REFERENCE_TIME stop, bool key, bool discontinuity)
-{
-    if (m_stop)
-        return S_FALSE;
-    IMediaSample *sample = nullptr;
-    HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
-    if (FAILED(hr))
-        return m_stop || hr == VFW_E_NOT_COMMITTED ? S_FALSE : KV_DS_HR(hr);
-    BYTE *data = nullptr;
-    hr = sample->GetSize() < LONG(bytes) ? KV_DS_HR(VFW_E_BUFFER_OVERFLOW) : KV_DS_HR(sample->GetPointer(&data));
-    if (SUCCEEDED(hr)) {
-        hr = KV_DS_HR(m_pReader->SyncRead(LONGLONG(fileOffset), LONG(bytes), data));
-        if (hr == S_FALSE)
-            hr = KV_DS_HR(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF));
-    }
-    if (SUCCEEDED(hr)) {
-        sample->SetActualDataLength(LONG(bytes));
-        sample->SetTime(&start, &stop);
-        sample->SetSyncPoint(key ? TRUE : FALSE);
-        sample->SetDiscontinuity(discontinuity ? TRUE : FALSE);
-        sample->SetPreroll(FALSE);
-        // Downstream refusal or a flush ends the delivery quietly; the refusing filter reports.
-        hr = Deliver(sample) == S_OK ? S_OK : S_FALSE;
-    }
-    sample->Release();
-    return hr;
-}
-
-STDMETHODIMP CAviStreamPin::GetCapabilities(DWORD *pCapabilities)
-{
-    if (!pCapabilities)
-        return E_POINTER;
-    *pCapabilities = kSeekingCaps;
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::CheckCapabilities(DWORD *pCapabilities)
-{
-    if (!pCapabilities)
-        return E_POINTER;
-    const DWORD asked = *pCapabilities;
-    *pCapabilities &= kSeekingCaps;
-    return *pCapabilities == asked ? S_OK : *pCapabilities ? S_FALSE : E_FAIL;
-}
-
-STDMETHODIMP CAviStreamPin::IsFormatSupported(const GUID *pFormat)
-{
-    if (!pFormat)
-        return E_POINTER;
-    return IsMediaTime(pFormat) ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CAviStreamPin::QueryPreferredFormat(GUID *pFormat)
-{
-    return GetTimeFormat(pFormat);
-}
-
-STDMETHODIMP CAviStreamPin::GetTimeFormat(GUID *pFormat)
-{
-    if (!pFormat)
-        return E_POINTER;
-    *pFormat = TIME_FORMAT_MEDIA_TIME;
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::IsUsingTimeFormat(const GUID *pFormat)
-{
-    if (!pFormat)
-        return E_POINTER;
-    return IsMediaTime(pFormat) ? S_OK : S_FALSE;
-}
-
-STDMETHODIMP CAviStreamPin::SetTimeFormat(const GUID *pFormat)
-{
-    return IsMediaTime(pFormat) || *pFormat == TIME_FORMAT_NONE ? S_OK : E_INVALIDARG;
-}
-
-STDMETHODIMP CAviStreamPin::GetDuration(LONGLONG *pDuration)
-{
-    if (!pDuration)
-        return E_POINTER;
-    *pDuration = m_pSplitter->Duration();
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::GetStopPosition(LONGLONG *pStop)
-{
-    return GetPositions(nullptr, pStop);
-}
-
-STDMETHODIMP CAviStreamPin::GetCurrentPosition(LONGLONG *pCurrent)
-{
-    return GetPositions(pCurrent, nullptr);
-}
-
-STDMETHODIMP CAviStreamPin::ConvertTimeFormat(LONGLONG *pTarget, const GUID *pTargetFormat, LONGLONG Source,
-                                              const GUID *pSourceFormat)
-{
-    if (!pTarget)
-        return E_POINTER;
-    if (!IsMediaTime(pTargetFormat) || !IsMediaTime(pSourceFormat))
-        return E_INVALIDARG;
-    *pTarget = Source;
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::SetPositions(LONGLONG *pCurrent, DWORD dwCurrentFlags, LONGLONG *pStop, DWORD dwStopFlags)
-{
-    const DWORD current = dwCurrentFlags & AM_SEEKING_PositioningBitsMask;
-    const DWORD stopping = dwStopFlags & AM_SEEKING_PositioningBitsMask;
-    if ((current && !pCurrent) || (stopping && !pStop))
-        return E_POINTER;
-    if (current == AM_SEEKING_IncrementalPositioning)
-        return E_INVALIDARG;
-    REFERENCE_TIME start = 0, stop = 0;
-    double rate = 1.0;
-    m_pSplitter->GetSegment(&start, &stop, &rate);
-    if (current == AM_SEEKING_AbsolutePositioning)
-        start = *pCurrent;
-    else if (current == AM_SEEKING_RelativePositioning)
-        start += *pCurrent;
-    if (stopping == AM_SEEKING_AbsolutePositioning)
-        stop = *pStop;
-    else if (stopping == AM_SEEKING_RelativePositioning)
-        stop += *pStop;
-    else if (stopping == AM_SEEKING_IncrementalPositioning)
-        stop = start + *pStop;
-    if (current || stopping) {
-        HRESULT hr = m_pSplitter->SetSegment(start, stop);
-        if (FAILED(hr))
-            return hr;
-        m_pSplitter->GetSegment(&start, &stop, &rate);
-    }
-    if (current && (dwCurrentFlags & AM_SEEKING_ReturnTime))
-        *pCurrent = start;
-    if (stopping && (dwStopFlags & AM_SEEKING_ReturnTime))
-        *pStop = stop;
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::GetPositions(LONGLONG *pCurrent, LONGLONG *pStop)
-{
-    REFERENCE_TIME start = 0, stop = 0;
-    double rate = 1.0;
-    m_pSplitter->GetSegment(&start, &stop, &rate);
-    if (pCurrent)
-        *pCurrent = start;
-    if (pStop)
-        *pStop = stop;
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::GetAvailable(LONGLONG *pEarliest, LONGLONG *pLatest)
-{
-    if (pEarliest)
-        *pEarliest = 0;
-    if (pLatest)
-        *pLatest = m_pSplitter->Duration();
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::SetRate(double dRate)
-{
-    return m_pSplitter->SetRate(dRate);
-}
-
-STDMETHODIMP CAviStreamPin::GetRate(double *pdRate)
-{
-    if (!pdRate)
-        return E_POINTER;
-    REFERENCE_TIME start = 0, stop = 0;
-    m_pSplitter->GetSegment(&start, &stop, pdRate);
-    return S_OK;
-}
-
-STDMETHODIMP CAviStreamPin::GetPreroll(LONGLONG *pllPreroll)
-{
-    if (!pllPreroll)
-        return E_POINTER;
-    *pllPreroll = 0;
     return S_OK;
 }

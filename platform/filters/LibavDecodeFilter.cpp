@@ -48,6 +48,15 @@ HRESULT CLibavDecodeFilter::StopStreaming()
     return S_OK;
 }
 
+HRESULT CLibavDecodeFilter::OutputPosition(int iPosition)
+{
+    if (iPosition < 0)
+        return E_INVALIDARG;
+    if (!m_pInput || !m_pInput->IsConnected())
+        return VFW_E_NOT_CONNECTED;
+    return iPosition > 0 ? VFW_S_NO_MORE_ITEMS : S_OK;
+}
+
 HRESULT CLibavDecodeFilter::GetOutputBuffer(IMediaSample **ppOut)
 {
     HRESULT hr = KV_DS_HR(m_pOutput->GetDeliveryBuffer(ppOut, nullptr, nullptr, 0));

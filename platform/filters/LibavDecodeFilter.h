@@ -33,6 +33,8 @@ protected:
     // Delivers one decoded picture or block of sound.
     virtual HRESULT DeliverFrame(const KvAvFrame &frame) = 0;
 
+    // The one output type's position: S_OK for 0 with the input connected, else the answer.
+    HRESULT OutputPosition(int iPosition);
     // A delivery buffer with the discontinuity flag of the first sample after a start or flush.
     HRESULT GetOutputBuffer(IMediaSample **ppOut);
 

@@ -5,13 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/filters/MpegTypes.h"
+
 namespace {
 
-// {E06D802C-DB46-11CF-B4D1-00805F6CBBEA}
-const GUID kSubtypeDolbyAc3 = {0xe06d802c, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-// {E06D802B-DB46-11CF-B4D1-00805F6CBBEA}
-const GUID kSubtypeMpeg2Audio = {0xe06d802b, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeWaveAc3 = {0x2000, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 const GUID kSubtypeMp3 = {0x55, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 const long kOutputBytes = 32768;
@@ -63,12 +60,9 @@ HRESULT CMpegAudioDecoder::CheckInputType(const CMediaType *mtIn)
 
 HRESULT CMpegAudioDecoder::GetMediaType(int iPosition, CMediaType *pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (!m_pInput || !m_pInput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
+    HRESULT hr = OutputPosition(iPosition);
+    if (hr != S_OK)
+        return hr;
     MpegAudioInput input;
     if (!ReadMpegAudioInput(m_pInput->CurrentMediaType(), &input))
         return VFW_E_TYPE_NOT_ACCEPTED;

@@ -1,5 +1,7 @@
 #include "platform/filters/MpegPes.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -191,6 +193,133 @@ bool UnwrapMpegSample(const uint8_t *data, size_t size, bool video, std::vector<
         pos += item.size;
     }
     return found;
+}
+
+CMpegPsWalker::CMpegPsWalker(MpegReadFn read, uint64_t fileSize, uint64_t from)
+    : m_read(std::move(read)), m_size(fileSize), m_offset(std::min(from, fileSize))
+{
+}
+
+bool CMpegPsWalker::Have(size_t need)
+{
+    if (m_buf.size() - m_pos >= need)
+        return true;
+    // keep what is unread, then read a block or what is needed beyond it
+    m_buf.erase(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(m_pos));
+    m_offset += m_pos;
+    m_pos = 0;
+    const uint64_t at = m_offset + m_buf.size();
+    if (at >= m_size)
+        return false;
+    const size_t want = size_t(std::min<uint64_t>(m_size - at, std::max<size_t>(need, 256u << 10)));
+    const size_t had = m_buf.size();
+    m_buf.resize(had + want);
+    const size_t got = m_read(at, want, m_buf.data() + had);
+    m_buf.resize(had + std::min(got, want));
+    if (got < want)
+        m_size = at + got;  // the file ends early: what it holds is all there is
+    return m_buf.size() - m_pos >= need;
+}
+
+bool CMpegPsWalker::NextPes(MpegItem *item, const uint8_t **packet)
+{
+    for (;;) {
+        if (!Have(4))
+            return false;
+        const uint8_t *p = m_buf.data() + m_pos;
+        if (!IsMpegPackLayerCode(p, 4)) {
+            size_t next = FindMpegStartCode(m_buf.data(), m_buf.size(), m_pos + 1);
+            while (next + 4 <= m_buf.size() && !IsMpegPackLayerCode(m_buf.data() + next, 4))
+                next = FindMpegStartCode(m_buf.data(), m_buf.size(), next + 1);
+            if (next + 4 <= m_buf.size()) {
+                m_pos = next;
+            } else {
+                // none in what is read: keep the last bytes, which may begin one, and read on
+                m_pos = std::max(m_pos + 1, m_buf.size() > 3 ? m_buf.size() - 3 : m_buf.size());
+                if (!Have(4))
+                    return false;
+            }
+            continue;
+        }
+        // an item is at most 6 + 65535 bytes
+        size_t need = 6;
+        if (!Have(need))
+            return false;
+        p = m_buf.data() + m_pos;
+        if (p[3] == 0xba)
+            need = 14 + 7;
+        else if (p[3] != 0xb9)
+            need = 6 + (size_t(p[4]) << 8 | p[5]);
+        Have(need);
+        p = m_buf.data() + m_pos;
+        if (!ReadMpegItem(p, m_buf.size() - m_pos, item)) {
+            ++m_pos;  // damaged: look for the next item
+            continue;
+        }
+        m_last = m_pos;
+        m_pos += item->size;
+        if (item->kind == MpegItemKind::Pes) {
+            *packet = p;
+            return true;
+        }
+    }
+}
+
+bool ReadMpegPsLayout(const MpegReadFn &read, uint64_t fileSize, MpegPsLayout *layout, uint64_t headBytes,
+                      uint64_t tailBytes)
+{
+    layout->streams.clear();
+    uint8_t first[5] = {};
+    if (read(0, 5, first) < 5 || !IsMpegPackLayerCode(first, 5) || first[3] != 0xba)
+        return false;
+    auto streamOf = [layout](const MpegItem &item) -> MpegPsStream * {
+        for (MpegPsStream &s : layout->streams)
+            if (s.streamId == item.streamId && s.subStreamId == item.subStreamId)
+                return &s;
+        return nullptr;
+    };
+    MpegItem item;
+    const uint8_t *packet = nullptr;
+    CMpegPsWalker head(read, std::min(fileSize, headBytes));
+    while (head.NextPes(&item, &packet)) {
+        const MpegStreamKind kind = MpegKindOf(item.streamId, item.subStreamId);
+        if (kind == MpegStreamKind::None)
+            continue;
+        MpegPsStream *s = streamOf(item);
+        if (!s) {
+            layout->streams.push_back(MpegPsStream());
+            s = &layout->streams.back();
+            s->streamId = item.streamId;
+            s->subStreamId = item.subStreamId;
+            s->kind = kind;
+        }
+        if (s->head.size() < 4096)
+            s->head.insert(s->head.end(), packet + item.payloadOffset,
+                           packet + item.payloadOffset + std::min<size_t>(item.payloadSize, 4096 - s->head.size()));
+        if (item.hasPts && (!s->hasPts || item.pts < s->firstPts)) {
+            s->firstPts = item.pts;
+            if (!s->hasPts)
+                s->lastPts = item.pts;
+            s->hasPts = true;
+        }
+        if (item.hasPts && item.pts >= s->lastPts) {
+            s->lastPts = item.pts;
+            s->lastPayload = item.payloadSize;
+        }
+    }
+    if (layout->streams.empty())
+        return false;
+    if (fileSize > headBytes) {
+        CMpegPsWalker tail(read, fileSize, fileSize > tailBytes ? fileSize - tailBytes : 0);
+        while (tail.NextPes(&item, &packet)) {
+            MpegPsStream *s = streamOf(item);
+            if (s && s->hasPts && item.hasPts && item.pts >= s->lastPts) {
+                s->lastPts = item.pts;
+                s->lastPayload = item.payloadSize;
+            }
+        }
+    }
+    return true;
 }
 
 }  // namespace kv

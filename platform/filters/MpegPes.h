@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kv {
@@ -46,5 +47,51 @@ MpegStreamKind MpegKindOf(uint8_t streamId, int subStreamId);
 // as it is. False when nothing usable is in it.
 bool UnwrapMpegSample(const uint8_t *data, size_t size, bool video, std::vector<uint8_t> *out, bool *hasPts,
                       int64_t *pts);
+
+// Reads up to size bytes at offset into dst; returns how many it read.
+using MpegReadFn = std::function<size_t(uint64_t offset, size_t size, uint8_t *dst)>;
+
+// Walks the PES packets of a program stream from an offset (which need not fall on an item:
+// the walk finds the next one). Damaged stretches are skipped up to the next pack-layer item.
+class CMpegPsWalker {
+public:
+    CMpegPsWalker(MpegReadFn read, uint64_t fileSize, uint64_t from = 0);
+    // The next PES packet of any stream and its bytes (valid until the next call); false at
+    // the end of the file or of its readable part.
+    bool NextPes(MpegItem *item, const uint8_t **packet);
+    // The file offset of the packet NextPes returned last.
+    uint64_t Offset() const { return m_offset + m_last; }
+
+private:
+    // Makes at least need bytes from m_pos available; false when the file has fewer.
+    bool Have(size_t need);
+
+    MpegReadFn m_read;
+    uint64_t m_size;
+    uint64_t m_offset;  // file offset of m_buf[0]
+    std::vector<uint8_t> m_buf;
+    size_t m_pos = 0, m_last = 0;
+};
+
+// A stream of a program stream worth handing out, as the start and end of the file show it.
+struct MpegPsStream {
+    uint8_t streamId = 0;
+    int subStreamId = -1;
+    MpegStreamKind kind = MpegStreamKind::None;
+    std::vector<uint8_t> head;  // its first payload bytes, for the type
+    bool hasPts = false;
+    int64_t firstPts = 0;       // the smallest time stamp near the start (90 kHz)
+    int64_t lastPts = 0;        // the largest near the end
+    size_t lastPayload = 0;     // payload bytes of the packet with lastPts
+};
+
+struct MpegPsLayout {
+    std::vector<MpegPsStream> streams;  // in order of first appearance
+};
+
+// Reads the streams of a program stream from its first headBytes and its last tailBytes.
+// False when the file does not begin with a pack header or holds no stream worth handing out.
+bool ReadMpegPsLayout(const MpegReadFn &read, uint64_t fileSize, MpegPsLayout *layout,
+                      uint64_t headBytes = 4u << 20, uint64_t tailBytes = 1u << 20);
 
 }  // namespace kv

@@ -104,12 +104,9 @@ HRESULT CMpegVideoDecoder::CheckInputType(const CMediaType *mtIn)
 
 HRESULT CMpegVideoDecoder::GetMediaType(int iPosition, CMediaType *pmt)
 {
-    if (iPosition < 0)
-        return E_INVALIDARG;
-    if (!m_pInput || !m_pInput->IsConnected())
-        return VFW_E_NOT_CONNECTED;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
+    HRESULT hr = OutputPosition(iPosition);
+    if (hr != S_OK)
+        return hr;
     MpegVideoInput input;
     if (!ReadMpegVideoInput(m_pInput->CurrentMediaType(), &input))
         return VFW_E_TYPE_NOT_ACCEPTED;

@@ -16,6 +16,8 @@
 #include "platform/filters/MpegAudioDecoder.h"
 #include "platform/filters/MpegVideoDecoder.h"
 #include "platform/filters/MpegEncoder.h"
+#include "platform/filters/MpegPsSplitter.h"
+#include "platform/filters/MpegTypes.h"
 #include "platform/filters/PlatformFilterIds.h"
 #include "platform/filters/WavDest.h"
 
@@ -63,9 +65,6 @@ const AMOVIESETUP_PIN kMkvPins[] = {
 
 // The decoders: named by the DVD graph and found by the graph builder for the types the
 // system's own decoders lack (MPEG-2 video, AC-3), below those for the rest.
-const GUID kSubtypeDolbyAc3 = {0xe06d802c, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeMpeg2Audio = {0xe06d802b, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
-const GUID kSubtypeMpeg2Video = {0xe06d8026, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
 const AMOVIESETUP_MEDIATYPE kMpegVideoIn[] = {
     {&MEDIATYPE_Video, &kSubtypeMpeg2Video}, {&MEDIATYPE_MPEG2_PES, &kSubtypeMpeg2Video},
     {&MEDIATYPE_DVD_ENCRYPTED_PACK, &kSubtypeMpeg2Video}, {&MEDIATYPE_Video, &MEDIASUBTYPE_MPEG1Payload}};
@@ -80,6 +79,15 @@ const AMOVIESETUP_PIN kVideoDecoderPins[] = {
 const AMOVIESETUP_PIN kAudioDecoderPins[] = {
     {L"XForm In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 5, kMpegAudioIn},
     {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm}};
+// The program stream splitter, for MPEG-2 program streams only: above the system's parser,
+// which takes every stream at MERIT_PREFERRED.
+const AMOVIESETUP_MEDIATYPE kStreamMpeg2Program[] = {{&MEDIATYPE_Stream, &kSubtypeMpeg2Program}};
+const AMOVIESETUP_MEDIATYPE kPsOut[] = {{&MEDIATYPE_Video, &kSubtypeMpeg2Video}, {&MEDIATYPE_Audio, &kSubtypeMpeg2Audio},
+                                        {&MEDIATYPE_Audio, &kSubtypeDolbyAc3}};
+const AMOVIESETUP_PIN kPsSplitterPins[] = {
+    {L"input pin", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamMpeg2Program},
+    {L"Stream", FALSE, TRUE, TRUE, TRUE, &CLSID_NULL, nullptr, 3, kPsOut}};
+const AMOVIESETUP_FILTER kPsSplitter = {&CLSID_KvMpegPsSplitter, L"MPEG-2 Splitter", MERIT_PREFERRED + 0x100, 2, kPsSplitterPins};
 const DWORD kDecoderMerit = MERIT_NORMAL - 0x100;
 const AMOVIESETUP_FILTER kVideoDecoder = {&CLSID_KvMpeg2VideoDecoder, L"MPEG-2 Decoder", kDecoderMerit, 2, kVideoDecoderPins};
 const AMOVIESETUP_FILTER kAudioDecoder = {&CLSID_KvAc3Decoder, L"AC3 Decoder", kDecoderMerit, 2, kAudioDecoderPins};
@@ -112,6 +120,7 @@ CFactoryTemplate g_Templates[] = {
     {L"MPEG-2 Decoder", &CLSID_KvMpeg2VideoDecoder, NewFilter<CMpegVideoDecoder>, nullptr, &kVideoDecoder},
     {L"AC3 Decoder", &CLSID_KvAc3Decoder, NewFilter<CMpegAudioDecoder>, nullptr, &kAudioDecoder},
     {L"WM ASF Writer", &CLSID_KvAsfWriter, NewFilter<CAsfWriter>, nullptr, &kAsf},
+    {L"MPEG-2 Splitter", &CLSID_KvMpegPsSplitter, NewFilter<CMpegPsSplitter>, nullptr, &kPsSplitter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

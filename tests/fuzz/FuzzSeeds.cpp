@@ -10,6 +10,7 @@
 
 #include "filters/include/ResizeSettings.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/MpegPsBytes.h"
 
 namespace {
 
@@ -210,6 +211,17 @@ std::vector<Bytes> Vp6StateSeeds()
             seed(0x09, binary, binary)};
 }
 
+std::vector<Bytes> MpegPsSeeds()
+{
+    Bytes ac3;
+    kvtest::AppendPackHeader(ac3);
+    Bytes payload = {0x80, 1, 0, 1};
+    const Bytes frame = kvtest::Ac3Frame();
+    payload.insert(payload.end(), frame.begin(), frame.begin() + 200);
+    kvtest::AppendPes(ac3, 0xbd, 90000, payload);
+    return {kvtest::SmallProgramStream(4, 45000), kvtest::SmallProgramStream(30, 0), ac3};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -223,7 +235,7 @@ int main(int argc, char **argv)
                             "bitrate=1200000\nwidth=320\nheight=240\nfps=25.00\n[Audio]\nenabled=1\ncodec=mp3\n"
                             "bitrate=128000\nsamplerate=44100\nchannel=2\nbps=16\n";
     const bool ok =
-        WriteSeeds(root, "fuzz_avi_index", AviSeeds()) &&
+        WriteSeeds(root, "fuzz_avi_index", AviSeeds()) && WriteSeeds(root, "fuzz_mpeg_ps", MpegPsSeeds()) &&
         WriteSeeds(root, "fuzz_duration_text",
                    {Text("01:02:03"), Text("1 2 3"), Text("-5:99999999999:7"), Text(""), Text("::::12")}) &&
         WriteSeeds(root, "fuzz_html_markup",
@@ -237,7 +249,7 @@ int main(int argc, char **argv)
         WriteSeeds(root, "fuzz_resize_settings", ResizeSeeds()) &&
         WriteSeeds(root, "fuzz_frame_slots", SlotSeeds()) &&
         WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds()) &&
-        WriteSeeds(root, "fuzz_dvd_pack", DvdPackSeeds());
+        WriteSeeds(root, "fuzz_dvd_pack", DvdPackSeeds()) &&
         WriteSeeds(root, "fuzz_vp6_state", Vp6StateSeeds());
     if (!ok)
         std::fprintf(stderr, "could not write the seeds under %s\n", root.c_str());

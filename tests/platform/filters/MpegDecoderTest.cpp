@@ -15,6 +15,7 @@
 #include "platform/filters/MpegVideoDecoder.h"
 #include "platform/filters/MpegHeaders.h"
 #include "platform/filters/MpegPes.h"
+#include "platform/filters/MpegTypes.h"
 #include "tests/support/HostCommand.h"
 
 using namespace kvtest;
@@ -23,7 +24,6 @@ namespace {
 
 const int kWidth = 176, kHeight = 144, kFrames = 50;
 const REFERENCE_TIME kFrameTime = 400000;  // 25 frames/s
-const GUID kSubtypeDolbyAc3 = {0xe06d802c, 0xdb46, 0x11cf, {0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea}};
 
 bool Ffmpeg(std::vector<std::string> args)
 {
@@ -272,7 +272,7 @@ TEST_F(MpegDecoders, DvdPacksDecodeToTimedPicturesAndSound)
     kv::UnwrapMpegSample(videoPacks[0].data.data(), videoPacks[0].data.size(), true, &firstVideo, &hasPts, &pts);
     CTestSource *video = Source(Mpeg2VideoType(MEDIATYPE_DVD_ENCRYPTED_PACK, firstVideo), videoPacks, L"Video");
     CTestSource *audio = Source(CompressedAudioType(MEDIATYPE_DVD_ENCRYPTED_PACK, kSubtypeDolbyAc3,
-                                                    0x2000 /* AC-3 */, 48000, 6),
+                                                    kWaveFormatAc3, 48000, 6),
                                 audioPacks, L"Audio");
     ComPtr<IBaseFilter> videoDecoder = Filter(CLSID_KvMpeg2VideoDecoder, L"MPEG-2 Decoder");
     ComPtr<IBaseFilter> audioDecoder = Filter(CLSID_KvAc3Decoder, L"AC3 Decoder");

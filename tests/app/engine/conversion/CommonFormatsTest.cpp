@@ -28,11 +28,7 @@ struct CommonFormat {
     const char* name;
     const char* file;
     std::vector<std::string> codecArgs;  // codecs and container for ffmpeg
-    // Its timestamps start above 0, as program streams' do. Wine's GStreamer splitter hands
-    // out such a stream's pictures timed as stored but ends it at its stated length counted
-    // from its first pack's clock (0 as ffmpeg writes it) and takes no later stop position,
-    // so the last stretch of about the start time never reaches the graph. Such a case
-    // accepts that many missing frames, and no more.
+    // Its timestamps start above 0, as program streams' do: every frame still converts.
     bool startsLate;
 };
 
@@ -125,15 +121,13 @@ TEST_P(CommonFormats, ConvertsToAviWithEveryFrame)
     EXPECT_EQ(176, out.Video()->width);
     EXPECT_EQ(144, out.Video()->height);
     if (format.startsLate) {
-        const double start = StartSeconds(src);
-        ASSERT_GT(start, 0.0);
-        const int64_t late = static_cast<int64_t>(std::ceil(start * 25.0));
-        EXPECT_GE(out.Video()->readFrames, frames - late);
-        EXPECT_LE(out.Video()->readFrames, frames);
-    } else {
-        EXPECT_EQ(frames, out.Video()->readFrames);
+        EXPECT_GT(StartSeconds(src), 0.0) << "the case's source starts above 0";
     }
-    ASSERT_NE(nullptr, out.Audio());
+    std::string graph;
+    for (const std::wstring& name : r.filterNames)
+        graph += std::string(name.begin(), name.end()) + "; ";
+    EXPECT_EQ(frames, out.Video()->readFrames) << "graph: " << graph << " duration " << info.duration;
+    ASSERT_NE(nullptr, out.Audio()) << "graph: " << graph << "\nlog:\n" << ReadLog();
     EXPECT_EQ("mp3", out.Audio()->codecName);
 }
 
