@@ -8,6 +8,7 @@
 #include "app/services/MainWindow.h"
 #include "app/services/RegistryStore.h"
 #include "app/services/crash/CrashReporter.h"
+#include "app/shell/ShellIconIds.h"
 #include "app/shell/ShellLinks.h"
 #include "platform/atl/DataExchange.h"
 #include "platform/atl/FileDrop.h"
@@ -18,8 +19,10 @@ namespace {
 
 constexpr COLORREF kPanelBackground = RGB(240, 240, 233);
 constexpr COLORREF kStaticText = RGB(66, 66, 66);
-constexpr UINT kLargeIcons[] = {211, 213, 214, 212, 216, 217, 250};
-constexpr UINT kSmallIcons[] = {223, 225, 226, 228, 227};
+constexpr UINT kLargeIcons[] = {IDI_TB_ADD,      IDI_TB_REMOVE, IDI_TB_MOVEUP, IDI_TB_MOVEDOWN,
+                                 IDI_TB_CONVERT, IDI_TB_STOP,   IDI_TB_OPTIONS};
+constexpr UINT kSmallIcons[] = {IDI_TASK_WAITING, IDI_TASK_CONVERTING, IDI_TASK_FAILED, IDI_TASK_DONE,
+                                 IDI_TASK_CONVERTING2};
 
 HICON LoadProgramIcon(UINT id, int size)
 {
@@ -69,8 +72,8 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     g_hMainWnd = m_hWnd;
     CenterWindow();
 
-    HICON bigIcon = LoadProgramIcon(IDR_MAINFRAME, GetSystemMetrics(SM_CXICON));
-    HICON smallIcon = LoadProgramIcon(IDR_MAINFRAME, GetSystemMetrics(SM_CXSMICON));
+    HICON bigIcon = LoadProgramIcon(IDI_MAINFRAME, GetSystemMetrics(SM_CXICON));
+    HICON smallIcon = LoadProgramIcon(IDI_MAINFRAME, GetSystemMetrics(SM_CXSMICON));
     SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
     SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
 
@@ -102,7 +105,7 @@ LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 
     m_profileButton.Attach(GetDlgItem(IDC_MAIN_PROFILE_MENU));
     m_profileButton.SetMouseOutColor(g_Colors.rgb[LQA_CLR_APP_BKGND_START]);
-    m_profileButton.SetIcon(LoadProgramIcon(234, 16));
+    m_profileButton.SetIcon(LoadProgramIcon(IDI_PROFILE_MENU, 16));
     m_profileButton.SetTooltipText("Profile management");
 
     InitOutputFolder();
