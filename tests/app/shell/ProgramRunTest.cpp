@@ -120,6 +120,25 @@ RECT SavedRect()
     return rc;
 }
 
+void DeleteWidthOptions()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kOptionsKeyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    for (int i = 0; i < 6; ++i)
+        RegDeleteValueA(key, ("tlcolw_" + std::to_string(i)).c_str());
+    RegCloseKey(key);
+}
+
+std::vector<DWORD> WidthOptions()
+{
+    CRegistryStore options(kOptionsKeyPath);
+    std::vector<DWORD> widths;
+    for (int i = 0; i < 6; ++i)
+        widths.push_back(options.ReadDWORD(("tlcolw_" + std::to_string(i)).c_str(), 0));
+    return widths;
+}
+
 std::string ItemText(HWND dlg, int id)
 {
     char text[MAX_PATH] = {};
@@ -137,6 +156,7 @@ TEST(ProgramRun, ExitCodesInstancesAndLastUsedValues)
     CRegistryStore mru(kMruKeyPath);
     mru.WriteString("DefaultOutputFolder", scratch.Path().c_str());
     mru.WriteString("DefaultProfile", "MKV File");
+    DeleteWidthOptions();
     std::string chosen;
     {
         CProgram first(ProgramExe());
@@ -168,6 +188,9 @@ TEST(ProgramRun, ExitCodesInstancesAndLastUsedValues)
     }
     EXPECT_EQ(scratch.Path(), mru.ReadString("DefaultOutputFolder", ""));
     EXPECT_EQ(chosen, mru.ReadString("DefaultProfile", ""));
+    EXPECT_EQ((std::vector<DWORD>{20, 140, 130, 60, 145, 55}), WidthOptions());
+    // A width the user changed last time is the one the list comes back with.
+    CRegistryStore(kOptionsKeyPath).WriteDWORD("tlcolw_1", 233);
     RECT saved = SavedRect();
     EXPECT_EQ(40, saved.left);
     EXPECT_EQ(30, saved.top);
@@ -183,10 +206,13 @@ TEST(ProgramRun, ExitCodesInstancesAndLastUsedValues)
         EXPECT_EQ(1040, rc.right);
         EXPECT_EQ(730, rc.bottom);
         EXPECT_EQ(chosen, ItemText(run.Main(), 1018));
+        // Exit while a task is being analysed: the analysis is left or finished, no crash.
+        PostMessageA(run.Main(), WM_COMMAND, 32027, 0);
         ShowWindow(run.Main(), SW_MINIMIZE);
         EXPECT_TRUE(IsIconic(run.Main()));
         EXPECT_EQ(2, run.Close(IDCANCEL));
     }
+    EXPECT_EQ(233u, CRegistryStore(kOptionsKeyPath).ReadDWORD("tlcolw_1", 0));
     saved = SavedRect();
     EXPECT_EQ(40, saved.left) << "a minimised window's position is not its place";
     EXPECT_EQ(30, saved.top);
@@ -214,6 +240,7 @@ TEST(ProgramRun, ExitCodesInstancesAndLastUsedValues)
         EXPECT_EQ(2, run.Close(IDCANCEL));
     }
     ClearWindowRect();
+    DeleteWidthOptions();
     mru.WriteString("DefaultOutputFolder", "");
     mru.WriteString("DefaultProfile", "AVI");
 }
