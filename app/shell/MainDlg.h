@@ -154,6 +154,8 @@ private:
 
     // MainDlgCommands.cpp
     void CreateToolBars();
+    // The first popup of a menu resource, drawn by the library's menu painter at the cursor.
+    void TrackPopupAtCursor(UINT menuId);
     LRESULT OnMenuSelect(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
     LRESULT OnToolTipTextA(int, LPNMHDR pnmh, BOOL&);
     LRESULT OnToolTipTextW(int, LPNMHDR pnmh, BOOL&);

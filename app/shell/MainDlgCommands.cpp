@@ -129,6 +129,21 @@ void CMainDlg::UpdateCommandUI()
     m_paramList.EnableItem(104, !empty);
 }
 
+void CMainDlg::TrackPopupAtCursor(UINT menuId)
+{
+    HMENU menu = LoadMenuA(g_Module.GetResourceInstance(), MAKEINTRESOURCEA(menuId));
+    IMenu* xp = static_cast<IMenu*>(lqaCreateInstance(IID_IMenu));
+    if (menu && xp) {
+        POINT pt;
+        GetCursorPos(&pt);
+        xp->TrackPopupMenu(GetSubMenu(menu, 0), pt.x, pt.y, m_hWnd, m_hWnd);
+    }
+    if (xp)
+        xp->Release();
+    if (menu)
+        DestroyMenu(menu);
+}
+
 LRESULT CMainDlg::OnMenuSelect(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
 {
     const UINT id = LOWORD(wParam);

@@ -7,7 +7,6 @@
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/SimpleInputDlg.h"
-#include "uilib/include/LacqueraBars.h"
 
 namespace {
 
@@ -76,19 +75,8 @@ LRESULT CMainDlg::OnProfileSelChange(WORD, WORD, HWND, BOOL&)
 
 LRESULT CMainDlg::OnProfileMenu(WORD, WORD, HWND, BOOL&)
 {
-    if (!GetSelectedProfile())
-        return 0;
-    HMENU menu = LoadMenuA(g_Module.GetResourceInstance(), MAKEINTRESOURCEA(IDR_PROFILE_MENU));
-    IMenu* xp = static_cast<IMenu*>(lqaCreateInstance(IID_IMenu));
-    if (menu && xp) {
-        POINT pt;
-        GetCursorPos(&pt);
-        xp->TrackPopupMenu(GetSubMenu(menu, 0), pt.x, pt.y, m_hWnd, m_hWnd);
-    }
-    if (xp)
-        xp->Release();
-    if (menu)
-        DestroyMenu(menu);
+    if (GetSelectedProfile())
+        TrackPopupAtCursor(IDR_PROFILE_MENU);
     return 0;
 }
 

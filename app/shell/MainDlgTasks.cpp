@@ -217,19 +217,8 @@ LRESULT CMainDlg::OnTaskListNotify(int, LPNMHDR pnmh, BOOL&)
         OnTaskSelChanged();
         break;
     case LCN_RIGHTCLICK:
-        if (m_taskList.GetSelectedCount() > 0) {
-            HMENU menu = LoadMenuA(g_Module.GetResourceInstance(), MAKEINTRESOURCEA(IDR_TASK_MENU));
-            IMenu* xp = static_cast<IMenu*>(lqaCreateInstance(IID_IMenu));
-            if (menu && xp) {
-                POINT pt;
-                GetCursorPos(&pt);
-                xp->TrackPopupMenu(GetSubMenu(menu, 0), pt.x, pt.y, m_hWnd, m_hWnd);
-            }
-            if (xp)
-                xp->Release();
-            if (menu)
-                DestroyMenu(menu);
-        }
+        if (m_taskList.GetSelectedCount() > 0)
+            TrackPopupAtCursor(IDR_TASK_MENU);
         break;
     case LCN_MODIFIED: {
         const std::vector<int> rows = m_taskList.GetSelectedItems();

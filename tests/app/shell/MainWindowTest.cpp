@@ -136,6 +136,7 @@ protected:
     {
         delete s_window;
         s_window = nullptr;
+        SetProfiles({});  // the next test of the data folder finds the defaults written again
     }
     void SetUp() override
     {

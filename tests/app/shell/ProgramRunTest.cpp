@@ -102,6 +102,21 @@ std::string ProgramExe()
     return BinFolder() + "\\Kinovar.exe";
 }
 
+// Empties the profiles folder, so the program starts on its default profiles whatever
+// another test left there.
+void ClearProfiles()
+{
+    const std::string folder = MakeDataPath("\\profiles");
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "\\*.cpf").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileA((folder + "\\" + fd.cFileName).c_str());
+    while (FindNextFileA(find, &fd));
+    FindClose(find);
+}
+
 void ClearWindowRect()
 {
     CRegistryStore options(kOptionsKeyPath);
@@ -139,6 +154,19 @@ std::vector<DWORD> WidthOptions()
     return widths;
 }
 
+std::string RectText(const RECT& rc)
+{
+    return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," +
+           std::to_string(rc.bottom);
+}
+
+std::string WindowRectText(HWND hWnd)
+{
+    RECT rc = {};
+    GetWindowRect(hWnd, &rc);
+    return RectText(rc);
+}
+
 std::string ItemText(HWND dlg, int id)
 {
     char text[MAX_PATH] = {};
@@ -153,6 +181,7 @@ TEST(ProgramRun, ExitCodesInstancesAndLastUsedValues)
     kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
     ASSERT_TRUE(scratch.Ok());
     ClearWindowRect();
+    ClearProfiles();
     CRegistryStore mru(kMruKeyPath);
     mru.WriteString("DefaultOutputFolder", scratch.Path().c_str());
     mru.WriteString("DefaultProfile", "MKV File");
@@ -191,20 +220,11 @@ TEST(ProgramRun, ExitCodesInstancesAndLastUsedValues)
     EXPECT_EQ((std::vector<DWORD>{20, 140, 130, 60, 145, 55}), WidthOptions());
     // A width the user changed last time is the one the list comes back with.
     CRegistryStore(kOptionsKeyPath).WriteDWORD("tlcolw_1", 233);
-    RECT saved = SavedRect();
-    EXPECT_EQ(40, saved.left);
-    EXPECT_EQ(30, saved.top);
-    EXPECT_EQ(1040, saved.right);
-    EXPECT_EQ(730, saved.bottom);
+    EXPECT_EQ(RectText({40, 30, 1040, 730}), RectText(SavedRect()));
     {
         CProgram run(ProgramExe());
         ASSERT_TRUE(run.Main());
-        RECT rc;
-        GetWindowRect(run.Main(), &rc);
-        EXPECT_EQ(40, rc.left);
-        EXPECT_EQ(30, rc.top);
-        EXPECT_EQ(1040, rc.right);
-        EXPECT_EQ(730, rc.bottom);
+        EXPECT_EQ(RectText({40, 30, 1040, 730}), WindowRectText(run.Main()));
         EXPECT_EQ(chosen, ItemText(run.Main(), 1018));
         // Exit while a task is being analysed: the analysis is left or finished, no crash.
         PostMessageA(run.Main(), WM_COMMAND, 32027, 0);
@@ -213,16 +233,11 @@ TEST(ProgramRun, ExitCodesInstancesAndLastUsedValues)
         EXPECT_EQ(2, run.Close(IDCANCEL));
     }
     EXPECT_EQ(233u, CRegistryStore(kOptionsKeyPath).ReadDWORD("tlcolw_1", 0));
-    saved = SavedRect();
-    EXPECT_EQ(40, saved.left) << "a minimised window's position is not its place";
-    EXPECT_EQ(30, saved.top);
+    EXPECT_EQ(RectText({40, 30, 1040, 730}), RectText(SavedRect())) << "a minimised window's position is not its place";
     {
         CProgram run(ProgramExe());
         ASSERT_TRUE(run.Main());
-        RECT rc;
-        GetWindowRect(run.Main(), &rc);
-        EXPECT_EQ(40, rc.left);
-        EXPECT_EQ(30, rc.top);
+        EXPECT_EQ(RectText({40, 30, 1040, 730}), WindowRectText(run.Main())) << "reopens on screen";
 
         // The skinned frame paints the theme's background gradient from its start colour.
         EXPECT_NE(nullptr, GetPropA(run.Main(), "SkinFrameData"));
