@@ -115,26 +115,28 @@ bool CCnvProfile::Load(const char* path)
     return true;
 }
 
-void CCnvProfile::Save(const char* path, const char* name) const
+bool CCnvProfile::Save(const char* path, const char* name) const
 {
     if (!path || !FitsPathLimit(path))
-        return;
+        return false;
     const CIniFile ini(path);
     const CnvParams& p = m_cnvParams;
-    ini.WriteString(kProfileGeneral, "file type", CnvIdToName(CNV_NAME_FILE_TYPE, p.fileType));
-    ini.WriteString(kProfileGeneral, "name", name ? name : "");
-    ini.WriteFlag(kProfileVideo, "enabled", p.videoEnabled != 0);
-    ini.WriteString(kProfileVideo, "codec", CnvIdToName(CNV_NAME_VIDEO_CODEC, p.videoCodec));
-    ini.WriteInt(kProfileVideo, "bitrate", p.videoBitrate);
-    ini.WriteInt(kProfileVideo, "width", p.width);
-    ini.WriteInt(kProfileVideo, "height", p.height);
-    ini.WriteNumber(kProfileVideo, "fps", p.frameRate);
-    ini.WriteFlag(kProfileAudio, "enabled", p.audioEnabled != 0);
-    ini.WriteString(kProfileAudio, "codec", CnvIdToName(CNV_NAME_AUDIO_CODEC, p.audioCodec));
-    ini.WriteInt(kProfileAudio, "bitrate", p.audioBitrate);
-    ini.WriteInt(kProfileAudio, "samplerate", static_cast<long>(p.sampleRate));
-    ini.WriteInt(kProfileAudio, "channel", static_cast<long>(p.channels));
-    ini.WriteInt(kProfileAudio, "bps", static_cast<long>(p.bitsPerSample));
+    bool ok = true;
+    ok &= ini.WriteString(kProfileGeneral, "file type", CnvIdToName(CNV_NAME_FILE_TYPE, p.fileType));
+    ok &= ini.WriteString(kProfileGeneral, "name", name ? name : "");
+    ok &= ini.WriteFlag(kProfileVideo, "enabled", p.videoEnabled != 0);
+    ok &= ini.WriteString(kProfileVideo, "codec", CnvIdToName(CNV_NAME_VIDEO_CODEC, p.videoCodec));
+    ok &= ini.WriteInt(kProfileVideo, "bitrate", p.videoBitrate);
+    ok &= ini.WriteInt(kProfileVideo, "width", p.width);
+    ok &= ini.WriteInt(kProfileVideo, "height", p.height);
+    ok &= ini.WriteNumber(kProfileVideo, "fps", p.frameRate);
+    ok &= ini.WriteFlag(kProfileAudio, "enabled", p.audioEnabled != 0);
+    ok &= ini.WriteString(kProfileAudio, "codec", CnvIdToName(CNV_NAME_AUDIO_CODEC, p.audioCodec));
+    ok &= ini.WriteInt(kProfileAudio, "bitrate", p.audioBitrate);
+    ok &= ini.WriteInt(kProfileAudio, "samplerate", static_cast<long>(p.sampleRate));
+    ok &= ini.WriteInt(kProfileAudio, "channel", static_cast<long>(p.channels));
+    ok &= ini.WriteInt(kProfileAudio, "bps", static_cast<long>(p.bitsPerSample));
+    return ok;
 }
 
 void CCnvProfileList::CreateDefaultProfiles()

@@ -23,9 +23,9 @@ public:
     // "DVD" takes its height and frame rate from the option isPAL.
     bool Load(const char* path);
     // Writes the fourteen keys in their fixed order with `name` as the profile name. Leaves
-    // m_strPath and m_strName alone; reports nothing. A path beyond the platform's path
-    // limit is not written.
-    void Save(const char* path, const char* name) const;
+    // m_strPath and m_strName alone. False when a key could not be written or the path is
+    // beyond the platform's path limit (then nothing is written).
+    bool Save(const char* path, const char* name) const;
 
     std::string m_strPath;
     std::string m_strName;

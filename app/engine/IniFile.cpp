@@ -41,26 +41,26 @@ double CIniFile::GetNumber(const char* section, const char* key, double defaultV
     return ParseIniNumber(text);
 }
 
-void CIniFile::WriteString(const char* section, const char* key, const char* value) const
+bool CIniFile::WriteString(const char* section, const char* key, const char* value) const
 {
-    WritePrivateProfileStringA(section, key, value ? value : "", m_path.c_str());
+    return WritePrivateProfileStringA(section, key, value ? value : "", m_path.c_str()) != FALSE;
 }
 
-void CIniFile::WriteInt(const char* section, const char* key, long value) const
+bool CIniFile::WriteInt(const char* section, const char* key, long value) const
 {
     char text[32];
     std::snprintf(text, sizeof text, "%ld", value);
-    WriteString(section, key, text);
+    return WriteString(section, key, text);
 }
 
-void CIniFile::WriteFlag(const char* section, const char* key, bool value) const
+bool CIniFile::WriteFlag(const char* section, const char* key, bool value) const
 {
-    WriteString(section, key, value ? "1" : "0");
+    return WriteString(section, key, value ? "1" : "0");
 }
 
-void CIniFile::WriteNumber(const char* section, const char* key, double value) const
+bool CIniFile::WriteNumber(const char* section, const char* key, double value) const
 {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", value);
-    WriteString(section, key, text);
+    return WriteString(section, key, text);
 }

@@ -20,11 +20,11 @@ public:
     // Decimal number (text that is no number gives 0); defaultValue when the key is missing.
     double GetNumber(const char* section, const char* key, double defaultValue) const;
 
-    void WriteString(const char* section, const char* key, const char* value) const;
-    void WriteInt(const char* section, const char* key, long value) const;
-    void WriteFlag(const char* section, const char* key, bool value) const;
+    bool WriteString(const char* section, const char* key, const char* value) const;
+    bool WriteInt(const char* section, const char* key, long value) const;
+    bool WriteFlag(const char* section, const char* key, bool value) const;
     // Written with two decimals.
-    void WriteNumber(const char* section, const char* key, double value) const;
+    bool WriteNumber(const char* section, const char* key, double value) const;
 
 private:
     std::string m_path;

@@ -1,77 +1,25 @@
-// Program entry: COM, the user-interface library and one main window.
+// Program entry: COM, the common controls, the application module, then the main loop.
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 
-#include "app/services/LogFile.h"
-#include "app/services/RegistryStore.h"
-#include "app/services/crash/CrashReporter.h"
-#include "app/services/MainWindow.h"
+#include "app/shell/RunMainLoop.h"
 #include "platform/atl/AppModule.h"
-#include "platform/widgets/ListCtrl.h"
 #include "uilib/include/Lacquera.h"
 
-namespace {
-
-const char kMainClass[] = "KinovarMainWnd";
-
-LRESULT CALLBACK MainWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(hWnd, &ps);
-        RECT rc;
-        GetClientRect(hWnd, &rc);
-        const char text[] = "Kinovar\r\n\r\nThis build has no conversion window yet.";
-        DrawTextA(hdc, text, -1, &rc, DT_CENTER | DT_NOPREFIX | DT_WORDBREAK);
-        EndPaint(hWnd, &ps);
-        return 0;
-    }
-    case WM_DESTROY:
-        PostQuitMessage(2);
-        return 0;
-    }
-    return DefWindowProcA(hWnd, msg, wParam, lParam);
-}
-
-} // namespace
-
-int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR, int nShow)
+int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR commandLine, int showCommand)
 {
     if (FAILED(CoInitialize(nullptr)))
         return 0;
-    OpenLogWhenRecording();
+    DefWindowProcA(nullptr, 0, 0, 0);
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
     lqaStartup(0);
-    g_Module.Init(hInst);
-    // The main window's template names the list kit's class: without it the dialog
-    // cannot be made.
-    CListCtrl::RegisterWindowClass(hInst);
+    GUID libId = {};
+    CoCreateGuid(&libId);
+    g_Module.Init(hInst, &libId);
 
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = MainWndProc;
-    wc.hInstance = hInst;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kMainClass;
-    wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
-    RegisterClassA(&wc);
-
-    HWND hWnd = CreateWindowA(kMainClass, "Kinovar", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                              640, 480, nullptr, nullptr, hInst, nullptr);
-    int exitCode = 0;
-    if (hWnd) {
-        g_hMainWnd = hWnd;
-        if (GetOptionStore()->GetDWORD("exceptionReport", 1) == 0)
-            g_CrashReporter.Uninstall();
-        ShowWindow(hWnd, nShow);
-        UpdateWindow(hWnd);
-        MSG msg;
-        while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        exitCode = static_cast<int>(msg.wParam);
-    }
+    const int exitCode = RunMainLoop(commandLine, showCommand);
 
     g_Module.Term();
     lqaShutdown();

@@ -1,0 +1,216 @@
+#include "MainWindowHarness.h"
+
+#include "app/engine/CnvTaskList.h"
+#include "platform/atl/AppModule.h"
+#include "platform/atl/MessageLoop.h"
+#include "platform/widgets/ListCtrl.h"
+#include "uilib/include/Lacquera.h"
+
+namespace kvtest {
+
+namespace {
+
+CDialogAnswerer* g_pAnswerer = nullptr;
+CMessageLoop* g_pLoop = nullptr;
+
+std::string CaptionOf(HWND hWnd)
+{
+    char text[256] = {};
+    GetWindowTextA(hWnd, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+int CFakeShell::MessageBox(HWND, const char* html, const char* caption, UINT style)
+{
+    boxes.push_back({html ? html : "", caption ? caption : "", style});
+    if (boxAnswers.empty())
+        return IDOK;
+    const int answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
+}
+
+BOOL CFakeShell::GetOpenFileName(OPENFILENAMEA* ofn)
+{
+    if (openAnswers.empty())
+        return FALSE;
+    const std::vector<char> answer = openAnswers.front();
+    openAnswers.pop_front();
+    if (answer.size() > ofn->nMaxFile)
+        return FALSE;
+    memcpy(ofn->lpstrFile, answer.data(), answer.size());
+    return TRUE;
+}
+
+BOOL CFakeShell::GetSaveFileName(OPENFILENAMEA* ofn)
+{
+    saveStarts.push_back(ofn->lpstrFile);
+    if (saveAnswers.empty())
+        return FALSE;
+    lstrcpynA(ofn->lpstrFile, saveAnswers.front().c_str(), static_cast<int>(ofn->nMaxFile));
+    saveAnswers.pop_front();
+    return TRUE;
+}
+
+bool CFakeShell::ShellOpen(HWND, const char*, const char* target)
+{
+    opened.push_back(target ? target : "");
+    return true;
+}
+
+bool CFakeShell::OpenFolderAndSelect(const char* path)
+{
+    opened.push_back(std::string("select:") + path);
+    return true;
+}
+
+CDialogAnswerer::CDialogAnswerer()
+{
+    g_pAnswerer = this;
+    m_hook = SetWindowsHookExA(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+}
+
+CDialogAnswerer::~CDialogAnswerer()
+{
+    if (m_hook)
+        UnhookWindowsHookEx(m_hook);
+    g_pAnswerer = nullptr;
+}
+
+void CDialogAnswerer::Expect(const std::string& caption, Action action)
+{
+    m_actions.emplace_back(caption, std::move(action));
+}
+
+LRESULT CALLBACK CDialogAnswerer::Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    CDialogAnswerer* self = g_pAnswerer;
+    if (self && code == HCBT_ACTIVATE && !self->m_actions.empty()) {
+        HWND hWnd = reinterpret_cast<HWND>(wParam);
+        if (CaptionOf(hWnd) == self->m_actions.front().first) {
+            Action action = std::move(self->m_actions.front().second);
+            self->m_actions.pop_front();
+            action(hWnd);
+        }
+    }
+    return CallNextHookEx(self ? self->m_hook : nullptr, code, wParam, lParam);
+}
+
+CDialogAnswerer::Action AnswerInput(const std::string& text, bool cancel)
+{
+    return [text, cancel](HWND dlg) {
+        SetDlgItemTextA(dlg, 1042, text.c_str());
+        PostMessageA(dlg, WM_COMMAND, cancel ? IDCANCEL : IDOK, 0);
+    };
+}
+
+void PumpPending()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT)
+            continue;
+        if (g_pLoop && g_pLoop->PreTranslateMessage(&msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD guardMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        PumpPending();
+        if (done())
+            return true;
+        if (GetTickCount() - start > guardMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+void InitShellTestProcess()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    CoInitialize(nullptr);
+    lqaStartup(0);
+    g_Module.Init(GetModuleHandleA(nullptr));
+    g_pLoop = new CMessageLoop;
+    g_Module.AddMessageLoop(g_pLoop);
+    CListCtrl::RegisterWindowClass(GetModuleHandleA(nullptr));
+}
+
+CMainWindowFixture::CMainWindowFixture()
+{
+    InitShellTestProcess();
+    SetShellServices(&m_shell);
+}
+
+namespace {
+
+void RemoveAllTasks()
+{
+    // Analyses still running are waited for before their tasks go.
+    g_TaskList.WaitForParseThreads(30000);
+    while (g_TaskList.GetCount() > 0) {
+        g_TaskList.GetAt(0)->m_state = TaskReady;
+        if (!g_TaskList.RemoveAt(0))
+            break;
+    }
+    g_TaskList.ReleaseCurrent();
+}
+
+} // namespace
+
+CMainWindowFixture::~CMainWindowFixture()
+{
+    if (m_dlg && m_dlg->IsWindow())
+        m_dlg->DestroyWindow();
+    PumpPending();
+    m_dlg.reset();
+    RemoveAllTasks();
+    SetShellServices(nullptr);
+}
+
+void CMainWindowFixture::Reset()
+{
+    PumpPending();
+    RemoveAllTasks();
+    if (m_dlg) {
+        m_dlg->GetTaskList().ReloadRows();
+        m_dlg->OnTaskSelChanged();
+    }
+    PumpPending();
+    m_shell.boxes.clear();
+    m_shell.boxAnswers.clear();
+    m_shell.openAnswers.clear();
+    m_shell.saveAnswers.clear();
+    m_shell.saveStarts.clear();
+    m_shell.opened.clear();
+    m_shell.beeps = 0;
+}
+
+bool CMainWindowFixture::Open()
+{
+    m_dlg = std::make_unique<CMainDlg>();
+    if (!m_dlg->Create(nullptr, 0))
+        return false;
+    SetWindowPos(m_dlg->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    PumpPending();
+    return true;
+}
+
+std::string CMainWindowFixture::StatusText() const
+{
+    char text[256] = {};
+    GetSkinSbPartText(m_dlg->m_hWnd, 0, text, sizeof text);
+    return text;
+}
+
+} // namespace kvtest

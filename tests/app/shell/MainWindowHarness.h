@@ -1,0 +1,90 @@
+// The main window in the test's own process: the program's message loop and module, a
+// desktop stand-in that records what the window would show and answers its dialogs, and a
+// pump that runs the loop until something has happened.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/shell/MainDlg.h"
+#include "app/shell/ShellServices.h"
+
+namespace kvtest {
+
+struct CShownBox {
+    std::string text;
+    std::string caption;
+    UINT style;
+};
+
+// The desktop as the test wants it. File dialogs take their answers from queues (an empty
+// queue cancels).
+class CFakeShell : public IShellServices {
+public:
+    std::vector<CShownBox> boxes;
+    std::deque<int> boxAnswers;  // empty: IDOK
+    std::deque<std::vector<char>> openAnswers;
+    std::deque<std::string> saveAnswers;
+    std::vector<std::string> saveStarts;  // what each save dialog started on
+    std::vector<std::string> opened;
+    int beeps = 0;
+
+    int MessageBox(HWND, const char* html, const char* caption, UINT style) override;
+    BOOL GetOpenFileName(OPENFILENAMEA* ofn) override;
+    BOOL GetSaveFileName(OPENFILENAMEA* ofn) override;
+    bool BrowseForFolder(HWND, const char*, const char*, std::string&) override { return false; }
+    bool ShellOpen(HWND, const char*, const char* target) override;
+    bool OpenFolderAndSelect(const char* path) override;
+    void Beep(UINT) override { ++beeps; }
+    bool RunShutdown(const char*) override { return false; }
+};
+
+// Answers the next modal window with the given caption as it activates.
+class CDialogAnswerer {
+public:
+    using Action = std::function<void(HWND)>;
+    CDialogAnswerer();
+    ~CDialogAnswerer();
+    void Expect(const std::string& caption, Action action);
+    size_t Pending() const { return m_actions.size(); }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    HHOOK m_hook = nullptr;
+    std::deque<std::pair<std::string, Action>> m_actions;
+};
+
+// Types the text into the input dialog and presses OK (or Cancel with cancel).
+CDialogAnswerer::Action AnswerInput(const std::string& text, bool cancel = false);
+
+// Runs the thread's messages until done() holds; false when it never did within the
+// failure guard.
+bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = 60000);
+void PumpPending();
+
+// One main window per test with a fresh task list and the fake desktop installed.
+class CMainWindowFixture {
+public:
+    CMainWindowFixture();
+    ~CMainWindowFixture();
+    bool Open();
+    // Between tests: no tasks, no rows, an empty desktop record, the first status text.
+    void Reset();
+    CMainDlg& Dlg() { return *m_dlg; }
+    CFakeShell& Shell() { return m_shell; }
+    std::string StatusText() const;
+
+private:
+    CFakeShell m_shell;
+    std::unique_ptr<CMainDlg> m_dlg;
+};
+
+// Once per process: COM, the library, the module, the loop and the list class.
+void InitShellTestProcess();
+
+} // namespace kvtest

@@ -1,0 +1,513 @@
+// The main window driven in-process: what it shows at start, adding tasks through the file
+// dialog, a drop and the analysis, the task commands and their refusals, the profile
+// commands, the parameter edits and the command texts.
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MainWindowHarness.h"
+#include "app/engine/CnvProfile.h"
+#include "app/engine/CnvTaskList.h"
+#include "app/services/AppPaths.h"
+#include "app/services/RegistryStore.h"
+#include "app/shell/dialogs/ParamListCtrl.h"
+#include "platform/atl/TrayIcon.h"
+#include "tests/support/AviWriter.h"
+#include "tests/support/TestScratch.h"
+#include "tests/support/WindowShot.h"
+#include "uilib/include/Lacquera.h"
+
+namespace {
+
+using kvtest::CMainWindowFixture;
+using kvtest::PumpUntil;
+
+// The profiles folder holding exactly these profiles (name, file type); none: the defaults.
+void SetProfiles(const std::vector<std::pair<std::string, int32_t>>& profiles)
+{
+    const std::string folder = GetProfilesFolder();
+    CreateFolderTree(folder);
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "\\*.cpf").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            DeleteFileA((folder + "\\" + fd.cFileName).c_str());
+        while (FindNextFileA(find, &fd));
+        FindClose(find);
+    }
+    int n = 0;
+    for (const auto& p : profiles) {
+        CCnvProfile profile;
+        profile.SetDefaults(p.second);
+        profile.Save((folder + "\\test" + std::to_string(n++) + ".cpf").c_str(), p.first.c_str());
+    }
+}
+
+std::string SelectedProfileName(CMainDlg& dlg)
+{
+    CCnvProfile* profile = dlg.GetSelectedProfile();
+    return profile ? profile->m_strName : std::string("<none>");
+}
+
+std::vector<char> MultiSelection(const std::string& folder, const std::vector<std::string>& names)
+{
+    std::vector<char> buffer(folder.begin(), folder.end());
+    buffer.push_back('\0');
+    for (const std::string& name : names) {
+        buffer.insert(buffer.end(), name.begin(), name.end());
+        buffer.push_back('\0');
+    }
+    buffer.push_back('\0');
+    return buffer;
+}
+
+std::vector<char> SingleSelection(const std::string& path)
+{
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    buffer.push_back('\0');
+    return buffer;
+}
+
+bool AllSettled()
+{
+    for (const auto& task : g_TaskList)
+        if (task->IsParseRunning() || task->GetState() == TaskParsing)
+            return false;
+    return true;
+}
+
+std::vector<std::string> Sources()
+{
+    std::vector<std::string> out;
+    for (const auto& task : g_TaskList)
+        out.push_back(task->m_srcFile);
+    return out;
+}
+
+// Ready tasks without an analysis, straight into the list and rows.
+std::vector<CCnvTask*> AddReadyTasks(CMainDlg& dlg, int count)
+{
+    std::vector<CCnvTask*> tasks;
+    CCnvProfile* profile = dlg.GetSelectedProfile();
+    for (int i = 0; i < count; ++i)
+        tasks.push_back(g_TaskList.AddTask(profile, ("C:\\clip" + std::to_string(i) + ".avi").c_str(), "C:\\"));
+    dlg.GetTaskList().ReloadRows();
+    return tasks;
+}
+
+void SelectRows(CMainDlg& dlg, const std::vector<int>& rows)
+{
+    dlg.GetTaskList().ClearSelection();
+    for (int row : rows)
+        dlg.GetTaskList().SelectItem(row, false);
+    kvtest::PumpPending();
+}
+
+void Command(CMainDlg& dlg, WORD id, WORD code = 0)
+{
+    SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), 0);
+}
+
+// One window for the whole suite (a window costs seconds to make and destroy under Wine);
+// each test starts from a clean profiles folder, no tasks and a fresh desktop record.
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SetProfiles({});
+        GetMruStore()->WriteString("DefaultProfile", "AVI");
+        GetMruStore()->WriteString("DefaultOutputFolder", "");
+        s_window = new CMainWindowFixture;
+        ASSERT_TRUE(s_window->Open());
+        s_initialStatus = s_window->StatusText();
+        char panel[1024] = {};
+        GetWindowTextA(GetDlgItem(s_window->Dlg().m_hWnd, 1033), panel, sizeof panel);
+        s_initialPanel = panel;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_window;
+        s_window = nullptr;
+        SetProfiles({});  // the next test of the data folder finds the defaults written again
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, s_window);
+        ASSERT_NE(nullptr, s_window->Dlg().m_hWnd);
+        s_window->Reset();
+        SetProfiles({});
+        GetMruStore()->WriteString("DefaultProfile", "AVI");
+        SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        Dlg().FillProfileCombo();
+    }
+    CMainDlg& Dlg() { return s_window->Dlg(); }
+    kvtest::CFakeShell& Shell() { return s_window->Shell(); }
+
+    static CMainWindowFixture* s_window;
+    static std::string s_initialStatus;  // status part 0 right after the window was made
+    static std::string s_initialPanel;   // the information panel then
+    struct CStatus {
+        std::string StatusText() const { return s_window->StatusText(); }
+    } m_window;
+};
+
+CMainWindowFixture* MainWindowTest::s_window = nullptr;
+std::string MainWindowTest::s_initialStatus;
+std::string MainWindowTest::s_initialPanel;
+
+TEST_F(MainWindowTest, StartsWithItsStatusTextDefaultProfilesAndSkinAnswer)
+{
+    EXPECT_EQ("Please add files or DVD to convert", s_initialStatus);
+    char caption[64] = {};
+    GetWindowTextA(Dlg().m_hWnd, caption, sizeof caption);
+    EXPECT_STREQ("Kinovar", caption);
+    // A clean profiles folder gets the 17 defaults, all in the box.
+    EXPECT_EQ(17, SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_GETCOUNT, 0, 0));
+    EXPECT_EQ(17u, g_ProfileList.GetCount());
+
+    DWORD record[4] = {0, 7, 7, 7};
+    SendMessageA(Dlg().m_hWnd, GSDM_QUERYSKIN, 0, reinterpret_cast<LPARAM>(record));
+    EXPECT_EQ(1u, record[0]);
+    EXPECT_EQ(7u, record[1]);
+
+    // The welcome link is the fixed https address.
+    EXPECT_NE(std::string::npos, s_initialPanel.find("href=\"https://")) << s_initialPanel;
+}
+
+TEST_F(MainWindowTest, TaskStateOfARemovedTaskDoesNothing)
+{
+    std::vector<CCnvTask*> tasks = AddReadyTasks(Dlg(), 1);
+    const WPARAM address = reinterpret_cast<WPARAM>(tasks[0]);
+    const LPARAM id = static_cast<LPARAM>(tasks[0]->GetId());
+    ASSERT_TRUE(g_TaskList.RemoveAt(0));
+    Dlg().GetTaskList().ReloadRows();
+    // A new task may even sit at the old address; the id tells them apart.
+    AddReadyTasks(Dlg(), 1);
+    tasks[0] = g_TaskList.GetAt(0);
+    tasks[0]->m_state = TaskParseFailed;
+    SendMessageA(Dlg().m_hWnd, WM_TASKSTATE, address, id);
+    EXPECT_TRUE(Shell().boxes.empty());
+    EXPECT_EQ(1u, g_TaskList.GetCount());
+    tasks[0]->m_state = TaskReady;
+}
+
+TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
+{
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok());
+    kvtest::AviParams avi;
+    avi.durationMs = 400;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"})
+        ASSERT_TRUE(kvtest::WriteAvi(scratch.File(name), avi));
+    // A file without an extension is a file, not a folder.
+    ASSERT_TRUE(kvtest::WriteAvi(scratch.File("noext"), avi));
+    std::ofstream(scratch.File("garbage.avi"), std::ios::binary) << "RIFF????AVI garbage that is no movie at all";
+
+    Shell().openAnswers.push_back(MultiSelection(scratch.Path(), {"a.avi", "b.avi", "c.avi"}));
+    Command(Dlg(), ID_TASK_ADDFILES);
+    const std::vector<std::string> expected = {scratch.File("a.avi"), scratch.File("b.avi"), scratch.File("c.avi")};
+    EXPECT_EQ(expected, Sources());
+    // Rows start grey while parsing, the last added one selected.
+    ASSERT_EQ(3, Dlg().GetTaskList().GetItemCount());
+    EXPECT_EQ(std::vector<int>{2}, Dlg().GetTaskList().GetSelectedItems());
+    EXPECT_EQ(scratch.Path(), GetMruStore()->ReadString("LastOpenFolder", ""));
+
+    ASSERT_TRUE(PumpUntil(AllSettled));
+    for (const auto& task : g_TaskList)
+        EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile;
+    EXPECT_EQ(" - ", Dlg().GetTaskList().GetItemText(0, TLC_STATUS));
+    EXPECT_EQ("Settings", Dlg().GetTaskList().GetItemText(0, TLC_ACTION));
+
+    Shell().openAnswers.push_back(SingleSelection(scratch.File("noext")));
+    Command(Dlg(), ID_TASK_ADDFILES);
+    ASSERT_EQ(4u, g_TaskList.GetCount());
+    EXPECT_EQ(scratch.File("noext"), g_TaskList.GetAt(3)->m_srcFile);
+    EXPECT_EQ(scratch.Path(), GetMruStore()->ReadString("LastOpenFolder", ""));
+
+    // A file that cannot be read: the analysis-failure text, and its row goes.
+    Shell().openAnswers.push_back(SingleSelection(scratch.File("garbage.avi")));
+    Command(Dlg(), ID_TASK_ADDFILES);
+    ASSERT_TRUE(PumpUntil([&] { return !Shell().boxes.empty() && g_TaskList.GetCount() == 4; }));
+    EXPECT_NE(std::string::npos, Shell().boxes[0].text.find("A problem occurred while reading \"" +
+                                                           scratch.File("garbage.avi") + "\""))
+        << Shell().boxes[0].text;
+    EXPECT_EQ("Error", Shell().boxes[0].caption);
+    EXPECT_EQ(4, Dlg().GetTaskList().GetItemCount());
+    ASSERT_TRUE(PumpUntil(AllSettled));
+}
+
+TEST_F(MainWindowTest, DropOnTheListAddsDropOutsideDoesNot)
+{
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok());
+    kvtest::AviParams avi;
+    avi.durationMs = 400;
+    ASSERT_TRUE(kvtest::WriteAvi(scratch.File("dropped.avi"), avi));
+    auto makeDrop = [&](POINT pt) {
+        const std::string path = scratch.File("dropped.avi");
+        HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + path.size() + 2);
+        DROPFILES* df = static_cast<DROPFILES*>(GlobalLock(mem));
+        df->pFiles = sizeof(DROPFILES);
+        df->pt = pt;
+        memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), path.c_str(), path.size());
+        GlobalUnlock(mem);
+        return reinterpret_cast<WPARAM>(mem);
+    };
+    HWND list = GetDlgItem(Dlg().m_hWnd, 1024);
+    PostMessageA(list, WM_DROPFILES, makeDrop({20, 40}), 0);
+    ASSERT_TRUE(PumpUntil([] { return g_TaskList.GetCount() == 1; }));
+    EXPECT_EQ(scratch.File("dropped.avi"), g_TaskList.GetAt(0)->m_srcFile);
+    // Far outside the main window's client area.
+    PostMessageA(list, WM_DROPFILES, makeDrop({-3000, -3000}), 0);
+    kvtest::PumpPending();
+    EXPECT_EQ(1u, g_TaskList.GetCount());
+    ASSERT_TRUE(PumpUntil(AllSettled));
+}
+
+TEST_F(MainWindowTest, MoveRemoveAndResetKeepToTheirRules)
+{
+    std::vector<CCnvTask*> t = AddReadyTasks(Dlg(), 4);
+    SelectRows(Dlg(), {1, 2});
+    Command(Dlg(), ID_TASK_MOVEUP);
+    EXPECT_EQ(t[1], g_TaskList.GetAt(0));
+    EXPECT_EQ(t[2], g_TaskList.GetAt(1));
+    EXPECT_EQ(t[0], g_TaskList.GetAt(2));
+    EXPECT_EQ(t[3], g_TaskList.GetAt(3));
+    EXPECT_EQ((std::vector<int>{0, 1}), Dlg().GetTaskList().GetSelectedItems());
+    EXPECT_EQ(0, Shell().beeps);
+    // Row 0 cannot go up: only a beep.
+    Command(Dlg(), ID_TASK_MOVEUP);
+    EXPECT_EQ(1, Shell().beeps);
+    EXPECT_EQ(t[1], g_TaskList.GetAt(0));
+
+    // Reset leaves ready and parsing tasks alone, from the menu and from the tray.
+    t[1]->m_state = TaskParsing;
+    SelectRows(Dlg(), {0});
+    Command(Dlg(), ID_TASK_RESET);
+    SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
+    EXPECT_EQ(TaskParsing, t[1]->m_state);
+    SelectRows(Dlg(), {1});
+    SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
+    kvtest::PumpPending();
+    EXPECT_EQ(TaskReady, t[2]->m_state);
+    // A done task goes back to waiting.
+    t[2]->m_state = TaskDone;
+    SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
+    kvtest::PumpPending();
+    EXPECT_EQ(TaskReady, t[2]->m_state);
+
+    // Remove with a parsing and a ready task selected: the ready one goes, one beep.
+    const int beeps = Shell().beeps;
+    SelectRows(Dlg(), {0, 1});
+    Command(Dlg(), ID_TASK_REMOVE);
+    EXPECT_EQ(beeps + 1, Shell().beeps);
+    EXPECT_EQ(3u, g_TaskList.GetCount());
+    EXPECT_EQ(t[1], g_TaskList.GetAt(0));
+    EXPECT_EQ(-1, g_TaskList.IndexOf(t[2]));
+    t[1]->m_state = TaskReady;
+}
+
+TEST_F(MainWindowTest, AddDvdWithoutADiscSaysSo)
+{
+    Command(Dlg(), ID_TASK_ADDDVD);
+    ASSERT_EQ(1u, Shell().boxes.size());
+    EXPECT_EQ("No DVD video disc could be found!", Shell().boxes[0].text);
+    EXPECT_EQ("Error", Shell().boxes[0].caption);
+    EXPECT_EQ(0u, g_TaskList.GetCount());
+}
+
+TEST_F(MainWindowTest, ProfileBoxPicksTheLastUsedByPrefix)
+{
+    struct Case {
+        std::vector<std::pair<std::string, int32_t>> profiles;
+        const char* lastUsed;
+        const char* picked;
+    } cases[] = {
+        {{{"AVI", CNV_FILE_AVI}, {"General AVI", CNV_FILE_AVI}, {"MP4", CNV_FILE_MP4}}, "AVI", "AVI"},
+        {{{"General AVI", CNV_FILE_AVI}, {"AVI 2", CNV_FILE_AVI}}, "avi", "AVI 2"},
+        {{{"General AVI", CNV_FILE_AVI}, {"MP4", CNV_FILE_MP4}}, "Nothing like it", "<first>"},
+    };
+    for (const Case& c : cases) {
+        SetProfiles(c.profiles);
+        // The box remembers its own selection first; clear it so the last-used value rules.
+        SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        GetMruStore()->WriteString("DefaultProfile", c.lastUsed);
+        Dlg().FillProfileCombo();
+        const std::string expected = std::string(c.picked) == "<first>" ? g_ProfileList.GetAt(0)->m_strName : c.picked;
+        EXPECT_EQ(expected, SelectedProfileName(Dlg())) << c.lastUsed;
+    }
+}
+
+TEST_F(MainWindowTest, SaveAsRenameAndDelete)
+{
+    SetProfiles({{"AVI", CNV_FILE_AVI}, {"MP4", CNV_FILE_MP4}});
+    GetMruStore()->WriteString("DefaultProfile", "AVI");
+    SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    Dlg().FillProfileCombo();
+    ASSERT_EQ("AVI", SelectedProfileName(Dlg()));
+    const std::string original = Dlg().GetSelectedProfile()->m_strPath;
+
+    // The same name warns and asks again; a new name goes to a new file beside the original.
+    kvtest::CDialogAnswerer answers;
+    answers.Expect("Input", kvtest::AnswerInput("AVI"));
+    answers.Expect("Input", kvtest::AnswerInput("AVI copy"));
+    const std::string copyPath = GetProfilesFolder() + "\\AVI copy.cpf";
+    Shell().saveAnswers.push_back(copyPath);
+    Command(Dlg(), ID_PROFILE_SAVEAS);
+    EXPECT_EQ(0u, answers.Pending());
+    ASSERT_EQ(1u, Shell().boxes.size());
+    EXPECT_EQ("This profile name has already been used, please select another one!", Shell().boxes[0].text);
+    EXPECT_EQ("Warning", Shell().boxes[0].caption);
+    EXPECT_EQ(UINT(MB_ICONEXCLAMATION), Shell().boxes[0].style);
+    ASSERT_EQ(1u, Shell().saveStarts.size());
+    EXPECT_EQ(copyPath, Shell().saveStarts[0]) << "starts on a new file in the profiles folder";
+    EXPECT_EQ("Profile saved", m_window.StatusText());
+    ASSERT_NE(nullptr, g_ProfileList.FindByName("AVI copy"));
+    ASSERT_NE(nullptr, g_ProfileList.FindByName("AVI"));
+    CCnvProfile reread;
+    ASSERT_TRUE(reread.Load(original.c_str()));
+    EXPECT_EQ("AVI", reread.m_strName);
+
+    // Rename writes the profile's own file.
+    SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>("MP4"));
+    answers.Expect("Input", kvtest::AnswerInput("Phone MP4"));
+    Command(Dlg(), ID_PROFILE_RENAME);
+    EXPECT_EQ("Profile renamed", m_window.StatusText());
+    ASSERT_NE(nullptr, g_ProfileList.FindByName("Phone MP4"));
+    EXPECT_EQ(nullptr, g_ProfileList.FindByName("MP4"));
+
+    // Delete asks; Cancel keeps the file, OK removes it.
+    SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                 reinterpret_cast<LPARAM>("AVI copy"));
+    Shell().boxAnswers = {IDCANCEL};
+    Command(Dlg(), ID_PROFILE_DELETE);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copyPath.c_str()));
+    Shell().boxAnswers = {IDOK};
+    Command(Dlg(), ID_PROFILE_DELETE);
+    EXPECT_EQ("Confirm", Shell().boxes.back().caption);
+    EXPECT_EQ("Are you sure to delete this profile?", Shell().boxes.back().text);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copyPath.c_str()));
+    EXPECT_EQ("Profile deleted", m_window.StatusText());
+    EXPECT_EQ(nullptr, g_ProfileList.FindByName("AVI copy"));
+}
+
+TEST_F(MainWindowTest, AProfileThatCannotBeWrittenIsNotReportedSaved)
+{
+    SetProfiles({{"AVI", CNV_FILE_AVI}});
+    Dlg().FillProfileCombo();
+    SetSkinSbPartText(Dlg().m_hWnd, 0, "before");
+    // The chosen name is taken by a folder: nothing can be written there.
+    const std::string blocked = GetProfilesFolder() + "\\blocked.cpf";
+    CreateDirectoryA(blocked.c_str(), nullptr);
+    kvtest::CDialogAnswerer answers;
+    answers.Expect("Input", kvtest::AnswerInput("Blocked"));
+    Shell().saveAnswers.push_back(blocked);
+    Command(Dlg(), ID_PROFILE_SAVEAS);
+    EXPECT_EQ("before", m_window.StatusText());
+    ASSERT_EQ(1u, Shell().boxes.size());
+    EXPECT_EQ("Error", Shell().boxes[0].caption);
+    RemoveDirectoryA(blocked.c_str());
+}
+
+TEST_F(MainWindowTest, ParameterEditsGoToTheSelectedTaskOrTheProfile)
+{
+    SetProfiles({{"AVI", CNV_FILE_AVI}});
+    Dlg().FillProfileCombo();
+    CCnvProfile* profile = Dlg().GetSelectedProfile();
+    ASSERT_NE(nullptr, profile);
+    CParamListCtrl& params = Dlg().GetParamList();
+    CPropertyItem* bitrate = params.FindByData(PID_VIDEO_BITRATE);
+    ASSERT_NE(nullptr, bitrate);
+    auto edit = [&](int value) {
+        params.SetItemValue(PID_VIDEO_BITRATE, CPropValue::FromInt(value));
+        NMPROPERTYITEM nm = {};
+        nm.hdr.hwndFrom = params.m_hWnd;
+        nm.hdr.idFrom = 1022;
+        nm.hdr.code = static_cast<UINT>(PIN_ITEMCHANGED);
+        nm.prop = bitrate;
+        SendMessageA(Dlg().m_hWnd, WM_NOTIFY, 1022, reinterpret_cast<LPARAM>(&nm));
+    };
+    // No task: the profile; Save writes it to its file.
+    edit(777000);
+    EXPECT_EQ(777000, profile->m_cnvParams.videoBitrate);
+    const std::string path = profile->m_strPath;
+    Command(Dlg(), ID_PROFILE_SAVE);
+    EXPECT_EQ("Profile saved", m_window.StatusText());
+    CCnvProfile reread;
+    ASSERT_TRUE(reread.Load(path.c_str()));
+    EXPECT_EQ(777000, reread.m_cnvParams.videoBitrate);
+
+    // With a task selected the edit changes that task only.
+    std::vector<CCnvTask*> t = AddReadyTasks(Dlg(), 2);
+    SelectRows(Dlg(), {1});
+    profile = Dlg().GetSelectedProfile();
+    const int32_t profileRate = profile->m_cnvParams.videoBitrate;
+    edit(640000);
+    EXPECT_EQ(640000, t[1]->m_cnvParams.videoBitrate);
+    EXPECT_NE(640000, t[0]->m_cnvParams.videoBitrate);
+    EXPECT_EQ(profileRate, profile->m_cnvParams.videoBitrate);
+}
+
+TEST_F(MainWindowTest, CommandTextsInTheStatusBarAndTooltips)
+{
+    HMENU menu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(128));
+    SendMessageA(Dlg().m_hWnd, WM_MENUSELECT, MAKEWPARAM(32007, MF_HILITE), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ("Stop converting", m_window.StatusText());
+    SendMessageA(Dlg().m_hWnd, WM_MENUSELECT, MAKEWPARAM(0, MF_POPUP | MF_HILITE), reinterpret_cast<LPARAM>(menu));
+    EXPECT_EQ("", m_window.StatusText());
+    SendMessageA(Dlg().m_hWnd, WM_MENUSELECT, MAKEWPARAM(32007, MF_HILITE), reinterpret_cast<LPARAM>(menu));
+    SendMessageA(Dlg().m_hWnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_EQ("", m_window.StatusText());
+    DestroyMenu(menu);
+
+    NMTTDISPINFOA a = {};
+    a.hdr.hwndFrom = Dlg().GetToolBarWindow();
+    a.hdr.idFrom = 32001;
+    a.hdr.code = TTN_GETDISPINFOA;
+    SendMessageA(Dlg().m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&a));
+    EXPECT_STREQ("Add video file(s) to be converted", a.lpszText);
+    NMTTDISPINFOW w = {};
+    w.hdr.hwndFrom = Dlg().GetToolBarWindow();
+    w.hdr.idFrom = 32001;
+    w.hdr.code = TTN_GETDISPINFOW;
+    SendMessageA(Dlg().m_hWnd, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&w));
+    EXPECT_STREQ(L"Add video file(s) to be converted", w.lpszText);
+
+    // F5 with nothing ready: the accelerator's command is disabled and swallowed.
+    EXPECT_FALSE(Dlg().UIIsEnabled(32006));
+    MSG key = {Dlg().m_hWnd, WM_KEYDOWN, VK_F5, 0x003F0001, 0, {}};
+    EXPECT_TRUE(Dlg().PreTranslateMessage(&key));
+}
+
+TEST_F(MainWindowTest, ScreenshotWithTasksInThreeStates)
+{
+    std::vector<CCnvTask*> t = AddReadyTasks(Dlg(), 3);
+    t[0]->m_state = TaskParsing;
+    t[2]->m_state = TaskDone;
+    for (int row = 0; row < 3; ++row)
+        Dlg().GetTaskList().UpdateTaskRow(row, true);
+    SelectRows(Dlg(), {1});
+    kvtest::PumpPending();
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    const kvtest::CPixelImage shot = kvtest::CaptureWindow(Dlg().m_hWnd);
+    ASSERT_FALSE(shot.Empty());
+    kvtest::SavePng(shot, scratch.File("three_states.png"));
+    EXPECT_EQ("Parsing video...", Dlg().GetTaskList().GetItemText(0, TLC_STATUS));
+    EXPECT_EQ("Done", Dlg().GetTaskList().GetItemText(2, TLC_STATUS));
+    // The information panel shows the selected ready task with its estimate.
+    char panel[2048] = {};
+    GetWindowTextA(GetDlgItem(Dlg().m_hWnd, 1033), panel, sizeof panel);
+    EXPECT_NE(nullptr, strstr(panel, "Output file size estimation")) << panel;
+    t[0]->m_state = TaskReady;
+}
+
+} // namespace
