@@ -115,6 +115,8 @@ void PatchModule(const CHook &hook, HMODULE module, std::vector<HMODULE> *visite
             PatchModule(hook, imported, visited);
         }
     }
+    // A module may import from one library through several descriptors (one per import
+    // library it was linked with): the first entry of any of them is the one.
     for (const IMAGE_IMPORT_DESCRIPTOR *d = imports; d->Name; ++d) {
         if (_stricmp(reinterpret_cast<const char *>(base + d->Name), hook.module.c_str()) != 0)
             continue;
@@ -125,7 +127,6 @@ void PatchModule(const CHook &hook, HMODULE module, std::vector<HMODULE> *visite
                 g_patched->push_back({module, entry, hook.exported, hook.replacement});
             return;
         }
-        return;
     }
 }
 
