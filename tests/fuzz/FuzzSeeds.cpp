@@ -10,6 +10,7 @@
 
 #include "filters/include/ResizeSettings.h"
 #include "tests/support/AviWriter.h"
+#include "tests/uilib/dialogs/ClipBuilder.h"
 
 namespace {
 
@@ -139,6 +140,20 @@ std::vector<Bytes> VideoSizeSeeds()
             sizes({320, 240, INT32_MAX, 1, 1, 1}, true), sizes({320, 240, 1, INT32_MAX, 0, 0}, true)};
 }
 
+// Animation clips: plain, palette, RLE-named and with "rec " lists and JUNK.
+std::vector<Bytes> ClipSeeds()
+{
+    kvtest::ClipSpec plain, palette, rec;
+    plain.frames = 3;
+    palette.bits = 8;
+    palette.frames = 2;
+    palette.handler = "RLE ";
+    rec.recList = true;
+    rec.junk = true;
+    rec.frames = 2;
+    return {kvtest::BuildClip(plain), kvtest::BuildClip(palette), kvtest::BuildClip(rec)};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -165,7 +180,8 @@ int main(int argc, char **argv)
                     Text("[Gernal]\nfile type=AVI\n[Video]\nfps=0.001\n")}) &&
         WriteSeeds(root, "fuzz_resize_settings", ResizeSeeds()) &&
         WriteSeeds(root, "fuzz_frame_slots", SlotSeeds()) &&
-        WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds());
+        WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds()) &&
+        WriteSeeds(root, "fuzz_avi_clip", ClipSeeds());
     if (!ok)
         std::fprintf(stderr, "could not write the seeds under %s\n", root.c_str());
     return ok ? 0 : 1;
