@@ -298,6 +298,11 @@ LQA_API HWND ConvertButtonToSkinButton(HWND dialog, UINT id, const char *skinFil
 // before its own WM_INITDIALOG runs. Nothing turns this on but an explicit call.
 LQA_API void GlobalSubclassDialog();
 
+// Gives a tab control the look of a tab skin file (null: the theme's [TabControl] Custom
+// file): 1 when applied; 0 when the file or its image cannot be loaded or its tabs would
+// have no height (a control skinned before then gets its own look back).
+LQA_API int CustomizeTabControl(HWND tab, const char *path);
+
 // ---- Navigation bars --------------------------------------------------------------------
 #include "uilib/include/NavigationBars.h"
 // Toolbars, XP menus and the command bar.
