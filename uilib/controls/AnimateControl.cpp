@@ -51,6 +51,7 @@ CAnimate *Data(HWND hwnd)
     return reinterpret_cast<CAnimate *>(GetWindowLongPtrW(hwnd, 0));
 }
 
+// Notifications go to the creation parent, even after the control is given another.
 void Notify(CAnimate *a, UINT code)
 {
     SendMessageW(a->parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(a->hwnd), code), reinterpret_cast<LPARAM>(a->hwnd));

@@ -56,11 +56,6 @@ bool IsOwnKind(DWORD kind)
            kind == BS_AUTO3STATE || kind == BS_AUTORADIOBUTTON;
 }
 
-void Notify(HWND hwnd, UINT code)
-{
-    SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
-
 // The box's rectangle beside the placed text rectangle (see the layout rules of the kind).
 RECT BoxRect(const CCheckBox *b, const RECT &client, const RECT &text, bool hasText)
 {
@@ -293,7 +288,7 @@ void Release(CCheckBox *b, LPARAM at)
         SetCheck(b, 1);
         break;
     }
-    Notify(b->hwnd, BN_CLICKED);
+    NotifyParent(b->hwnd, BN_CLICKED);
 }
 
 void Press(CCheckBox *b)
@@ -328,7 +323,7 @@ LRESULT CALLBACK CheckBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         b->state |= kFocused;
         Repaint(b, kPaintFocus);
         if (b->style & BS_NOTIFY)
-            Notify(hwnd, BN_SETFOCUS);
+            NotifyParent(hwnd, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         b->state &= ~kFocused;
@@ -336,7 +331,7 @@ LRESULT CALLBACK CheckBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if ((b->state & kTracking) && GetCapture() == hwnd)
             ReleaseCapture();
         if (b->style & BS_NOTIFY)
-            Notify(hwnd, BN_KILLFOCUS);
+            NotifyParent(hwnd, BN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
     case WM_UPDATEUISTATE:
@@ -416,10 +411,7 @@ LRESULT CALLBACK CheckBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
                 b->state = hot ? (b->state | kHot) : (b->state & ~kHot);
                 Repaint(b, kPaintBox);
             }
-            if (!b->leaveTracking) {
-                TRACKMOUSEEVENT tme = {sizeof tme, TME_LEAVE, hwnd, 0};
-                b->leaveTracking = TrackMouseEvent(&tme) != FALSE;
-            }
+            RequestLeaveNotice(hwnd, &b->leaveTracking);
         } else if (wp & MK_LBUTTON) {
             SetPushed(b, InClient(hwnd, lp));
         }
@@ -433,7 +425,7 @@ LRESULT CALLBACK CheckBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_LBUTTONDBLCLK:
         if ((b->style & BS_NOTIFY) || Kind(b) == BS_RADIOBUTTON) {
-            Notify(hwnd, BN_DOUBLECLICKED);
+            NotifyParent(hwnd, BN_DOUBLECLICKED);
             return 0;
         }
         Press(b);

@@ -52,6 +52,10 @@ HBRUSH ParentStaticBrush(HWND control, HDC dc);
 // DT_HIDEPREFIX when the parent hides accelerators.
 UINT HidePrefixFlag(HWND control);
 bool FocusRectsHidden(HWND control);
+// WM_COMMAND (control id, code, window) to the control's parent.
+void NotifyParent(HWND control, UINT code);
+// Asks once for WM_MOUSELEAVE; `requested` remembers that the request stands.
+void RequestLeaveNotice(HWND control, bool *requested);
 // The parent prints its client area into `dc` as it lies behind `control`.
 void PrintParentBehind(HWND control, HDC dc);
 

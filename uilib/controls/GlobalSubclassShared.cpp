@@ -69,6 +69,20 @@ bool FocusRectsHidden(HWND control)
     return (SendMessageW(GetParent(control), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0;
 }
 
+void NotifyParent(HWND control, UINT code)
+{
+    SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), code),
+                 reinterpret_cast<LPARAM>(control));
+}
+
+void RequestLeaveNotice(HWND control, bool *requested)
+{
+    if (*requested)
+        return;
+    TRACKMOUSEEVENT tme = {sizeof tme, TME_LEAVE, control, 0};
+    *requested = TrackMouseEvent(&tme) != FALSE;
+}
+
 void PrintParentBehind(HWND control, HDC dc)
 {
     HWND parent = GetParent(control);

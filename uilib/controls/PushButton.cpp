@@ -60,11 +60,6 @@ void Redraw(CPushButton *b)
     RedrawWindow(b->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
-void Notify(HWND hwnd, UINT code)
-{
-    SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
-
 bool InHit(const CPushButton *b, LPARAM lp)
 {
     const POINT pt = {short(LOWORD(lp)), short(HIWORD(lp))};
@@ -219,7 +214,7 @@ void Release(CPushButton *b, LPARAM at)
     if (GetCapture() == b->hwnd)
         ReleaseCapture();
     if (InHit(b, at))
-        Notify(b->hwnd, BN_CLICKED);
+        NotifyParent(b->hwnd, BN_CLICKED);
 }
 
 bool IsPushKind(DWORD kind)
@@ -257,7 +252,7 @@ LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         b->state |= kFocused;
         Redraw(b);
         if (b->style & BS_NOTIFY)
-            Notify(hwnd, BN_SETFOCUS);
+            NotifyParent(hwnd, BN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         b->state &= ~kFocused;
@@ -265,7 +260,7 @@ LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if ((b->state & kTracking) && GetCapture() == hwnd)
             ReleaseCapture();
         if (b->style & BS_NOTIFY)
-            Notify(hwnd, BN_KILLFOCUS);
+            NotifyParent(hwnd, BN_KILLFOCUS);
         return 0;
     case WM_ENABLE:
     case WM_UPDATEUISTATE:
@@ -369,10 +364,7 @@ LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
                 b->state = hot ? (b->state | kHot) : (b->state & ~kHot);
                 Redraw(b);
             }
-            if (!b->leaveTracking) {
-                TRACKMOUSEEVENT tme = {sizeof tme, TME_LEAVE, hwnd, 0};
-                b->leaveTracking = TrackMouseEvent(&tme) != FALSE;
-            }
+            RequestLeaveNotice(hwnd, &b->leaveTracking);
         } else if (wp & MK_LBUTTON) {
             SetPushed(b, InHit(b, lp));
         }
@@ -388,7 +380,7 @@ LRESULT CALLBACK PushButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (!InHit(b, lp))
             return 0;
         if (b->style & BS_NOTIFY) {
-            Notify(hwnd, BN_DOUBLECLICKED);
+            NotifyParent(hwnd, BN_DOUBLECLICKED);
             return 0;
         }
         Press(b);

@@ -12,6 +12,7 @@
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 #include "tests/uilib/dialogs/ClipBuilder.h"
+#include "tests/uilib/dialogs/ControlPictures.h"
 #include "uilib/controls/GlobalSubclass.h"
 
 namespace {
@@ -76,24 +77,7 @@ protected:
         return Count(ACN_STOP) >= stops;
     }
     // The frame the control shows now, through its own painting.
-    COLORREF Shown(int x, int y)
-    {
-        RECT client;
-        GetClientRect(m_control, &client);
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, dib);
-        SendMessageW(m_control, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        GdiFlush();
-        const uint32_t p = static_cast<uint32_t *>(bits)[y * client.right + x];
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(dib);
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
+    COLORREF Shown(int x, int y) { return kvtest::PrintClient(m_control).Color(x, y); }
     static COLORREF FrameColor(int frame)
     {
         const uint32_t c = kvtest::ClipFrameColor(frame);

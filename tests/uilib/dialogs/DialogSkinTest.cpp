@@ -14,6 +14,7 @@
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 #include "tests/uilib/dialogs/ClipBuilder.h"
+#include "tests/uilib/dialogs/ControlPictures.h"
 #include "tests/uilib/dialogs/DialogSkinTest.h"
 #include "uilib/include/Lacquera.h"
 
@@ -34,15 +35,6 @@ std::string FixtureFolder()
     return dir.Path();
 }
 
-bool WriteFile(const std::string &path, const std::string &text)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    fwrite(text.data(), 1, text.size(), f);
-    return fclose(f) == 0;
-}
-
 // Theme, button strip and skinning, once per process (class procedures are process-wide).
 void TurnSkinningOn()
 {
@@ -55,7 +47,7 @@ void TurnSkinningOn()
         const COLORREF c = kStates[x / kCell];
         return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
     }));
-    ASSERT_TRUE(WriteFile(folder + "\\dialog.thm", "[Dialog]\r\n"
+    ASSERT_TRUE(kvtest::WriteTextFile(folder + "\\dialog.thm", "[Dialog]\r\n"
                                                    "Background = #2040A0; #A0E0FF\r\n"
                                                    "Text = #101010\r\n"
                                                    "GrayText = #808080\r\n"

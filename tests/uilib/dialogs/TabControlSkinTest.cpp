@@ -10,6 +10,7 @@
 #include "tests/support/PngFixture.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
+#include "tests/uilib/dialogs/ControlPictures.h"
 #include "uilib/include/Lacquera.h"
 
 namespace {
@@ -17,15 +18,6 @@ namespace {
 const COLORREF kParent = RGB(30, 160, 60);
 const COLORREF kItem = RGB(200, 0, 0);
 const COLORREF kSelected = RGB(0, 0, 200);
-
-bool WriteFile(const std::string &path, const std::string &text)
-{
-    FILE *f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    fwrite(text.data(), 1, text.size(), f);
-    return fclose(f) == 0;
-}
 
 std::string Skin(const std::string &image, int leftHeight, const std::string &strip)
 {
@@ -76,28 +68,9 @@ protected:
     std::string Write(const std::string &name, const std::string &text)
     {
         const std::string path = m_dir.File(name);
-        EXPECT_TRUE(WriteFile(path, text));
+        EXPECT_TRUE(kvtest::WriteTextFile(path, text));
         return path;
     }
-    // The control's own picture.
-    kvtest::CPixelImage Picture()
-    {
-        RECT client;
-        GetClientRect(m_tab, &client);
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void *bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, dib);
-        SendMessageW(m_tab, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        kvtest::CPixelImage picture = kvtest::ReadDib(dib);
-        DeleteObject(dib);
-        return picture;
-    }
-
     kvtest::CScratchDir m_dir = kvtest::ScratchForCurrentTest();
     HWND m_parent = nullptr, m_tab = nullptr;
     LONG_PTR m_original = 0;
@@ -137,7 +110,7 @@ TEST_F(TabControlSkin, SelectedTabAndStripColours)
     SendMessageW(m_tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
     SendMessageW(m_tab, TCM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&second));
     EXPECT_EQ(first.bottom - first.top, 16);
-    kvtest::CPixelImage p = Picture();
+    kvtest::CPixelImage p = kvtest::PrintClient(m_tab);
     ASSERT_FALSE(p.Empty());
     EXPECT_TRUE(kvtest::ColorNear(p.Color(first.left + 3, 2), kItem, 2)) << kvtest::ColorText(p.Color(first.left + 3, 2));
     EXPECT_TRUE(kvtest::ColorNear(p.Color(second.left + 3, 2), kSelected, 2));
@@ -150,7 +123,7 @@ TEST_F(TabControlSkin, SelectedTabAndStripColours)
     // A translucent strip shows the parent through it.
     const std::string glass = Write("glass.tab", Skin("tabs.png", 20, "#80C0C0C0"));
     ASSERT_EQ(CustomizeTabControl(m_tab, glass.c_str()), 1);
-    p = Picture();
+    p = kvtest::PrintClient(m_tab);
     EXPECT_TRUE(kvtest::ColorNear(p.Color(client.right - 3, 2), kParent, 2)) << kvtest::ColorText(p.Color(client.right - 3, 2));
 }
 
