@@ -151,7 +151,11 @@ std::vector<Bytes> ClipSeeds()
     rec.recList = true;
     rec.junk = true;
     rec.frames = 2;
-    return {kvtest::BuildClip(plain), kvtest::BuildClip(palette), kvtest::BuildClip(rec)};
+    // Found: a RIFF size of 2 put the end of the file before the first chunk.
+    Bytes shortRiff = kvtest::BuildClip(plain);
+    shortRiff[4] = 2;
+    shortRiff[5] = shortRiff[6] = shortRiff[7] = 0;
+    return {kvtest::BuildClip(plain), kvtest::BuildClip(palette), kvtest::BuildClip(rec), shortRiff};
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ public:
     // False at the end or on a chunk that overruns (then Broken()).
     bool Next(Chunk *c)
     {
-        if (m_end - m_at < 8)
+        if (m_at >= m_end || m_end - m_at < 8)
             return false;
         const uint32_t size = Le32(m_base + m_at + 4);
         if (size > m_end - m_at - 8) {
@@ -152,7 +152,10 @@ bool ParseAviClip(const uint8_t *data, size_t size, AviClip *clip, std::string *
     *clip = AviClip();
     if (!data || size < 12 || Le32(data) != FourCC('R', 'I', 'F', 'F') || Le32(data + 8) != FourCC('A', 'V', 'I', ' '))
         return Fail(why, "not a RIFF AVI file");
+    // A RIFF size shorter than its own form type ends the file before its first chunk.
     const size_t end = std::min<size_t>(size, size_t(Le32(data + 4)) + 8);
+    if (end < 12)
+        return Fail(why, "the RIFF chunk is shorter than its form type");
     Chunk hdrl, avih, strl, strh, strf, movi;
     if (!FindList(data, 12, end, FourCC('h', 'd', 'r', 'l'), &hdrl))
         return Fail(why, "no hdrl list");

@@ -108,6 +108,19 @@ TEST(AviClip, HostileClipsAreRefused)
     }
 }
 
+TEST(AviClip, RiffSizeShorterThanItsFormType)
+{
+    // Found by the fuzzer: a RIFF size of 2 put the end of the file before the first chunk.
+    ClipSpec spec;
+    std::vector<uint8_t> bytes = BuildClip(spec);
+    bytes[4] = 2;
+    bytes[5] = bytes[6] = bytes[7] = 0;
+    lqa::AviClip clip;
+    std::string why;
+    EXPECT_FALSE(Parse(bytes, &clip, &why));
+    EXPECT_FALSE(why.empty());
+}
+
 TEST(AviClip, EveryCutOfAGoodClipIsReadSafely)
 {
     ClipSpec spec;
