@@ -329,6 +329,33 @@ TEST_F(DialogSkin, PushButtonImageKinds)
     DeleteObject(bitmap);
 }
 
+TEST_F(DialogSkin, BitmapButtonBlendsPremultipliedPixelsOnce)
+{
+    ASSERT_TRUE(Show());
+    // Half-transparent white, premultiplied as the library's 32-bit images are.
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 16, -16, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_TRUE(bitmap);
+    for (int i = 0; i < 16 * 16; ++i)
+        static_cast<uint32_t *>(bits)[i] = 0x80808080u;
+    HWND button = Item(IDC_NORMAL);
+    SetWindowLongW(button, GWL_STYLE, GetWindowLongW(button, GWL_STYLE) | BS_BITMAP);
+    EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)), 0);
+    EXPECT_EQ(SendMessageW(button, BM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(bitmap));
+    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const kvtest::CPixelImage shot = kvtest::CaptureWindow(m_dialog);
+    ASSERT_FALSE(shot.Empty());
+    const RECT r = ShotRect(shot, IDC_NORMAL);
+    // 128 + 200 * (255 - 128) / 255 on every channel over the normal cell.
+    const int expected = 128 + 200 * 127 / 255;
+    const COLORREF c = shot.Color((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_TRUE(kvtest::ColorNear(c, RGB(expected, expected, expected), 4)) << kvtest::ColorText(c);
+    SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, 0);
+    DeleteObject(bitmap);
+}
+
 TEST_F(DialogSkin, CheckBoxesAndRadios)
 {
     ASSERT_TRUE(Show());
