@@ -221,7 +221,7 @@ TEST_F(DialogSkin, GradientGroupCaptionAndButtonStates)
     SendMessageW(Item(IDC_DEFAULT), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
     SendMessageW(Item(IDC_PUSHED), BM_SETSTATE, TRUE, 0);
     Pump();
-    const kvtest::CPixelImage shot = kvtest::CaptureWindow(m_dialog);
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
     const kvtest::CScratchDir dir = kvtest::ScratchForCurrentTest();
     kvtest::SavePng(shot, dir.File("dialog.png"));
@@ -283,7 +283,7 @@ TEST_F(DialogSkin, GradientGroupCaptionAndButtonStates)
 TEST_F(DialogSkin, DefaultButtonShowsItsOwnCellWhenNotHot)
 {
     ASSERT_TRUE(Show());
-    const kvtest::CPixelImage shot = kvtest::CaptureWindow(m_dialog);
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
     const RECT r = ShotRect(shot, IDC_DEFAULT);
     EXPECT_TRUE(kvtest::ColorNear(shot.Color(r.right - 5, (r.top + r.bottom) / 2), kStates[4], 4));
@@ -293,7 +293,7 @@ TEST_F(DialogSkin, OwnDialogBrushKeepsItsColour)
 {
     g_log.ownBrush = CreateSolidBrush(RGB(10, 200, 30));
     ASSERT_TRUE(Show());
-    const kvtest::CPixelImage shot = kvtest::CaptureWindow(m_dialog);
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
     const POINT origin = kvtest::ClientOrigin(m_dialog);
     RECT client;
@@ -344,13 +344,12 @@ TEST_F(DialogSkin, BitmapButtonBlendsPremultipliedPixelsOnce)
     SetWindowLongW(button, GWL_STYLE, GetWindowLongW(button, GWL_STYLE) | BS_BITMAP);
     EXPECT_EQ(SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)), 0);
     EXPECT_EQ(SendMessageW(button, BM_GETIMAGE, IMAGE_BITMAP, 0), reinterpret_cast<LRESULT>(bitmap));
-    RedrawWindow(button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    const kvtest::CPixelImage shot = kvtest::CaptureWindow(m_dialog);
-    ASSERT_FALSE(shot.Empty());
-    const RECT r = ShotRect(shot, IDC_NORMAL);
+    // The button's own painting, read back.
+    const kvtest::CPixelImage picture = kvtest::PrintClient(button);
+    ASSERT_FALSE(picture.Empty());
     // 128 + 200 * (255 - 128) / 255 on every channel over the normal cell.
     const int expected = 128 + 200 * 127 / 255;
-    const COLORREF c = shot.Color((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const COLORREF c = picture.Color(picture.width / 2, picture.height / 2);
     EXPECT_TRUE(kvtest::ColorNear(c, RGB(expected, expected, expected), 4)) << kvtest::ColorText(c);
     SendMessageW(button, BM_SETIMAGE, IMAGE_BITMAP, 0);
     DeleteObject(bitmap);
@@ -409,7 +408,7 @@ std::vector<int> DrawnColumns(const kvtest::CPixelImage &shot, const RECT &r, in
 TEST_F(DialogSkin, LeftTextPutsTheBoxOnTheRight)
 {
     ASSERT_TRUE(Show());
-    const kvtest::CPixelImage shot = kvtest::CaptureWindow(m_dialog);
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
     RECT client;
     GetClientRect(m_dialog, &client);
@@ -444,7 +443,7 @@ TEST_F(DialogSkin, AnimationClipPlaysOnTheDialog)
     EXPECT_EQ(g_log.commands[0], std::make_pair(IDC_ANIMATE, int(ACN_START)));
     ASSERT_TRUE(RunUntilCommand(IDC_ANIMATE, ACN_STOP));
     UpdateWindow(m_dialog);
-    const kvtest::CPixelImage shot = kvtest::CaptureWindow(m_dialog);
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
     kvtest::SavePng(shot, dir.File("dialog.png"));
     const RECT r = ShotRect(shot, IDC_ANIMATE);
