@@ -11,6 +11,7 @@
 #include "filters/include/ResizeSettings.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/MpegPsBytes.h"
+#include "tests/uilib/dialogs/ClipBuilder.h"
 
 namespace {
 
@@ -222,6 +223,24 @@ std::vector<Bytes> MpegPsSeeds()
     return {kvtest::SmallProgramStream(4, 45000), kvtest::SmallProgramStream(30, 0), ac3};
 }
 
+// Animation clips: plain, palette, RLE-named and with "rec " lists and JUNK.
+std::vector<Bytes> ClipSeeds()
+{
+    kvtest::ClipSpec plain, palette, rec;
+    plain.frames = 3;
+    palette.bits = 8;
+    palette.frames = 2;
+    palette.handler = "RLE ";
+    rec.recList = true;
+    rec.junk = true;
+    rec.frames = 2;
+    // Found: a RIFF size of 2 put the end of the file before the first chunk.
+    Bytes shortRiff = kvtest::BuildClip(plain);
+    shortRiff[4] = 2;
+    shortRiff[5] = shortRiff[6] = shortRiff[7] = 0;
+    return {kvtest::BuildClip(plain), kvtest::BuildClip(palette), kvtest::BuildClip(rec), shortRiff};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -250,7 +269,8 @@ int main(int argc, char **argv)
         WriteSeeds(root, "fuzz_frame_slots", SlotSeeds()) &&
         WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds()) &&
         WriteSeeds(root, "fuzz_dvd_pack", DvdPackSeeds()) &&
-        WriteSeeds(root, "fuzz_vp6_state", Vp6StateSeeds());
+        WriteSeeds(root, "fuzz_vp6_state", Vp6StateSeeds()) &&
+        WriteSeeds(root, "fuzz_avi_clip", ClipSeeds());
     if (!ok)
         std::fprintf(stderr, "could not write the seeds under %s\n", root.c_str());
     return ok ? 0 : 1;

@@ -289,6 +289,20 @@ LQA_API HWND SkinShadowSettingsDlg(HWND hwnd);
 LQA_API HWND CreateSkinButton(HWND parent, UINT id, const char *skinFile, const char *section, int x, int y);
 LQA_API HWND ConvertButtonToSkinButton(HWND dialog, UINT id, const char *skinFile, const char *section);
 
+// ---- Dialog skinning --------------------------------------------------------------------
+
+// From now on every dialog of the process, and the statics, buttons, trackbars, animation
+// and tab controls created afterwards, take the colour scheme's Dialog look; a few system
+// functions are redirected in every module's import table until the library unloads. Each
+// dialog is asked with GSDM_QUERYSKIN (lParam: its 24-byte record, first byte the skin flag)
+// before its own WM_INITDIALOG runs. Nothing turns this on but an explicit call.
+LQA_API void GlobalSubclassDialog();
+
+// Gives a tab control the look of a tab skin file (null: the theme's [TabControl] Custom
+// file): 1 when applied; 0 when the file or its image cannot be loaded or its tabs would
+// have no height (a control skinned before then gets its own look back).
+LQA_API int CustomizeTabControl(HWND tab, const char *path);
+
 // ---- Navigation bars --------------------------------------------------------------------
 #include "uilib/include/NavigationBars.h"
 // Toolbars, XP menus and the command bar.

@@ -46,9 +46,12 @@ int ApplyColorScheme(HWND hwnd, int, DWORD)
     wchar_t name[32] = {};
     if (!GetClassNameW(hwnd, name, 32))
         return 0;
-    // An explorer bar loads the scheme's explorer-bar skin itself. Tab controls take the
-    // scheme once their painter exists; nothing else has a scheme to apply.
+    // An explorer bar loads the scheme's explorer-bar skin itself; a tab control takes the
+    // scheme's tab skin when that file exists; nothing else has a scheme to apply.
     if (lstrcmpiW(name, L"ExplorerBar") == 0)
         return int(SendMessageW(hwnd, EBM_LOADSKINW, 0, 0));
+    if (lstrcmpiW(name, L"SysTabControl32") == 0 && lqa::g_SchemeFiles.tabControl &&
+        GetFileAttributesA(lqa::g_SchemeFiles.tabControl) != INVALID_FILE_ATTRIBUTES)
+        return CustomizeTabControl(hwnd, nullptr);
     return 0;
 }
