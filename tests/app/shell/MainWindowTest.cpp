@@ -20,6 +20,7 @@
 #include "app/shell/dialogs/ParamListCtrl.h"
 #include "platform/atl/TrayIcon.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/HostCommand.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 #include "uilib/include/Lacquera.h"
@@ -322,6 +323,68 @@ TEST_F(MainWindowTest, AddDvdWithoutADiscSaysSo)
     EXPECT_EQ("No DVD video disc could be found!", Shell().boxes[0].text);
     EXPECT_EQ("Error", Shell().boxes[0].caption);
     EXPECT_EQ(0u, g_TaskList.GetCount());
+}
+
+// Drive letters of the prefix pointed at host folders for a while; the links found before
+// come back afterwards.
+class CDriveMapping {
+public:
+    bool Map(char letter, const std::string& hostFolder)
+    {
+        char prefix[1024] = {};
+        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+        if (length == 0 || length >= sizeof prefix)
+            return false;
+        const std::string link = std::string(prefix) + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
+        const kvtest::HostCommandResult old = kvtest::RunHostCommand({"/bin/readlink", link});
+        std::string target = old.started && old.exitCode == 0 ? old.output : "";
+        while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
+            target.pop_back();
+        m_links.emplace_back(link, target);
+        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
+        return mapped.started && mapped.exitCode == 0;
+    }
+    ~CDriveMapping()
+    {
+        for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
+            if (it->second.empty())
+                kvtest::RunHostCommand({"/bin/rm", "-f", it->first});
+            else
+                kvtest::RunHostCommand({"/bin/ln", "-sfn", it->second, it->first});
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_links;  // link, target before ("": none)
+};
+
+TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
+{
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok());
+    // D: holds the authored disc, E: another video folder.
+    const std::string discD = scratch.File("d"), discE = scratch.File("e");
+    ASSERT_TRUE(CreateDirectoryA(discD.c_str(), nullptr));
+    ASSERT_TRUE(CreateFolderTree(discE + "\\VIDEO_TS"));
+    const kvtest::HostCommandResult authored =
+        kvtest::RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, kvtest::HostPathOf(discD)});
+    ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
+    CDriveMapping drives;
+    ASSERT_TRUE(drives.Map('D', kvtest::HostPathOf(discD)));
+    ASSERT_TRUE(drives.Map('E', kvtest::HostPathOf(discE)));
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("E:\\VIDEO_TS"));
+
+    Command(Dlg(), ID_TASK_ADDDVD);
+    ASSERT_EQ(1u, g_TaskList.GetCount());
+    EXPECT_EQ("D:\\VIDEO_TS", g_TaskList.GetAt(0)->m_srcFile);
+    EXPECT_EQ(TaskKindDvd, g_TaskList.GetAt(0)->m_kind);
+    ASSERT_EQ(1, Dlg().GetTaskList().GetItemCount());
+    EXPECT_EQ("DVD Video (D:)", Dlg().GetTaskList().GetItemText(0, TLC_SOURCE));
+    EXPECT_TRUE(Shell().boxes.empty());
+    // The disc is analysed before the drives go back.
+    ASSERT_TRUE(PumpUntil(AllSettled));
+    EXPECT_EQ(TaskReady, g_TaskList.GetAt(0)->GetState());
+    EXPECT_TRUE(Shell().boxes.empty());
 }
 
 TEST_F(MainWindowTest, ProfileBoxPicksTheLastUsedByPrefix)
