@@ -27,6 +27,8 @@ struct CPixelImage {
 // empty on failure. Tests that read the screen take the CTest resource lock "screen".
 // Pixels are in window coordinates: (0, 0) is the top-left corner of the frame.
 CPixelImage CaptureWindow(HWND hwnd);
+// The screen's pixels in the rectangle as they are now, nothing moved or repainted.
+CPixelImage CaptureScreen(const RECT &rc);
 // Where the client area's (0, 0) lies in a CaptureWindow picture.
 POINT ClientOrigin(HWND hwnd);
 // The pixels of a 32-bit DIB section (alpha as stored); it must not be selected into a DC.

@@ -115,6 +115,7 @@ LRESULT CALLBACK CMenuBarXP::BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         self->m_menu.MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT *>(lp));
         return 0;
     case WM_INITMENUPOPUP:
+    case WM_MENUSELECT:  // the popups' owner is the bar: the window's status texts follow them
         SendMessageW(GetParent(hwnd), msg, wp, lp);
         return 0;
     case WM_LBUTTONDOWN:

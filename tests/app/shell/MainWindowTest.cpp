@@ -20,6 +20,7 @@
 #include "app/shell/dialogs/ParamListCtrl.h"
 #include "platform/atl/TrayIcon.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/HostCommand.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 #include "uilib/include/Lacquera.h"
@@ -324,6 +325,68 @@ TEST_F(MainWindowTest, AddDvdWithoutADiscSaysSo)
     EXPECT_EQ(0u, g_TaskList.GetCount());
 }
 
+// Drive letters of the prefix pointed at host folders for a while; the links found before
+// come back afterwards.
+class CDriveMapping {
+public:
+    bool Map(char letter, const std::string& hostFolder)
+    {
+        char prefix[1024] = {};
+        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+        if (length == 0 || length >= sizeof prefix)
+            return false;
+        const std::string link = std::string(prefix) + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
+        const kvtest::HostCommandResult old = kvtest::RunHostCommand({"/bin/readlink", link});
+        std::string target = old.started && old.exitCode == 0 ? old.output : "";
+        while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
+            target.pop_back();
+        m_links.emplace_back(link, target);
+        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
+        return mapped.started && mapped.exitCode == 0;
+    }
+    ~CDriveMapping()
+    {
+        for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
+            if (it->second.empty())
+                kvtest::RunHostCommand({"/bin/rm", "-f", it->first});
+            else
+                kvtest::RunHostCommand({"/bin/ln", "-sfn", it->second, it->first});
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_links;  // link, target before ("": none)
+};
+
+TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
+{
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok());
+    // D: holds the authored disc, E: another video folder.
+    const std::string discD = scratch.File("d"), discE = scratch.File("e");
+    ASSERT_TRUE(CreateDirectoryA(discD.c_str(), nullptr));
+    ASSERT_TRUE(CreateFolderTree(discE + "\\VIDEO_TS"));
+    const kvtest::HostCommandResult authored =
+        kvtest::RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, kvtest::HostPathOf(discD)});
+    ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
+    CDriveMapping drives;
+    ASSERT_TRUE(drives.Map('D', kvtest::HostPathOf(discD)));
+    ASSERT_TRUE(drives.Map('E', kvtest::HostPathOf(discE)));
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("E:\\VIDEO_TS"));
+
+    Command(Dlg(), ID_TASK_ADDDVD);
+    ASSERT_EQ(1u, g_TaskList.GetCount());
+    EXPECT_EQ("D:\\VIDEO_TS", g_TaskList.GetAt(0)->m_srcFile);
+    EXPECT_EQ(TaskKindDvd, g_TaskList.GetAt(0)->m_kind);
+    ASSERT_EQ(1, Dlg().GetTaskList().GetItemCount());
+    EXPECT_EQ("DVD Video (D:)", Dlg().GetTaskList().GetItemText(0, TLC_SOURCE));
+    EXPECT_TRUE(Shell().boxes.empty());
+    // The disc is analysed before the drives go back.
+    ASSERT_TRUE(PumpUntil(AllSettled));
+    EXPECT_EQ(TaskReady, g_TaskList.GetAt(0)->GetState());
+    EXPECT_TRUE(Shell().boxes.empty());
+}
+
 TEST_F(MainWindowTest, ProfileBoxPicksTheLastUsedByPrefix)
 {
     struct Case {
@@ -486,6 +549,151 @@ TEST_F(MainWindowTest, CommandTextsInTheStatusBarAndTooltips)
     EXPECT_FALSE(Dlg().UIIsEnabled(32006));
     MSG key = {Dlg().m_hWnd, WM_KEYDOWN, VK_F5, 0x003F0001, 0, {}};
     EXPECT_TRUE(Dlg().PreTranslateMessage(&key));
+}
+
+// The File menu opened from the menu bar as Alt+F opens it, followed through the main
+// window's own messages: its WM_INITMENUPOPUP queues a look at the shown popup, which takes
+// the picture and moves the mouse onto "&Stop\tF4"; the look after that move reads the status
+// bar and closes the menu.
+struct CFileMenuProbe {
+    static constexpr UINT kLook = WM_APP + 0x120;
+    static constexpr UINT kAfterHover = WM_APP + 0x121;
+    static constexpr int kMaxLooks = 200;
+
+    WNDPROC oldProc = nullptr;
+    HMENU file = nullptr;
+    HWND popup = nullptr;
+    RECT shotRect = {};
+    kvtest::CPixelImage shot;
+    std::vector<RECT> items;  // screen rectangles of the popup's items
+    std::string hoverText;
+    int looks = 0;
+    bool done = false;
+    std::string failure;
+
+    static CFileMenuProbe* s_probe;
+
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        CFileMenuProbe& p = *s_probe;
+        if (msg == WM_INITMENUPOPUP) {
+            const LRESULT result = CallWindowProcA(p.oldProc, hWnd, msg, wParam, lParam);
+            HMENU menu = reinterpret_cast<HMENU>(wParam);
+            if (!p.file && GetMenuItemID(menu, 10) == ID_CONVERT_STOP) {
+                p.file = menu;
+                PostMessageA(hWnd, kLook, 0, 0);
+            }
+            return result;
+        }
+        if (msg == kLook) {
+            p.Look(hWnd);
+            return 0;
+        }
+        if (msg == kAfterHover) {
+            char text[256] = {};
+            GetSkinSbPartText(hWnd, 0, text, sizeof text);
+            p.hoverText = text;
+            p.done = true;
+            EndMenu();
+            return 0;
+        }
+        return CallWindowProcA(p.oldProc, hWnd, msg, wParam, lParam);
+    }
+
+    void Look(HWND main)
+    {
+        HWND found = FindWindowA("#32768", nullptr);
+        if (!found || !IsWindowVisible(found)) {
+            if (++looks < kMaxLooks) {
+                PostMessageA(main, kLook, 0, 0);
+            } else {
+                failure = "the File popup never showed";
+                done = true;
+                EndMenu();
+            }
+            return;
+        }
+        popup = found;
+        RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+        GdiFlush();
+        RECT mainRect, popupRect;
+        GetWindowRect(main, &mainRect);
+        GetWindowRect(popup, &popupRect);
+        UnionRect(&shotRect, &mainRect, &popupRect);
+        shot = kvtest::CaptureScreen(shotRect);
+        for (int i = 0; i < GetMenuItemCount(file); ++i) {
+            RECT r = {};
+            GetMenuItemRect(nullptr, file, static_cast<UINT>(i), &r);
+            items.push_back(r);
+        }
+        // The mouse comes to rest on Stop, as the menu loop reads a move: screen coordinates.
+        const RECT& stop = items.at(10);
+        const POINT pt = {(stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2};
+        SetCursorPos(pt.x, pt.y);
+        PostMessageA(popup, WM_MOUSEMOVE, 0, MAKELPARAM(pt.x, pt.y));
+        PostMessageA(main, kAfterHover, 0, 0);
+    }
+};
+
+CFileMenuProbe* CFileMenuProbe::s_probe = nullptr;
+
+// Pixels of the item's inner area far from its own background colour (taken at its right end).
+int InkInItem(const kvtest::CPixelImage& shot, const RECT& item, const RECT& shotRect)
+{
+    const int top = item.top - shotRect.top, bottom = item.bottom - shotRect.top;
+    const int left = item.left - shotRect.left, right = item.right - shotRect.left;
+    const COLORREF background = shot.Color(right - 3, (top + bottom) / 2);
+    int ink = 0;
+    for (int y = top + 1; y < bottom - 1; ++y)
+        for (int x = left + 1; x < right - 3; ++x)
+            if (!kvtest::ColorNear(shot.Color(x, y), background, 60))
+                ++ink;
+    return ink;
+}
+
+TEST_F(MainWindowTest, FileMenuOpenScreenshotAndHoverTextOfStop)
+{
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok());
+    ASSERT_FALSE(kvtest::CaptureWindow(Dlg().m_hWnd).Empty());  // on top and painted
+    SetSkinSbPartText(Dlg().m_hWnd, 0, "before");
+
+    CFileMenuProbe probe;
+    CFileMenuProbe::s_probe = &probe;
+    probe.oldProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(Dlg().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CFileMenuProbe::Proc)));
+    // Alt+F: the menu bar opens File and runs the menu until it closes.
+    SendMessageA(Dlg().m_hWnd, WM_SYSCOMMAND, SC_KEYMENU, 'f');
+    kvtest::PumpPending();
+    SetWindowLongPtrA(Dlg().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(probe.oldProc));
+    CFileMenuProbe::s_probe = nullptr;
+
+    ASSERT_TRUE(probe.done) << "the File menu never opened";
+    ASSERT_EQ("", probe.failure);
+    ASSERT_FALSE(probe.shot.Empty());
+    EXPECT_TRUE(kvtest::SavePng(probe.shot, scratch.File("file_menu_open.png")));
+    // Hovering Stop shows its command text; the closed menu leaves the status part empty.
+    EXPECT_EQ("Stop converting", probe.hoverText);
+    EXPECT_EQ("", m_window.StatusText());
+
+    // The popup is drawn with its thirteen items: text on each, a line for each separator.
+    ASSERT_EQ(13u, probe.items.size());
+    for (size_t i = 0; i < probe.items.size(); ++i) {
+        const RECT& r = probe.items[i];
+        ASSERT_TRUE(r.right > r.left && r.bottom > r.top) << "item " << i;
+        ASSERT_TRUE(r.left >= probe.shotRect.left && r.right <= probe.shotRect.right &&
+                    r.top >= probe.shotRect.top && r.bottom <= probe.shotRect.bottom)
+            << "item " << i << " outside the picture";
+        const bool separator = GetMenuItemID(probe.file, static_cast<int>(i)) == 0;
+        const int ink = InkInItem(probe.shot, r, probe.shotRect);
+        if (separator)
+            EXPECT_GT(ink, (r.right - r.left) / 3) << "separator " << i;
+        else
+            EXPECT_GT(ink, 20) << "item " << i << " shows no text";
+    }
+    // Items sit one under the other, below the menu bar.
+    for (size_t i = 1; i < probe.items.size(); ++i)
+        EXPECT_GE(probe.items[i].top, probe.items[i - 1].bottom - 1) << "item " << i;
 }
 
 TEST_F(MainWindowTest, ScreenshotWithTasksInThreeStates)
