@@ -1,6 +1,8 @@
 // Frame paths, rate control and accounting.
 #include "app/vp6enc/Vp6FrameLevel.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -198,7 +200,9 @@ bool EncodeKeyFrame(Vp6Encoder* e, const Vp6InputPlanes* in, uint8_t* out, uint3
     q = estimate + (e->forcedKeyMark ? k >> 1 : k);
   } else {
     const int q1 = Vp6FindQuantiser(e, e->interFrameTarget);
-    const int32_t boosted = e->interFrameTarget + ((e->secondPassKeyBoost * e->interFrameTarget) >> 4);
+    // In 64 bits: a state block may give a frame budget near the 32-bit limit.
+    const int64_t boost = int64_t(e->interFrameTarget) + ((int64_t(e->secondPassKeyBoost) * e->interFrameTarget) >> 4);
+    const int32_t boosted = int32_t(std::min<int64_t>(std::max<int64_t>(boost, INT32_MIN), INT32_MAX));
     const int q2 = Vp6FindQuantiser(e, boosted);
     const int k = Vp6KeyFrameOffset(q1);
     q = q1 + (q2 - q1 < k ? q2 - q1 : k);
