@@ -141,6 +141,10 @@ private:
     LRESULT OnTaskState(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
     void RemoveSelected();
     void ChangeOutputFile(CCnvTask* task);
+    // The task list's action link (column 5) by the selected task's state.
+    void OnTaskActionLink();
+    // The output settings dialog for a ready task, modal.
+    void OpenTaskSettings(CCnvTask* task);
     CCnvTask* GetSingleSelectedTask() const;
 
     // MainDlgProfiles.cpp

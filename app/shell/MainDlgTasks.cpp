@@ -12,6 +12,7 @@
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TaskInfoText.h"
+#include "app/shell/dialogs/VSettingsDlg.h"
 
 namespace {
 
@@ -246,6 +247,9 @@ LRESULT CMainDlg::OnTaskListNotify(int, LPNMHDR pnmh, BOOL&)
     case LCN_DELETE:
         RemoveSelected();
         break;
+    case LCN_HYPERLINK:
+        OnTaskActionLink();
+        break;
     default:
         break;
     }
@@ -324,6 +328,19 @@ LRESULT CMainDlg::OnInfoLink(UINT, WPARAM, LPARAM lParam, BOOL&)
     else if (link == "changedst")
         ChangeOutputFile(task);
     return 0;
+}
+
+void CMainDlg::OnTaskActionLink()
+{
+    CCnvTask* task = GetSingleSelectedTask();
+    if (task && task->GetState() == TaskReady)
+        OpenTaskSettings(task);
+}
+
+void CMainDlg::OpenTaskSettings(CCnvTask* task)
+{
+    CVSettingsDlg dlg(task);
+    dlg.DoModal(GetActiveWindow());
 }
 
 void CMainDlg::ChangeOutputFile(CCnvTask* task)

@@ -5,6 +5,7 @@
 #define IDD_MAINDLG 129
 #define IDS_WARNING 136
 #define IDR_PROFILE_MENU 208
+#define IDD_VSETTINGS 202
 #define IDR_TASK_MENU 229        // also the notification-area icon's id
 #define IDD_SIMPLE_INPUT 235
 
@@ -25,6 +26,26 @@
 // Input dialog controls.
 #define IDC_INPUT_TEXT 1042
 #define IDC_INPUT_PROMPT 1043
+
+// Output settings dialog controls.
+#define IDC_VS_SRCSIZE 1000
+#define IDC_VS_DSTSIZE 1001
+#define IDC_VS_CROP_TOP 1004
+#define IDC_VS_CROP_LEFT 1006
+#define IDC_VS_CROP_RIGHT 1007
+#define IDC_VS_PREVIEW 1016
+#define IDC_VS_DEFAULT 1018
+#define IDC_VS_KEEPASPECT 1019
+#define IDC_VS_LETTERBOX 1020
+#define IDC_VS_CROP 1023
+#define IDC_VS_CROP_BOTTOM 1026
+#define IDC_VS_BRIGHTNESS 1027
+#define IDC_VS_CONTRAST 1028
+#define IDC_VS_HUE 1029
+#define IDC_VS_DEINTERLACE 1030
+#define IDC_VS_SATURATION 1031
+#define IDC_VS_GAMMA 1032
+#define IDC_VS_POSITION 1033
 
 // Commands.
 #define ID_TASK_ADDFILES 32001
