@@ -96,6 +96,9 @@ LRESULT CVSettingsDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     for (int id : kAdjustBars) {
         SendDlgItemMessageA(m_hWnd, id, TBM_SETRANGEMIN, FALSE, kAdjustMin);
         SendDlgItemMessageA(m_hWnd, id, TBM_SETRANGEMAX, TRUE, kAdjustMax);
+        // A thumb is placed when its position changes: from the new minimum, the first load
+        // moves it wherever the task's value lies.
+        SetTrackPos(id, kAdjustMin);
     }
 
     m_pManager.reset(CreateCnvManager(m_pTask->m_kind, m_pTask->m_cnvParams, m_pTask->GetMediaInfo(), nullptr));
@@ -323,8 +326,11 @@ void CVSettingsDlg::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param
     if (!m_pManager)
         return;
     if (m_pTask->m_kind != TaskKindDvd && (eventCode == EC_COMPLETE || eventCode == EC_USERABORT)) {
-        m_pManager->Run();
+        // A graph that has completed stays "running" with its streams ended: a seek alone
+        // does not start them again here, so it is stopped first.
+        m_pManager->Stop(false);
         m_pManager->Seek(0);
+        m_pManager->Run();
     }
     m_pManager->OnDvdEvent(eventCode, param1, param2);
 }

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "MainWindowHarness.h"
@@ -18,6 +19,7 @@
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "platform/widgets/ListCtrl.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/MediaPattern.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 
@@ -58,6 +60,7 @@ Session RunDialog(CCnvTask* task, const std::function<void(CVSettingsDlg&, HWND)
         const HWND hWnd = dlg.m_hWnd;
         // Above the main window, so the screen shows the preview.
         SetWindowPos(hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        RedrawWindow(hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         body(dlg, hWnd);
         if (IsWindow(hWnd))
             PostMessageA(hWnd, WM_COMMAND, closeId, 0);
@@ -150,11 +153,14 @@ std::string ToolText(HWND dlg, int id)
     return text;
 }
 
-// Mean BT.601 luma of the screen inside the preview frame.
+// Mean BT.601 luma of the screen over the video window in the preview frame.
 double FrameLuma(HWND dlg, kvtest::CPixelImage* shot = nullptr)
 {
+    HWND video = FindWindowExA(GetDlgItem(dlg, IDC_VS_PREVIEW), nullptr, nullptr, nullptr);
+    if (!video)
+        return -1;
     RECT rc = {};
-    GetWindowRect(GetDlgItem(dlg, IDC_VS_PREVIEW), &rc);
+    GetWindowRect(video, &rc);
     const kvtest::CPixelImage image = kvtest::CaptureScreen(rc);
     if (shot)
         *shot = image;
@@ -222,28 +228,38 @@ TEST_F(VSettingsDlgTest, PreviewShowsThePictureAndBrightnessRaisesItsLuma)
     kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
     const Session s = RunDialog(task, [&](CVSettingsDlg& dlg, HWND hWnd) {
         ASSERT_TRUE(dlg.GetPreviewManager());
-        ASSERT_TRUE(PlaysPast(dlg, kSecond / 4));
+        // Pictures drawn since the dialog came to the top.
+        ASSERT_TRUE(PlaysPast(dlg, Position(dlg) + kSecond / 4));
         EXPECT_EQ("320 x 240", ItemText(hWnd, IDC_VS_SRCSIZE));
+        EXPECT_EQ(-255, SendDlgItemMessageA(hWnd, IDC_VS_BRIGHTNESS, TBM_GETRANGEMIN, 0, 0));
+        EXPECT_EQ(255, SendDlgItemMessageA(hWnd, IDC_VS_GAMMA, TBM_GETRANGEMAX, 0, 0));
 
-        // The picture fills the frame's width (320x240 fitted into it), and is no flat colour.
-        kvtest::SaveWindowShot(hWnd, scratch.File("dialog.png"));
+        // The video window fills the frame's height (320x240 fitted, centred), and shows
+        // the pattern, no flat colour.
+        HWND video = FindWindowExA(GetDlgItem(hWnd, IDC_VS_PREVIEW), nullptr, nullptr, nullptr);
+        ASSERT_TRUE(video);
+        RECT frame = {}, placed = {};
+        GetClientRect(GetDlgItem(hWnd, IDC_VS_PREVIEW), &frame);
+        GetWindowRect(video, &placed);
+        MapWindowPoints(HWND_DESKTOP, GetDlgItem(hWnd, IDC_VS_PREVIEW), reinterpret_cast<POINT*>(&placed), 2);
+        EXPECT_EQ(frame.bottom, placed.bottom - placed.top);
+        EXPECT_NEAR((frame.right - (placed.right - placed.left)) / 2, placed.left, 1);
         kvtest::CPixelImage before;
         const double lumaBefore = FrameLuma(hWnd, &before);
         ASSERT_FALSE(before.Empty());
         kvtest::SavePng(before, scratch.File("preview.png"));
-        int lit = 0;
-        uint32_t lo = 0xFFFFFFFF, hi = 0;
-        for (uint32_t px : before.argb) {
-            const uint32_t rgb = px & 0xFFFFFF;
-            lit += rgb != 0;
-            lo = std::min(lo, rgb);
-            hi = std::max(hi, rgb);
+        // The pattern's red grows left to right and its green top to bottom (its blue
+        // changes from frame to frame); the moving white square may cover one sample.
+        int matching = 0;
+        for (const POINT& p : {POINT{40, 60}, POINT{280, 60}, POINT{40, 200}, POINT{280, 200}}) {
+            const kvtest::Rgb want = kvtest::PatternPixel(0, p.x, p.y, 320, 240);
+            const COLORREF got = before.Color(p.x * before.width / 320, p.y * before.height / 240);
+            const bool alike = std::abs(GetRValue(got) - want.r) <= 24 && std::abs(GetGValue(got) - want.g) <= 24;
+            matching += alike;
+            if (!alike)
+                std::cout << "(" << p.x << "," << p.y << ") shows " << kvtest::ColorText(got) << "\n";
         }
-        EXPECT_GT(lit, int(before.argb.size()) * 6 / 10) << "the frame shows little but black";
-        const int midRow = before.height / 2;
-        EXPECT_NE(0u, before.Argb(4, midRow) & 0xFFFFFF) << "left edge of the picture";
-        EXPECT_NE(0u, before.Argb(before.width - 5, midRow) & 0xFFFFFF) << "right edge of the picture";
-        EXPECT_NE(lo, hi);
+        EXPECT_GE(matching, 3) << "the frame does not show the pattern";
 
         Slide(hWnd, IDC_VS_BRIGHTNESS, 200);
         EXPECT_EQ(200, ResizerParams(dlg).brightness);
@@ -251,6 +267,10 @@ TEST_F(VSettingsDlgTest, PreviewShowsThePictureAndBrightnessRaisesItsLuma)
         kvtest::CPixelImage after;
         const double lumaAfter = FrameLuma(hWnd, &after);
         kvtest::SavePng(after, scratch.File("brightness_200.png"));
+        // The whole dialog as the screen shows it (a repaint would blank the video window).
+        RECT whole = {};
+        GetWindowRect(hWnd, &whole);
+        kvtest::SavePng(kvtest::CaptureScreen(whole), scratch.File("dialog.png"));
         EXPECT_GT(lumaAfter, lumaBefore + 60) << lumaBefore << " -> " << lumaAfter;
     });
     EXPECT_TRUE(s.opened);
