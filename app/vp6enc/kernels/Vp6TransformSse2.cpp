@@ -102,22 +102,27 @@ KV_SSE2 inline __m128i MulFloor(__m128i x, int c)
 }
 
 // One eight-point inverse pass over four lanes; `round` before the final butterflies, then
-// `shift`, as the portable member.
-template <int Round, int Shift>
+// `shift`, as the portable member. With `Low`, inputs 4..7 are zero and left out (their
+// products are zero).
+template <int Round, int Shift, bool Low>
 KV_SSE2 inline void InverseTransform(const __m128i* x, __m128i* y)
 {
-  const __m128i A = _mm_add_epi32(MulFloor(x[1], C1), MulFloor(x[7], C7));
-  const __m128i B = _mm_sub_epi32(MulFloor(x[1], C7), MulFloor(x[7], C1));
-  const __m128i C = _mm_add_epi32(MulFloor(x[3], C3), MulFloor(x[5], C5));
-  const __m128i D = _mm_sub_epi32(MulFloor(x[5], C3), MulFloor(x[3], C5));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x7C1 = Low ? zero : MulFloor(x[7], C1), x7C7 = Low ? zero : MulFloor(x[7], C7);
+  const __m128i x5C3 = Low ? zero : MulFloor(x[5], C3), x5C5 = Low ? zero : MulFloor(x[5], C5);
+  const __m128i x6C2 = Low ? zero : MulFloor(x[6], C2), x6C6 = Low ? zero : MulFloor(x[6], C6);
+  const __m128i A = _mm_add_epi32(MulFloor(x[1], C1), x7C7);
+  const __m128i B = _mm_sub_epi32(MulFloor(x[1], C7), x7C1);
+  const __m128i C = _mm_add_epi32(MulFloor(x[3], C3), x5C5);
+  const __m128i D = _mm_sub_epi32(x5C3, MulFloor(x[3], C5));
   const __m128i Ad = MulFloor(_mm_sub_epi32(A, C), C4);
   const __m128i Bd = MulFloor(_mm_sub_epi32(B, D), C4);
   const __m128i Cd = _mm_add_epi32(A, C);
   const __m128i Dd = _mm_add_epi32(B, D);
-  const __m128i E = MulFloor(_mm_add_epi32(x[0], x[4]), C4);
-  const __m128i F = MulFloor(_mm_sub_epi32(x[0], x[4]), C4);
-  const __m128i G = _mm_add_epi32(MulFloor(x[2], C2), MulFloor(x[6], C6));
-  const __m128i H = _mm_sub_epi32(MulFloor(x[2], C6), MulFloor(x[6], C2));
+  const __m128i E = MulFloor(Low ? x[0] : _mm_add_epi32(x[0], x[4]), C4);
+  const __m128i F = Low ? E : MulFloor(_mm_sub_epi32(x[0], x[4]), C4);
+  const __m128i G = _mm_add_epi32(MulFloor(x[2], C2), x6C6);
+  const __m128i H = _mm_sub_epi32(MulFloor(x[2], C6), x6C2);
   const __m128i round = _mm_set1_epi32(Round);
   const __m128i Ed = _mm_add_epi32(_mm_sub_epi32(E, G), round);
   const __m128i Gd = _mm_add_epi32(_mm_add_epi32(E, G), round);
@@ -143,46 +148,60 @@ KV_SSE2 inline __m128i Cut16(__m128i low, __m128i high)
   return _mm_packs_epi32(low, high);
 }
 
-// `Positions` leading scan positions are used; with 10 or fewer only rows 0..3 hold values,
-// and the row pass of the zero rows 4..7 is skipped (it gives zeros).
-template <int Positions>
-KV_SSE2 void InverseDctSse2(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
+// The column pass over the row pass's 16-bit rows, into the residual.
+template <bool Low>
+KV_SSE2 inline void InverseColumns(__m128i* rows, int16_t* residual)
+{
+  Transpose8x16(rows);  // rows[r] now holds row r's eight values
+  __m128i left[8], right[8], y[8], z[8];
+  for (int r = 0; r < 8; ++r) {
+    left[r] = _mm_srai_epi32(_mm_unpacklo_epi16(rows[r], rows[r]), 16);
+    right[r] = _mm_srai_epi32(_mm_unpackhi_epi16(rows[r], rows[r]), 16);
+  }
+  InverseTransform<8, 4, Low>(left, y);
+  InverseTransform<8, 4, Low>(right, z);
+  for (int r = 0; r < 8; ++r)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(residual + r * 8), Cut16(y[r], z[r]));
+}
+
+KV_SSE2 void InverseDctFullSse2(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
 {
   // Transposed: element k of row r at k * 8 + r, so each lane of a load is one row.
   alignas(16) int32_t d[64] = {};
   d[0] = coeffs[0] * dequant[0];
-  for (int i = 1; i < Positions; ++i) {
+  for (int i = 1; i < 64; ++i) {
     const int p = Vp6ZigZag[i];
     d[(p & 7) * 8 + (p >> 3)] = coeffs[i] * dequant[1];
   }
-  const bool upperRows = Positions > 10;
-  __m128i x[8], y[8], rows[8];
-  // Row pass: lanes are rows 0..3, then 4..7.
-  for (int k = 0; k < 8; ++k)
+  __m128i x[8], upper[8], y[8], rows[8];
+  for (int k = 0; k < 8; ++k) {
     x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(d + k * 8));
-  InverseTransform<0, 0>(x, y);
-  __m128i upper[8];
-  if (upperRows) {
-    for (int k = 0; k < 8; ++k)
-      x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(d + k * 8 + 4));
-    InverseTransform<0, 0>(x, upper);
-  } else {
-    for (int k = 0; k < 8; ++k)
-      upper[k] = _mm_setzero_si128();
+    upper[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(d + k * 8 + 4));
   }
+  InverseTransform<0, 0, false>(x, y);
+  InverseTransform<0, 0, false>(upper, x);
   for (int k = 0; k < 8; ++k)
-    rows[k] = Cut16(y[k], upper[k]);
-  Transpose8x16(rows);  // rows[r] now holds row r's eight values
-  // Column pass: lanes are columns 0..3, then 4..7.
-  __m128i left[8], right[8];
-  for (int r = 0; r < 8; ++r) {
-    x[r] = _mm_srai_epi32(_mm_unpacklo_epi16(rows[r], rows[r]), 16);
-    upper[r] = _mm_srai_epi32(_mm_unpackhi_epi16(rows[r], rows[r]), 16);
+    rows[k] = Cut16(y[k], x[k]);
+  InverseColumns<false>(rows, residual);
+}
+
+// Scan positions 0..9 lie in rows and columns 0..3: the row pass covers four rows, and both
+// passes leave out inputs 4..7.
+KV_SSE2 void InverseDctPartialSse2(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
+{
+  alignas(16) int32_t d[16] = {};
+  d[0] = coeffs[0] * dequant[0];
+  for (int i = 1; i < 10; ++i) {
+    const int p = Vp6ZigZag[i];
+    d[(p & 7) * 4 + (p >> 3)] = coeffs[i] * dequant[1];
   }
-  InverseTransform<8, 4>(x, left);
-  InverseTransform<8, 4>(upper, right);
-  for (int r = 0; r < 8; ++r)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(residual + r * 8), Cut16(left[r], right[r]));
+  __m128i x[8], y[8], rows[8];
+  for (int k = 0; k < 4; ++k)
+    x[k] = _mm_load_si128(reinterpret_cast<const __m128i*>(d + k * 4));
+  InverseTransform<0, 0, true>(x, y);
+  for (int k = 0; k < 8; ++k)
+    rows[k] = Cut16(y[k], _mm_setzero_si128());
+  InverseColumns<true>(rows, residual);
 }
 
 }  // namespace
@@ -191,7 +210,7 @@ void Vp6FillSse2Transforms(Vp6KernelTable* k)
 {
   k->forwardDct = ForwardDctSse2;
   for (int n = 2; n <= 64; ++n)
-    k->inverseDct[n] = n <= 10 ? InverseDctSse2<10> : InverseDctSse2<64>;
+    k->inverseDct[n] = n <= 10 ? InverseDctPartialSse2 : InverseDctFullSse2;
 }
 
 #endif
