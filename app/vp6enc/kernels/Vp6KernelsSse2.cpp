@@ -99,6 +99,7 @@ bool Vp6FillSse2Kernels(Vp6KernelTable* k)
   k->reconstructInter = ReconstructInterSse2;
   Vp6FillSse2Transforms(k);
   Vp6FillSse2Predictors(k);
+  Vp6FillSse2Quantizers(k);
   return true;
 }
 

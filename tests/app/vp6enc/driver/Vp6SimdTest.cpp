@@ -142,6 +142,40 @@ TEST_F(Vp6Simd, TransformsGiveThePortableResults)
             }
 }
 
+TEST_F(Vp6Simd, QuantisersGiveThePortableResults)
+{
+    ASSERT_NE(m_portable.quantizeBlock, m_simd.quantizeBlock);
+    std::mt19937 random(2708);
+    for (int index = 0; index < 64; ++index) {
+        Vp6Quantizer q = {};
+        q.quantIndex = index;
+        q.builtIndex = -1;
+        Vp6UpdateQuantizer(&q);
+        for (int trial = 0; trial < 200; ++trial) {
+            // Transforms of residuals of every size, and raw values up to the int16 limits.
+            int16_t residual[64], coeffs[64];
+            const int spread = trial % 4 == 0 ? 255 : (trial % 4 == 1 ? 40 : (trial % 4 == 2 ? 6 : 0));
+            for (int i = 0; i < 64; ++i)
+                residual[i] = Draw(random, -spread, spread);
+            m_portable.forwardDct(residual, coeffs);
+            if (trial % 4 == 3)
+                for (int i = 0; i < 64; ++i)
+                    coeffs[i] = random() % 3 ? 0 : Draw(random, -32768, 32767) >> (random() % 16);
+            for (uint8_t block : {uint8_t(0), uint8_t(5)}) {
+                int16_t levelsC[64], levelsS[64];
+                uint16_t countsC[64] = {}, countsS[64] = {};
+                m_portable.quantizeBlock(&q, coeffs, levelsC, block, countsC);
+                m_simd.quantizeBlock(&q, coeffs, levelsS, block, countsS);
+                ASSERT_EQ(0, std::memcmp(levelsC, levelsS, sizeof(levelsC))) << "index " << index;
+                ASSERT_EQ(0, std::memcmp(countsC, countsS, sizeof(countsC))) << "index " << index;
+                m_portable.quantizeBlockAlt(&q, coeffs, levelsC, block);
+                m_simd.quantizeBlockAlt(&q, coeffs, levelsS, block);
+                ASSERT_EQ(0, std::memcmp(levelsC, levelsS, sizeof(levelsC))) << "index " << index;
+            }
+        }
+    }
+}
+
 TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
 {
     ASSERT_NE(m_portable.subpelSad8, m_simd.subpelSad8);
