@@ -15,16 +15,12 @@
 #include "app/vp6enc/Vp6Encoder.h"
 #include "app/vp6enc/driver/Vp6Driver.h"
 #include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+#include "bench/vp6driver/Vp6BenchDriver.h"
 #include "platform/flvkit/FlashTags.h"
 
 namespace {
 
 const int kWidth = 640, kHeight = 480, kFrames = 60;
-
-intptr_t Send(uintptr_t inst, uint32_t message, intptr_t a = 0, intptr_t b = 0)
-{
-    return Vp6DriverProc(inst, nullptr, message, a, b);
-}
 
 // Top-down I420 of a textured scene panning right and down with a moving bright disc.
 const std::vector<std::vector<uint8_t>> &Pictures()
@@ -91,39 +87,22 @@ void BM_DriverFrames(benchmark::State &state)
     std::vector<bool> keys(kFrames);
     size_t bytes = 0;
     for (auto _ : state) {
-        Vp6IcOpen open = {sizeof(Vp6IcOpen), Vp6FourCC('v', 'i', 'd', 'c'), Vp6FourCC('V', 'P', '6', '2'), 0, 1, 0,
-                          nullptr, nullptr, 0};
-        const uintptr_t inst = uintptr_t(Send(0, kVp6DrvOpen, 0, reinterpret_cast<intptr_t>(&open)));
-        std::vector<uint8_t> block(2060);
-        Send(inst, kVp6IcmGetState, reinterpret_cast<intptr_t>(block.data()), 2060);
-        const int32_t values[][2] = {{12, kWidth}, {16, kHeight}, {20, 800}, {28, 30}, {32, 1}, {184, mode}, {1764, 1}};
-        for (const auto &v : values)
-            std::memcpy(&block[v[0]], &v[1], 4);
-        Send(inst, kVp6IcmSetState, reinterpret_cast<intptr_t>(block.data()), 2060);
-        Vp6BitmapInfoHeader in = {40, kWidth, -kHeight, 1, 12, Vp6FourCC('I', '4', '2', '0'), 0, 0, 0, 0, 0};
-        Vp6BitmapInfoHeader out = in;
-        out.biCompression = Vp6FourCC('V', 'P', '6', '2');
-        Send(inst, kVp6IcmCompressBegin, reinterpret_cast<intptr_t>(&in), reinterpret_cast<intptr_t>(&out));
+        vp6bench::DriverSession session;
+        if (!vp6bench::BeginVp62(&session, kWidth, kHeight, 800, 30, mode)) {
+            state.SkipWithError("the driver refused the settings");
+            return;
+        }
         std::vector<uint8_t> output(Vp6MaxCompressedBytes(kWidth, kHeight));
         bytes = 0;
         for (int i = 0; i < kFrames; ++i) {
-            uint64_t time = uint64_t(i) * 10000000 / 30;
-            Send(inst, kVp6IcmSetFrameTime, reinterpret_cast<intptr_t>(&time), 8);
-            Vp6BitmapInfoHeader frameOut = out;
-            uint32_t flags = 0;
-            Vp6IcCompress c = {};
-            c.lpbiOutput = &frameOut;
-            c.lpOutput = output.data();
-            c.lpbiInput = &in;
-            c.lpInput = const_cast<uint8_t *>(pictures[i].data());
-            c.lpdwFlags = &flags;
-            Send(inst, kVp6IcmCompress, reinterpret_cast<intptr_t>(&c));
-            bytes += frameOut.biSizeImage;
-            frames[i].assign(output.begin(), output.begin() + frameOut.biSizeImage);
-            keys[i] = flags != 0;
+            uint32_t size = 0;
+            bool key = false;
+            vp6bench::CompressPicture(session, pictures[i].data(), uint64_t(i) * 10000000 / 30, &output, &size, &key);
+            bytes += size;
+            frames[i].assign(output.begin(), output.begin() + size);
+            keys[i] = key;
         }
-        Send(inst, kVp6IcmCompressEnd);
-        Send(inst, kVp6DrvClose);
+        vp6bench::EndSession(&session);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kFrames);
     state.counters["bytes/frame"] = double(bytes) / kFrames;

@@ -20,6 +20,7 @@ struct Vp6Quantizer {
   int32_t builtIndex;
   int16_t acRounding16[8];
   int16_t acMultiplier16[8];
+  int32_t acZeroBinLeast;  // the narrowest AC zero bin over every run length
 };
 
 // Frame buffers (border extension and copy).
@@ -31,6 +32,11 @@ void Vp6ForwardDctC(int16_t* input, int16_t* output);
 void Vp6QuantizeBlockAltC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block);
 void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
                        uint16_t* zeroCounts);
+// The quantisers' common body: scan positions after `last` are taken to lie inside the
+// narrowest zero bin (the caller has checked it), so they are zero without the arithmetic.
+// With zero counts the levels are in scan order, without them in raster order.
+void Vp6QuantizeBlockUpTo(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
+                          uint16_t* zeroCounts, int last);
 void Vp6QuantizationErrorC(const int16_t* coeffs, const int16_t* levels, const int16_t* dequant, uint32_t* error);
 void Vp6BuildQuantizer(Vp6Quantizer* q);
 void Vp6BuildDequant(Vp6Quantizer* q);

@@ -97,6 +97,9 @@ bool Vp6FillSse2Kernels(Vp6KernelTable* k)
   k->reconstructFromReference = ReconstructFromReferenceSse2;
   k->reconstructIntra = ReconstructIntraSse2;
   k->reconstructInter = ReconstructInterSse2;
+  Vp6FillSse2Transforms(k);
+  Vp6FillSse2Predictors(k);
+  Vp6FillSse2Quantizers(k);
   return true;
 }
 

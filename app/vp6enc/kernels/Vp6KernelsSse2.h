@@ -6,6 +6,11 @@
 // The caller checks that the processor has SSE2.
 bool Vp6FillSse2Kernels(Vp6KernelTable* k);
 
+// The families' SSE2 members by file (built for x86 only).
+void Vp6FillSse2Transforms(Vp6KernelTable* k);
+void Vp6FillSse2Predictors(Vp6KernelTable* k);
+void Vp6FillSse2Quantizers(Vp6KernelTable* k);
+
 // Refills the encoder's table: the portable members, then the SSE2 ones when `simd` is set
 // and the processor has them. Answers whether SSE2 members are in use. For tests and
 // benchmarks that compare the two; no encoder may be running.

@@ -12,8 +12,12 @@ void Vp6BuildQuantizer(Vp6Quantizer* q)
   q->acRoundingChroma = Vp6AcRounding[i];
   q->dcZeroBin = Vp6DcZeroBin[i];
   q->acZeroBin = Vp6AcZeroBin[i];
-  for (int k = 0; k < 64; ++k)
+  q->acZeroBinLeast = q->acZeroBin;
+  for (int k = 0; k < 64; ++k) {
     q->zeroRunBoost[k] = 4 * Vp6AcStep[i] * Vp6RunBoostPercent[k] / 100;
+    if (q->acZeroBin + q->zeroRunBoost[k] < q->acZeroBinLeast)
+      q->acZeroBinLeast = q->acZeroBin + q->zeroRunBoost[k];
+  }
   for (int k = 0; k < 8; ++k) {
     q->acRounding16[k] = static_cast<int16_t>(q->acRoundingLuma);
     q->acMultiplier16[k] = static_cast<int16_t>(q->acMultiplier);
@@ -53,13 +57,13 @@ inline int16_t Quantize(int32_t x, int32_t zeroBin, int32_t rounding, int32_t mu
 
 template <bool ScanOrder>
 void QuantizeBlock(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
-                   uint16_t* zeroCounts)
+                   uint16_t* zeroCounts, int last)
 {
   const int32_t rounding = block < 4 ? q->acRoundingLuma : q->acRoundingChroma;
   bool inside;
   levels[0] = Quantize(coeffs[0], q->dcZeroBin, q->dcRounding, q->dcMultiplier, &inside);
   int run = inside ? 1 : 0;
-  for (int i = 1; i < 64; ++i) {
+  for (int i = 1; i <= last; ++i) {
     const int p = Vp6ZigZag[i];
     const int16_t level = Quantize(coeffs[p], q->acZeroBin + q->zeroRunBoost[run], rounding, q->acMultiplier, &inside);
     run = inside ? (run < 63 ? run + 1 : 63) : 0;
@@ -67,19 +71,34 @@ void QuantizeBlock(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels
     if (ScanOrder && level == 0)
       ++zeroCounts[p];
   }
+  for (int i = last + 1; i < 64; ++i) {
+    const int p = Vp6ZigZag[i];
+    levels[ScanOrder ? i : p] = 0;
+    if (ScanOrder)
+      ++zeroCounts[p];
+  }
 }
 
 }  // namespace
 
+void Vp6QuantizeBlockUpTo(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
+                          uint16_t* zeroCounts, int last)
+{
+  if (zeroCounts)
+    QuantizeBlock<true>(q, coeffs, levels, block, zeroCounts, last);
+  else
+    QuantizeBlock<false>(q, coeffs, levels, block, nullptr, last);
+}
+
 void Vp6QuantizeBlockAltC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block)
 {
-  QuantizeBlock<false>(q, coeffs, levels, block, nullptr);
+  QuantizeBlock<false>(q, coeffs, levels, block, nullptr, 63);
 }
 
 void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
                        uint16_t* zeroCounts)
 {
-  QuantizeBlock<true>(q, coeffs, levels, block, zeroCounts);
+  QuantizeBlock<true>(q, coeffs, levels, block, zeroCounts, 63);
 }
 
 void Vp6QuantizationErrorC(const int16_t* coeffs, const int16_t* levels, const int16_t* dequant, uint32_t* error)

@@ -62,7 +62,8 @@ protected:
         return Convert(manager, src, m_scratch.File(file));
     }
 
-    void CheckStreams(const ConversionResult &r, const CnvParams &p, const char *format, double seconds, bool audio)
+    void CheckStreams(const ConversionResult &r, const CnvParams &p, const char *format, double seconds, bool audio,
+                      int sourceWidth = 640, int sourceHeight = 480)
     {
         ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
         ASSERT_TRUE(SUCCEEDED(r.runHr)) << HexCode(r.runHr) << ReadLog();
@@ -74,8 +75,8 @@ protected:
         ASSERT_TRUE(v);
         EXPECT_EQ("vp6f", v->codecName);
         // 0 in the profile: the source's size.
-        EXPECT_EQ(p.width ? p.width : 640, v->width);
-        EXPECT_EQ(p.height ? p.height : 480, v->height);
+        EXPECT_EQ(p.width ? p.width : sourceWidth, v->width);
+        EXPECT_EQ(p.height ? p.height : sourceHeight, v->height);
         EXPECT_NEAR(p.frameRate, v->frameRate, 0.01);
         ASSERT_GT(v->readFrames, 0);
         EXPECT_NEAR(seconds, v->readFrames / p.frameRate, 1.0 / p.frameRate + 1e-6) << v->readFrames << " frames";
@@ -137,4 +138,18 @@ TEST_F(FlashOutput, SwfCarriesVp6AndMp3)
     CnvParams p;
     const ConversionResult r = ConvertWith("Flash File", ThreeSeconds(true), "out.SWF", &p);
     ASSERT_NO_FATAL_FAILURE(CheckStreams(r, p, "swf", 3.0, true));
+}
+
+// The resizer ahead of the kit takes the source's size up to a width that is a multiple of 4
+// and an even height, so the kit's converter gets even sides.
+TEST_F(FlashOutput, FlvOfAnOddSizedSourceIsCodedAtTheResizersEvenSize)
+{
+    AviParams avi = ThreeSeconds(false);
+    avi.width = 181;
+    avi.height = 101;
+    avi.durationMs = 2000;
+    CnvParams p;
+    const ConversionResult r = ConvertWith("Flash Video", avi, "odd.FLV", &p);
+    ASSERT_EQ(0, p.width) << "the profile no longer keeps the source's size";
+    ASSERT_NO_FATAL_FAILURE(CheckStreams(r, p, "flv", 2.0, false, 184, 102));
 }

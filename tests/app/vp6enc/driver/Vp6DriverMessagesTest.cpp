@@ -511,3 +511,42 @@ TEST_F(Vp6DriverMessages, ScalingAndReferenceFramesReachTheEncoder)
     ASSERT_EQ(Compress(4, &frame, &flags), 0);
     EXPECT_GT(frame.size(), 0u);
 }
+
+TEST_F(Vp6DriverMessages, AlphaWithASkippedColourFrameGivesNoBytes)
+{
+    // 10 kbit/s at 320 x 240 and 30 frames per second with dropping allowed: the colour
+    // encoder codes one picture of every three.
+    std::vector<uint8_t> block = State();
+    SetWord(block, 12, 320);
+    SetWord(block, 16, 240);
+    SetWord(block, 20, 10);
+    SetWord(block, 28, 30);
+    SetWord(block, 32, 1);
+    SetWord(block, 64, 1);
+    SetWord(block, 104, 0);
+    ASSERT_EQ(SetState(block), 2056);
+    int32_t on = 1;
+    ASSERT_EQ(Send(m_inst, kVp6IcmSetAlpha, P(&on)), 0);
+    ASSERT_EQ(Begin(320, 240), 0);
+    ASSERT_NE(Record()->alphaEncoder, nullptr);
+    ASSERT_EQ(Record()->encoder->decimation, 2);
+    std::vector<uint8_t> frame;
+    uint32_t flags;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        const int32_t alphaCoded = Record()->alphaEncoder->framesCoded;
+        ASSERT_EQ(Compress(i, &frame, &flags), 0);
+        if (i % 3 == 0) {
+            std::vector<uint8_t> colour, alpha;
+            ASSERT_TRUE(SplitAlphaFrame(frame, &colour, &alpha));
+            EXPECT_GT(colour.size(), 0u);
+            EXPECT_GT(alpha.size(), 0u);
+            EXPECT_EQ(Record()->alphaEncoder->framesCoded, alphaCoded + 1);
+        } else {
+            // Neither the 3-byte size nor an alpha frame, and the alpha encoder left alone.
+            EXPECT_EQ(frame.size(), 0u);
+            EXPECT_EQ(flags, 0u);
+            EXPECT_EQ(Record()->alphaEncoder->framesCoded, alphaCoded);
+        }
+    }
+}

@@ -24,6 +24,7 @@ protected:
     void SetUp() override
     {
         Vp6GlobalInit();
+        Vp6SelectEncoderKernels(false);
         m_portable = g_Vp6Kernels;
         if (!Vp6SelectEncoderKernels(true))
             GTEST_SKIP() << "no SSE2 members on this processor or build";
@@ -83,6 +84,133 @@ TEST_F(Vp6Simd, KernelsGiveThePortableResults)
             g_Vp6Kernels.reconstructInter(residual, big2, outS.data(), stride);
             ASSERT_EQ(outC, outS);
         }
+    }
+}
+
+namespace {
+
+// Random values in [lo, hi], with the two ends themselves for a quarter of the draws.
+int16_t Draw(std::mt19937 &random, int lo, int hi)
+{
+    switch (random() % 8) {
+    case 0:
+        return int16_t(lo);
+    case 1:
+        return int16_t(hi);
+    default:
+        return int16_t(lo + int(random() % uint32_t(hi - lo + 1)));
+    }
+}
+
+}  // namespace
+
+TEST_F(Vp6Simd, TransformsGiveThePortableResults)
+{
+    ASSERT_NE(m_portable.forwardDct, m_simd.forwardDct);
+    ASSERT_NE(m_portable.inverseDct[64], m_simd.inverseDct[64]);
+    std::mt19937 random(2706);
+    // Residual ranges the encoder makes: differences of two pictures, intra samples less 128,
+    // flat extremes; then dequantised levels from small to far beyond what the encoder codes.
+    const struct {
+        int lo, hi;
+    } residuals[] = {{-255, 255}, {-128, 127}, {-255, -255}, {255, 255}, {-3, 3}};
+    for (const auto &range : residuals)
+        for (int trial = 0; trial < 2000; ++trial) {
+            int16_t in[64], inCopy[64], outC[64], outS[64];
+            for (int i = 0; i < 64; ++i)
+                in[i] = inCopy[i] = Draw(random, range.lo, range.hi);
+            m_portable.forwardDct(in, outC);
+            m_simd.forwardDct(inCopy, outS);
+            ASSERT_EQ(0, std::memcmp(outC, outS, sizeof(outC))) << "residuals " << range.lo << ".." << range.hi;
+        }
+    const struct {
+        int level, dequant;
+    } levels[] = {{1, 8}, {40, 376}, {2048, 376}, {32768, 64}, {4096, 4096}, {300, 16384}};
+    for (const auto &range : levels)
+        for (int count : {2, 5, 10, 11, 30, 64})
+            for (int trial = 0; trial < 300; ++trial) {
+                int16_t coeffs[64], dequant[64], outC[64], outS[64];
+                for (int i = 0; i < 64; ++i)
+                    coeffs[i] = i < count || trial % 3 == 0 ? Draw(random, -range.level, range.level - 1) : 0;
+                dequant[0] = Draw(random, 1, range.dequant);
+                for (int i = 1; i < 64; ++i)
+                    dequant[i] = Draw(random, 1, range.dequant);
+                m_portable.inverseDct[count](coeffs, dequant, outC);
+                m_simd.inverseDct[count](coeffs, dequant, outS);
+                ASSERT_EQ(0, std::memcmp(outC, outS, sizeof(outC)))
+                    << "levels to " << range.level << ", dequant to " << range.dequant << ", count " << count;
+            }
+}
+
+TEST_F(Vp6Simd, QuantisersGiveThePortableResults)
+{
+    ASSERT_NE(m_portable.quantizeBlock, m_simd.quantizeBlock);
+    std::mt19937 random(2708);
+    for (int index = 0; index < 64; ++index) {
+        Vp6Quantizer q = {};
+        q.quantIndex = index;
+        q.builtIndex = -1;
+        Vp6UpdateQuantizer(&q);
+        for (int trial = 0; trial < 200; ++trial) {
+            // Transforms of residuals of every size, and raw values up to the int16 limits.
+            int16_t residual[64], coeffs[64];
+            const int spread = trial % 4 == 0 ? 255 : (trial % 4 == 1 ? 40 : (trial % 4 == 2 ? 6 : 0));
+            for (int i = 0; i < 64; ++i)
+                residual[i] = Draw(random, -spread, spread);
+            m_portable.forwardDct(residual, coeffs);
+            if (trial % 4 == 3)
+                for (int i = 0; i < 64; ++i)
+                    coeffs[i] = random() % 3 ? 0 : Draw(random, -32768, 32767) >> (random() % 16);
+            for (uint8_t block : {uint8_t(0), uint8_t(5)}) {
+                int16_t levelsC[64], levelsS[64];
+                uint16_t countsC[64] = {}, countsS[64] = {};
+                m_portable.quantizeBlock(&q, coeffs, levelsC, block, countsC);
+                m_simd.quantizeBlock(&q, coeffs, levelsS, block, countsS);
+                ASSERT_EQ(0, std::memcmp(levelsC, levelsS, sizeof(levelsC))) << "index " << index;
+                ASSERT_EQ(0, std::memcmp(countsC, countsS, sizeof(countsC))) << "index " << index;
+                m_portable.quantizeBlockAlt(&q, coeffs, levelsC, block);
+                m_simd.quantizeBlockAlt(&q, coeffs, levelsS, block);
+                ASSERT_EQ(0, std::memcmp(levelsC, levelsS, sizeof(levelsC))) << "index " << index;
+            }
+        }
+    }
+}
+
+TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
+{
+    ASSERT_NE(m_portable.subpelSad8, m_simd.subpelSad8);
+    std::mt19937 random(2707);
+    const int32_t stride = 40;
+    std::vector<uint8_t> area(stride * 12), src(stride * 8);
+    // The second position lies one step right, down, down-left or down-right of the first, in
+    // either order.
+    const int steps[] = {1, stride, stride - 1, stride + 1};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int kind = trial % 3;  // noise, extremes only, smooth
+        for (size_t i = 0; i < area.size(); ++i)
+            area[i] = kind == 0 ? uint8_t(random()) : kind == 1 ? uint8_t(random() % 2 ? 255 : 0) : uint8_t(i % 37 + 100);
+        for (uint8_t &v : src)
+            v = uint8_t(random());
+        const uint8_t *p1 = &area[2 * stride + 2];
+        for (int step : steps)
+            for (bool swapped : {false, true})
+                for (int fx = 0; fx < 8; ++fx)
+                    for (int fy = 0; fy < 8; ++fy) {
+                        const uint8_t *a = swapped ? p1 + step : p1, *b = swapped ? p1 : p1 + step;
+                        uint8_t outC[64], outS[64];
+                        m_portable.subpelFilter(a, b, outC, stride, fx, fy);
+                        m_simd.subpelFilter(a, b, outS, stride, fx, fy);
+                        ASSERT_EQ(0, std::memcmp(outC, outS, sizeof(outC))) << "step " << step << " " << fx << "," << fy;
+                        const uint32_t threshold = fy == 0 ? 0xFFFFFFFFu : uint32_t(random() % 6000);
+                        ASSERT_EQ(m_portable.subpelSad8(src.data(), stride, a, b, stride, fx, fy, threshold),
+                                  m_simd.subpelSad8(src.data(), stride, a, b, stride, fx, fy, threshold));
+                    }
+        int16_t fetchC[64], fetchS[64];
+        m_portable.fetchBlock(&area[trial % 9], fetchC, stride);
+        m_simd.fetchBlock(&area[trial % 9], fetchS, stride);
+        ASSERT_EQ(0, std::memcmp(fetchC, fetchS, sizeof(fetchC)));
+        ASSERT_EQ(m_portable.differenceVariance(src.data(), stride, &area[trial % 11], stride),
+                  m_simd.differenceVariance(src.data(), stride, &area[trial % 11], stride));
     }
 }
 
