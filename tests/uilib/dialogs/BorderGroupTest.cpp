@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,8 +143,9 @@ protected:
         RedrawWindow(m_host, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN |
                                                    RDW_UPDATENOW);
         kvtest::CPixelImage shot = kvtest::SettledShot(m_host);
-        const kvtest::CScratchDir dir = kvtest::ScratchForCurrentTest();
-        kvtest::SavePng(shot, dir.File("shot" + std::to_string(m_shots++) + ".png"));
+        if (!m_dir)
+            m_dir.reset(new kvtest::CScratchDir(kvtest::ScratchForCurrentTest()));
+        kvtest::SavePng(shot, m_dir->File("shot" + std::to_string(m_shots++) + ".png"));
         return shot;
     }
     // A child's window rectangle in the host's picture.
@@ -165,6 +167,7 @@ protected:
         return origin.y - window.top;
     }
     HWND m_host = nullptr;
+    std::unique_ptr<kvtest::CScratchDir> m_dir;
     int m_shots = 0;
 };
 
