@@ -125,9 +125,7 @@ LRESULT CALLBACK BorderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return result;
     }
     case WM_DESTROY: {
-        const LRESULT result = CallPrevious(previous, hwnd, msg, wp, lp);
-        SetWindowProc(hwnd, previous);
-        RemovePropW(hwnd, kBorderProp);
+        const LRESULT result = EndSubclassAtDestroy(hwnd, wp, lp, previous, kBorderProp);
         if (record->font)
             DeleteObject(record->font);
         std::free(record);

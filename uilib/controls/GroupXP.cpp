@@ -145,9 +145,7 @@ LRESULT CALLBACK GroupProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_DESTROY: {
         // The window's own procedure still sees its WM_DESTROY, so its cleanup runs.
-        const LRESULT result = CallPrevious(previous, hwnd, msg, wp, lp);
-        SetWindowProc(hwnd, previous);
-        RemovePropW(hwnd, kGroupProp);
+        const LRESULT result = EndSubclassAtDestroy(hwnd, wp, lp, previous, kGroupProp);
         std::free(record);
         return result;
     }

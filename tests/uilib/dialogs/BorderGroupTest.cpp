@@ -301,26 +301,9 @@ TEST_F(BorderGroup, SmallHeaderBodyAndRoundedCorners)
     EXPECT_NE(GetWindowLongW(panel, GWL_STYLE) & WS_CLIPSIBLINGS, 0);
 }
 
-// A 32 x 32 icon of one opaque colour.
-HICON SolidIcon(COLORREF c)
-{
-    BITMAPINFO bi = {};
-    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 32, -32, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP color = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    for (int i = 0; i < 32 * 32; ++i)
-        static_cast<uint32_t *>(bits)[i] = 0xFF000000u | GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
-    HBITMAP mask = CreateBitmap(32, 32, 1, 1, nullptr);
-    ICONINFO info = {TRUE, 0, 0, mask, color};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(color);
-    return icon;
-}
-
 TEST_F(BorderGroup, BannerWithIconAndOwnColours)
 {
-    HICON icon = SolidIcon(RGB(0x10, 0xC0, 0xC0));
+    HICON icon = kvtest::SolidIcon(32, 0xFF10C0C0);
     HWND panel = Child(kPanelClass, L"Banner", 20, 20, 240, 120);
     const COLORREF left = RGB(0xFF, 0x00, 0x00), right = RGB(0x00, 0x00, 0xFF);
     _GROUPXP group = {sizeof group, GXP_BANNER | GXP_ICONHANDLE | GXP_COLORS, nullptr, {nullptr}, 1, left, right};

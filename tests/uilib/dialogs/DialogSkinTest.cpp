@@ -186,6 +186,13 @@ protected:
         OffsetRect(&r, origin.x, origin.y);
         return r;
     }
+    // The screenshot's column right of every control: the dialog's gradient alone.
+    int GradientColumn() const
+    {
+        RECT client;
+        GetClientRect(m_dialog, &client);
+        return kvtest::ClientOrigin(m_dialog).x + client.right - 3;
+    }
     int Clicks(int id) const
     {
         int n = 0;
@@ -406,9 +413,7 @@ TEST_F(DialogSkin, ReadOnlyEditsByTheirEdge)
     ASSERT_TRUE(Show());
     const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
-    RECT client;
-    GetClientRect(m_dialog, &client);
-    const int referenceX = kvtest::ClientOrigin(m_dialog).x + client.right - 3;
+    const int referenceX = GradientColumn();
     // A client edge keeps the system's colour for read-only edits; a bare one shows the gradient.
     RECT r = ShotRect(shot, IDC_EDIT_EDGE);
     const int y = (r.top + r.bottom) / 2;
@@ -438,9 +443,7 @@ TEST_F(DialogSkin, LeftTextPutsTheBoxOnTheRight)
     ASSERT_TRUE(Show());
     const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
-    RECT client;
-    GetClientRect(m_dialog, &client);
-    const int referenceX = kvtest::ClientOrigin(m_dialog).x + client.right - 3;
+    const int referenceX = GradientColumn();
     const RECT right = ShotRect(shot, IDC_BOX_RIGHT), left = ShotRect(shot, IDC_BOX_LEFT);
     const std::vector<int> onRight = DrawnColumns(shot, right, referenceX);
     const std::vector<int> onLeft = DrawnColumns(shot, left, referenceX);
@@ -477,9 +480,7 @@ TEST_F(DialogSkin, AnimationClipPlaysOnTheDialog)
     const RECT r = ShotRect(shot, IDC_ANIMATE);
     // The trackbar shows the dialog's gradient behind its channel, as on the rows beside it.
     const RECT track = ShotRect(shot, IDC_TRACK);
-    RECT client;
-    GetClientRect(m_dialog, &client);
-    const int referenceX = kvtest::ClientOrigin(m_dialog).x + client.right - 3;
+    const int referenceX = GradientColumn();
     EXPECT_TRUE(kvtest::ColorNear(shot.Color(track.right - 2, track.top + 1), shot.Color(referenceX, track.top + 1), 6))
         << kvtest::ColorText(shot.Color(track.right - 2, track.top + 1));
     const uint32_t c0 = kvtest::ClipFrameColor(0);
@@ -580,13 +581,12 @@ TEST_F(DialogFrameSkin, BackgroundPictureFillsTheImageRectangle)
     EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.right - quarter, midY), kPictureRight, 2))
         << kvtest::ColorText(shot.Color(o.x + image.right - quarter, midY));
     // Around it the gradient of that row, as in the column at the right edge.
-    RECT client;
-    GetClientRect(m_dialog, &client);
-    const COLORREF row = shot.Color(o.x + client.right - 3, midY);
+    const int column = GradientColumn();
+    const COLORREF row = shot.Color(column, midY);
     EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.left - 2, midY), row, 6));
     EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.right + 1, midY), row, 6));
     EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.left + quarter, o.y + image.bottom + 1),
-                                  shot.Color(o.x + client.right - 3, o.y + image.bottom + 1), 6));
+                                  shot.Color(column, o.y + image.bottom + 1), 6));
 }
 
 } // namespace
