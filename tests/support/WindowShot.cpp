@@ -2,9 +2,11 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace kvtest {
 namespace {
@@ -229,6 +231,24 @@ std::string ColorText(COLORREF c)
     std::snprintf(text, sizeof text, "#%02X%02X%02X", unsigned(GetRValue(c)), unsigned(GetGValue(c)),
                   unsigned(GetBValue(c)));
     return text;
+}
+
+HICON SolidIcon(int side, uint32_t argb)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void *bits = nullptr;
+    HBITMAP colour = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!colour)
+        return nullptr;
+    std::fill(static_cast<uint32_t *>(bits), static_cast<uint32_t *>(bits) + size_t(side) * size_t(side), argb);
+    const std::vector<BYTE> zeros(size_t((side + 15) / 16 * 2) * size_t(side), 0);
+    HBITMAP mask = CreateBitmap(side, side, 1, 1, zeros.data());
+    ICONINFO info = {TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    return icon;
 }
 
 } // namespace kvtest

@@ -40,6 +40,10 @@ bool SavePng(const CPixelImage &image, const std::string &path);
 // CaptureWindow then SavePng.
 bool SaveWindowShot(HWND hwnd, const std::string &path);
 
+// A square icon of one 0xAARRGGBB colour: a 32-bit colour bitmap with that alpha and a clear
+// mask. The caller destroys it.
+HICON SolidIcon(int side, uint32_t argb);
+
 // Each channel within `tolerance` of the other's.
 bool ColorNear(COLORREF a, COLORREF b, int tolerance);
 // "#RRGGBB" text of a COLORREF, for failure messages.

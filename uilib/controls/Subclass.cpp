@@ -17,4 +17,12 @@ LRESULT CallPrevious(WNDPROC previous, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
                                  : CallWindowProcA(previous, hwnd, msg, wp, lp);
 }
 
+LRESULT EndSubclassAtDestroy(HWND hwnd, WPARAM wp, LPARAM lp, WNDPROC previous, const wchar_t *property)
+{
+    const LRESULT result = CallPrevious(previous, hwnd, WM_DESTROY, wp, lp);
+    SetWindowProc(hwnd, previous);
+    RemovePropW(hwnd, property);
+    return result;
+}
+
 } // namespace lqa

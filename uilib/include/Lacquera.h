@@ -303,6 +303,66 @@ LQA_API void GlobalSubclassDialog();
 // have no height (a control skinned before then gets its own look back).
 LQA_API int CustomizeTabControl(HWND tab, const char *path);
 
+// ---- XP border and group panel ----------------------------------------------------------
+
+// SetBorderXP flags.
+enum : DWORD {
+    SBXP_NOCAPTION = 1,     // never a caption strip
+    SBXP_EMPTYCAPTION = 2,  // a caption strip even without a text
+};
+
+// A one-pixel border in the scheme's Window colours (or those of the named section of the
+// theme file, keys "Border", "CaptionText", "CaptionBackground") and a caption strip with the
+// window's text, except on edit controls. A window that has the border already is left alone.
+LQA_API void SetBorderXP(HWND hwnd, const char *section, DWORD flags);
+LQA_API void SetBorderXP(HWND hwnd, const wchar_t *section, DWORD flags);
+LQA_API void SetBorderXP(HWND hwnd, const unsigned short *section, DWORD flags);
+LQA_API void SetBorderXP(HWND hwnd);
+// The caption's two first gradient colours (null: the scheme's), border and text colours
+// (kLqaNoColor: the scheme's).
+LQA_API void SetBorderXPColors(HWND hwnd, const GRADIENT *caption, COLORREF border, COLORREF text);
+
+// _GROUPXP flags.
+enum : DWORD {
+    GXP_BANNER = 1,        // a large banner header with the window's big icon
+    GXP_ICONHANDLE = 2,    // icon.handle is an icon
+    GXP_ICONRESOURCE = 4,  // icon.name names an icon resource of the instance
+    GXP_COLORS = 8,        // start and end colour the banner; else the scheme's, at each paint
+};
+
+struct _GROUPXP {
+    DWORD size;  // not read
+    DWORD flags;
+    HINSTANCE instance;  // null: the library's module
+    union {
+        HICON handle;
+        const char *name;  // a text or MAKEINTRESOURCE id
+    } icon;
+    DWORD horizontal;
+    COLORREF start;
+    COLORREF end;
+};
+
+struct _GROUPXPW {
+    DWORD size;
+    DWORD flags;
+    HINSTANCE instance;
+    union {
+        HICON handle;
+        const wchar_t *name;
+    } icon;
+    DWORD horizontal;
+    COLORREF start;
+    COLORREF end;
+};
+
+// A rounded panel with a gradient header (the window's text); the window goes to the bottom
+// of its siblings. A window that is a panel already is left alone.
+LQA_API void SetGroupXP(HWND hwnd, const _GROUPXP *group);
+LQA_API void SetGroupXP(HWND hwnd, const _GROUPXPW *group);
+// The banner's two colours from the gradient's first two.
+LQA_API void SetGroupXPColor(HWND hwnd, const GRADIENT *gradient);
+
 // ---- Navigation bars --------------------------------------------------------------------
 #include "uilib/include/NavigationBars.h"
 // Toolbars, XP menus and the command bar.

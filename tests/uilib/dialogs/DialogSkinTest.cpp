@@ -16,6 +16,7 @@
 #include "tests/uilib/dialogs/ClipBuilder.h"
 #include "tests/uilib/dialogs/ControlPictures.h"
 #include "tests/uilib/dialogs/DialogSkinTest.h"
+#include "tests/uilib/skin/SkinFixture.h"
 #include "uilib/include/Lacquera.h"
 
 namespace {
@@ -28,6 +29,21 @@ const COLORREF kGroupFrame = RGB(0x00, 0xA0, 0x00);
 const COLORREF kStates[5] = {RGB(200, 200, 200), RGB(250, 200, 60), RGB(60, 120, 220), RGB(120, 110, 100),
                              RGB(120, 220, 120)};
 const int kCell = 20;
+
+// The theme of every dialog here: the Dialog section's keys and the push-button image. The
+// frame tests add a frame skin and a background picture.
+const char kDialogKeys[] = "Background = #2040A0; #A0E0FF\r\n"
+                           "Text = #101010\r\n"
+                           "GrayText = #808080\r\n"
+                           "GroupText = #C00000\r\n"
+                           "GroupFrame = #00A000\r\n";
+const char kPushButtonSection[] = "[PushButton]\r\n"
+                                  "ImageFile = button.png\r\n"
+                                  "ImageArea = 0, 0, 100, 20\r\n"
+                                  "SizingMargins = 3, 3, 3, 3\r\n"
+                                  "ContentMargins = 4, 4, 2, 2\r\n"
+                                  "Text = #000000\r\n"
+                                  "HotText = #FF0000\r\n";
 
 std::string FixtureFolder()
 {
@@ -47,19 +63,7 @@ void TurnSkinningOn()
         const COLORREF c = kStates[x / kCell];
         return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
     }));
-    ASSERT_TRUE(kvtest::WriteTextFile(folder + "\\dialog.thm", "[Dialog]\r\n"
-                                                   "Background = #2040A0; #A0E0FF\r\n"
-                                                   "Text = #101010\r\n"
-                                                   "GrayText = #808080\r\n"
-                                                   "GroupText = #C00000\r\n"
-                                                   "GroupFrame = #00A000\r\n"
-                                                   "[PushButton]\r\n"
-                                                   "ImageFile = button.png\r\n"
-                                                   "ImageArea = 0, 0, 100, 20\r\n"
-                                                   "SizingMargins = 3, 3, 3, 3\r\n"
-                                                   "ContentMargins = 4, 4, 2, 2\r\n"
-                                                   "Text = #000000\r\n"
-                                                   "HotText = #FF0000\r\n"));
+    ASSERT_TRUE(kvtest::WriteTextFile(folder + "\\dialog.thm", std::string("[Dialog]\r\n") + kDialogKeys + kPushButtonSection));
     LoadColorScheme((folder + "\\dialog.thm").c_str(), 0);
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_ANIMATE_CLASS | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
@@ -75,6 +79,9 @@ struct CDialogLog {
     int childQueryFlag = -1;
     bool makeChild = false;
     std::vector<std::pair<int, int>> commands;  // (id, code)
+    // AdjustWindowRectEx for a bare popup, called by the dialog's own WM_INITDIALOG.
+    BOOL adjusted = -1;
+    RECT adjustedRect = {};
 };
 CDialogLog g_log;
 
@@ -102,6 +109,8 @@ INT_PTR CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
             item.pszText = const_cast<wchar_t *>(name);
             SendDlgItemMessageW(hwnd, IDC_TAB, TCM_INSERTITEMW, 9, reinterpret_cast<LPARAM>(&item));
         }
+        g_log.adjustedRect = {0, 0, 100, 100};
+        g_log.adjusted = AdjustWindowRectEx(&g_log.adjustedRect, WS_POPUP, FALSE, 0);
         if (g_log.makeChild)
             CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SKIN_CHILD), hwnd, ChildProc, 0);
         return TRUE;
@@ -176,6 +185,13 @@ protected:
         const POINT origin = kvtest::ClientOrigin(m_dialog);
         OffsetRect(&r, origin.x, origin.y);
         return r;
+    }
+    // The screenshot's column right of every control: the dialog's gradient alone.
+    int GradientColumn() const
+    {
+        RECT client;
+        GetClientRect(m_dialog, &client);
+        return kvtest::ClientOrigin(m_dialog).x + client.right - 3;
     }
     int Clicks(int id) const
     {
@@ -392,6 +408,23 @@ TEST_F(DialogSkin, CheckBoxesAndRadios)
     EXPECT_EQ(SendMessageW(b, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_RADIOBUTTON);
 }
 
+TEST_F(DialogSkin, ReadOnlyEditsByTheirEdge)
+{
+    ASSERT_TRUE(Show());
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
+    ASSERT_FALSE(shot.Empty());
+    const int referenceX = GradientColumn();
+    // A client edge keeps the system's colour for read-only edits; a bare one shows the gradient.
+    RECT r = ShotRect(shot, IDC_EDIT_EDGE);
+    const int y = (r.top + r.bottom) / 2;
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(r.right - 5, y), GetSysColor(COLOR_3DFACE), 2))
+        << kvtest::ColorText(shot.Color(r.right - 5, y));
+    r = ShotRect(shot, IDC_EDIT_PLAIN);
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(r.right - 5, y), shot.Color(referenceX, y), 6))
+        << kvtest::ColorText(shot.Color(r.right - 5, y));
+    EXPECT_FALSE(kvtest::ColorNear(shot.Color(referenceX, y), GetSysColor(COLOR_3DFACE), 20));
+}
+
 // Columns of a control where the picture differs from the dialog's gradient on that row.
 std::vector<int> DrawnColumns(const kvtest::CPixelImage &shot, const RECT &r, int referenceX)
 {
@@ -410,9 +443,7 @@ TEST_F(DialogSkin, LeftTextPutsTheBoxOnTheRight)
     ASSERT_TRUE(Show());
     const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
     ASSERT_FALSE(shot.Empty());
-    RECT client;
-    GetClientRect(m_dialog, &client);
-    const int referenceX = kvtest::ClientOrigin(m_dialog).x + client.right - 3;
+    const int referenceX = GradientColumn();
     const RECT right = ShotRect(shot, IDC_BOX_RIGHT), left = ShotRect(shot, IDC_BOX_LEFT);
     const std::vector<int> onRight = DrawnColumns(shot, right, referenceX);
     const std::vector<int> onLeft = DrawnColumns(shot, left, referenceX);
@@ -449,9 +480,7 @@ TEST_F(DialogSkin, AnimationClipPlaysOnTheDialog)
     const RECT r = ShotRect(shot, IDC_ANIMATE);
     // The trackbar shows the dialog's gradient behind its channel, as on the rows beside it.
     const RECT track = ShotRect(shot, IDC_TRACK);
-    RECT client;
-    GetClientRect(m_dialog, &client);
-    const int referenceX = kvtest::ClientOrigin(m_dialog).x + client.right - 3;
+    const int referenceX = GradientColumn();
     EXPECT_TRUE(kvtest::ColorNear(shot.Color(track.right - 2, track.top + 1), shot.Color(referenceX, track.top + 1), 6))
         << kvtest::ColorText(shot.Color(track.right - 2, track.top + 1));
     const uint32_t c0 = kvtest::ClipFrameColor(0);
@@ -460,6 +489,104 @@ TEST_F(DialogSkin, AnimationClipPlaysOnTheDialog)
         << kvtest::ColorText(shot.Color(r.left + 20, r.top + 10));
     // The key colour of the top-left quarter of row 0 is transparent: the gradient shows.
     EXPECT_FALSE(kvtest::ColorNear(shot.Color(r.left + 2, r.top), RGB(0xFF, 0, 0xFF), 30));
+}
+
+// A theme that also names a frame skin ([Dialog] FrameShape) and a background picture; the
+// first theme comes back afterwards.
+class DialogFrameSkin : public DialogSkin {
+protected:
+    static constexpr uint32_t kFrameArgb = 0xFF30A030;
+    static constexpr COLORREF kPictureLeft = RGB(0xFF, 0x80, 0x00);
+    static constexpr COLORREF kPictureRight = RGB(0x80, 0x00, 0xFF);
+    void SetUp() override
+    {
+        DialogSkin::SetUp();
+        const std::string folder = FixtureFolder();
+        ASSERT_TRUE(kvtest::WriteFixtureAtlas(folder + "\\frame.png", kFrameArgb));
+        ASSERT_TRUE(kvtest::WriteText(folder + "\\frame.inf", "[General]\nImage = frame.png\n" + kvtest::FixtureFrame()));
+        ASSERT_TRUE(kvtest::WritePng(folder + "\\picture.png", 40, 20, [](int x, int) {
+            const COLORREF c = x < 20 ? kPictureLeft : kPictureRight;
+            return 0xFF000000u | uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+        }));
+        ASSERT_TRUE(kvtest::WriteTextFile(folder + "\\framed.thm", std::string("[Dialog]\r\n"
+                                                                               "FrameShape = frame.inf\r\n") +
+                                                                       kDialogKeys + kPushButtonSection +
+                                                                       "[Dialog.BackgroundImage]\r\n"
+                                                                       "ImageFile = picture.png\r\n"
+                                                                       "ImageArea = 0, 0, 40, 20\r\n"));
+        LoadColorScheme((folder + "\\framed.thm").c_str(), 0);
+    }
+    void TearDown() override
+    {
+        DialogSkin::TearDown();
+        LoadColorScheme((FixtureFolder() + "\\dialog.thm").c_str(), 0);
+    }
+};
+
+TEST_F(DialogFrameSkin, FrameShapeSkinsTheDialogsFrame)
+{
+    ASSERT_TRUE(Show());
+    EXPECT_TRUE(GetPropA(m_dialog, "SkinFrameData"));
+    // The fixture frame: 4 pixels left and right, 20 at the top, 26 at the bottom.
+    RECT window, client;
+    GetWindowRect(m_dialog, &window);
+    GetClientRect(m_dialog, &client);
+    const POINT origin = kvtest::ClientOrigin(m_dialog);
+    EXPECT_EQ(origin.x, 4);
+    EXPECT_EQ(origin.y, 20);
+    EXPECT_EQ(window.right - window.left - client.right, 8);
+    EXPECT_EQ(window.bottom - window.top - client.bottom, 46);
+    // The dialog's own WM_INITDIALOG saw the skinned frame's borders in AdjustWindowRectEx.
+    EXPECT_EQ(g_log.adjusted, TRUE);
+    EXPECT_EQ(g_log.adjustedRect.left, -4);
+    EXPECT_EQ(g_log.adjustedRect.top, -20);
+    EXPECT_EQ(g_log.adjustedRect.right, 104);
+    EXPECT_EQ(g_log.adjustedRect.bottom, 126);
+    // Once the dialog has initialised the system answers again: no frame on a bare popup.
+    RECT later = {0, 0, 100, 100};
+    AdjustWindowRectEx(&later, WS_POPUP, FALSE, 0);
+    EXPECT_EQ(later.left, 0);
+    EXPECT_EQ(later.top, 0);
+    EXPECT_EQ(later.right, 100);
+    EXPECT_EQ(later.bottom, 100);
+
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
+    ASSERT_FALSE(shot.Empty());
+    kvtest::SavePng(shot, kvtest::ScratchForCurrentTest().File("framed.png"));
+    const COLORREF frame = RGB((kFrameArgb >> 16) & 0xFF, (kFrameArgb >> 8) & 0xFF, kFrameArgb & 0xFF);
+    const int w = shot.width, h = shot.height;
+    for (POINT p : {POINT{w / 2, 10}, POINT{1, h / 2}, POINT{w - 2, h / 2}, POINT{w / 2, h - 10}})
+        EXPECT_TRUE(kvtest::ColorNear(shot.Color(p.x, p.y), frame, 2))
+            << p.x << "," << p.y << " " << kvtest::ColorText(shot.Color(p.x, p.y));
+    // Inside, the Dialog gradient as before.
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(origin.x + client.right - 3, origin.y), kTop, 6));
+}
+
+TEST_F(DialogFrameSkin, BackgroundPictureFillsTheImageRectangle)
+{
+    ASSERT_TRUE(Show());
+    // An empty corner of the dialog, right of the push buttons.
+    RECT image = {224, 10, 272, 40};
+    MapDialogRect(m_dialog, &image);
+    EXPECT_EQ(SendMessageW(m_dialog, GSDM_SETIMAGERECT, 0, reinterpret_cast<LPARAM>(&image)), 0);
+    RedrawWindow(m_dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    const kvtest::CPixelImage shot = kvtest::SettledShot(m_dialog);
+    ASSERT_FALSE(shot.Empty());
+    kvtest::SavePng(shot, kvtest::ScratchForCurrentTest().File("picture.png"));
+    const POINT o = kvtest::ClientOrigin(m_dialog);
+    const int midY = o.y + (image.top + image.bottom) / 2;
+    const int quarter = (image.right - image.left) / 4;
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.left + quarter, midY), kPictureLeft, 2))
+        << kvtest::ColorText(shot.Color(o.x + image.left + quarter, midY));
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.right - quarter, midY), kPictureRight, 2))
+        << kvtest::ColorText(shot.Color(o.x + image.right - quarter, midY));
+    // Around it the gradient of that row, as in the column at the right edge.
+    const int column = GradientColumn();
+    const COLORREF row = shot.Color(column, midY);
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.left - 2, midY), row, 6));
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.right + 1, midY), row, 6));
+    EXPECT_TRUE(kvtest::ColorNear(shot.Color(o.x + image.left + quarter, o.y + image.bottom + 1),
+                                  shot.Color(column, o.y + image.bottom + 1), 6));
 }
 
 } // namespace

@@ -19,3 +19,5 @@
 #define IDC_TRACK 1020
 #define IDC_TAB 1021
 #define IDC_ANIMATE 1022
+#define IDC_EDIT_EDGE 1030
+#define IDC_EDIT_PLAIN 1031

@@ -270,26 +270,9 @@ TEST(AlphaPaintBuffer, CopiesOrBlendsItsPicture)
     EXPECT_EQ(origin.y, 0);
 }
 
-// A 2 x 2 icon whose colour bitmap is 32-bit with alpha and whose mask is all clear.
-HICON AlphaIcon(uint32_t argb)
-{
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void *bits = nullptr;
-    HBITMAP colour = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::fill(static_cast<uint32_t *>(bits), static_cast<uint32_t *>(bits) + 4, argb);
-    const BYTE zeros[8] = {};
-    HBITMAP mask = CreateBitmap(2, 2, 1, 1, zeros);
-    ICONINFO info = {TRUE, 0, 0, mask, colour};
-    HICON icon = CreateIconIndirect(&info);
-    DeleteObject(mask);
-    DeleteObject(colour);
-    return icon;
-}
-
 TEST(DisabledIcon, AlphaIconsTurnGreyAtTwoFifthsAlpha)
 {
-    HICON icon = AlphaIcon(0xFFC86432);  // r 200, g 100, b 50
+    HICON icon = kvtest::SolidIcon(2, 0xFFC86432);  // r 200, g 100, b 50
     ASSERT_NE(icon, nullptr);
     HICON grey = CreateDisabledIcon(icon);
     ASSERT_NE(grey, nullptr);
