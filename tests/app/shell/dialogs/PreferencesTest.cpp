@@ -1,6 +1,9 @@
 // Preferences as the main window opens it: the pages read (and so write) their options when
 // first shown, store them on OK, list the built-in encoders before the installed compressors,
 // and the chosen compressor is the one the next AVI conversion uses.
+// The window layer first: the DirectShow headers define macros that clash with its names.
+#include "tests/app/shell/MainWindowHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,7 +21,6 @@
 #include "app/shell/ShellResource.h"
 #include "app/shell/dialogs/OptionDlgResource.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
-#include "tests/app/shell/MainWindowHarness.h"
 #include "tests/platform/filters/TestCompressors.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/WindowShot.h"
@@ -37,6 +39,17 @@ const CDefault kGeneralDefaults[] = {{"AutoCnv", 1},         {"Overwrite", 0}, {
                                      {"exceptionReport", 1}, {"recordLog", 0}, {"showDemo", 1}};
 const CDefault kDvdDefaults[] = {{"mustParseAllTitle", 0}, {"useExtDvdCodec", 1}};
 const CDefault kEncodeDefaults[] = {{"isPAL", 0}, {"VCID", 0}, {"ACID", 0}, {"previewAnyTime", 0}};
+
+template <class F>
+void ForEveryOption(F f)
+{
+    for (const CDefault& o : kGeneralDefaults)
+        f(o);
+    for (const CDefault& o : kDvdDefaults)
+        f(o);
+    for (const CDefault& o : kEncodeDefaults)
+        f(o);
+}
 
 // The option as the registry holds it, read past the program's cache; false when missing.
 bool RawOption(const char* name, DWORD& value)
@@ -69,10 +82,13 @@ void ExpectStored(const CDefault (&options)[N], const char* when)
     }
 }
 
+// except: an option some other part of the program may have read (and so written) meanwhile.
 template <size_t N>
-void ExpectMissing(const CDefault (&options)[N], const char* when)
+void ExpectMissing(const CDefault (&options)[N], const char* when, const char* except = nullptr)
 {
     for (const CDefault& o : options) {
+        if (except && lstrcmpA(except, o.option) == 0)
+            continue;
         DWORD value = 0;
         EXPECT_FALSE(RawOption(o.option, value)) << o.option << " present " << when;
     }
@@ -165,16 +181,14 @@ public:
     void Then(Step step) { m_steps.push_back(std::move(step)); }
 
     // The main window's Preferences command with the steps run once the sheet is up; false
-    // when the sheet never came or steps were left over.
+    // when the sheet never came or steps were left over. The first posted message is taken
+    // by the sheet's own modal loop, when the sheet exists.
     bool RunFrom(CMainDlg& dlg)
     {
-        kvtest::CDialogAnswerer answers;
-        answers.Expect("Preferences", [this](HWND sheet) {
-            m_sheet = sheet;
-            PostMessageA(m_hWnd, WM_APP, 0, 0);
-        });
+        m_sheet = nullptr;
+        PostMessageA(m_hWnd, WM_APP, 0, 0);
         SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(ID_PREFERENCES, 0), 0);
-        return m_sheet != nullptr && m_steps.empty();
+        return m_found && m_steps.empty();
     }
 
 private:
@@ -183,6 +197,16 @@ private:
         auto* self = reinterpret_cast<CSheetScript*>(GetWindowLongPtrA(hWnd, GWLP_USERDATA));
         if (uMsg != WM_APP || !self || self->m_steps.empty())
             return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+        if (!self->m_sheet) {
+            EnumThreadWindows(GetCurrentThreadId(), FindSheet, reinterpret_cast<LPARAM>(self));
+            if (!self->m_sheet) {
+                // Not made yet: ask again at the next turn of whichever loop runs.
+                if (++self->m_looks < 1000)
+                    PostMessageA(hWnd, WM_APP, 0, 0);
+                return 0;
+            }
+            self->m_found = true;
+        }
         Step step = std::move(self->m_steps.front());
         self->m_steps.pop_front();
         step(self->m_sheet);
@@ -191,8 +215,20 @@ private:
         return 0;
     }
 
+    static BOOL CALLBACK FindSheet(HWND hWnd, LPARAM lParam)
+    {
+        char caption[64] = {};
+        GetWindowTextA(hWnd, caption, sizeof caption);
+        if (lstrcmpA(caption, "Preferences") != 0)
+            return TRUE;
+        reinterpret_cast<CSheetScript*>(lParam)->m_sheet = hWnd;
+        return FALSE;
+    }
+
     HWND m_hWnd = nullptr;
     HWND m_sheet = nullptr;
+    bool m_found = false;
+    int m_looks = 0;
     std::deque<Step> m_steps;
 };
 
@@ -274,11 +310,7 @@ protected:
     // Later tests of the data folder find the options as a first run leaves them.
     void TearDown() override
     {
-        for (const auto* list : {&kGeneralDefaults, &kEncodeDefaults})
-            for (const CDefault& o : *list)
-                GetOptionStore()->SetDWORD(o.option, o.value);
-        for (const CDefault& o : kDvdDefaults)
-            GetOptionStore()->SetDWORD(o.option, o.value);
+        ForEveryOption([](const CDefault& o) { GetOptionStore()->SetDWORD(o.option, o.value); });
     }
     CMainDlg& Dlg() { return s_window->Dlg(); }
 
@@ -293,27 +325,24 @@ class PreferencesFirstUse : public PreferencesTest {
 protected:
     static void SetUpTestSuite()
     {
-        for (const auto* list : {&kGeneralDefaults, &kEncodeDefaults})
-            for (const CDefault& o : *list)
-                DeleteRawOption(o.option);
-        for (const CDefault& o : kDvdDefaults)
-            DeleteRawOption(o.option);
+        ForEveryOption([](const CDefault& o) { DeleteRawOption(o.option); });
         PreferencesTest::SetUpTestSuite();
     }
 };
 
 TEST_F(PreferencesFirstUse, EachPageWritesItsDefaultsWhenItFirstShows)
 {
-    // Nothing has read the pages' options yet but the main window, which reads exceptionReport.
+    // Nothing has read the pages' options yet but the main window, which reads exceptionReport,
+    // and its profiles, which read isPAL (VCD and DVD pictures) as the window loads them.
     ExpectMissing(kDvdDefaults, "before Preferences");
-    ExpectMissing(kEncodeDefaults, "before Preferences");
+    ExpectMissing(kEncodeDefaults, "before Preferences", "isPAL");
 
     CSheetScript script;
     script.Then([](HWND sheet) {
         HWND general = CurrentPage(sheet);
         ExpectStored(kGeneralDefaults, "with General shown");
         ExpectMissing(kDvdDefaults, "with General shown");
-        ExpectMissing(kEncodeDefaults, "with General shown");
+        ExpectMissing(kEncodeDefaults, "with General shown", "isPAL");
         EXPECT_TRUE(Checked(general, IDC_OPT_AUTOCNV));
         EXPECT_FALSE(Checked(general, IDC_OPT_OVERWRITE));
         EXPECT_FALSE(Checked(general, IDC_OPT_AUTOSHUTDOWN));
@@ -323,7 +352,7 @@ TEST_F(PreferencesFirstUse, EachPageWritesItsDefaultsWhenItFirstShows)
 
         HWND dvd = ShowPage(sheet, 1);
         ExpectStored(kDvdDefaults, "with DVD Convert shown");
-        ExpectMissing(kEncodeDefaults, "with DVD Convert shown");
+        ExpectMissing(kEncodeDefaults, "with DVD Convert shown", "isPAL");
         EXPECT_FALSE(Checked(dvd, IDC_OPT_PARSEALLTITLE));
         EXPECT_TRUE(Checked(dvd, IDC_OPT_EXTDVDCODEC));
 
@@ -518,11 +547,11 @@ TEST_F(PreferencesWithCompressors, PickedCompressorIsStoredAndEncodesTheNextAvi)
     // encoder writes MPEG-4.
     kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
     ASSERT_TRUE(scratch.Ok()) << scratch.Error();
-    AviParams avi;
+    kvtest::AviParams avi;
     avi.durationMs = 1000;
     const std::string src = scratch.File("source.avi");
     std::string error;
-    ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
+    ASSERT_TRUE(kvtest::WriteAvi(src, avi, nullptr, &error)) << error;
     const struct {
         DWORD vcid;
         const char* codec;
