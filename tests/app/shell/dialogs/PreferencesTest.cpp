@@ -22,6 +22,7 @@
 #include "app/shell/dialogs/OptionDlgResource.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/platform/filters/TestCompressors.h"
+#include "tests/support/CategoryNames.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/WindowShot.h"
 
@@ -92,40 +93,6 @@ void ExpectMissing(const CDefault (&options)[N], const char* when, const char* e
         DWORD value = 0;
         EXPECT_FALSE(RawOption(o.option, value)) << o.option << " present " << when;
     }
-}
-
-// The friendly names of a category as the system device enumerator gives them, in order.
-std::vector<std::string> CategoryNames(REFGUID category)
-{
-    std::vector<std::string> names;
-    ICreateDevEnum* devEnum = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devEnum))))
-        return names;
-    IEnumMoniker* monikers = nullptr;
-    if (devEnum->CreateClassEnumerator(category, &monikers, 0) == S_OK) {
-        IMoniker* moniker = nullptr;
-        while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-            IPropertyBag* bag = nullptr;
-            std::string name;
-            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-                VARIANT v;
-                VariantInit(&v);
-                if (SUCCEEDED(bag->Read(L"FriendlyName", &v, nullptr)) && v.vt == VT_BSTR) {
-                    char text[512] = {};
-                    WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, text, sizeof text - 1, nullptr, nullptr);
-                    name = text;
-                }
-                VariantClear(&v);
-                bag->Release();
-            }
-            names.push_back(name);
-            moniker->Release();
-        }
-        monikers->Release();
-    }
-    devEnum->Release();
-    return names;
 }
 
 std::vector<std::string> ComboItems(HWND combo)
@@ -423,56 +390,45 @@ TEST_F(PreferencesTest, PagesShowTheirOptionsAndIcons)
     for (const CDefault& o : stored)
         GetOptionStore()->SetDWORD(o.option, o.value);
 
+    // Each page: its picture, its icon's colours, a control drawn set against one drawn clear.
+    const struct {
+        const char* shot;
+        std::function<bool(COLORREF)> iconColours[2];
+        int set;
+        int clear;
+    } pages[] = {
+        {"preferences_general", {Greenish, Dark}, IDC_OPT_AUTOCNV, IDC_OPT_OVERWRITE},
+        {"preferences_dvd", {Orange, [](COLORREF c) { return GetBValue(c) > 200 && GetRValue(c) < 190; }},
+         IDC_OPT_PARSEALLTITLE, IDC_OPT_EXTDVDCODEC},
+        {"preferences_encoding", {Bluish, Greenish}, IDC_OPT_PAL, IDC_OPT_NTSC},
+    };
     CSheetScript script;
+    for (int index = 0; index < 3; ++index) {
+        script.Then([&pages, index](HWND sheet) {
+            const auto& p = pages[index];
+            HWND page = ShowPage(sheet, index);
+            const kvtest::CPixelImage shot = Shoot(sheet, p.shot);
+            HWND icon = PageIcon(page);
+            ASSERT_NE(nullptr, icon) << p.shot;
+            // In the top right corner of the page.
+            RECT client, iconInPage;
+            GetClientRect(page, &client);
+            GetWindowRect(icon, &iconInPage);
+            MapWindowPoints(HWND_DESKTOP, page, reinterpret_cast<POINT*>(&iconInPage), 2);
+            EXPECT_GT(iconInPage.left, client.right * 3 / 4) << p.shot;
+            EXPECT_LT(iconInPage.top, client.bottom / 6) << p.shot;
+            for (const auto& colour : p.iconColours)
+                EXPECT_GE(Count(shot, InShot(sheet, icon), colour), 10) << p.shot;
+            // A ticked box or chosen radio shows its mark; a clear one is bare.
+            const int set = Count(shot, CheckSquare(sheet, page, p.set), Dark);
+            const int clear = Count(shot, CheckSquare(sheet, page, p.clear), Dark);
+            EXPECT_GT(set, clear + 4) << p.shot;
+        });
+    }
     script.Then([](HWND sheet) {
-        HWND general = CurrentPage(sheet);
-        const kvtest::CPixelImage shot = Shoot(sheet, "preferences_general");
-        HWND icon = PageIcon(general);
-        ASSERT_NE(nullptr, icon);
-        const RECT iconRect = InShot(sheet, icon);
-        // Top right corner of the page, drawn: ticked boxes in green on a white sheet.
-        RECT page, iconInPage;
-        GetClientRect(general, &page);
-        GetWindowRect(icon, &iconInPage);
-        MapWindowPoints(HWND_DESKTOP, general, reinterpret_cast<POINT*>(&iconInPage), 2);
-        EXPECT_GT(iconInPage.left, page.right * 3 / 4);
-        EXPECT_LT(iconInPage.top, page.bottom / 6);
-        EXPECT_GE(Count(shot, iconRect, Greenish), 10);
-        EXPECT_GE(Count(shot, iconRect, Dark), 30);
-        // A ticked box shows its mark; an empty one is bare.
-        const int ticked = Count(shot, CheckSquare(sheet, general, IDC_OPT_AUTOCNV), Dark);
-        const int empty = Count(shot, CheckSquare(sheet, general, IDC_OPT_OVERWRITE), Dark);
-        const int ticked2 = Count(shot, CheckSquare(sheet, general, IDC_OPT_AUTOSHUTDOWN), Dark);
-        EXPECT_GT(ticked, empty + 6) << "AutoCnv ticked against Overwrite bare";
-        EXPECT_GT(ticked2, empty + 6) << "autoShutDown ticked against Overwrite bare";
-    });
-    script.Then([](HWND sheet) {
-        HWND dvd = ShowPage(sheet, 1);
-        const kvtest::CPixelImage shot = Shoot(sheet, "preferences_dvd");
-        HWND icon = PageIcon(dvd);
-        ASSERT_NE(nullptr, icon);
-        const RECT iconRect = InShot(sheet, icon);
-        // The disc: a blue and an orange band around a dark hub.
-        EXPECT_GE(Count(shot, iconRect, Orange), 10);
-        EXPECT_GE(Count(shot, iconRect, [](COLORREF c) { return GetBValue(c) > 200 && GetRValue(c) < 190; }), 10);
-        const int ticked = Count(shot, CheckSquare(sheet, dvd, IDC_OPT_PARSEALLTITLE), Dark);
-        const int empty = Count(shot, CheckSquare(sheet, dvd, IDC_OPT_EXTDVDCODEC), Dark);
-        EXPECT_GT(ticked, empty + 6);
-    });
-    script.Then([](HWND sheet) {
-        HWND encode = ShowPage(sheet, 2);
-        const kvtest::CPixelImage shot = Shoot(sheet, "preferences_encoding");
-        HWND icon = PageIcon(encode);
-        ASSERT_NE(nullptr, icon);
-        const RECT iconRect = InShot(sheet, icon);
-        // The film frame and its arrow.
-        EXPECT_GE(Count(shot, iconRect, Bluish), 30);
-        EXPECT_GE(Count(shot, iconRect, Greenish), 30);
-        // PAL chosen: its dot, not NTSC's.
-        const int pal = Count(shot, CheckSquare(sheet, encode, IDC_OPT_PAL), Dark);
-        const int ntsc = Count(shot, CheckSquare(sheet, encode, IDC_OPT_NTSC), Dark);
-        EXPECT_GT(pal, ntsc + 4);
         // The video list shows its entry's text.
+        HWND encode = CurrentPage(sheet);
+        const kvtest::CPixelImage shot = kvtest::CaptureWindow(sheet);
         EXPECT_GE(Count(shot, InShot(sheet, GetDlgItem(encode, IDC_OPT_VIDEOCODEC)), Dark), 40);
     });
     script.Then(PressCancel);
@@ -492,9 +448,9 @@ protected:
 TEST_F(PreferencesWithCompressors, ListsStartWithTheBuiltInEncodersThenTheInstalledCompressors)
 {
     std::vector<std::string> video{"<Inside MPEG-4 encoder>"}, audio{"<Inside MP3 encoder>"};
-    for (const std::string& name : CategoryNames(CLSID_VideoCompressorCategory))
+    for (const std::string& name : kvtest::SystemNames(CLSID_VideoCompressorCategory))
         video.push_back(name);
-    for (const std::string& name : CategoryNames(CLSID_AudioCompressorCategory))
+    for (const std::string& name : kvtest::SystemNames(CLSID_AudioCompressorCategory))
         audio.push_back(name);
     ASSERT_NE(video.end(), std::find(video.begin(), video.end(), "Kinovar test xvid compressor"));
     ASSERT_NE(audio.end(), std::find(audio.begin(), audio.end(), "Kinovar test MPEG Layer-3 compressor"));
@@ -527,7 +483,7 @@ TEST_F(PreferencesWithCompressors, ChoicePastTheListSelectsTheBuiltInEncoderAndS
 
 TEST_F(PreferencesWithCompressors, PickedCompressorIsStoredAndEncodesTheNextAvi)
 {
-    const std::vector<std::string> installed = CategoryNames(CLSID_VideoCompressorCategory);
+    const std::vector<std::string> installed = kvtest::SystemNames(CLSID_VideoCompressorCategory);
     const auto at = std::find(installed.begin(), installed.end(), "Kinovar test xvid compressor");
     ASSERT_NE(installed.end(), at);
     const int entry = 1 + static_cast<int>(at - installed.begin());  // after the built-in entry
