@@ -97,6 +97,7 @@ public:
         COMMAND_ID_HANDLER(ID_HELP_CMD, OnHelp)
         COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
         COMMAND_ID_HANDLER(IDC_MAIN_BROWSE, OnBrowse)
+        COMMAND_ID_HANDLER(ID_PREFERENCES, OnPreferences)
         COMMAND_HANDLER(IDC_MAIN_PROFILE, CBN_SELCHANGE, OnProfileSelChange)
         NOTIFY_ID_HANDLER(IDC_MAIN_TASKS, OnTaskListNotify)
         NOTIFY_ID_HANDLER(IDC_MAIN_PARAMS, OnParamListNotify)
@@ -166,6 +167,7 @@ private:
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnHelp(WORD, WORD, HWND, BOOL&);
     LRESULT OnBrowse(WORD, WORD, HWND, BOOL&);
+    LRESULT OnPreferences(WORD, WORD, HWND, BOOL&);
 
     std::string m_strOutFolder;
     CToolbarWindow32* m_pToolBar = nullptr;

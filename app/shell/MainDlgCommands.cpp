@@ -7,6 +7,7 @@
 #include "app/services/LogFile.h"
 #include "app/shell/ShellLinks.h"
 #include "app/shell/ShellServices.h"
+#include "app/shell/dialogs/OptionDlg.h"
 #include "uilib/include/LacqueraBars.h"
 
 namespace {
@@ -209,5 +210,13 @@ LRESULT CMainDlg::OnBrowse(WORD, WORD, HWND, BOOL&)
         return 0;
     m_strOutFolder = folder;
     ExchangeOutFolder(false);
+    return 0;
+}
+
+LRESULT CMainDlg::OnPreferences(WORD, WORD, HWND, BOOL&)
+{
+    // The pages store the options themselves on OK or Apply; the result says nothing more.
+    COptionDlg dlg(0);
+    dlg.DoModal(m_hWnd);
     return 0;
 }

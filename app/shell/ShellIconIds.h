@@ -19,3 +19,7 @@
 #define IDI_TASK_DONE 228
 // The profile management button.
 #define IDI_PROFILE_MENU 234
+// The Preferences pages, in their top right corners.
+#define IDI_OPTION_GENERAL 246
+#define IDI_OPTION_DVD 247
+#define IDI_OPTION_ENCODE 249

@@ -5,7 +5,8 @@ Usage: make_icons.py <out folder>
 
 Writes icon<id>.ico for the program icon (128: 16, 32 and 48 pixels), the toolbar icons
 (211-217, 250: 24 pixels), the task-state icons (223, 225-228: 16 pixels) and the profile
-button's icon (234: 16 pixels). Each glyph is a few filled shapes in a unit square, sampled
+button's icon (234: 16 pixels) and the Preferences pages' icons (246, 247, 249: 16, 32 and
+48 pixels). Each glyph is a few filled shapes in a unit square, sampled
 4 x 4 times per pixel for smooth edges. Only the standard library is used.
 """
 import math
@@ -136,6 +137,35 @@ def converting(frame):
     return layers
 
 
+def general_page():
+    """A sheet with ticked boxes."""
+    layers = [(round_rect(0.14, 0.04, 0.86, 0.96, 0.06), DARK_GREY), (round_rect(0.19, 0.09, 0.81, 0.91, 0.04), WHITE)]
+    for y in (0.20, 0.45, 0.70):
+        layers.append((rect(0.27, y, 0.39, y + 0.12), DARK_BLUE))
+        layers.append((rect(0.29, y + 0.02, 0.37, y + 0.10), WHITE))
+        layers.append((stroke([(0.28, y + 0.05), (0.33, y + 0.10), (0.41, y - 0.02)], 0.05), GREEN))
+        layers.append((rect(0.46, y + 0.04, 0.74, y + 0.08), GREY))
+    return layers
+
+
+def dvd_page():
+    """A disc with its rainbow sheen."""
+    return [(circle(0.5, 0.5, 0.47), DARK_GREY), (circle(0.5, 0.5, 0.43), (205, 210, 225)),
+            (ring(0.5, 0.5, 0.38, 0.30), (150, 175, 240)), (ring(0.5, 0.5, 0.30, 0.22), (245, 190, 120)),
+            (circle(0.5, 0.5, 0.14), DARK_GREY), (circle(0.5, 0.5, 0.08), (0, 0, 0, 0))]
+
+
+def encode_page():
+    """A film frame feeding an arrow."""
+    layers = [(round_rect(0.04, 0.18, 0.62, 0.82, 0.06), DARK_BLUE), (rect(0.14, 0.28, 0.52, 0.72), BLUE)]
+    for y in (0.21, 0.73):
+        for x in (0.08, 0.22, 0.36, 0.50):
+            layers.append((rect(x, y, x + 0.07, y + 0.06), WHITE))
+    layers.append((polygon([(0.60, 0.36), (0.78, 0.36), (0.78, 0.22), (0.98, 0.50), (0.78, 0.78), (0.78, 0.64),
+                            (0.60, 0.64)]), GREEN))
+    return layers
+
+
 GLYPHS = {
     128: ([16, 32, 48], program_icon()),
     211: ([24], badge(GREEN, DARK_GREEN) + [(s, WHITE) for s in PLUS]),
@@ -159,6 +189,9 @@ GLYPHS = {
     234: ([16], [(round_rect(0.12, 0.04, 0.88, 0.96, 0.08), DARK_GREY),
                  (round_rect(0.19, 0.11, 0.81, 0.89, 0.05), WHITE)]
          + [(rect(0.29, y, 0.71, y + 0.08), BLUE) for y in (0.26, 0.44, 0.62)]),
+    246: ([16, 32, 48], general_page()),
+    247: ([16, 32, 48], dvd_page()),
+    249: ([16, 32, 48], encode_page()),
 }
 
 

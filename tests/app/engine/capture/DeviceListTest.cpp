@@ -11,45 +11,13 @@
 #include "app/engine/DeviceList.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/platform/capture/TestCaptureDevices.h"
+#include "tests/support/CategoryNames.h"
 
 namespace {
 
 using kvtest::CTestCaptureDevices;
+using kvtest::SystemNames;
 using kvtest::TestDeviceEntry;
-
-// The friendly names the system's own enumerator gives for a category, in its order
-// (entries without a readable name left out), as ANSI text.
-std::vector<std::string> SystemNames(const CLSID& category)
-{
-    std::vector<std::string> names;
-    ICreateDevEnum* devEnum = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devEnum))))
-        return names;
-    IEnumMoniker* monikers = nullptr;
-    if (devEnum->CreateClassEnumerator(category, &monikers, 0) == S_OK && monikers) {
-        IMoniker* moniker = nullptr;
-        while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-            IPropertyBag* bag = nullptr;
-            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-                VARIANT v;
-                VariantInit(&v);
-                v.vt = VT_BSTR;
-                if (bag->Read(L"FriendlyName", &v, nullptr) == S_OK) {
-                    char text[2048] = {};
-                    WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, text, sizeof text - 1, nullptr, nullptr);
-                    names.push_back(text);
-                }
-                VariantClear(&v);
-                bag->Release();
-            }
-            moniker->Release();
-        }
-        monikers->Release();
-    }
-    devEnum->Release();
-    return names;
-}
 
 std::string Ansi(const std::wstring& text)
 {

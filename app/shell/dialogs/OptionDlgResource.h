@@ -1,0 +1,25 @@
+// Resource ids of the Preferences pages: their templates and controls.
+#pragma once
+
+#define IDD_OPTION_GENERAL 106
+#define IDD_OPTION_DVD 204
+#define IDD_OPTION_ENCODE 205
+
+// General.
+#define IDC_OPT_AUTOCNV 1037
+#define IDC_OPT_OVERWRITE 1038
+#define IDC_OPT_AUTOSHUTDOWN 1039
+#define IDC_OPT_RECORDLOG 1040
+#define IDC_OPT_EXCEPTIONREPORT 1042
+#define IDC_OPT_SHOWDEMO 1043
+
+// DVD Convert.
+#define IDC_OPT_PARSEALLTITLE 1045
+#define IDC_OPT_EXTDVDCODEC 1046
+
+// Encoding.
+#define IDC_OPT_VIDEOCODEC 1007
+#define IDC_OPT_AUDIOCODEC 1008
+#define IDC_OPT_NTSC 1044
+#define IDC_OPT_PAL 1045
+#define IDC_OPT_PREVIEWANYTIME 1053
