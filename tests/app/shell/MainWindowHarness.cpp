@@ -194,6 +194,8 @@ void CMainWindowFixture::Reset()
     m_shell.saveStarts.clear();
     m_shell.opened.clear();
     m_shell.beeps = 0;
+    m_shell.shutdowns.clear();
+    m_shell.fakeClock = false;
 }
 
 bool CMainWindowFixture::Open()

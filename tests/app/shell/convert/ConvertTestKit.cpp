@@ -1,0 +1,122 @@
+#include "ConvertTestKit.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "app/engine/CnvProfile.h"
+#include "app/services/AppPaths.h"
+#include "app/services/RegistryStore.h"
+#include "platform/widgets/ListCtrl.h"
+#include "tests/support/AviWriter.h"
+
+namespace kvtest {
+
+void ChooseGeneralAvi(CMainDlg& dlg)
+{
+    const std::string folder = GetProfilesFolder();
+    CreateFolderTree(folder);
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "\\*.cpf").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE) {
+        do
+            DeleteFileA((folder + "\\" + fd.cFileName).c_str());
+        while (FindNextFileA(find, &fd));
+        FindClose(find);
+    }
+    SendMessageA(GetDlgItem(dlg.m_hWnd, IDC_MAIN_PROFILE), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    GetMruStore()->WriteString("DefaultProfile", "General AVI");
+    dlg.FillProfileCombo();
+    COptionStore* options = GetOptionStore();
+    options->SetDWORD("AutoCnv", 1);
+    options->SetDWORD("autoShutDown", 0);
+    options->SetDWORD("Overwrite", 0);
+}
+
+std::string MakeSource(const CScratchDir& scratch, const std::string& name, uint32_t durationMs)
+{
+    AviParams params;
+    params.width = 176;
+    params.height = 144;
+    params.durationMs = durationMs;
+    const std::string path = scratch.File(name);
+    return WriteAvi(path, params) ? path : std::string();
+}
+
+CCnvTask* AddAnalysed(CMainDlg& dlg, const std::string& path)
+{
+    CCnvTask* task = dlg.AddTask(path.c_str());
+    if (!task)
+        return nullptr;
+    const uint32_t id = task->GetId();
+    auto find = [id]() -> CCnvTask* {
+        for (const auto& t : g_TaskList)
+            if (t->GetId() == id)
+                return t.get();
+        return nullptr;
+    };
+    if (!PumpUntil([&] { return !find() || (!find()->IsParseRunning() && find()->GetState() != TaskParsing); }, 60000))
+        return nullptr;
+    CCnvTask* settled = find();
+    return settled && settled->GetState() == TaskReady ? settled : nullptr;
+}
+
+void Command(CMainDlg& dlg, WORD id)
+{
+    SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+void NotifyFromList(CMainDlg& dlg, int code)
+{
+    CTaskListCtrl& list = dlg.GetTaskList();
+    const int row = list.GetSelectedRow();
+    NMLISTCTRL nm = {};
+    nm.hdr.hwndFrom = list.m_hWnd;
+    nm.hdr.idFrom = IDC_MAIN_TASKS;
+    nm.hdr.code = static_cast<UINT>(code);
+    nm.iItem = row;
+    nm.iSubItem = code == LCN_HYPERLINK ? TLC_ACTION : 1;
+    nm.itemData = list.GetItemData(row);
+    SendMessageA(dlg.m_hWnd, WM_NOTIFY, IDC_MAIN_TASKS, reinterpret_cast<LPARAM>(&nm));
+}
+
+void SelectTask(CMainDlg& dlg, const CCnvTask* task)
+{
+    dlg.GetTaskList().SelectTaskRow(task);
+    PumpPending();
+}
+
+bool WaitAllFinished(DWORD guardMs)
+{
+    return PumpUntil(
+        [] {
+            if (g_TaskList.m_pCurrentTask)
+                return false;
+            for (const auto& task : g_TaskList) {
+                const CnvTaskState state = task->GetState();
+                if (state != TaskDone && state != TaskFailed)
+                    return false;
+            }
+            return true;
+        },
+        guardMs);
+}
+
+std::string CellText(CMainDlg& dlg, const CCnvTask* task, int column)
+{
+    return dlg.GetTaskList().GetItemText(dlg.GetTaskList().FindTaskRow(task), column);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace kvtest
