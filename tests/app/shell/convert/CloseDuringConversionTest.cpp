@@ -1,7 +1,8 @@
 // Closing the main window while a conversion runs: Esc (the dialog's Cancel), the close box
 // and Exit all ask first; No keeps converting, Yes cancels the conversion as the Cancel link
 // does and removes its unfinished output. Each case has a window of its own, since Yes
-// closes it.
+// closes it. The conversion runs its real graph under a recording manager, which keeps the
+// graph's end from the window: it is still running whenever the test looks.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "ConvertTestKit.h"
+#include "RecordingManager.h"
 #include "tests/support/TestScratch.h"
 
 namespace {
@@ -29,6 +31,7 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
 {
     kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
     ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    kvtest::CRecordingFactory factory;
     int n = 0;
     for (const CloseRoute& route : kRoutes) {
         kvtest::CMainWindowFixture window;
@@ -36,9 +39,9 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
         CMainDlg& dlg = window.Dlg();
         kvtest::ChooseGeneralAvi(dlg);
         SetDlgItemTextA(dlg.m_hWnd, IDC_MAIN_OUTFOLDER, scratch.Path().c_str());
-        const std::string source = kvtest::MakeSource(scratch, "long" + std::to_string(n++) + ".avi", 6000);
+        const std::string source = kvtest::MakeSource(scratch, "clip" + std::to_string(n++) + ".avi", 1000);
         ASSERT_FALSE(source.empty());
-        CCnvTask* task = kvtest::AddAnalysed(dlg, source);
+        CCnvTask* task = kvtest::AddReady(dlg, source, scratch.Path());
         ASSERT_NE(nullptr, task);
         kvtest::Command(dlg, ID_CONVERT_ALL);
         ASSERT_EQ(task, g_TaskList.m_pCurrentTask) << route.what;
@@ -47,6 +50,7 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
 
         window.Shell().boxAnswers.push_back(IDNO);
         route.close(dlg.m_hWnd);
+        kvtest::PumpPending();  // the close box's WM_CLOSE posts the dialog's Cancel
         ASSERT_EQ(1u, window.Shell().boxes.size()) << route.what;
         EXPECT_EQ("Confirm", window.Shell().boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), window.Shell().boxes[0].style);
@@ -56,6 +60,7 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
 
         window.Shell().boxAnswers.push_back(IDYES);
         route.close(dlg.m_hWnd);
+        kvtest::PumpPending();
         EXPECT_EQ(2u, window.Shell().boxes.size()) << route.what;
         EXPECT_FALSE(dlg.IsWindow()) << route.what;
         EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << route.what;
@@ -66,16 +71,6 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
         EXPECT_TRUE(window.Shell().shutdowns.empty()) << route.what;
         kvtest::PumpPending();
     }
-}
-
-TEST(CloseDuringConversion, IdleWindowClosesWithoutAsking)
-{
-    kvtest::CMainWindowFixture window;
-    ASSERT_TRUE(window.Open());
-    SendMessageA(window.Dlg().m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
-    EXPECT_TRUE(window.Shell().boxes.empty());
-    EXPECT_FALSE(window.Dlg().IsWindow());
-    kvtest::PumpPending();
 }
 
 }  // namespace

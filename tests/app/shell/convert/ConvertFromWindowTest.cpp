@@ -47,21 +47,25 @@ protected:
     kvtest::CFakeShell& Shell() { return s_window->Shell(); }
     std::string Status() { return s_window->StatusText(); }
 
-    // Sources of the given lengths, added and analysed in this order.
-    std::vector<CCnvTask*> AddSources(const std::vector<uint32_t>& durationsMs)
+    // Sources of the given lengths in this order, added as the user adds them (analysed) or
+    // straight as ready tasks.
+    std::vector<CCnvTask*> AddSources(const std::vector<uint32_t>& durationsMs, bool analysed = false)
     {
         std::vector<CCnvTask*> tasks;
         for (size_t i = 0; i < durationsMs.size(); ++i) {
             const std::string source = kvtest::MakeSource(m_scratch, "clip" + std::to_string(i) + ".avi", durationsMs[i]);
-            CCnvTask* task = source.empty() ? nullptr : kvtest::AddAnalysed(Dlg(), source);
+            CCnvTask* task = nullptr;
+            if (!source.empty())
+                task = analysed ? kvtest::AddAnalysed(Dlg(), source) : kvtest::AddReady(Dlg(), source, m_out);
             EXPECT_NE(nullptr, task) << source;
             tasks.push_back(task);
         }
         return tasks;
     }
 
-    // The output holds MPEG-4 video of the source's size and MP3 audio, of the given length.
-    static void ExpectConverted(const std::string& path, double seconds)
+    // The output holds MPEG-4 video of the source's size and MP3 audio, of the given length
+    // (a range may run a tenth of a second over, within a frame).
+    static void ExpectConverted(const std::string& path, double seconds, bool range = false)
     {
         const kvtest::ProbeResult probe = kvtest::ProbeFile(path);
         ASSERT_TRUE(probe.Ok()) << path << ": " << probe.errors;
@@ -70,10 +74,13 @@ protected:
         EXPECT_EQ("mpeg4", probe.Video()->codecName);
         EXPECT_EQ(176, probe.Video()->width);
         EXPECT_EQ(144, probe.Video()->height);
-        EXPECT_NEAR(seconds * 25.0, static_cast<double>(probe.Video()->readFrames), 2.0) << path;
+        const double frames = static_cast<double>(probe.Video()->readFrames);
+        EXPECT_GE(frames, seconds * 25.0 - 1.0) << path;
+        EXPECT_LE(frames, seconds * 25.0 + (range ? 5.0 : 1.0)) << path;
         ASSERT_NE(nullptr, probe.Audio());
         EXPECT_EQ("mp3", probe.Audio()->codecName);
-        EXPECT_NEAR(seconds, probe.duration, 0.2) << path;
+        EXPECT_GE(probe.duration, seconds - 0.05) << path;
+        EXPECT_LE(probe.duration, seconds + (range ? 0.2 : 0.1)) << path;
     }
 
     static CMainWindowFixture* s_window;
@@ -85,7 +92,7 @@ CMainWindowFixture* ConvertFromWindowTest::s_window = nullptr;
 
 TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
 {
-    std::vector<CCnvTask*> tasks = AddSources({2000, 2000});
+    std::vector<CCnvTask*> tasks = AddSources({2000, 2000}, true);
     ASSERT_EQ(2u, tasks.size());
     ASSERT_TRUE(tasks[0] && tasks[1]);
     // Something has meanwhile taken the second task's output name: the conversion claims
@@ -100,7 +107,7 @@ TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
     std::vector<CCnvTask*> order;
     std::vector<std::string> ticks;
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_TRUE(kvtest::PumpUntil(
+    ASSERT_TRUE(kvtest::StepUntil(
         [&] {
             CCnvTask* current = g_TaskList.m_pCurrentTask;
             if (current && (order.empty() || order.back() != current)) {
@@ -109,8 +116,8 @@ TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
                 ticks.push_back(kvtest::CellText(Dlg(), current, TLC_STATUS) + "|" + Status());
             }
             return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone;
-        },
-        120000));
+        }));
+    kvtest::PumpPending();  // the rows follow the tasks' state messages
     ASSERT_EQ((std::vector<CCnvTask*>{tasks[0], tasks[1]}), order);
     // Each first tick shows the percentage + 1, with the waiting text before 1 %.
     for (const std::string& tick : ticks) {
@@ -181,7 +188,7 @@ TEST_F(ConvertFromWindowTest, StartAndDurationConvertThatRangeAndCountAsSucceede
     ASSERT_TRUE(kvtest::WaitAllFinished());
     EXPECT_EQ(TaskDone, tasks[0]->GetState());
     EXPECT_EQ(1, tasks[0]->m_succeeded);
-    ExpectConverted(tasks[0]->m_dstFile, 2.0);
+    ExpectConverted(tasks[0]->m_dstFile, 2.0, true);
 }
 
 TEST_F(ConvertFromWindowTest, StopEndsTheTaskDoneNotSucceededAndStartsNoOther)
@@ -231,7 +238,7 @@ TEST_F(ConvertFromWindowTest, CancelLinkDeletesTheOutputFailsTheTaskAndTheNextCo
 
 TEST_F(ConvertFromWindowTest, SourceThatTurnedToGarbageFailsQuietlyAndTheNextConverts)
 {
-    std::vector<CCnvTask*> tasks = AddSources({1000, 1000});
+    std::vector<CCnvTask*> tasks = AddSources({1000, 1000}, true);
     ASSERT_TRUE(tasks[0] && tasks[1]);
     {
         std::ofstream garbage(tasks[0]->m_srcFile, std::ios::binary | std::ios::trunc);

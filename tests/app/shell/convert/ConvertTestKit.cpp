@@ -60,6 +60,36 @@ CCnvTask* AddAnalysed(CMainDlg& dlg, const std::string& path)
     return settled && settled->GetState() == TaskReady ? settled : nullptr;
 }
 
+CCnvTask* AddReady(CMainDlg& dlg, const std::string& path, const std::string& outFolder)
+{
+    CCnvTask* task = g_TaskList.AddTask(dlg.GetSelectedProfile(), path.c_str(), outFolder.c_str());
+    if (!task)
+        return nullptr;
+    task->SetNotifyWindow(dlg.m_hWnd);
+    dlg.GetTaskList().ReloadRows();
+    return task;
+}
+
+bool StepUntil(const std::function<bool()>& done, DWORD guardMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (done())
+            return true;
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message != WM_QUIT) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            continue;
+        }
+        if (GetTickCount() - start > guardMs)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
 void Command(CMainDlg& dlg, WORD id)
 {
     SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,16 @@ void ChooseGeneralAvi(CMainDlg& dlg);
 std::string MakeSource(const CScratchDir& scratch, const std::string& name, uint32_t durationMs);
 // Adds the file as a task and waits for its analysis; null unless it ended ready.
 CCnvTask* AddAnalysed(CMainDlg& dlg, const std::string& path);
+// Adds the file as a ready task without an analysis (the source description stays empty).
+CCnvTask* AddReady(CMainDlg& dlg, const std::string& path, const std::string& outFolder);
 void Command(CMainDlg& dlg, WORD id);
 // The task list's notification for its selected row, as a click or double click sends it.
 void NotifyFromList(CMainDlg& dlg, int code);
 // Makes the task's row the only selected one.
 void SelectTask(CMainDlg& dlg, const CCnvTask* task);
+// Dispatches the thread's messages one at a time, asking done() before each, so a test sees
+// every state between two messages; false when done() never held within the guard.
+bool StepUntil(const std::function<bool()>& done, DWORD guardMs = 120000);
 // Runs the loop until every task has finished (done or failed) and nothing is current.
 bool WaitAllFinished(DWORD guardMs = 120000);
 std::string CellText(CMainDlg& dlg, const CCnvTask* task, int column);

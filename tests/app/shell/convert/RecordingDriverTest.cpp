@@ -64,7 +64,7 @@ protected:
         std::vector<CCnvTask*> tasks;
         for (int i = 0; i < count; ++i) {
             const std::string source = kvtest::MakeSource(m_scratch, "rec" + std::to_string(i) + ".avi", 1000);
-            CCnvTask* task = source.empty() ? nullptr : kvtest::AddAnalysed(Dlg(), source);
+            CCnvTask* task = source.empty() ? nullptr : kvtest::AddReady(Dlg(), source, m_scratch.Path());
             EXPECT_NE(nullptr, task);
             tasks.push_back(task);
         }
