@@ -1,6 +1,8 @@
 #include "MainWindowHarness.h"
 
+#include "app/engine/CnvProfile.h"
 #include "app/engine/CnvTaskList.h"
+#include "app/services/AppPaths.h"
 #include "platform/atl/AppModule.h"
 #include "platform/atl/MessageLoop.h"
 #include "platform/widgets/ListCtrl.h"
@@ -130,6 +132,20 @@ bool PumpUntil(const std::function<bool()>& done, DWORD guardMs)
             return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
+}
+
+void ClearProfilesFolder()
+{
+    const std::string folder = GetProfilesFolder();
+    CreateFolderTree(folder);
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "\\*.cpf").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileA((folder + "\\" + fd.cFileName).c_str());
+    while (FindNextFileA(find, &fd));
+    FindClose(find);
 }
 
 void InitShellTestProcess()

@@ -93,6 +93,10 @@ private:
     std::unique_ptr<CMainDlg> m_dlg;
 };
 
+// Deletes every profile file of the profiles folder (made when missing), so the next load
+// writes the defaults.
+void ClearProfilesFolder();
+
 // Once per process: COM, the library, the module, the loop and the list class.
 void InitShellTestProcess();
 

@@ -16,37 +16,8 @@
 
 namespace {
 
-using kvtest::CMainWindowFixture;
-
-class ConvertFromWindowTest : public ::testing::Test {
+class ConvertFromWindowTest : public kvtest::CConvertWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_window = new CMainWindowFixture;
-        ASSERT_TRUE(s_window->Open());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_window;
-        s_window = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, s_window);
-        s_window->Reset();
-        kvtest::ChooseGeneralAvi(Dlg());
-        ASSERT_EQ("General AVI", Dlg().GetSelectedProfile() ? Dlg().GetSelectedProfile()->m_strName : "");
-        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        m_out = m_scratch.File("out");
-        ASSERT_TRUE(CreateDirectoryA(m_out.c_str(), nullptr));
-        SetDlgItemTextA(Dlg().m_hWnd, IDC_MAIN_OUTFOLDER, m_out.c_str());
-    }
-    void TearDown() override { s_window->Reset(); }
-
-    CMainDlg& Dlg() { return s_window->Dlg(); }
-    kvtest::CFakeShell& Shell() { return s_window->Shell(); }
-    std::string Status() { return s_window->StatusText(); }
-
     // Sources of the given lengths in this order, added as the user adds them (analysed) or
     // straight as ready tasks.
     std::vector<CCnvTask*> AddSources(const std::vector<uint32_t>& durationsMs, bool analysed = false)
@@ -64,7 +35,7 @@ protected:
     }
 
     // The output holds MPEG-4 video of the source's size and MP3 audio, of the given length
-    // (a range may run a tenth of a second over, within a frame).
+    // (a range may run its tenth of a second of grace over, within a frame).
     static void ExpectConverted(const std::string& path, double seconds, bool range = false)
     {
         const kvtest::ProbeResult probe = kvtest::ProbeFile(path);
@@ -82,13 +53,7 @@ protected:
         EXPECT_GE(probe.duration, seconds - 0.05) << path;
         EXPECT_LE(probe.duration, seconds + (range ? 0.2 : 0.1)) << path;
     }
-
-    static CMainWindowFixture* s_window;
-    kvtest::CScratchDir m_scratch = kvtest::ScratchForCurrentTest();
-    std::string m_out;
 };
-
-CMainWindowFixture* ConvertFromWindowTest::s_window = nullptr;
 
 TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
 {

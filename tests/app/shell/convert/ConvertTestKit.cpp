@@ -3,8 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/engine/CnvProfile.h"
-#include "app/services/AppPaths.h"
 #include "app/services/RegistryStore.h"
 #include "platform/widgets/ListCtrl.h"
 #include "tests/support/AviWriter.h"
@@ -13,16 +11,7 @@ namespace kvtest {
 
 void ChooseGeneralAvi(CMainDlg& dlg)
 {
-    const std::string folder = GetProfilesFolder();
-    CreateFolderTree(folder);
-    WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA((folder + "\\*.cpf").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-        do
-            DeleteFileA((folder + "\\" + fd.cFileName).c_str());
-        while (FindNextFileA(find, &fd));
-        FindClose(find);
-    }
+    ClearProfilesFolder();
     SendMessageA(GetDlgItem(dlg.m_hWnd, IDC_MAIN_PROFILE), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     GetMruStore()->WriteString("DefaultProfile", "General AVI");
     dlg.FillProfileCombo();
@@ -147,6 +136,39 @@ std::string ReadFileBytes(const std::string& path)
 bool FileExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+CMainWindowFixture* CConvertWindowTest::s_window = nullptr;
+
+void CConvertWindowTest::SetUpTestSuite()
+{
+    s_window = new CMainWindowFixture;
+    ASSERT_TRUE(s_window->Open());
+}
+
+void CConvertWindowTest::TearDownTestSuite()
+{
+    delete s_window;
+    s_window = nullptr;
+}
+
+void CConvertWindowTest::SetUp()
+{
+    ASSERT_NE(nullptr, s_window);
+    ASSERT_NE(nullptr, s_window->Dlg().m_hWnd);
+    s_window->Reset();
+    ChooseGeneralAvi(Dlg());
+    ASSERT_EQ("General AVI", Dlg().GetSelectedProfile() ? Dlg().GetSelectedProfile()->m_strName : "");
+    ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
+    m_out = m_scratch.File("out");
+    ASSERT_TRUE(CreateDirectoryA(m_out.c_str(), nullptr));
+    SetDlgItemTextA(Dlg().m_hWnd, IDC_MAIN_OUTFOLDER, m_out.c_str());
+}
+
+void CConvertWindowTest::TearDown()
+{
+    if (s_window)
+        s_window->Reset();
 }
 
 }  // namespace kvtest

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app/engine/CnvTaskList.h"
 #include "tests/app/shell/MainWindowHarness.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/TestScratch.h"
 
 namespace kvtest {
 
@@ -40,5 +43,23 @@ bool WaitAllFinished(DWORD guardMs = 120000);
 std::string CellText(CMainDlg& dlg, const CCnvTask* task, int column);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);
+
+// A suite on one window (a window costs seconds under Wine): made once, reset around each
+// test, with "General AVI" chosen and the test's own output folder in control 1020.
+class CConvertWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    CMainDlg& Dlg() { return s_window->Dlg(); }
+    CFakeShell& Shell() { return s_window->Shell(); }
+    std::string Status() const { return s_window->StatusText(); }
+
+    static CMainWindowFixture* s_window;
+    CScratchDir m_scratch = ScratchForCurrentTest();
+    std::string m_out;
+};
 
 }  // namespace kvtest

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,6 @@
 
 namespace {
 
-using kvtest::CMainWindowFixture;
-
 const char kShutdownQuestion[] = "Are you sure to shutdown your PC after conversion?";
 
 std::string ExpectedShutdownCommand()
@@ -27,44 +26,26 @@ std::string ExpectedShutdownCommand()
     return std::string("\"") + system + "\\shutdown.exe\" -s -t 60 -c \"\n\n\rYour PC is shutting down by Kinovar!\" -f";
 }
 
-class RecordingDriverTest : public ::testing::Test {
+class RecordingDriverTest : public kvtest::CConvertWindowTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_window = new CMainWindowFixture;
-        ASSERT_TRUE(s_window->Open());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_window;
-        s_window = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_NE(nullptr, s_window);
-        s_window->Reset();
-        kvtest::ChooseGeneralAvi(Dlg());
-        ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
-        SetDlgItemTextA(Dlg().m_hWnd, IDC_MAIN_OUTFOLDER, m_scratch.Path().c_str());
+        CConvertWindowTest::SetUp();
         m_factory.reset(new kvtest::CRecordingFactory);
     }
     void TearDown() override
     {
-        s_window->Reset();
+        CConvertWindowTest::TearDown();
         m_factory.reset();
         GetOptionStore()->SetDWORD("autoShutDown", 0);
     }
-
-    CMainDlg& Dlg() { return s_window->Dlg(); }
-    kvtest::CFakeShell& Shell() { return s_window->Shell(); }
-    std::string Status() { return s_window->StatusText(); }
 
     std::vector<CCnvTask*> AddSources(int count)
     {
         std::vector<CCnvTask*> tasks;
         for (int i = 0; i < count; ++i) {
             const std::string source = kvtest::MakeSource(m_scratch, "rec" + std::to_string(i) + ".avi", 1000);
-            CCnvTask* task = source.empty() ? nullptr : kvtest::AddReady(Dlg(), source, m_scratch.Path());
+            CCnvTask* task = source.empty() ? nullptr : kvtest::AddReady(Dlg(), source, m_out);
             EXPECT_NE(nullptr, task);
             tasks.push_back(task);
         }
@@ -80,12 +61,8 @@ protected:
         kvtest::PumpPending();
     }
 
-    static CMainWindowFixture* s_window;
-    kvtest::CScratchDir m_scratch = kvtest::ScratchForCurrentTest();
     std::unique_ptr<kvtest::CRecordingFactory> m_factory;
 };
-
-CMainWindowFixture* RecordingDriverTest::s_window = nullptr;
 
 TEST_F(RecordingDriverTest, StartTimeSeeksInHundredNanosecondsPastThirtyTwoBits)
 {

@@ -50,16 +50,7 @@ std::string& CRecordingManager::GetProgressText(std::string& text)
     return text;
 }
 
-void CRecordingManager::OnGraphNotify()
-{
-    while (m_pEvent) {
-        long code = 0;
-        LONG_PTR param1 = 0, param2 = 0;
-        if (FAILED(m_pEvent->GetEvent(&code, &param1, &param2, 0)))
-            break;
-        m_pEvent->FreeEventParams(code, param1, param2);
-    }
-}
+void CRecordingManager::OnGraphNotify() {}
 
 void CRecordingManager::End(long eventCode, LONG_PTR param1)
 {

@@ -32,7 +32,7 @@ public:
     HRESULT Run() override;
     int GetProgressPercent() override;
     std::string& GetProgressText(std::string& text) override;
-    // The graph's events are taken and dropped.
+    // The graph's events are left unread: the conversion ends only by End or Stop.
     void OnGraphNotify() override;
     // The end of the conversion as the pump would report it.
     void End(long eventCode, LONG_PTR param1 = 0);
