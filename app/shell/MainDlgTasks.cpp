@@ -13,6 +13,7 @@
 #include "app/shell/ShellServices.h"
 #include "app/shell/TaskInfoText.h"
 #include "app/shell/dialogs/VSettingsDlg.h"
+#include "app/shell/WaitCursor.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ bool IsDirectory(const std::string& path)
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-class CWaitCursor {
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-
-private:
-    HCURSOR m_previous;
-};
 
 } // namespace
 
@@ -222,11 +214,8 @@ LRESULT CMainDlg::OnTaskListNotify(int, LPNMHDR pnmh, BOOL&)
             TrackPopupAtCursor(IDR_TASK_MENU);
         break;
     case LCN_MODIFIED: {
-        const std::vector<int> rows = m_taskList.GetSelectedItems();
         const NMLISTCTRL* nm = reinterpret_cast<const NMLISTCTRL*>(pnmh);
-        const int row = m_taskList.GetFocusItem() >= 0 && m_taskList.IsSelected(m_taskList.GetFocusItem())
-                            ? m_taskList.GetFocusItem()
-                            : (rows.empty() ? -1 : rows.front());
+        const int row = m_taskList.GetSelectedRow();
         CCnvTask* task = m_taskList.GetTaskAt(row);
         const char* name = nm->text;
         if (!task || !name)
@@ -244,11 +233,14 @@ LRESULT CMainDlg::OnTaskListNotify(int, LPNMHDR pnmh, BOOL&)
         }
         break;
     }
-    case LCN_DELETE:
-        RemoveSelected();
+    case LCN_DBLCLICK:
+        OnTaskDoubleClick();
         break;
     case LCN_HYPERLINK:
-        OnTaskActionLink();
+        OnActionLink();
+        break;
+    case LCN_DELETE:
+        RemoveSelected();
         break;
     default:
         break;
@@ -328,13 +320,6 @@ LRESULT CMainDlg::OnInfoLink(UINT, WPARAM, LPARAM lParam, BOOL&)
     else if (link == "changedst")
         ChangeOutputFile(task);
     return 0;
-}
-
-void CMainDlg::OnTaskActionLink()
-{
-    CCnvTask* task = GetSingleSelectedTask();
-    if (task && task->GetState() == TaskReady)
-        OpenTaskSettings(task);
 }
 
 void CMainDlg::OpenTaskSettings(CCnvTask* task)
