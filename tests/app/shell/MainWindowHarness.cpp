@@ -106,6 +106,40 @@ CDialogAnswerer::Action AnswerInput(const std::string& text, bool cancel)
     };
 }
 
+namespace {
+
+BOOL CALLBACK FindEdit(HWND hWnd, LPARAM found)
+{
+    char name[16] = {};
+    GetClassNameA(hWnd, name, sizeof name);
+    if (lstrcmpiA(name, "Edit") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = hWnd;
+    return FALSE;
+}
+
+// The explorer-style dialog's file-name box is combo box 1148 with an edit inside; the
+// older layout has edit 1152.
+HWND FileNameEdit(HWND dlg)
+{
+    HWND edit = nullptr;
+    if (HWND box = GetDlgItem(dlg, 1148))
+        EnumChildWindows(box, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit ? edit : GetDlgItem(dlg, 1152);
+}
+
+} // namespace
+
+CDialogAnswerer::Action TypeIntoFileDialog(const std::string& text)
+{
+    return [text](HWND dlg) {
+        HWND edit = FileNameEdit(dlg);
+        for (char c : text)
+            PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+        PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    };
+}
+
 void PumpPending()
 {
     MSG msg;
