@@ -130,6 +130,18 @@ HWND FileNameEdit(HWND dlg)
 
 } // namespace
 
+CSystemDesktop::CSystemDesktop(CFakeShell& standIn) : m_standIn(standIn)
+{
+    GetCurrentDirectoryA(MAX_PATH, m_folder);
+    SetShellServices(nullptr);
+}
+
+CSystemDesktop::~CSystemDesktop()
+{
+    SetShellServices(&m_standIn);
+    SetCurrentDirectoryA(m_folder);
+}
+
 CDialogAnswerer::Action TypeIntoFileDialog(const std::string& text)
 {
     return [text](HWND dlg) {

@@ -66,16 +66,19 @@ CDialogAnswerer::Action AnswerInput(const std::string& text, bool cancel = false
 // button; the keys and the press wait in the dialog's queue until its own loop runs.
 CDialogAnswerer::Action TypeIntoFileDialog(const std::string& text);
 
-// The system's own desktop (its real file dialogs) for the scope; the stand-in comes back.
+// The system's own desktop (its real file dialogs) for the scope; the stand-in comes back,
+// and so does the current folder, which the file dialogs move to the files picked (the
+// tests' scratch folders hang off it).
 class CSystemDesktop {
 public:
-    explicit CSystemDesktop(CFakeShell& standIn) : m_standIn(standIn) { SetShellServices(nullptr); }
-    ~CSystemDesktop() { SetShellServices(&m_standIn); }
+    explicit CSystemDesktop(CFakeShell& standIn);
+    ~CSystemDesktop();
     CSystemDesktop(const CSystemDesktop&) = delete;
     CSystemDesktop& operator=(const CSystemDesktop&) = delete;
 
 private:
     CFakeShell& m_standIn;
+    char m_folder[MAX_PATH] = {};
 };
 
 // Runs the thread's messages until done() holds; false when it never did within the

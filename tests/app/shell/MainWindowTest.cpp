@@ -502,6 +502,29 @@ TEST_F(MainWindowTest, SaveAsRenameAndDelete)
     EXPECT_EQ(nullptr, g_ProfileList.FindByName("AVI copy"));
 }
 
+TEST_F(MainWindowTest, SaveAsThroughTheSystemSaveDialogWritesTheProposedFile)
+{
+    SetProfiles({{"AVI", CNV_FILE_AVI}});
+    SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    Dlg().FillProfileCombo();
+    ASSERT_EQ("AVI", SelectedProfileName(Dlg()));
+    const std::string copyPath = GetProfilesFolder() + "\\Phone AVI.cpf";
+    {
+        kvtest::CSystemDesktop desktop(Shell());
+        kvtest::CDialogAnswerer answers;
+        answers.Expect("Input", kvtest::AnswerInput("Phone AVI"));
+        // Save as it stands: the dialog starts on the new file's name.
+        answers.Expect("Save As", kvtest::TypeIntoFileDialog(""));
+        Command(Dlg(), ID_PROFILE_SAVEAS);
+        EXPECT_EQ(0u, answers.Pending());
+    }
+    EXPECT_EQ("Profile saved", m_window.StatusText());
+    CCnvProfile reread;
+    ASSERT_TRUE(reread.Load(copyPath.c_str()));
+    EXPECT_EQ("Phone AVI", reread.m_strName);
+    EXPECT_NE(nullptr, g_ProfileList.FindByName("Phone AVI"));
+}
+
 TEST_F(MainWindowTest, AProfileThatCannotBeWrittenIsNotReportedSaved)
 {
     SetProfiles({{"AVI", CNV_FILE_AVI}});
