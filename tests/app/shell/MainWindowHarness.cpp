@@ -202,8 +202,11 @@ namespace {
 
 void RemoveAllTasks()
 {
-    // Analyses still running are waited for before their tasks go.
+    // Analyses still running are waited for before their tasks go, and so are their threads:
+    // a thread still tears its apartment down after its task reads finished, and must not
+    // meet the next test, nor the process's exit, half way through.
     g_TaskList.WaitForParseThreads(30000);
+    PumpUntil([] { return GetRunningParseThreads() == 0; }, 30000);
     while (g_TaskList.GetCount() > 0) {
         g_TaskList.GetAt(0)->m_state = TaskReady;
         if (!g_TaskList.RemoveAt(0))
