@@ -83,8 +83,10 @@ LRESULT CMainDlg::OnAddFiles(WORD, WORD, HWND, BOOL&)
     std::string lastFolder;
     if (*next) {
         lastFolder = first;
+        // A drive's root comes with its backslash already.
+        const std::string folder = !first.empty() && first.back() == '\\' ? first : first + "\\";
         for (; *next; next += strlen(next) + 1)
-            AddTask((first + "\\" + next).c_str());
+            AddTask((folder + next).c_str());
     } else {
         AddTask(first.c_str());
         const size_t slash = first.find_last_of("\\/");

@@ -22,8 +22,11 @@ public:
     {
         return ShowMessageBox(owner, html, caption, style);
     }
-    BOOL GetOpenFileName(OPENFILENAMEA* ofn) override { return GetOpenFileNameA(ofn); }
-    BOOL GetSaveFileName(OPENFILENAMEA* ofn) override { return GetSaveFileNameA(ofn); }
+    // commdlg.h turns these names into the A functions' names, so the members are called
+    // GetOpenFileNameA and GetSaveFileNameA too: an unqualified call would be the member
+    // calling itself for ever.
+    BOOL GetOpenFileName(OPENFILENAMEA* ofn) override { return ::GetOpenFileNameA(ofn); }
+    BOOL GetSaveFileName(OPENFILENAMEA* ofn) override { return ::GetSaveFileNameA(ofn); }
 
     bool BrowseForFolder(HWND owner, const char* title, const char* initial, std::string& folder) override
     {

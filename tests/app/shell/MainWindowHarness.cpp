@@ -108,6 +108,52 @@ CDialogAnswerer::Action AnswerInput(const std::string& text, bool cancel)
     };
 }
 
+namespace {
+
+BOOL CALLBACK FindEdit(HWND hWnd, LPARAM found)
+{
+    char name[16] = {};
+    GetClassNameA(hWnd, name, sizeof name);
+    if (lstrcmpiA(name, "Edit") != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = hWnd;
+    return FALSE;
+}
+
+// The explorer-style dialog's file-name box is combo box 1148 with an edit inside; the
+// older layout has edit 1152.
+HWND FileNameEdit(HWND dlg)
+{
+    HWND edit = nullptr;
+    if (HWND box = GetDlgItem(dlg, 1148))
+        EnumChildWindows(box, FindEdit, reinterpret_cast<LPARAM>(&edit));
+    return edit ? edit : GetDlgItem(dlg, 1152);
+}
+
+} // namespace
+
+CSystemDesktop::CSystemDesktop(CFakeShell& standIn) : m_standIn(standIn)
+{
+    GetCurrentDirectoryA(MAX_PATH, m_folder);
+    SetShellServices(nullptr);
+}
+
+CSystemDesktop::~CSystemDesktop()
+{
+    SetShellServices(&m_standIn);
+    SetCurrentDirectoryA(m_folder);
+}
+
+CDialogAnswerer::Action TypeIntoFileDialog(const std::string& text)
+{
+    return [text](HWND dlg) {
+        HWND edit = FileNameEdit(dlg);
+        for (char c : text)
+            PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+        PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
+    };
+}
+
 void PumpPending()
 {
     MSG msg;
@@ -172,8 +218,11 @@ namespace {
 
 void RemoveAllTasks()
 {
-    // Analyses still running are waited for before their tasks go.
+    // Analyses still running are waited for before their tasks go, and so are their threads:
+    // a thread still tears its apartment down after its task reads finished, and must not
+    // meet the next test, nor the process's exit, half way through.
     g_TaskList.WaitForParseThreads(30000);
+    PumpUntil([] { return GetRunningParseThreads() == 0; }, 30000);
     while (g_TaskList.GetCount() > 0) {
         g_TaskList.GetAt(0)->m_state = TaskReady;
         if (!g_TaskList.RemoveAt(0))

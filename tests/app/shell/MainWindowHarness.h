@@ -71,6 +71,25 @@ private:
 // Types the text into the input dialog and presses OK (or Cancel with cancel).
 CDialogAnswerer::Action AnswerInput(const std::string& text, bool cancel = false);
 
+// Types the text into a file dialog's file-name box key by key, then presses its Open or Save
+// button; the keys and the press wait in the dialog's queue until its own loop runs.
+CDialogAnswerer::Action TypeIntoFileDialog(const std::string& text);
+
+// The system's own desktop (its real file dialogs) for the scope; the stand-in comes back,
+// and so does the current folder, which the file dialogs move to the files picked (the
+// tests' scratch folders hang off it).
+class CSystemDesktop {
+public:
+    explicit CSystemDesktop(CFakeShell& standIn);
+    ~CSystemDesktop();
+    CSystemDesktop(const CSystemDesktop&) = delete;
+    CSystemDesktop& operator=(const CSystemDesktop&) = delete;
+
+private:
+    CFakeShell& m_standIn;
+    char m_folder[MAX_PATH] = {};
+};
+
 // Runs the thread's messages until done() holds; false when it never did within the
 // failure guard.
 bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = 60000);

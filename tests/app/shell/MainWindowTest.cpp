@@ -109,6 +109,39 @@ void Command(CMainDlg& dlg, WORD id, WORD code = 0)
     SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), 0);
 }
 
+// Drive letters of the prefix pointed at host folders for a while; the links found before
+// come back afterwards.
+class CDriveMapping {
+public:
+    bool Map(char letter, const std::string& hostFolder)
+    {
+        char prefix[1024] = {};
+        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+        if (length == 0 || length >= sizeof prefix)
+            return false;
+        const std::string link = std::string(prefix) + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
+        const kvtest::HostCommandResult old = kvtest::RunHostCommand({"/bin/readlink", link});
+        std::string target = old.started && old.exitCode == 0 ? old.output : "";
+        while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
+            target.pop_back();
+        m_links.emplace_back(link, target);
+        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
+        return mapped.started && mapped.exitCode == 0;
+    }
+    ~CDriveMapping()
+    {
+        for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
+            if (it->second.empty())
+                kvtest::RunHostCommand({"/bin/rm", "-f", it->first});
+            else
+                kvtest::RunHostCommand({"/bin/ln", "-sfn", it->second, it->first});
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_links;  // link, target before ("": none)
+};
+
 // One window for the whole suite (a window costs seconds to make and destroy under Wine);
 // each test starts from a clean profiles folder, no tasks and a fresh desktop record.
 class MainWindowTest : public ::testing::Test {
@@ -237,6 +270,45 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
     ASSERT_TRUE(PumpUntil(AllSettled));
 }
 
+TEST_F(MainWindowTest, TwoFilesTypedIntoTheSystemOpenDialogAreAddedInOrder)
+{
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok());
+    kvtest::AviParams avi;
+    avi.durationMs = 400;
+    for (const char* name : {"first.avi", "second.avi"})
+        ASSERT_TRUE(kvtest::WriteAvi(scratch.File(name), avi));
+    // The same files in their folder and at the root of a drive, where the dialog's folder
+    // already ends in a backslash.
+    CDriveMapping drives;
+    ASSERT_TRUE(drives.Map('M', kvtest::HostPathOf(scratch.Path())));
+    struct Case {
+        std::string start, folder, prefix;
+    } cases[] = {
+        {scratch.Path(), scratch.Path(), scratch.Path() + "\\"},
+        {"M:\\", "M:\\", "M:\\"},
+    };
+    for (const Case& c : cases) {
+        s_window->Reset();
+        GetMruStore()->WriteString("LastOpenFolder", c.start.c_str());
+        {
+            kvtest::CSystemDesktop desktop(Shell());
+            kvtest::CDialogAnswerer answers;
+            answers.Expect("Add Video files", kvtest::TypeIntoFileDialog("\"second.avi\" \"first.avi\""));
+            Command(Dlg(), ID_TASK_ADDFILES);
+            EXPECT_EQ(0u, answers.Pending()) << c.start;
+        }
+        // In the order typed, the last one selected.
+        const std::vector<std::string> expected = {c.prefix + "second.avi", c.prefix + "first.avi"};
+        EXPECT_EQ(expected, Sources());
+        EXPECT_EQ(std::vector<int>{1}, Dlg().GetTaskList().GetSelectedItems()) << c.start;
+        EXPECT_EQ(c.folder, GetMruStore()->ReadString("LastOpenFolder", ""));
+        ASSERT_TRUE(PumpUntil(AllSettled));
+        for (const auto& task : g_TaskList)
+            EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile;
+    }
+}
+
 TEST_F(MainWindowTest, DropOnTheListAddsDropOutsideDoesNot)
 {
     kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
@@ -316,39 +388,6 @@ TEST_F(MainWindowTest, AddDvdWithoutADiscSaysSo)
     EXPECT_EQ("Error", Shell().boxes[0].caption);
     EXPECT_EQ(0u, g_TaskList.GetCount());
 }
-
-// Drive letters of the prefix pointed at host folders for a while; the links found before
-// come back afterwards.
-class CDriveMapping {
-public:
-    bool Map(char letter, const std::string& hostFolder)
-    {
-        char prefix[1024] = {};
-        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
-        if (length == 0 || length >= sizeof prefix)
-            return false;
-        const std::string link = std::string(prefix) + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
-        const kvtest::HostCommandResult old = kvtest::RunHostCommand({"/bin/readlink", link});
-        std::string target = old.started && old.exitCode == 0 ? old.output : "";
-        while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
-            target.pop_back();
-        m_links.emplace_back(link, target);
-        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
-        return mapped.started && mapped.exitCode == 0;
-    }
-    ~CDriveMapping()
-    {
-        for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
-            if (it->second.empty())
-                kvtest::RunHostCommand({"/bin/rm", "-f", it->first});
-            else
-                kvtest::RunHostCommand({"/bin/ln", "-sfn", it->second, it->first});
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_links;  // link, target before ("": none)
-};
 
 TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
 {
@@ -453,6 +492,29 @@ TEST_F(MainWindowTest, SaveAsRenameAndDelete)
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(copyPath.c_str()));
     EXPECT_EQ("Profile deleted", m_window.StatusText());
     EXPECT_EQ(nullptr, g_ProfileList.FindByName("AVI copy"));
+}
+
+TEST_F(MainWindowTest, SaveAsThroughTheSystemSaveDialogWritesTheProposedFile)
+{
+    SetProfiles({{"AVI", CNV_FILE_AVI}});
+    SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    Dlg().FillProfileCombo();
+    ASSERT_EQ("AVI", SelectedProfileName(Dlg()));
+    const std::string copyPath = GetProfilesFolder() + "\\Phone AVI.cpf";
+    {
+        kvtest::CSystemDesktop desktop(Shell());
+        kvtest::CDialogAnswerer answers;
+        answers.Expect("Input", kvtest::AnswerInput("Phone AVI"));
+        // Save as it stands: the dialog starts on the new file's name.
+        answers.Expect("Save As", kvtest::TypeIntoFileDialog(""));
+        Command(Dlg(), ID_PROFILE_SAVEAS);
+        EXPECT_EQ(0u, answers.Pending());
+    }
+    EXPECT_EQ("Profile saved", m_window.StatusText());
+    CCnvProfile reread;
+    ASSERT_TRUE(reread.Load(copyPath.c_str()));
+    EXPECT_EQ("Phone AVI", reread.m_strName);
+    EXPECT_NE(nullptr, g_ProfileList.FindByName("Phone AVI"));
 }
 
 TEST_F(MainWindowTest, AProfileThatCannotBeWrittenIsNotReportedSaved)
