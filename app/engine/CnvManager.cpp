@@ -75,7 +75,9 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     const HRESULT renderHr = RenderUserFile(srcFile);
     if (!m_pGraph)
         return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
-    ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
+    // A preview plays what the render could play; a conversion needs no renderer.
+    if (!preview)
+        ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
 
     CComRef<IPin> pinVideo;
     if (!IsFilterConnected(dsVistrel)) {
@@ -126,7 +128,7 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     } else {
         // Sound the analysis found and the profile wants must not vanish from a file that
         // then ends as a success.
-        if (m_cnvParams.audioEnabled && m_mediaInfo.hasAudio)
+        if (!preview && m_cnvParams.audioEnabled && m_mediaInfo.hasAudio)
             return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, kWhere, "audio stream taken by no filter");
         if (m_cnvParams.audioEnabled && GraphHasStreamOfType(m_pGraph, MEDIATYPE_Audio))
             g_Log.Log("%s - Audio stream taken by no filter: converted without sound", kWhere);
