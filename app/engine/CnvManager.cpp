@@ -75,6 +75,9 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     const HRESULT renderHr = RenderUserFile(srcFile);
     if (!m_pGraph)
         return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
+    // A preview plays what the render could play; a conversion needs no renderer.
+    if (!preview)
+        ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
 
     CComRef<IPin> pinVideo;
     if (!IsFilterConnected(dsVistrel)) {
@@ -123,6 +126,12 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
             RemoveDownstream(m_pGraph, dsSonquill, true);
         }
     } else {
+        // Sound the analysis found and the profile wants must not vanish from a file that
+        // then ends as a success.
+        if (!preview && m_cnvParams.audioEnabled && m_mediaInfo.hasAudio)
+            return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, kWhere, "audio stream taken by no filter");
+        if (m_cnvParams.audioEnabled && GraphHasStreamOfType(m_pGraph, MEDIATYPE_Audio))
+            g_Log.Log("%s - Audio stream taken by no filter: converted without sound", kWhere);
         m_cnvParams.audioEnabled = 0;
     }
     // A renderer the render put beside the own filters (sound Sonquill refused, a second

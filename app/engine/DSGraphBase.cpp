@@ -34,12 +34,36 @@ HRESULT CDSGraphBase::RenderUserFile(LPCWSTR file)
         return E_FAIL;
     bool abandoned = false;
     const HRESULT hr = RenderFileWithDeadline(m_pGraph, file, &abandoned);
+    // A stream the render could not take is left out with a success code.
+    if (SUCCEEDED(hr) && hr != S_OK)
+        g_Log.Log("CDSGraphBase::RenderUserFile - Partial render: 0x%08X", static_cast<unsigned>(hr));
     if (abandoned) {
         // The graph's lock is held by the render: a single call would wait with it.
         m_pBuilder.Release();
         m_pGraph.Release();
     }
     return hr;
+}
+
+void CDSGraphBase::ConnectLeftStreams(IBaseFilter* video, IBaseFilter* audio, const char* where)
+{
+    const struct {
+        IBaseFilter* filter;
+        const GUID* majorType;
+        const char* call;
+    } streams[] = {
+        {video, &MEDIATYPE_Video, "ConnectLeftStream(m_pGraph, MEDIATYPE_Video, video)"},
+        {audio, &MEDIATYPE_Audio, "ConnectLeftStream(m_pGraph, MEDIATYPE_Audio, audio)"},
+    };
+    for (const auto& stream : streams) {
+        if (!m_pGraph || !stream.filter || IsFilterConnected(stream.filter))
+            continue;
+        const HRESULT hr = ConnectLeftStream(m_pGraph, *stream.majorType, stream.filter);
+        if (hr == S_FALSE)
+            continue;
+        g_Log.Log("%s - The render left a stream out: %s", where, stream.call);
+        LogFailedStep(hr, where, stream.call);
+    }
 }
 
 void CDSGraphBase::QueryGraphInterfaces()

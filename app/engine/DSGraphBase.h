@@ -55,6 +55,10 @@ public:
     // thread: the graph and the builder are dropped here without a call, and the result is
     // kRenderTimedOut.
     HRESULT RenderUserFile(LPCWSTR file);
+    // After RenderUserFile: a video or audio stream the render backed out is connected to
+    // the own filter of its kind (ConnectLeftStream); each such stream is logged under where,
+    // with the failed connection when it fails again. Null filters are skipped.
+    void ConnectLeftStreams(IBaseFilter* video, IBaseFilter* audio, const char* where);
     // Takes the control interfaces of the built graph, creates the message window once and
     // arms notifications. Refused interfaces stay null.
     void QueryGraphInterfaces();

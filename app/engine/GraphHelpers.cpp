@@ -208,6 +208,36 @@ bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType)
     }
 }
 
+HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter)
+{
+    CComRef<IPin> input = GetInPin(filter, 0);
+    if (!graph || !input)
+        return E_POINTER;
+    CComRef<IPin> peer;
+    if (SUCCEEDED(input->ConnectedTo(&peer)) && peer)
+        return S_FALSE;
+    CComRef<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(&filters)) || !filters)
+        return S_FALSE;
+    for (;;) {
+        CComRef<IBaseFilter> candidate;
+        if (filters->Next(1, &candidate, nullptr) != S_OK || !candidate)
+            return S_FALSE;
+        if (SameObject(candidate, filter))
+            continue;
+        for (int i = 0;; ++i) {
+            CComRef<IPin> pin = GetOutPin(candidate, i);
+            if (!pin)
+                break;
+            CComRef<IPin> connected;
+            if (SUCCEEDED(pin->ConnectedTo(&connected)) && connected)
+                continue;
+            if (PinCarriesType(pin, majorType))
+                return graph->Connect(pin, input);
+        }
+    }
+}
+
 void FreeMediaType(AM_MEDIA_TYPE* type)
 {
     if (!type)

@@ -32,6 +32,14 @@ void RemoveDeadEnds(IFilterGraph* graph, IBaseFilter* keepA, IBaseFilter* keepB)
 // it while unconnected. Tells a stream the render left aside from one it never found.
 bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType);
 
+// Connects the first unconnected output pin in the graph that offers the major type to the
+// filter's first input, through whatever the graph's intelligent connect puts between them.
+// A render of a whole file backs a stream out when anything behind the filter fails, a
+// renderer the render wanted after it included, and a conversion needs no renderer. S_FALSE
+// when the filter's input already has a peer or no unconnected pin offers the type;
+// otherwise the connection's own result.
+HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter);
+
 // Frees a media type the platform allocated (format block, its object, the record itself).
 void FreeMediaType(AM_MEDIA_TYPE* type);
 

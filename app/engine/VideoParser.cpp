@@ -94,6 +94,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
     hr = RenderUserFile(CT2W(szFileName));
     if (FAILED(LogFailedStep(hr, kWhere, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
         return hr;
+    ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
 
     // Looked at before the dead ends go: a renderer the picture went to instead is one.
     if (!IsFilterConnected(dsVistrel) && GraphHasStreamOfType(m_pGraph, MEDIATYPE_Video)) {

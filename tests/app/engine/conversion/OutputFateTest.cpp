@@ -136,3 +136,27 @@ TEST_F(OutputFate, CancelledConversionRemovesOnlyTheFileItCreated)
 }
 
 }  // namespace
+
+// Sound the analysis found but the conversion's graph cannot take (here: gone from the file
+// since) must not give a file that ends as a success without it.
+TEST_F(OutputFate, SoundTheAnalysisFoundFailsThePreparationWhenLost)
+{
+    AviParams withSound;
+    AviParams silent;
+    silent.audio = false;
+    const std::string src = m_scratch.File("silent.avi");
+    ASSERT_TRUE(WriteAvi(src, silent));
+    CCnvManager manager;
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    manager.m_mediaInfo = MediaInfoOf(withSound);
+    ASSERT_EQ(1, manager.m_mediaInfo.hasAudio);
+    const size_t logBefore = ReadLog().size();
+    const ConversionResult r = Convert(manager, src, m_scratch.File("silent.AVI"));
+    EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, r.prepareHr);
+    EXPECT_FALSE(Exists(r.dstFile));
+    const std::string log = ReadLog().substr(logBefore);
+    EXPECT_NE(std::string::npos,
+              log.find("\nCCnvManager::PrepareFileGraph [ audio stream taken by no filter ] - Failed: 0x" +
+                       HexCode(VFW_E_UNSUPPORTED_AUDIO)))
+        << log;
+}
