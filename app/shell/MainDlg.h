@@ -95,6 +95,7 @@ public:
         COMMAND_ID_HANDLER(ID_TASK_RESET, OnReset)
         COMMAND_ID_HANDLER(IDC_MAIN_PROFILE_MENU, OnProfileMenu)
         COMMAND_ID_HANDLER(ID_HELP_CMD, OnHelp)
+        COMMAND_ID_HANDLER(ID_APP_ABOUT_CMD, OnAbout)
         COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
         COMMAND_ID_HANDLER(IDC_MAIN_BROWSE, OnBrowse)
         COMMAND_HANDLER(IDC_MAIN_PROFILE, CBN_SELCHANGE, OnProfileSelChange)
@@ -161,6 +162,7 @@ private:
     LRESULT OnToolTipTextW(int, LPNMHDR pnmh, BOOL&);
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnHelp(WORD, WORD, HWND, BOOL&);
+    LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
     LRESULT OnBrowse(WORD, WORD, HWND, BOOL&);
 
     std::string m_strOutFolder;

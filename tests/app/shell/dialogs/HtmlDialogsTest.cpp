@@ -220,7 +220,9 @@ TEST_F(HtmlDialogs, ThePageScrollsFromNineTitlesOn)
         if (dlg.IsFallback()) {
             // The native list shows eight rows; the ninth needs its scroll bar.
             HWND list = GetDlgItem(dlg, IDC_DVD_TITLES);
-            SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE};
+            SCROLLINFO info = {};
+            info.cbSize = sizeof info;
+            info.fMask = SIF_RANGE | SIF_PAGE;
             GetScrollInfo(list, SB_VERT, &info);
             EXPECT_EQ(count >= 9, info.nMax >= static_cast<int>(info.nPage) && info.nPage > 0) << count;
         }
@@ -370,6 +372,35 @@ TEST_F(HtmlDialogs, CancelLeavesTheTaskAsItWas)
             EXPECT_EQ(1, task.m_dvdTitle) << "the first title, as the page offers it";
             EXPECT_EQ(1033, task.m_dvdAudio);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HtmlDialogs, TheWindowsAboutCommandShowsTheAboutBoxOverIt)
+{
+    kvtest::CMainWindowFixture window;
+    ASSERT_TRUE(window.Open());
+    HWND owner = nullptr;
+    std::string version;
+    kvtest::CDialogAnswerer answerer;
+    answerer.Expect("About", [&](HWND dlg) {
+        owner = GetWindow(dlg, GW_OWNER);
+        // The native page's text, or the hosted page when an engine renders it.
+        HWND text = FindWindowExA(dlg, nullptr, CHtmlStatic::kClassName, nullptr);
+        char buffer[1024] = {};
+        if (text)
+            GetWindowTextA(text, buffer, sizeof buffer);
+        version = buffer;
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageA(window.Dlg().m_hWnd, WM_COMMAND, ID_APP_ABOUT_CMD, 0);
+    EXPECT_EQ(0u, answerer.Pending()) << "no about box";
+    EXPECT_EQ(window.Dlg().m_hWnd, owner);
+    if (!CDHtmlDialogBase::HasHtmlEngine()) {
+        EXPECT_NE(std::string::npos, version.find("<b>Kinovar</b> v1.2.3.4")) << version;
     }
 }
 
