@@ -381,9 +381,8 @@ HRESULT CDHtmlDialogBase::GetExternalId(const wchar_t* name, DISPID* id)
 {
     if (!name || !id)
         return E_INVALIDARG;
-    const int count = GetExternalCount();
-    for (int i = 0; i < count; ++i) {
-        if (_wcsicmp(GetExternalName(i), name) == 0) {
+    for (int i = 0; i < m_nExternalCount; ++i) {
+        if (_wcsicmp(m_pExternalNames[i], name) == 0) {
             *id = i + 1;
             return S_OK;
         }
@@ -393,7 +392,7 @@ HRESULT CDHtmlDialogBase::GetExternalId(const wchar_t* name, DISPID* id)
 
 HRESULT CDHtmlDialogBase::InvokeExternal(DISPID id, DISPPARAMS* params, VARIANT* result)
 {
-    if (id < 1 || id > GetExternalCount())
+    if (id < 1 || id > m_nExternalCount)
         return DISP_E_MEMBERNOTFOUND;
     if (result)
         VariantInit(result);
@@ -607,6 +606,11 @@ void CDHtmlDialogBase::SizeToPage(int width)
         cx = rc.right;
     if (cy < 1)
         cy = rc.bottom;
+    SetClientSize(cx, cy);
+}
+
+void CDHtmlDialogBase::SetClientSize(int cx, int cy)
+{
     RECT frame = {0, 0, cx, cy};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE)));

@@ -55,6 +55,7 @@ public:
 
     // Sizes the dialog to the page: the given client width, or the page's own when below 1.
     void SizeToPage(int width);
+    void SetClientSize(int cx, int cy);
 
     // Called back by the layer's COM objects.
     HRESULT InvokeExternal(DISPID id, DISPPARAMS* params, VARIANT* result);
@@ -69,9 +70,14 @@ public:
     END_MSG_MAP()
 
 protected:
-    // The page's script methods in map order; DISPIDs are the index plus one.
-    virtual int GetExternalCount() const = 0;
-    virtual const wchar_t* GetExternalName(int index) const = 0;
+    // The page's script methods in map order; DISPIDs are the index plus one. The table
+    // outlives the dialog.
+    template <size_t N>
+    void SetExternalNames(const wchar_t* const (&names)[N])
+    {
+        m_pExternalNames = names;
+        m_nExternalCount = static_cast<int>(N);
+    }
     virtual HRESULT CallExternal(int index, DISPPARAMS* params, VARIANT* result) = 0;
     // Element ids whose click ends the dialog, with the result each gives.
     virtual int GetClickCount() const { return 0; }
@@ -106,6 +112,8 @@ private:
     void BindClickEvents();
     void Teardown();
 
+    const wchar_t* const* m_pExternalNames = nullptr;
+    int m_nExternalCount = 0;
     CDHtmlSite* m_pSite = nullptr;
     CDHtmlExternal* m_pExternal = nullptr;
     CDHtmlEventSink* m_pSink = nullptr;

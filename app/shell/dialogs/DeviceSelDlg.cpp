@@ -89,6 +89,23 @@ CAudioDevice* CDeviceSelDlg::ChosenAudioDevice() const
     return m_pManager->m_pDeviceList->GetAudioDevice(m_pManager->m_nAudioDevice);
 }
 
+void CDeviceSelDlg::TakeDeviceChoice(int& stored, int chosen)
+{
+    // Only a real change rebuilds the capture filters.
+    if (chosen == stored)
+        return;
+    stored = chosen;
+    m_pManager->AddSourceDevices();
+}
+
+HWND CDeviceSelDlg::EmptyList(int id)
+{
+    HWND list = GetDlgItem(id);
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    EnableWindow(list, FALSE);
+    return list;
+}
+
 LRESULT CDeviceSelDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     m_pManager->AddSourceDevices();
@@ -123,13 +140,8 @@ LRESULT CDeviceSelDlg::OnVideoDeviceChange(WORD, WORD, HWND, BOOL&)
     EnableWindow(GetDlgItem(IDC_DEV_CONFIGURE), m_pManager->m_pDeviceList->GetVideoDevice(chosen) != nullptr);
     if (chosen < 0)
         return 0;
-    if (chosen != m_pManager->m_nVideoDevice) {
-        m_pManager->m_nVideoDevice = chosen;
-        m_pManager->AddSourceDevices();
-    }
-    HWND inputs = GetDlgItem(IDC_DEV_VIDEO_INPUT);
-    SendMessageA(inputs, CB_RESETCONTENT, 0, 0);
-    EnableWindow(inputs, FALSE);
+    TakeDeviceChoice(m_pManager->m_nVideoDevice, chosen);
+    HWND inputs = EmptyList(IDC_DEV_VIDEO_INPUT);
     CVideoDevice* device = m_pManager->m_pDeviceList->GetVideoDevice(chosen);
     if (!device)
         return 0;
@@ -152,13 +164,8 @@ LRESULT CDeviceSelDlg::OnAudioDeviceChange(WORD, WORD, HWND, BOOL&)
     EnableWindow(GetDlgItem(IDC_DEV_PROPERTY), m_pManager->m_pDeviceList->GetAudioDevice(chosen) != nullptr);
     if (chosen < 0)
         return 0;
-    if (chosen != m_pManager->m_nAudioDevice) {
-        m_pManager->m_nAudioDevice = chosen;
-        m_pManager->AddSourceDevices();
-    }
-    HWND lines = GetDlgItem(IDC_DEV_AUDIO_INPUT);
-    SendMessageA(lines, CB_RESETCONTENT, 0, 0);
-    EnableWindow(lines, FALSE);
+    TakeDeviceChoice(m_pManager->m_nAudioDevice, chosen);
+    HWND lines = EmptyList(IDC_DEV_AUDIO_INPUT);
     CAudioDevice* device = ChosenAudioDevice();
     if (CAudioMixer* mixer = device ? device->CreateAudioMixer() : nullptr) {
         EnableWindow(lines, TRUE);

@@ -76,6 +76,10 @@ private:
     LRESULT OnLevelScroll(UINT, WPARAM, LPARAM, BOOL&);
 
     int Selection(int id) const;
+    // Stores a device list's choice; a different device rebuilds the manager's filters.
+    void TakeDeviceChoice(int& stored, int chosen);
+    // Empties and disables an input list.
+    HWND EmptyList(int id);
     CAudioDevice* ChosenAudioDevice() const;
     // Writes the bar's level to the chosen line.
     void ApplyLevel();

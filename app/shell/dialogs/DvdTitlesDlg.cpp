@@ -51,14 +51,9 @@ VARIANT ChoiceText(HWND combo)
 
 }  // namespace
 
-int CDvdTitlesDlg::GetExternalCount() const
+CDvdTitlesDlg::CDvdTitlesDlg(CCnvTask* task) : m_pTask(task)
 {
-    return static_cast<int>(sizeof kExternalNames / sizeof kExternalNames[0]);
-}
-
-const wchar_t* CDvdTitlesDlg::GetExternalName(int index) const
-{
-    return kExternalNames[index];
+    SetExternalNames(kExternalNames);
 }
 
 HRESULT CDvdTitlesDlg::CallExternal(int index, DISPPARAMS* params, VARIANT*)
@@ -199,11 +194,7 @@ void CDvdTitlesDlg::CreateFallback()
               kButtonHeight, IDOK);
     MakeChild(m_hWnd, "Button", "Cancel", WS_TABSTOP, width / 2 + 4, buttons, kButtonWidth, kButtonHeight, IDCANCEL);
 
-    RECT frame = {0, 0, width, buttons + kButtonHeight + kMargin};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE)));
-    SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientSize(width, buttons + kButtonHeight + kMargin);
     // As on the page: the first title is chosen, with its first streams and the whole title.
     if (!titles.empty())
         SendMessageA(list, LB_SETCURSEL, 0, 0);

@@ -27,7 +27,7 @@ class CDvdTitlesDlg : public CDHtmlDialogImpl<CDvdTitlesDlg> {
 public:
     enum { IDD = IDD_HTML_DIALOG };
 
-    explicit CDvdTitlesDlg(CCnvTask* task) : m_pTask(task) {}
+    explicit CDvdTitlesDlg(CCnvTask* task);
 
     // The external methods, as the page's script calls them (texts in call order).
     HRESULT OnTitleSelChange(const VARIANT& title, const VARIANT& audio, const VARIANT& subpicture);
@@ -42,8 +42,6 @@ public:
     END_MSG_MAP()
 
 protected:
-    int GetExternalCount() const override;
-    const wchar_t* GetExternalName(int index) const override;
     HRESULT CallExternal(int index, DISPPARAMS* params, VARIANT* result) override;
     int GetClickCount() const override { return 2; }
     const wchar_t* GetClickElement(int index) const override { return index ? L"ButtonCancel" : L"ButtonOK"; }

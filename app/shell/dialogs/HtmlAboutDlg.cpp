@@ -94,7 +94,10 @@ std::string LoadHtmlResource(UINT id)
     return std::string(static_cast<const char*>(LockResource(loaded)), SizeofResource(instance, found));
 }
 
-CHtmlAboutDlg::CHtmlAboutDlg() = default;
+CHtmlAboutDlg::CHtmlAboutDlg()
+{
+    SetExternalNames(kExternalNames);
+}
 
 CHtmlAboutDlg::~CHtmlAboutDlg()
 {
@@ -102,16 +105,6 @@ CHtmlAboutDlg::~CHtmlAboutDlg()
         DeleteObject(m_hBannerBitmap);
     if (m_hBackground)
         DeleteObject(m_hBackground);
-}
-
-int CHtmlAboutDlg::GetExternalCount() const
-{
-    return static_cast<int>(sizeof kExternalNames / sizeof kExternalNames[0]);
-}
-
-const wchar_t* CHtmlAboutDlg::GetExternalName(int index) const
-{
-    return kExternalNames[index];
 }
 
 HRESULT CHtmlAboutDlg::CallExternal(int index, DISPPARAMS* params, VARIANT*)
@@ -193,11 +186,7 @@ void CHtmlAboutDlg::CreateFallback()
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), GetModuleHandleA(nullptr), nullptr);
     SendMessageA(ok, WM_SETFONT, SendMessageA(m_hWnd, WM_GETFONT, 0, 0), FALSE);
 
-    RECT frame = {0, 0, kBannerWidth, buttonTop + kButtonHeight + kMargin};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE)));
-    SetWindowPos(m_hWnd, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetClientSize(kBannerWidth, buttonTop + kButtonHeight + kMargin);
     SetFocus(ok);
 }
 

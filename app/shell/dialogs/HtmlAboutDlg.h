@@ -35,8 +35,6 @@ public:
     END_MSG_MAP()
 
 protected:
-    int GetExternalCount() const override;
-    const wchar_t* GetExternalName(int index) const override;
     HRESULT CallExternal(int index, DISPPARAMS* params, VARIANT* result) override;
     int GetClickCount() const override { return 1; }
     const wchar_t* GetClickElement(int) const override { return L"ButtonOK"; }
