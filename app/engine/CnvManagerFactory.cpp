@@ -35,3 +35,21 @@ void DestroyCnvManager(CCnvManagerBase* manager)
 {
     delete manager;
 }
+
+namespace {
+
+CnvManagerFactory g_pCnvManagerFactory = nullptr;
+
+} // namespace
+
+CnvManagerFactory SetCnvManagerFactory(CnvManagerFactory factory)
+{
+    const CnvManagerFactory previous = GetCnvManagerFactory();
+    g_pCnvManagerFactory = factory;
+    return previous;
+}
+
+CnvManagerFactory GetCnvManagerFactory()
+{
+    return g_pCnvManagerFactory ? g_pCnvManagerFactory : CreateCnvManager;
+}

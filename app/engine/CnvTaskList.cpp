@@ -67,7 +67,7 @@ HRESULT CCnvTaskList::CreateConverter(CCnvTask* task)
         return VFW_E_WRONG_STATE;
     }
     HRESULT hr = S_OK;
-    m_pConverter = CreateCnvManager(task->m_kind, task->m_cnvParams, task->GetMediaInfo(), &hr);
+    m_pConverter = GetCnvManagerFactory()(task->m_kind, task->m_cnvParams, task->GetMediaInfo(), &hr);
     if (!m_pConverter)
         return FAILED(hr) ? hr : E_FAIL;
     m_pCurrentTask = task;

@@ -80,3 +80,11 @@ extern CCnvTaskList g_TaskList;
 // has no manager yet. DestroyCnvManager deletes one through its virtual destructor.
 CCnvManagerBase* CreateCnvManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo, HRESULT* hr);
 void DestroyCnvManager(CCnvManagerBase* manager);
+
+// What CreateConverter makes its managers with: CreateCnvManager unless a test put its own
+// in (a file task's manager must then still be a CCnvManager). Null restores
+// CreateCnvManager; the previous factory is returned.
+using CnvManagerFactory = CCnvManagerBase* (*)(CnvTaskKind kind, const CnvParams& params,
+                                               const CnvMediaInfo& mediaInfo, HRESULT* hr);
+CnvManagerFactory SetCnvManagerFactory(CnvManagerFactory factory);
+CnvManagerFactory GetCnvManagerFactory();

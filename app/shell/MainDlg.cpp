@@ -206,6 +206,8 @@ void CMainDlg::RestoreWindowRect()
 
 void CMainDlg::CloseDialog(int exitCode)
 {
+    if (!ConfirmCloseDuringConversion())
+        return;
     GetMruStore()->WriteString("DefaultOutputFolder", m_strOutFolder.c_str());
     if (CCnvProfile* profile = GetSelectedProfile())
         GetMruStore()->WriteString("DefaultProfile", profile->m_strName.c_str());

@@ -2,7 +2,8 @@
 // profile box and its menu button, the parameter list and its help panel, the output folder,
 // the task-information panel and the preview area, under a skinned frame with the command
 // bar and status bar. Commands are in MainDlgTasks.cpp (tasks and the information panel),
-// MainDlgProfiles.cpp (profiles) and MainDlgCommands.cpp (menus, toolbar, command states).
+// MainDlgProfiles.cpp (profiles), MainDlgCommands.cpp (menus, toolbar, command states) and
+// MainDlgConvert.cpp (the conversion driver).
 #pragma once
 
 #include <windows.h>
@@ -26,21 +27,27 @@
 // After the window layers: the engine's headers bring DirectShow's, whose window macros
 // would otherwise rename the layers' own members.
 #include "app/engine/CnvTask.h"
+#include "app/engine/GraphEventHandler.h"
 #undef SubclassWindow
 
+class CCnvManagerBase;
 class CCnvProfile;
 struct ICommandBar;
 class CToolbarWindow32;
 
 // A link click of the information panel; lParam is the link's msg text.
 constexpr UINT WM_TASKINFO_LINK = WM_USER + 121;
+// Posted by the end of a conversion to start the next ready task once the finished
+// manager's event pump and Stop have returned.
+constexpr UINT WM_CONVERT_NEXT = WM_USER + 122;
 
 class CMainDlg : public CDialogImpl<CMainDlg>,
                  public CDialogResize,
                  public CUpdateUI,
                  public CMessageFilter,
                  public CIdleHandler,
-                 public CTrayIconImpl {
+                 public CTrayIconImpl,
+                 public CDSGraphEventHandler {
 public:
     enum { IDD = IDD_MAINDLG };
 
@@ -52,8 +59,9 @@ public:
 
     // Every status message goes to status-bar part 0 through here.
     void SetStatusText(const char* text);
-    // The close path: saves the last-used values and the window's normal rectangle, drops the
-    // conversion manager, destroys the window and quits with the code.
+    // The close path: over a running conversion it first asks (No keeps converting, Yes
+    // cancels it as the Cancel link does); then saves the last-used values and the window's
+    // normal rectangle, drops the conversion manager, destroys the window and quits.
     void CloseDialog(int exitCode);
     // Command states after initialisation, selection changes and task-state messages.
     void UpdateCommandUI();
@@ -63,6 +71,15 @@ public:
     void UpdateTaskInfo(CCnvTask* task);
     void FillProfileCombo();
     CCnvProfile* GetSelectedProfile() const;
+
+    // The conversion driver (MainDlgConvert.cpp).
+    void StartConversion(bool selectedOnly);
+    // The title dialog and DVD manager, or the device dialog and capture manager, up to a
+    // prepared graph; refused when the user turned the dialog down.
+    HRESULT PrepareDiscOrDevices(CCnvTask* task, CCnvManagerBase* manager, bool& refused);
+    void OnConvertDone(bool succeeded);
+    void OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) override;
+    void OnTimer(UINT_PTR timerId);
 
     // For tests and the conversion driver.
     CTaskListCtrl& GetTaskList() { return m_taskList; }
@@ -93,6 +110,11 @@ public:
         COMMAND_ID_HANDLER(ID_APP_EXIT_CMD, OnExit)
         COMMAND_RANGE_HANDLER(ID_PROFILE_SAVE, ID_PROFILE_DELETE, OnProfileCommand)
         COMMAND_ID_HANDLER(ID_TASK_RESET, OnReset)
+        COMMAND_ID_HANDLER(ID_CONVERT_ALL, OnConvertAll)
+        COMMAND_ID_HANDLER(ID_CONVERT_SELECTED, OnConvertSelected)
+        COMMAND_ID_HANDLER(ID_CONVERT_STOP, OnStop)
+        MESSAGE_HANDLER(WM_TIMER, OnTimerMessage)
+        MESSAGE_HANDLER(WM_CONVERT_NEXT, OnConvertNext)
         COMMAND_ID_HANDLER(IDC_MAIN_PROFILE_MENU, OnProfileMenu)
         COMMAND_ID_HANDLER(ID_HELP_CMD, OnHelp)
         COMMAND_ID_HANDLER(ID_APP_ABOUT_CMD, OnAbout)
@@ -153,6 +175,24 @@ private:
     void RenameProfile();
     void DeleteProfile();
 
+    // MainDlgConvert.cpp
+    LRESULT OnConvertAll(WORD, WORD, HWND, BOOL&);
+    LRESULT OnConvertSelected(WORD, WORD, HWND, BOOL&);
+    LRESULT OnStop(WORD, WORD, HWND, BOOL&);
+    LRESULT OnTimerMessage(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
+    LRESULT OnConvertNext(UINT, WPARAM, LPARAM, BOOL&);
+    void OnTaskDoubleClick();
+    void OnActionLink();
+    // With autoShutDown set, asks whether to shut down after the conversions; false: don't start.
+    bool ConfirmShutdownRoute();
+    // Ends the running conversion through the manager's Stop with notification.
+    void StopCurrentConversion();
+    // Stops the task's conversion, deletes its output and marks it failed as cancelled.
+    void CancelConversion(CCnvTask* task);
+    // Asks before the window closes over a running conversion; true: go on closing.
+    bool ConfirmCloseDuringConversion();
+    void ShowConversionError(HRESULT hr);
+
     // MainDlgCommands.cpp
     void CreateToolBars();
     // The first popup of a menu resource, drawn by the library's menu painter at the cursor.
@@ -180,5 +220,13 @@ private:
     CHtmlStatic m_helpPanel;
     HBRUSH m_brStatic = nullptr;
     DWORD m_addFilterIndex = 1;
+    // The conversion driver's state: the start time (then the elapsed time) in ms, no
+    // automatic continuation, our own Stop on the stack (an EC_USERABORT outside it is the
+    // range's normal end), the failure a preparation ended with, and the close path running.
+    DWORD m_dwStartTick = 0;
+    bool m_bSelectedOnly = false;
+    bool m_bStopping = false;
+    HRESULT m_hrFailed = S_OK;
+    bool m_bClosing = false;
     bool m_filterRegistered = false;
 };

@@ -12,6 +12,7 @@
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TaskInfoText.h"
+#include "app/shell/WaitCursor.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ bool IsDirectory(const std::string& path)
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-class CWaitCursor {
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-
-private:
-    HCURSOR m_previous;
-};
 
 } // namespace
 
@@ -221,11 +213,8 @@ LRESULT CMainDlg::OnTaskListNotify(int, LPNMHDR pnmh, BOOL&)
             TrackPopupAtCursor(IDR_TASK_MENU);
         break;
     case LCN_MODIFIED: {
-        const std::vector<int> rows = m_taskList.GetSelectedItems();
         const NMLISTCTRL* nm = reinterpret_cast<const NMLISTCTRL*>(pnmh);
-        const int row = m_taskList.GetFocusItem() >= 0 && m_taskList.IsSelected(m_taskList.GetFocusItem())
-                            ? m_taskList.GetFocusItem()
-                            : (rows.empty() ? -1 : rows.front());
+        const int row = m_taskList.GetSelectedRow();
         CCnvTask* task = m_taskList.GetTaskAt(row);
         const char* name = nm->text;
         if (!task || !name)
@@ -243,6 +232,12 @@ LRESULT CMainDlg::OnTaskListNotify(int, LPNMHDR pnmh, BOOL&)
         }
         break;
     }
+    case LCN_DBLCLICK:
+        OnTaskDoubleClick();
+        break;
+    case LCN_HYPERLINK:
+        OnActionLink();
+        break;
     case LCN_DELETE:
         RemoveSelected();
         break;

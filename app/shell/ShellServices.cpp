@@ -68,20 +68,18 @@ public:
 
     void Beep(UINT type) override { MessageBeep(type); }
 
-    bool RunShutdown(const char* arguments) override
+    bool RunShutdown(const char* commandLine) override
     {
-        // The full path: a bare name would be looked up in the current folder first, which
-        // the file dialogs move to wherever the user's sources are.
-        char system[MAX_PATH] = {};
-        const UINT n = GetSystemDirectoryA(system, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH)
-            return false;
-        std::string command = std::string("\"") + system + "\\shutdown.exe\" " + arguments;
+        std::string command = commandLine ? commandLine : "";
         STARTUPINFOA si = {};
         si.cb = sizeof si;
+        si.dwFlags = STARTF_USESHOWWINDOW;
+        si.wShowWindow = SW_SHOWNORMAL;
         PROCESS_INFORMATION pi = {};
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        if (command.empty() || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+            g_Log.Log("CSystemShellServices::RunShutdown: CreateProcess failed: %lu", GetLastError());
             return false;
+        }
         CloseHandle(pi.hThread);
         CloseHandle(pi.hProcess);
         return true;

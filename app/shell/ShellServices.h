@@ -25,8 +25,10 @@ public:
     // Opens the file's folder in the file browser with the file selected.
     virtual bool OpenFolderAndSelect(const char* path) = 0;
     virtual void Beep(UINT type) = 0;
-    // Starts the system's shutdown with the given arguments.
-    virtual bool RunShutdown(const char* arguments) = 0;
+    // Starts the system's shutdown command: the whole command line, program path first.
+    virtual bool RunShutdown(const char* commandLine) = 0;
+    // The system time in milliseconds, by which conversions are timed.
+    virtual DWORD TickCount() { return GetTickCount(); }
 };
 
 // The services in force; the system's own unless a test set others.

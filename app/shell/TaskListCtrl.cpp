@@ -291,3 +291,12 @@ LRESULT CTaskListCtrl::CHook::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
     bHandled = FALSE;
     return 0;
 }
+
+int CTaskListCtrl::GetSelectedRow() const
+{
+    const int focus = GetFocusItem();
+    if (focus >= 0 && IsSelected(focus))
+        return focus;
+    const std::vector<int> rows = GetSelectedItems();
+    return rows.empty() ? -1 : rows.front();
+}

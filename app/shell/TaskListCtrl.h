@@ -60,6 +60,8 @@ public:
     int FindTaskRow(const CCnvTask* task) const;
     // The position in g_TaskList of the first converting task, or -1.
     int FindConvertingRow() const;
+    // The focused row when it is selected, else the first selected row, else -1.
+    int GetSelectedRow() const;
     // Writes the widths of the six columns to "tlcolw_0".."tlcolw_5".
     void SaveColumnWidths();
 

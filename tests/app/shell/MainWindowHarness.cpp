@@ -1,6 +1,8 @@
 #include "MainWindowHarness.h"
 
+#include "app/engine/CnvProfile.h"
 #include "app/engine/CnvTaskList.h"
+#include "app/services/AppPaths.h"
 #include "platform/atl/AppModule.h"
 #include "platform/atl/MessageLoop.h"
 #include "platform/widgets/ListCtrl.h"
@@ -132,6 +134,20 @@ bool PumpUntil(const std::function<bool()>& done, DWORD guardMs)
     }
 }
 
+void ClearProfilesFolder()
+{
+    const std::string folder = GetProfilesFolder();
+    CreateFolderTree(folder);
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((folder + "\\*.cpf").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileA((folder + "\\" + fd.cFileName).c_str());
+    while (FindNextFileA(find, &fd));
+    FindClose(find);
+}
+
 void InitShellTestProcess()
 {
     static bool done = false;
@@ -194,6 +210,8 @@ void CMainWindowFixture::Reset()
     m_shell.saveStarts.clear();
     m_shell.opened.clear();
     m_shell.beeps = 0;
+    m_shell.shutdowns.clear();
+    m_shell.fakeClock = false;
 }
 
 bool CMainWindowFixture::Open()

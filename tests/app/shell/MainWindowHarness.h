@@ -41,7 +41,16 @@ public:
     bool ShellOpen(HWND, const char*, const char* target) override;
     bool OpenFolderAndSelect(const char* path) override;
     void Beep(UINT) override { ++beeps; }
-    bool RunShutdown(const char*) override { return false; }
+    std::vector<std::string> shutdowns;  // the command lines the window would have run
+    bool RunShutdown(const char* commandLine) override
+    {
+        shutdowns.push_back(commandLine ? commandLine : "");
+        return true;
+    }
+    // The clock conversions are timed by: the system's, or `clock` once fakeClock is set.
+    bool fakeClock = false;
+    DWORD clock = 0;
+    DWORD TickCount() override { return fakeClock ? clock : GetTickCount(); }
 };
 
 // Answers the next modal window with the given caption as it activates.
@@ -83,6 +92,10 @@ private:
     CFakeShell m_shell;
     std::unique_ptr<CMainDlg> m_dlg;
 };
+
+// Deletes every profile file of the profiles folder (made when missing), so the next load
+// writes the defaults.
+void ClearProfilesFolder();
 
 // Once per process: COM, the library, the module, the loop and the list class.
 void InitShellTestProcess();

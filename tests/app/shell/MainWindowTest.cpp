@@ -33,16 +33,8 @@ using kvtest::PumpUntil;
 // The profiles folder holding exactly these profiles (name, file type); none: the defaults.
 void SetProfiles(const std::vector<std::pair<std::string, int32_t>>& profiles)
 {
+    kvtest::ClearProfilesFolder();
     const std::string folder = GetProfilesFolder();
-    CreateFolderTree(folder);
-    WIN32_FIND_DATAA fd;
-    HANDLE find = FindFirstFileA((folder + "\\*.cpf").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
-        do
-            DeleteFileA((folder + "\\" + fd.cFileName).c_str());
-        while (FindNextFileA(find, &fd));
-        FindClose(find);
-    }
     int n = 0;
     for (const auto& p : profiles) {
         CCnvProfile profile;

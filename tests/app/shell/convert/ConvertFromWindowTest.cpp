@@ -1,0 +1,269 @@
+// Conversions started from the main window with the real engine: generated AVIs converted
+// with the "General AVI" profile and read back by ffprobe; Stop, the Cancel link and failed
+// preparations.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ConvertTestKit.h"
+#include "app/services/RegistryStore.h"
+#include "tests/support/FfProbe.h"
+#include "tests/support/TestScratch.h"
+
+namespace {
+
+class ConvertFromWindowTest : public kvtest::CConvertWindowTest {
+protected:
+    // Sources of the given lengths in this order, added as the user adds them (analysed) or
+    // straight as ready tasks.
+    std::vector<CCnvTask*> AddSources(const std::vector<uint32_t>& durationsMs, bool analysed = false)
+    {
+        std::vector<CCnvTask*> tasks;
+        for (size_t i = 0; i < durationsMs.size(); ++i) {
+            const std::string source = kvtest::MakeSource(m_scratch, "clip" + std::to_string(i) + ".avi", durationsMs[i]);
+            CCnvTask* task = nullptr;
+            if (!source.empty())
+                task = analysed ? kvtest::AddAnalysed(Dlg(), source) : kvtest::AddReady(Dlg(), source, m_out);
+            EXPECT_NE(nullptr, task) << source;
+            tasks.push_back(task);
+        }
+        return tasks;
+    }
+
+    // The output holds MPEG-4 video of the source's size and MP3 audio, of the given length
+    // (a range may run its tenth of a second of grace over, within a frame).
+    static void ExpectConverted(const std::string& path, double seconds, bool range = false)
+    {
+        const kvtest::ProbeResult probe = kvtest::ProbeFile(path);
+        ASSERT_TRUE(probe.Ok()) << path << ": " << probe.errors;
+        EXPECT_EQ("avi", probe.formatName);
+        ASSERT_NE(nullptr, probe.Video());
+        EXPECT_EQ("mpeg4", probe.Video()->codecName);
+        EXPECT_EQ(176, probe.Video()->width);
+        EXPECT_EQ(144, probe.Video()->height);
+        const double frames = static_cast<double>(probe.Video()->readFrames);
+        EXPECT_GE(frames, seconds * 25.0 - 1.0) << path;
+        EXPECT_LE(frames, seconds * 25.0 + (range ? 5.0 : 1.0)) << path;
+        ASSERT_NE(nullptr, probe.Audio());
+        EXPECT_EQ("mp3", probe.Audio()->codecName);
+        EXPECT_GE(probe.duration, seconds - 0.05) << path;
+        EXPECT_LE(probe.duration, seconds + (range ? 0.2 : 0.1)) << path;
+    }
+};
+
+TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
+{
+    std::vector<CCnvTask*> tasks = AddSources({2000, 2000}, true);
+    ASSERT_EQ(2u, tasks.size());
+    ASSERT_TRUE(tasks[0] && tasks[1]);
+    // Something has meanwhile taken the second task's output name: the conversion claims
+    // the next free one, and the task follows it.
+    const std::string planned = tasks[1]->m_dstFile;
+    {
+        std::ofstream taken(planned, std::ios::binary);
+        taken << "not ours";
+    }
+
+    // Each conversion in turn, with the progress ticks read as they come.
+    std::vector<CCnvTask*> order;
+    std::vector<std::string> ticks;
+    kvtest::Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_TRUE(kvtest::StepUntil(
+        [&] {
+            CCnvTask* current = g_TaskList.m_pCurrentTask;
+            if (current && (order.empty() || order.back() != current)) {
+                order.push_back(current);
+                SendMessageA(Dlg().m_hWnd, WM_TIMER, 1, 0);
+                ticks.push_back(kvtest::CellText(Dlg(), current, TLC_STATUS) + "|" + Status());
+            }
+            return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone;
+        }));
+    kvtest::PumpPending();  // the rows follow the tasks' state messages
+    ASSERT_EQ((std::vector<CCnvTask*>{tasks[0], tasks[1]}), order);
+    // Each first tick shows the percentage + 1, with the waiting text before 1 %.
+    for (const std::string& tick : ticks) {
+        const std::string cell = tick.substr(0, tick.find('|'));
+        const std::string status = tick.substr(tick.find('|') + 1);
+        const int shown = atoi(cell.c_str());
+        EXPECT_GE(shown, 1) << tick;
+        EXPECT_LE(shown, 101) << tick;
+        EXPECT_EQ(shown == 1, status == "Converting, please wait...") << tick;
+        if (shown > 1) {
+            EXPECT_EQ(0u, status.find("Media time: ")) << tick;
+        }
+    }
+
+    for (CCnvTask* task : tasks) {
+        EXPECT_EQ(TaskDone, task->GetState());
+        EXPECT_EQ(1, task->m_succeeded);
+        EXPECT_EQ("Done", kvtest::CellText(Dlg(), task, TLC_STATUS));
+        ExpectConverted(task->m_dstFile, 2.0);
+    }
+    EXPECT_NE(planned, tasks[1]->m_dstFile);
+    EXPECT_EQ(m_out + "\\clip1(1).AVI", tasks[1]->m_dstFile);
+    EXPECT_EQ("not ours", kvtest::ReadFileBytes(planned));
+
+    const std::string prefix = tasks[1]->m_srcFile + " convert finished! Time used: ";
+    EXPECT_EQ(0u, Status().find(prefix)) << Status();
+    EXPECT_EQ('.', Status().back());
+    EXPECT_TRUE(Shell().boxes.empty());
+    EXPECT_TRUE(Shell().shutdowns.empty());
+}
+
+TEST_F(ConvertFromWindowTest, WithoutAutoConvertOnlyTheFirstTaskConverts)
+{
+    std::vector<CCnvTask*> tasks = AddSources({1000, 1000});
+    ASSERT_TRUE(tasks[0] && tasks[1]);
+    GetOptionStore()->SetDWORD("AutoCnv", 0);
+    kvtest::Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_TRUE(kvtest::PumpUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[0]->GetState() == TaskDone; }));
+    kvtest::PumpPending();
+    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(TaskReady, tasks[1]->GetState());
+    EXPECT_FALSE(kvtest::FileExists(tasks[1]->m_dstFile));
+    ExpectConverted(tasks[0]->m_dstFile, 1.0);
+}
+
+TEST_F(ConvertFromWindowTest, ConvertSelectedConvertsThatTaskAndNeverContinues)
+{
+    std::vector<CCnvTask*> tasks = AddSources({1000, 1000});
+    ASSERT_TRUE(tasks[0] && tasks[1]);
+    kvtest::SelectTask(Dlg(), tasks[1]);
+    kvtest::Command(Dlg(), ID_CONVERT_SELECTED);
+    EXPECT_EQ(tasks[1], g_TaskList.m_pCurrentTask);
+    ASSERT_TRUE(kvtest::PumpUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone; }));
+    kvtest::PumpPending();
+    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(TaskReady, tasks[0]->GetState());
+    EXPECT_EQ(1, tasks[1]->m_succeeded);
+    ExpectConverted(tasks[1]->m_dstFile, 1.0);
+}
+
+TEST_F(ConvertFromWindowTest, StartAndDurationConvertThatRangeAndCountAsSucceeded)
+{
+    std::vector<CCnvTask*> tasks = AddSources({4000});
+    ASSERT_TRUE(tasks[0]);
+    tasks[0]->m_cnvParams.startTime = 1;
+    tasks[0]->m_cnvParams.duration = 2;
+    kvtest::Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_TRUE(kvtest::WaitAllFinished());
+    EXPECT_EQ(TaskDone, tasks[0]->GetState());
+    EXPECT_EQ(1, tasks[0]->m_succeeded);
+    ExpectConverted(tasks[0]->m_dstFile, 2.0, true);
+}
+
+TEST_F(ConvertFromWindowTest, StopEndsTheTaskDoneNotSucceededAndStartsNoOther)
+{
+    std::vector<CCnvTask*> tasks = AddSources({6000, 1000});
+    ASSERT_TRUE(tasks[0] && tasks[1]);
+    kvtest::Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
+    ASSERT_EQ(TaskConverting, tasks[0]->GetState());
+    kvtest::Command(Dlg(), ID_CONVERT_STOP);
+    // The stop notification finished the task before the command returned.
+    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(TaskDone, tasks[0]->GetState());
+    EXPECT_EQ(0, tasks[0]->m_succeeded);
+    EXPECT_EQ(0u, Status().find(tasks[0]->m_srcFile + " convert finished! Time used: ")) << Status();
+    kvtest::PumpPending();
+    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(TaskReady, tasks[1]->GetState());
+    EXPECT_EQ("Done", kvtest::CellText(Dlg(), tasks[0], TLC_STATUS));
+}
+
+TEST_F(ConvertFromWindowTest, CancelLinkDeletesTheOutputFailsTheTaskAndTheNextConverts)
+{
+    std::vector<CCnvTask*> tasks = AddSources({6000, 1000});
+    ASSERT_TRUE(tasks[0] && tasks[1]);
+    kvtest::Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
+    const std::string output = tasks[0]->m_dstFile;
+    ASSERT_TRUE(kvtest::FileExists(output)) << output;
+    EXPECT_EQ("Cancel", kvtest::CellText(Dlg(), tasks[0], TLC_ACTION));
+
+    kvtest::SelectTask(Dlg(), tasks[0]);
+    kvtest::NotifyFromList(Dlg(), LCN_HYPERLINK);
+    EXPECT_FALSE(kvtest::FileExists(output));
+    EXPECT_EQ(TaskFailed, tasks[0]->GetState());
+    EXPECT_EQ(1223, tasks[0]->m_hrError);
+
+    // Automatic continuation goes on with the other task, whose output stays.
+    ASSERT_TRUE(kvtest::WaitAllFinished());
+    EXPECT_EQ(TaskFailed, tasks[0]->GetState());
+    EXPECT_EQ("Failed", kvtest::CellText(Dlg(), tasks[0], TLC_STATUS));
+    EXPECT_EQ(TaskDone, tasks[1]->GetState());
+    EXPECT_EQ(1, tasks[1]->m_succeeded);
+    ExpectConverted(tasks[1]->m_dstFile, 1.0);
+    EXPECT_FALSE(kvtest::FileExists(output));
+}
+
+TEST_F(ConvertFromWindowTest, SourceThatTurnedToGarbageFailsQuietlyAndTheNextConverts)
+{
+    std::vector<CCnvTask*> tasks = AddSources({1000, 1000}, true);
+    ASSERT_TRUE(tasks[0] && tasks[1]);
+    {
+        std::ofstream garbage(tasks[0]->m_srcFile, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 4096; ++i)
+            garbage.put(static_cast<char>((i * 37) ^ 0x5A));
+    }
+    kvtest::Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_TRUE(kvtest::WaitAllFinished());
+    EXPECT_TRUE(Shell().boxes.empty());
+    EXPECT_EQ(TaskFailed, tasks[0]->GetState());
+    EXPECT_TRUE(FAILED(tasks[0]->m_hrError)) << std::hex << tasks[0]->m_hrError;
+    EXPECT_EQ("Failed", kvtest::CellText(Dlg(), tasks[0], TLC_STATUS));
+    EXPECT_FALSE(kvtest::FileExists(tasks[0]->m_dstFile));
+    EXPECT_EQ(TaskDone, tasks[1]->GetState());
+    ExpectConverted(tasks[1]->m_dstFile, 1.0);
+
+    // The failed row's link shows the error.
+    kvtest::SelectTask(Dlg(), tasks[0]);
+    kvtest::NotifyFromList(Dlg(), LCN_HYPERLINK);
+    ASSERT_EQ(1u, Shell().boxes.size());
+    EXPECT_EQ("Error", Shell().boxes[0].caption);
+    EXPECT_EQ(0u, Shell().boxes[0].text.find("A problem occurred while converting this file!<br><br>Error: <font color=red>"))
+        << Shell().boxes[0].text;
+}
+
+TEST_F(ConvertFromWindowTest, FailureOfASelectedConversionShowsTheErrorBox)
+{
+    std::vector<CCnvTask*> tasks = AddSources({1000});
+    ASSERT_TRUE(tasks[0]);
+    {
+        std::ofstream garbage(tasks[0]->m_srcFile, std::ios::binary | std::ios::trunc);
+        garbage << std::string(2048, 'x');
+    }
+    kvtest::SelectTask(Dlg(), tasks[0]);
+    kvtest::Command(Dlg(), ID_CONVERT_SELECTED);
+    ASSERT_EQ(1u, Shell().boxes.size());
+    EXPECT_EQ("Error", Shell().boxes[0].caption);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), Shell().boxes[0].style);
+    EXPECT_EQ(TaskFailed, tasks[0]->GetState());
+    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    // A failure is no "convert finished".
+    EXPECT_EQ(0u, Status().find(tasks[0]->m_srcFile + " convert failed!")) << Status();
+}
+
+TEST_F(ConvertFromWindowTest, CaptureAndDvdTasksFailTheirPreparationCleanly)
+{
+    for (const char* source : {"Capture Source", "K:\\VIDEO_TS"}) {
+        s_window->Reset();
+        CCnvTask* task = g_TaskList.AddTask(Dlg().GetSelectedProfile(), source, m_out.c_str());
+        ASSERT_NE(nullptr, task);
+        Dlg().GetTaskList().ReloadRows();
+        kvtest::SelectTask(Dlg(), task);
+        kvtest::Command(Dlg(), ID_CONVERT_SELECTED);
+        EXPECT_EQ(TaskFailed, task->GetState()) << source;
+        EXPECT_EQ(E_NOTIMPL, task->m_hrError) << source;
+        EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << source;
+        ASSERT_EQ(1u, Shell().boxes.size()) << source;
+        EXPECT_EQ("Error", Shell().boxes[0].caption);
+        kvtest::PumpPending();
+    }
+}
+
+}  // namespace
