@@ -317,39 +317,6 @@ TEST_F(MainWindowTest, AddDvdWithoutADiscSaysSo)
     EXPECT_EQ(0u, g_TaskList.GetCount());
 }
 
-// Drive letters of the prefix pointed at host folders for a while; the links found before
-// come back afterwards.
-class CDriveMapping {
-public:
-    bool Map(char letter, const std::string& hostFolder)
-    {
-        char prefix[1024] = {};
-        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
-        if (length == 0 || length >= sizeof prefix)
-            return false;
-        const std::string link = std::string(prefix) + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
-        const kvtest::HostCommandResult old = kvtest::RunHostCommand({"/bin/readlink", link});
-        std::string target = old.started && old.exitCode == 0 ? old.output : "";
-        while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
-            target.pop_back();
-        m_links.emplace_back(link, target);
-        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
-        return mapped.started && mapped.exitCode == 0;
-    }
-    ~CDriveMapping()
-    {
-        for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
-            if (it->second.empty())
-                kvtest::RunHostCommand({"/bin/rm", "-f", it->first});
-            else
-                kvtest::RunHostCommand({"/bin/ln", "-sfn", it->second, it->first});
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_links;  // link, target before ("": none)
-};
-
 TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
 {
     kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
@@ -361,7 +328,7 @@ TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
     const kvtest::HostCommandResult authored =
         kvtest::RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, kvtest::HostPathOf(discD)});
     ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
-    CDriveMapping drives;
+    kvtest::CDriveMapping drives;
     ASSERT_TRUE(drives.Map('D', kvtest::HostPathOf(discD)));
     ASSERT_TRUE(drives.Map('E', kvtest::HostPathOf(discE)));
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("E:\\VIDEO_TS"));
