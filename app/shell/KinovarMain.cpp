@@ -5,6 +5,7 @@
 
 #include "app/shell/RunMainLoop.h"
 #include "platform/atl/AppModule.h"
+#include "platform/atl/DHtmlDialog.h"
 #include "uilib/include/Lacquera.h"
 
 int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR commandLine, int showCommand)
@@ -14,6 +15,7 @@ int WINAPI WinMain(HINSTANCE hInst, HINSTANCE, LPSTR commandLine, int showComman
     DefWindowProcA(nullptr, 0, 0, 0);
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
+    RegisterAxHostClass();
     lqaStartup(0);
     GUID libId = {};
     CoCreateGuid(&libId);

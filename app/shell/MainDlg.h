@@ -30,6 +30,7 @@
 #include "app/engine/GraphEventHandler.h"
 #undef SubclassWindow
 
+class CCnvManagerBase;
 class CCnvProfile;
 struct ICommandBar;
 class CToolbarWindow32;
@@ -73,6 +74,9 @@ public:
 
     // The conversion driver (MainDlgConvert.cpp).
     void StartConversion(bool selectedOnly);
+    // The title dialog and DVD manager, or the device dialog and capture manager, up to a
+    // prepared graph; refused when the user turned the dialog down.
+    HRESULT PrepareDiscOrDevices(CCnvTask* task, CCnvManagerBase* manager, bool& refused);
     void OnConvertDone(bool succeeded);
     void OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) override;
     void OnTimer(UINT_PTR timerId);
@@ -113,6 +117,7 @@ public:
         MESSAGE_HANDLER(WM_CONVERT_NEXT, OnConvertNext)
         COMMAND_ID_HANDLER(IDC_MAIN_PROFILE_MENU, OnProfileMenu)
         COMMAND_ID_HANDLER(ID_HELP_CMD, OnHelp)
+        COMMAND_ID_HANDLER(ID_APP_ABOUT_CMD, OnAbout)
         COMMAND_ID_HANDLER(IDCANCEL, OnCancel)
         COMMAND_ID_HANDLER(IDC_MAIN_BROWSE, OnBrowse)
         COMMAND_ID_HANDLER(ID_PREFERENCES, OnPreferences)
@@ -202,6 +207,7 @@ private:
     LRESULT OnToolTipTextW(int, LPNMHDR pnmh, BOOL&);
     LRESULT OnSysCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
     LRESULT OnHelp(WORD, WORD, HWND, BOOL&);
+    LRESULT OnAbout(WORD, WORD, HWND, BOOL&);
     LRESULT OnBrowse(WORD, WORD, HWND, BOOL&);
     LRESULT OnPreferences(WORD, WORD, HWND, BOOL&);
 

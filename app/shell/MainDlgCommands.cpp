@@ -8,6 +8,7 @@
 #include "app/shell/ShellLinks.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/dialogs/OptionDlg.h"
+#include "app/shell/dialogs/HtmlAboutDlg.h"
 #include "uilib/include/LacqueraBars.h"
 
 namespace {
@@ -198,6 +199,13 @@ LRESULT CMainDlg::OnHelp(WORD, WORD, HWND, BOOL&)
 {
     if (IsWebAddress(kHelpFaqUrl))
         GetShellServices().ShellOpen(m_hWnd, nullptr, kHelpFaqUrl);
+    return 0;
+}
+
+LRESULT CMainDlg::OnAbout(WORD, WORD, HWND, BOOL&)
+{
+    CHtmlAboutDlg dlg;
+    dlg.DoModal(GetActiveWindow());
     return 0;
 }
 

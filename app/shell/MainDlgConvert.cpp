@@ -8,10 +8,14 @@
 // is never made from there: the end posts WM_CONVERT_NEXT and the next task starts from that
 // message, once those frames have returned.
 #include "app/shell/MainDlg.h"
+#include "app/shell/dialogs/DeviceSelDlg.h"
+#include "app/shell/dialogs/DvdTitlesDlg.h"
 
 #include <cstdio>
 
 #include "app/engine/CnvManager.h"
+#include "app/engine/DevCnvManager.h"
+#include "app/engine/DvdCnvManager.h"
 #include "app/engine/CnvTaskList.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"
@@ -100,6 +104,49 @@ void CMainDlg::ShowConversionError(HRESULT hr)
     GetShellServices().MessageBox(m_hWnd, text, "Error", MB_ICONERROR);
 }
 
+HRESULT CMainDlg::PrepareDiscOrDevices(CCnvTask* task, CCnvManagerBase* manager, bool& refused)
+{
+    refused = false;
+    if (task->m_kind == TaskKindDvd) {
+        CDvdCnvManager* dvd = dynamic_cast<CDvdCnvManager*>(manager);
+        if (!dvd)
+            return E_NOINTERFACE;
+        if (task->m_dvdTitle == 0) {
+            CDvdTitlesDlg dlg(task);
+            if (dlg.DoModal(::GetActiveWindow()) != IDOK || task->m_dvdTitle == 0) {
+                refused = true;
+                return S_FALSE;
+            }
+        }
+        BuildDvdTitleOutputPath(task);
+        dvd->m_dvdTitle = task->m_dvdTitle;
+        dvd->m_dvdAudio = static_cast<LCID>(task->m_dvdAudio);
+        dvd->m_dvdSubpicture = static_cast<LCID>(task->m_dvdSubpicture);
+        dvd->m_dvdChapter = task->m_dvdChapter;
+        // The dialog copied the chosen title's picture and sound into the task.
+        dvd->m_mediaInfo = task->m_mediaInfo;
+        const HRESULT hr = dvd->PrepareDVDConvert(task->m_srcFile.c_str(), task->m_dstFile.c_str());
+        if (SUCCEEDED(hr))
+            task->m_dstFile = dvd->m_dstFile;
+        return hr;
+    }
+    CDevCnvManager* capture = dynamic_cast<CDevCnvManager*>(manager);
+    if (!capture)
+        return E_NOINTERFACE;
+    HRESULT hr = capture->InitFilterGraph();
+    if (FAILED(hr))
+        return hr;
+    CDeviceSelDlg dlg(capture);
+    if (dlg.DoModal(::GetActiveWindow()) != IDOK) {
+        refused = true;
+        return S_FALSE;
+    }
+    hr = capture->PrepareConvert(task->m_dstFile.c_str());
+    if (SUCCEEDED(hr))
+        task->m_dstFile = capture->m_dstFile;
+    return hr;
+}
+
 void CMainDlg::StartConversion(bool selectedOnly)
 {
     // A running conversion's manager must not be replaced under it.
@@ -136,10 +183,13 @@ void CMainDlg::StartConversion(bool selectedOnly)
         ::GetClientRect(preview, &manager->m_rcPreview);
 
         if (task->m_kind == TaskKindDvd || task->m_kind == TaskKindCapture) {
-            // Their title and device dialogs are not part of the window yet.
-            hr = E_NOTIMPL;
-            g_Log.Log("CMainDlg::StartConversion: %s tasks cannot be converted from the window yet: 0x%08X",
-                      task->m_kind == TaskKindDvd ? "DVD" : "capture", static_cast<unsigned>(hr));
+            bool refused = false;
+            hr = PrepareDiscOrDevices(task, manager, refused);
+            if (refused) {
+                // The user turned the title or device choice down: the task stays ready.
+                g_TaskList.ReleaseCurrent();
+                return;
+            }
         } else if (CCnvManager* file = dynamic_cast<CCnvManager*>(manager)) {
             hr = file->PrepareFileConvert(task->m_srcFile.c_str(), task->m_dstFile.c_str());
             if (SUCCEEDED(hr)) {

@@ -12,6 +12,7 @@
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/TaskInfoText.h"
+#include "app/shell/dialogs/DvdTitlesDlg.h"
 #include "app/shell/dialogs/VSettingsDlg.h"
 #include "app/shell/WaitCursor.h"
 
@@ -326,6 +327,15 @@ LRESULT CMainDlg::OnInfoLink(UINT, WPARAM, LPARAM lParam, BOOL&)
 
 void CMainDlg::OpenTaskSettings(CCnvTask* task)
 {
+    if (task->m_kind == TaskKindDvd) {
+        // A disc's title comes first; the output is named after it.
+        CDvdTitlesDlg titles(task);
+        if (titles.DoModal(GetActiveWindow()) != IDOK || task->m_dvdTitle == 0)
+            return;
+        BuildDvdTitleOutputPath(task);
+        m_taskList.UpdateTaskRowOf(task);
+        UpdateTaskInfo(task);
+    }
     CVSettingsDlg dlg(task);
     dlg.DoModal(GetActiveWindow());
 }

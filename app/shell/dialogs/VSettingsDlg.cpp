@@ -15,6 +15,7 @@
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/shell/ShellServices.h"
+#include "app/shell/dialogs/DeviceSelDlg.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 
 namespace {
@@ -27,7 +28,13 @@ constexpr int kAdjustMax = 255;
 
 const int kAdjustBars[] = {IDC_VS_BRIGHTNESS, IDC_VS_CONTRAST, IDC_VS_HUE, IDC_VS_SATURATION, IDC_VS_GAMMA};
 
-CVSettingsDlg::CaptureDeviceChooser g_captureChooser = nullptr;
+bool ChooseCaptureDevices(CDevCnvManager* manager, HWND owner)
+{
+    CDeviceSelDlg dlg(manager);
+    return dlg.DoModal(owner) == IDOK;
+}
+
+CVSettingsDlg::CaptureDeviceChooser g_captureChooser = ChooseCaptureDevices;
 
 // The bitmap header of a connection format, or null when it carries none.
 const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& type, bool acceptInfo2)

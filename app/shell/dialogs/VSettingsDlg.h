@@ -36,8 +36,8 @@ public:
     // stopped starts again from 0; every event then goes on to the manager.
     void OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) override;
 
-    // The capture-device choice made before a capture preview (the device dialog); true when
-    // devices were chosen. Without a chooser a capture preview cannot start.
+    // The capture-device choice made before a capture preview (the device dialog by default);
+    // true when devices were chosen. Without a chooser a capture preview cannot start.
     using CaptureDeviceChooser = bool (*)(CDevCnvManager* manager, HWND owner);
     static void SetCaptureDeviceChooser(CaptureDeviceChooser chooser);
 

@@ -1,4 +1,5 @@
 #include "MainWindowHarness.h"
+#include "tests/support/HostCommand.h"
 
 #include "app/engine/CnvProfile.h"
 #include "app/engine/CnvTaskList.h"
@@ -278,6 +279,32 @@ std::string CMainWindowFixture::StatusText() const
     char text[256] = {};
     GetSkinSbPartText(m_dlg->m_hWnd, 0, text, sizeof text);
     return text;
+}
+
+bool CDriveMapping::Map(char letter, const std::string& hostFolder)
+{
+    char prefix[1024] = {};
+    const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (length == 0 || length >= sizeof prefix)
+        return false;
+    const std::string link = std::string(prefix) + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
+    const kvtest::HostCommandResult old = kvtest::RunHostCommand({"/bin/readlink", link});
+    std::string target = old.started && old.exitCode == 0 ? old.output : "";
+    while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
+        target.pop_back();
+    m_links.emplace_back(link, target);
+    const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
+    return mapped.started && mapped.exitCode == 0;
+}
+
+CDriveMapping::~CDriveMapping()
+{
+    for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
+        if (it->second.empty())
+            kvtest::RunHostCommand({"/bin/rm", "-f", it->first});
+        else
+            kvtest::RunHostCommand({"/bin/ln", "-sfn", it->second, it->first});
+    }
 }
 
 } // namespace kvtest

@@ -95,6 +95,17 @@ private:
 bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = 60000);
 void PumpPending();
 
+// Drive letters of the prefix pointed at host folders for a while; the links found before
+// come back afterwards.
+class CDriveMapping {
+public:
+    bool Map(char letter, const std::string& hostFolder);
+    ~CDriveMapping();
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_links;  // link, target before ("": none)
+};
+
 // One main window per test with a fresh task list and the fake desktop installed.
 class CMainWindowFixture {
 public:

@@ -400,7 +400,7 @@ TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
     const kvtest::HostCommandResult authored =
         kvtest::RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, kvtest::HostPathOf(discD)});
     ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
-    CDriveMapping drives;
+    kvtest::CDriveMapping drives;
     ASSERT_TRUE(drives.Map('D', kvtest::HostPathOf(discD)));
     ASSERT_TRUE(drives.Map('E', kvtest::HostPathOf(discE)));
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("E:\\VIDEO_TS"));

@@ -116,6 +116,8 @@ STDMETHODIMP CMixerLinePin::get_MixLevel(double *level)
     Record("line%d.get_MixLevel", m_line);
     if (!level)
         return E_POINTER;
+    if (m_level < 0.0)
+        return E_FAIL;  // a line whose level the driver cannot tell
     *level = m_level;
     return S_OK;
 }

@@ -40,7 +40,7 @@ struct KvCaptureLayout {
     int mixerLines;       // input pins of the audio device
     WCHAR mixerNames[kKvMaxMixerLines][128];
     int lineWithoutMixer;  // an input pin that does not answer IAMAudioInputMixer; -1 for none
-    double mixLevels[kKvMaxMixerLines];
+    double mixLevels[kKvMaxMixerLines];  // below 0: get_MixLevel fails until a level is put
     int enabledLine;       // the line enabled at creation; -1 for none
 };
 

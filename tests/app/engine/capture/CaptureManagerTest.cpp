@@ -30,17 +30,6 @@ bool HasName(const std::vector<std::wstring>& names, const wchar_t* name)
     return false;
 }
 
-LONGLONG Delivered(IFilterGraph* graph, const wchar_t* name)
-{
-    CComRef<IBaseFilter> filter;
-    CComRef<IDeliveryCount> count;
-    LONGLONG delivered = -1;
-    if (graph && SUCCEEDED(graph->FindFilterByName(name, &filter)) && filter &&
-        SUCCEEDED(filter.QueryInterface(IID_IDeliveryCount, count)))
-        count->GetDeliveredSamples(&delivered);
-    return delivered;
-}
-
 class CaptureManager : public CaptureTest {
 protected:
     // A recording prepared the way the shell prepares one: the profile's block changed by

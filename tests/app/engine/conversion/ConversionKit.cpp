@@ -8,6 +8,7 @@
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
+#include "filters/include/IDeliveryCount.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/MediaPattern.h"
 
@@ -180,6 +181,17 @@ int FirstFrameIndex(const std::string& path, int width, int height)
     if (data.size() < static_cast<size_t>(width) * height * 3)
         return -1;
     return ReadFrameIndexBgr24(data.data(), width, height, width * 3, false);
+}
+
+LONGLONG Delivered(IFilterGraph* graph, const wchar_t* name)
+{
+    CComRef<IBaseFilter> filter;
+    CComRef<IDeliveryCount> count;
+    LONGLONG delivered = -1;
+    if (graph && SUCCEEDED(graph->FindFilterByName(name, &filter)) && filter &&
+        SUCCEEDED(filter.QueryInterface(IID_IDeliveryCount, count)))
+        count->GetDeliveredSamples(&delivered);
+    return delivered;
 }
 
 }  // namespace kvtest

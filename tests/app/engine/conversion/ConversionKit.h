@@ -81,6 +81,10 @@ std::vector<std::wstring> FilterNames(IFilterGraph* graph);
 // Reads the text log of this run.
 std::string ReadLog();
 
+// The samples the graph's own filter of that name ("Vistrel", "Sonquill") has passed on; -1
+// without one.
+LONGLONG Delivered(IFilterGraph* graph, const wchar_t* name);
+
 // ffmpeg decodes the whole file and reports no error.
 ::testing::AssertionResult DecodesCleanly(const std::string& path);
 

@@ -248,22 +248,4 @@ TEST_F(ConvertFromWindowTest, FailureOfASelectedConversionShowsTheErrorBox)
     EXPECT_EQ(0u, Status().find(tasks[0]->m_srcFile + " convert failed!")) << Status();
 }
 
-TEST_F(ConvertFromWindowTest, CaptureAndDvdTasksFailTheirPreparationCleanly)
-{
-    for (const char* source : {"Capture Source", "K:\\VIDEO_TS"}) {
-        s_window->Reset();
-        CCnvTask* task = g_TaskList.AddTask(Dlg().GetSelectedProfile(), source, m_out.c_str());
-        ASSERT_NE(nullptr, task);
-        Dlg().GetTaskList().ReloadRows();
-        kvtest::SelectTask(Dlg(), task);
-        kvtest::Command(Dlg(), ID_CONVERT_SELECTED);
-        EXPECT_EQ(TaskFailed, task->GetState()) << source;
-        EXPECT_EQ(E_NOTIMPL, task->m_hrError) << source;
-        EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << source;
-        ASSERT_EQ(1u, Shell().boxes.size()) << source;
-        EXPECT_EQ("Error", Shell().boxes[0].caption);
-        kvtest::PumpPending();
-    }
-}
-
 }  // namespace

@@ -1,0 +1,64 @@
+// A DVD task converted from the main window: the authored disc on a drive of the prefix,
+// added and analysed, its second title chosen in the titles dialog that Convert all opens,
+// and that title written, judged by ffprobe.
+#include "tests/app/shell/convert/ConvertTestKit.h"
+
+#include "app/shell/dialogs/DvdTitlesDlg.h"
+#include "tests/support/FfProbe.h"
+#include "tests/support/HostCommand.h"
+
+namespace {
+
+using namespace kvtest;
+
+class DvdFromWindow : public CConvertWindowTest {};
+
+TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
+{
+    const std::string disc = m_scratch.File("disc");
+    ASSERT_TRUE(CreateDirectoryA(disc.c_str(), nullptr));
+    const HostCommandResult authored = RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, HostPathOf(disc)});
+    ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
+    CDriveMapping drives;
+    ASSERT_TRUE(drives.Map('K', HostPathOf(disc)));
+
+    CCnvTask* task = Dlg().AddTask("K:\\VIDEO_TS");
+    ASSERT_NE(nullptr, task);
+    ASSERT_EQ(TaskKindDvd, task->m_kind);
+    ASSERT_TRUE(StepUntil([&] { return task->GetState() != TaskParsing && !task->IsParseRunning(); }));
+    ASSERT_EQ(TaskReady, task->GetState());
+    ASSERT_EQ(2u, task->m_dvdInfo.titles.size());
+
+    // Cancel first: the task stays ready, without a title, and nothing is current.
+    CDialogAnswerer answerer;
+    answerer.Expect("DVD Titles", [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
+    Command(Dlg(), ID_CONVERT_ALL);
+    EXPECT_EQ(0u, answerer.Pending());
+    EXPECT_EQ(TaskReady, task->GetState());
+    EXPECT_EQ(0, task->m_dvdTitle);
+    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+
+    answerer.Expect("DVD Titles", [](HWND h) {
+        // The native page (no HTML engine here): the second title, all of it.
+        HWND list = GetDlgItem(h, IDC_DVD_TITLES);
+        SendMessageA(list, LB_SETCURSEL, 1, 0);
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_DVD_TITLES, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        PostMessageA(h, WM_COMMAND, IDOK, 0);
+    });
+    Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_EQ(0u, answerer.Pending()) << "no titles dialog";
+    EXPECT_EQ(2, task->m_dvdTitle);
+    EXPECT_EQ(0, task->m_dvdChapter);
+    EXPECT_NE(std::string::npos, task->m_dstFile.find("DVD_Title2")) << task->m_dstFile;
+    ASSERT_TRUE(WaitAllFinished(180000));
+    EXPECT_EQ(TaskDone, task->GetState()) << Status();
+    EXPECT_TRUE(task->m_succeeded);
+
+    const ProbeResult probe = ProbeFile(task->m_dstFile);
+    ASSERT_TRUE(probe.Ok()) << task->m_dstFile << ": " << probe.errors;
+    ASSERT_NE(nullptr, probe.Video());
+    // Title 2 is four seconds long (title 1 six).
+    EXPECT_NEAR(4.0, probe.duration, 0.6);
+}
+
+}  // namespace
