@@ -27,10 +27,6 @@ class CDvdTitlesDlg : public CDHtmlDialogImpl<CDvdTitlesDlg> {
 public:
     enum { IDD = IDD_HTML_DIALOG };
 
-// Names a DVD task's output after the chosen title: "DVD_Title%d_Chapter%d" with a chapter,
-// else "DVD_Title%d".
-void BuildDvdTitleOutputPath(CCnvTask* task);
-
     explicit CDvdTitlesDlg(CCnvTask* task);
 
     // The external methods, as the page's script calls them (texts in call order).
@@ -67,3 +63,7 @@ private:
     CCnvTask* m_pTask;
     std::string m_strPage;
 };
+
+// Names a DVD task's output after the chosen title: "DVD_Title%d_Chapter%d" with a chapter,
+// else "DVD_Title%d".
+void BuildDvdTitleOutputPath(CCnvTask* task);

@@ -61,4 +61,55 @@ TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
     EXPECT_NEAR(4.0, probe.duration, 0.6);
 }
 
+TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
+{
+    const std::string disc = m_scratch.File("disc");
+    ASSERT_TRUE(CreateDirectoryA(disc.c_str(), nullptr));
+    const HostCommandResult authored = RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, HostPathOf(disc)});
+    ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
+    CDriveMapping drives;
+    ASSERT_TRUE(drives.Map('K', HostPathOf(disc)));
+
+    CCnvTask* task = Dlg().AddTask("K:\\VIDEO_TS");
+    ASSERT_NE(nullptr, task);
+    ASSERT_TRUE(StepUntil([&] { return task->GetState() != TaskParsing && !task->IsParseRunning(); }));
+    ASSERT_EQ(TaskReady, task->GetState());
+    const std::string before = task->m_dstFile;
+
+    auto clickLink = [&] {
+        NMLISTCTRL nm = {};
+        nm.hdr.hwndFrom = GetDlgItem(Dlg().m_hWnd, IDC_MAIN_TASKS);
+        nm.hdr.idFrom = IDC_MAIN_TASKS;
+        nm.hdr.code = static_cast<UINT>(LCN_HYPERLINK);
+        nm.iSubItem = TLC_ACTION;
+        SendMessageA(Dlg().m_hWnd, WM_NOTIFY, IDC_MAIN_TASKS, reinterpret_cast<LPARAM>(&nm));
+    };
+    Dlg().GetTaskList().SelectItem(0, true);
+    PumpPending();
+
+    // Turning the title down ends there: no settings dialog, the output name unchanged.
+    CDialogAnswerer answerer;
+    answerer.Expect("DVD Titles", [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
+    answerer.Expect("Video Settings", [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
+    clickLink();
+    EXPECT_EQ(1u, answerer.Pending());
+    EXPECT_EQ(before, task->m_dstFile);
+    EXPECT_EQ(0, task->m_dvdTitle);
+
+    // A chosen title names the output, then the settings dialog opens.
+    CDialogAnswerer chosen;
+    chosen.Expect("DVD Titles", [](HWND h) {
+        HWND list = GetDlgItem(h, IDC_DVD_TITLES);
+        SendMessageA(list, LB_SETCURSEL, 1, 0);
+        SendMessageA(h, WM_COMMAND, MAKEWPARAM(IDC_DVD_TITLES, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        PostMessageA(h, WM_COMMAND, IDOK, 0);
+    });
+    chosen.Expect("Video Settings", [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
+    clickLink();
+    EXPECT_EQ(0u, chosen.Pending());
+    EXPECT_EQ(2, task->m_dvdTitle);
+    EXPECT_NE(std::string::npos, task->m_dstFile.find("DVD_Title2")) << task->m_dstFile;
+    EXPECT_EQ(TaskReady, task->GetState());
+}
+
 }  // namespace
