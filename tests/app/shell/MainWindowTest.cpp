@@ -109,39 +109,6 @@ void Command(CMainDlg& dlg, WORD id, WORD code = 0)
     SendMessageA(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(id, code), 0);
 }
 
-// Drive letters of the prefix pointed at host folders for a while; the links found before
-// come back afterwards.
-class CDriveMapping {
-public:
-    bool Map(char letter, const std::string& hostFolder)
-    {
-        char prefix[1024] = {};
-        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
-        if (length == 0 || length >= sizeof prefix)
-            return false;
-        const std::string link = std::string(prefix) + "/dosdevices/" + static_cast<char>(tolower(letter)) + ":";
-        const kvtest::HostCommandResult old = kvtest::RunHostCommand({"/bin/readlink", link});
-        std::string target = old.started && old.exitCode == 0 ? old.output : "";
-        while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
-            target.pop_back();
-        m_links.emplace_back(link, target);
-        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
-        return mapped.started && mapped.exitCode == 0;
-    }
-    ~CDriveMapping()
-    {
-        for (auto it = m_links.rbegin(); it != m_links.rend(); ++it) {
-            if (it->second.empty())
-                kvtest::RunHostCommand({"/bin/rm", "-f", it->first});
-            else
-                kvtest::RunHostCommand({"/bin/ln", "-sfn", it->second, it->first});
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::string>> m_links;  // link, target before ("": none)
-};
-
 // One window for the whole suite (a window costs seconds to make and destroy under Wine);
 // each test starts from a clean profiles folder, no tasks and a fresh desktop record.
 class MainWindowTest : public ::testing::Test {
@@ -280,7 +247,7 @@ TEST_F(MainWindowTest, TwoFilesTypedIntoTheSystemOpenDialogAreAddedInOrder)
         ASSERT_TRUE(kvtest::WriteAvi(scratch.File(name), avi));
     // The same files in their folder and at the root of a drive, where the dialog's folder
     // already ends in a backslash.
-    CDriveMapping drives;
+    kvtest::CDriveMapping drives;
     ASSERT_TRUE(drives.Map('M', kvtest::HostPathOf(scratch.Path())));
     struct Case {
         std::string start, folder, prefix;

@@ -11,16 +11,24 @@ namespace {
 
 using namespace kvtest;
 
-class DvdFromWindow : public CConvertWindowTest {};
+// The authored disc on drive K: for the test's length.
+class DvdFromWindow : public CConvertWindowTest {
+protected:
+    void SetUp() override
+    {
+        CConvertWindowTest::SetUp();
+        const std::string disc = m_scratch.File("disc");
+        ASSERT_TRUE(CreateDirectoryA(disc.c_str(), nullptr));
+        const HostCommandResult authored = RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, HostPathOf(disc)});
+        ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
+        ASSERT_TRUE(m_drives.Map('K', HostPathOf(disc)));
+    }
+
+    CDriveMapping m_drives;
+};
 
 TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
 {
-    const std::string disc = m_scratch.File("disc");
-    ASSERT_TRUE(CreateDirectoryA(disc.c_str(), nullptr));
-    const HostCommandResult authored = RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, HostPathOf(disc)});
-    ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
-    CDriveMapping drives;
-    ASSERT_TRUE(drives.Map('K', HostPathOf(disc)));
 
     CCnvTask* task = Dlg().AddTask("K:\\VIDEO_TS");
     ASSERT_NE(nullptr, task);
@@ -63,12 +71,6 @@ TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
 
 TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
 {
-    const std::string disc = m_scratch.File("disc");
-    ASSERT_TRUE(CreateDirectoryA(disc.c_str(), nullptr));
-    const HostCommandResult authored = RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, HostPathOf(disc)});
-    ASSERT_TRUE(authored.started && authored.exitCode == 0) << authored.output;
-    CDriveMapping drives;
-    ASSERT_TRUE(drives.Map('K', HostPathOf(disc)));
 
     CCnvTask* task = Dlg().AddTask("K:\\VIDEO_TS");
     ASSERT_NE(nullptr, task);
