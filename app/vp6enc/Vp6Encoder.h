@@ -29,6 +29,14 @@ struct Vp6MacroblockRecord {
   Vp6Vector blockVectors[4];
 };
 
+// One block's quantised levels as the last macroblock pass left them (by zig-zag index, the
+// DC as the difference to its prediction) and the DC flags of its neighbours.
+struct Vp6CodedBlock {
+  int16_t levels[64];
+  uint8_t leftDc;
+  uint8_t aboveDc;
+};
+
 struct Vp6DcContext {
   uint8_t nonZero;
   uint8_t reference;  // 0 intra, 1 previous, 2 golden, 4 none
@@ -137,6 +145,9 @@ struct Vp6Encoder {
   Vp6DcContext* aboveV;
   Vp6DcContext left[4];  // luma rows 0 and 1, U, V
   int16_t lastDc[3][3];  // [plane Y, U, V][reference]
+
+  // Levels of every block of the frame in coding order (six per macroblock).
+  Vp6CodedBlock* codedBlocks;
 
   // Tokens of the frame in coding order.
   Vp6TokenRecord* tokens;

@@ -171,7 +171,8 @@ void Vp6MacroblockVectors(const Vp6MacroblockRecord& mb, Vp6Vector vectors[6])
   }
 }
 
-void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs)
+void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs,
+                       int16_t* prediction)
 {
   const Vp6KernelTable& k = g_Vp6Kernels;
   const uint8_t* src = PlaneOf(e->source, p.plane) + p.offset;
@@ -182,9 +183,10 @@ void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Ve
     k.subtractBlock(src, PlaneOf(ReferenceFrame(e, Vp6ModeReference[mode]), p.plane) + p.offset, residual, p.stride,
                     p.stride);
   } else {
-    int16_t prediction[64];
-    Vp6BuildBlockPrediction(e, prediction, p, v, Vp6ModeReference[mode]);
-    k.subtractPrediction16(src, prediction, residual, p.stride);
+    int16_t own[64];
+    int16_t* built = prediction ? prediction : own;
+    Vp6BuildBlockPrediction(e, built, p, v, Vp6ModeReference[mode]);
+    k.subtractPrediction16(src, built, residual, p.stride);
   }
   k.forwardDct(residual, coeffs);
 }
@@ -210,9 +212,10 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
   const Vp6KernelTable& k = g_Vp6Kernels;
   Vp6BlockPosition blocks[6];
   int16_t coeffs[6][64];
+  int16_t predictions[6][64];  // of the vector modes, for the reconstruction
   for (int b = 0; b < 6; ++b) {
     blocks[b] = Vp6BlockAt(e, row, col, b);
-    Vp6TransformBlock(e, blocks[b], mode, vectors[b], coeffs[b]);
+    Vp6TransformBlock(e, blocks[b], mode, vectors[b], coeffs[b], predictions[b]);
   }
 
   int16_t levels[6][64];
@@ -227,6 +230,10 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
     // The token alphabet ends at magnitude 2047; the reconstruction uses the same limit.
     for (int16_t& level : levels[b])
       level = level > 2047 ? 2047 : (level < -2048 ? -2048 : level);
+    Vp6CodedBlock& coded = e->codedBlocks[(row * e->mbCols + col) * 6 + b];
+    std::memcpy(coded.levels, levels[b], sizeof(coded.levels));
+    coded.leftDc = left.nonZero;
+    coded.aboveDc = above.nonZero;
     Vp6TokenRecord& first = e->tokens[e->tokenCount];
     first.leftDc = left.nonZero;
     first.aboveDc = above.nonZero;
@@ -249,14 +256,16 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
       k.reconstructFromReference(out, PlaneOf(ReferenceFrame(e, reference), p.plane) + p.offset, residual,
                                  p.stride);
     } else {
-      int16_t prediction[64];
-      Vp6BuildBlockPrediction(e, prediction, p, vectors[b], reference);
-      k.reconstructInter(prediction, residual, out, p.stride);
+      k.reconstructInter(predictions[b], residual, out, p.stride);
     }
   }
 }
 
-void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
+namespace {
+
+// What every pass over the frame's blocks starts with: cleared counts, the key frame's
+// models, and the scan order the pass codes with.
+void BeginPass(Vp6Encoder* e)
 {
   Vp6ClearTokenCounts(e);
   if (e->keyFrame) {
@@ -268,11 +277,35 @@ void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
   Vp6UpdateQuantizer(&e->quantizer);
   const bool reorder = e->reorderThisFrame && !e->errorResilient;
   Vp6BuildScanOrder(e, reorder ? e->proposedReorder : e->scanReorder);
+}
+
+}  // namespace
+
+void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
+{
+  BeginPass(e);
   Vp6ResetDcContexts(e);
   for (int row = 0; row < e->mbRows; ++row) {
     Vp6ResetLeftDcContexts(e);
     for (int col = 0; col < e->mbCols; ++col)
       Vp6CodeMacroblock(e, row, col);
+  }
+  Vp6CloseBlockRuns(e);
+}
+
+void Vp6RetokeniseFrame(Vp6Encoder* e)
+{
+  uint16_t zeroCounts[64];
+  std::memcpy(zeroCounts, e->zeroCounts, sizeof(zeroCounts));
+  BeginPass(e);
+  std::memcpy(e->zeroCounts, zeroCounts, sizeof(zeroCounts));
+  const int blocks = e->mbRows * e->mbCols * 6;
+  for (int i = 0; i < blocks; ++i) {
+    const Vp6CodedBlock& coded = e->codedBlocks[i];
+    Vp6TokenRecord& first = e->tokens[e->tokenCount];
+    first.leftDc = coded.leftDc;
+    first.aboveDc = coded.aboveDc;
+    Vp6TokeniseBlock(e, coded.levels, i % 6 < 4 ? 0 : 1);
   }
   Vp6CloseBlockRuns(e);
 }

@@ -85,9 +85,14 @@ bool ExtendRun(Vp6Encoder* e, int32_t* head, uint32_t* count, uint32_t record)
 
 int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
 {
+  // The levels in scan order, and a mask of the non-zero ones that finds the last one and
+  // each run's end without walking the zeros.
   int16_t levels[64];
-  for (int i = 0; i < 64; ++i)
+  uint64_t nonZero = 0;
+  for (int i = 0; i < 64; ++i) {
     levels[i] = zigZagLevels[e->scan[i]];
+    nonZero |= uint64_t(levels[i] != 0) << i;
+  }
   Vp6TokenRecord* tokens = e->tokens;
   uint32_t n = e->tokenCount;
   // DC; the first record keeps the flags the caller stored.
@@ -105,20 +110,15 @@ int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
   ++n;
   uint32_t context = Vp6NextContext(dc.token);
 
-  int last = 0;
-  for (int i = 63; i > 0; --i)
-    if (levels[i]) {
-      last = i;
-      break;
-    }
+  const uint64_t ac = nonZero & ~uint64_t(1);
+  const int last = ac ? 63 - __builtin_clzll(ac) : 0;
   if (last > 0) {
     CloseRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane]);
     int i = 1;
     while (i <= last) {
       if (levels[i] == 0) {
         const int start = i;
-        while (levels[i] == 0)
-          ++i;
+        i += __builtin_ctzll(ac >> i);
         const int run = i - start;
         const int band = Vp6CoeffBand[start];
         tokens[n] = {Vp6ZeroToken, static_cast<uint32_t>(run - 1), 0, 0};
