@@ -106,7 +106,10 @@ void DecideMacroblock(Analysis& a, int row, int col)
   const int context = Vp6FindVectorCandidates(e, row, col, 1);
   const Vp6Vector nearest1 = e->nearestVector[1], near1 = e->nearVector[1];
   const int nearestIndex1 = e->nearestIndex[1];
-  auto bits = [&](int mode) { return Vp6MacroblockModeCost(e, row, col, mode); };
+  // The candidates found above stand for the whole decision, so mode costs need only the
+  // mode coded before this macroblock.
+  const int previousCoded = Vp6PreviousCodedMode(e, row, col);
+  auto bits = [&](int mode) { return Vp6ModeCostAfter(e, mode, previousCoded); };
 
   const uint32_t intraError = variance + lambda * bits(Vp6Intra);
   uint32_t best = (intraError >> 7) * Vp6IntraScale(a.q) + (a.previous == Vp6Intra ? e->intraBias / 2 : e->intraBias);

@@ -104,10 +104,44 @@ KV_SSE2 uint32_t DifferenceVarianceSse2(const uint8_t* src, int32_t srcStride, c
   return 64 * uint32_t(_mm_cvtsi128_si32(squares)) - static_cast<uint32_t>(s * s);
 }
 
+// Sums of the eight 16-bit lanes of `sum` and the four 32-bit lanes of `squares`, as one
+// 8x8 variance: 64 x squares - sum x sum.
+KV_SSE2 inline uint32_t Variance(__m128i sum, __m128i squares)
+{
+  sum = _mm_madd_epi16(sum, _mm_set1_epi16(1));
+  sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 8));
+  sum = _mm_add_epi32(sum, _mm_srli_si128(sum, 4));
+  squares = _mm_add_epi32(squares, _mm_srli_si128(squares, 8));
+  squares = _mm_add_epi32(squares, _mm_srli_si128(squares, 4));
+  const uint32_t s = uint32_t(_mm_cvtsi128_si32(sum));
+  return 64 * uint32_t(_mm_cvtsi128_si32(squares)) - s * s;
+}
+
+// The four 8x8 variances of a macroblock, each 16-wide row feeding its left and right block.
+KV_SSE2 uint32_t SourceVariance16Sse2(const uint8_t* src, int32_t stride)
+{
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t total = 0;
+  for (int half = 0; half < 2; ++half) {
+    __m128i sumL = zero, sumR = zero, sqL = zero, sqR = zero;
+    for (int r = 0; r < 8; ++r) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (half * 8 + r) * stride));
+      const __m128i lo = _mm_unpacklo_epi8(p, zero), hi = _mm_unpackhi_epi8(p, zero);
+      sumL = _mm_add_epi16(sumL, lo);
+      sumR = _mm_add_epi16(sumR, hi);
+      sqL = _mm_add_epi32(sqL, _mm_madd_epi16(lo, lo));
+      sqR = _mm_add_epi32(sqR, _mm_madd_epi16(hi, hi));
+    }
+    total += Variance(sumL, sqL) + Variance(sumR, sqR);
+  }
+  return total;
+}
+
 }  // namespace
 
 void Vp6FillSse2Predictors(Vp6KernelTable* k)
 {
+  k->sourceVariance16 = SourceVariance16Sse2;
   k->subpelFilter = SubpelFilterSse2;
   k->subpelSad8 = SubpelSad8Sse2;
   k->fetchBlock = FetchBlockSse2;

@@ -130,8 +130,11 @@ TEST_F(Vp6Simd, TransformsGiveThePortableResults)
         for (int count : {2, 5, 10, 11, 30, 64})
             for (int trial = 0; trial < 300; ++trial) {
                 int16_t coeffs[64], dequant[64], outC[64], outS[64];
+                // Every fourth block has only its DC, which the partial forms take as flat.
                 for (int i = 0; i < 64; ++i)
-                    coeffs[i] = i < count || trial % 3 == 0 ? Draw(random, -range.level, range.level - 1) : 0;
+                    coeffs[i] = (i < count || trial % 3 == 0) && (i == 0 || trial % 4 != 1)
+                                    ? Draw(random, -range.level, range.level - 1)
+                                    : 0;
                 dequant[0] = Draw(random, 1, range.dequant);
                 for (int i = 1; i < 64; ++i)
                     dequant[i] = Draw(random, 1, range.dequant);
@@ -211,6 +214,28 @@ TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
         ASSERT_EQ(0, std::memcmp(fetchC, fetchS, sizeof(fetchC)));
         ASSERT_EQ(m_portable.differenceVariance(src.data(), stride, &area[trial % 11], stride),
                   m_simd.differenceVariance(src.data(), stride, &area[trial % 11], stride));
+    }
+}
+
+TEST_F(Vp6Simd, SourceVarianceGivesThePortableResult)
+{
+    ASSERT_NE(m_portable.sourceVariance16, m_simd.sourceVariance16);
+    std::mt19937 random(1607);
+    const int32_t stride = 40;
+    std::vector<uint8_t> area(stride * 17);
+    for (int trial = 0; trial < 600; ++trial) {
+        // Noise, extremes (the largest sums and squares), flat, and one bright quarter.
+        const int kind = trial % 4;
+        for (size_t i = 0; i < area.size(); ++i) {
+            const size_t row = i / stride, col = i % stride;
+            area[i] = kind == 0 ? uint8_t(random())
+                      : kind == 1 ? uint8_t(random() % 2 ? 255 : 0)
+                      : kind == 2 ? uint8_t(trial % 256)
+                                  : uint8_t(row >= 8 && col >= 8 ? 255 : random() % 3);
+        }
+        const int offset = int(random() % 24);
+        ASSERT_EQ(m_portable.sourceVariance16(&area[offset], stride), m_simd.sourceVariance16(&area[offset], stride))
+            << "trial " << trial;
     }
 }
 
