@@ -46,6 +46,16 @@ void Vp6UpdateQuantizer(Vp6Quantizer* q);
 void Vp6InverseDctDcOnlyC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
 void Vp6InverseDctPartialC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
 void Vp6InverseDctFullC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+// What the partial and full forms give for every sample of a block whose only non-zero
+// coefficient is its DC (dequantised `dc`): the row pass leaves C4 x dc in all of row 0
+// (cut to 16 bits), and the column pass the same product of that, rounded by 16ths. Unlike
+// the DC-only form this is the full arithmetic, so it can stand in for it exactly.
+inline int16_t Vp6InverseDcValue(int32_t dc)
+{
+  const int64_t c4 = 46341;
+  const int16_t row = static_cast<int16_t>((dc * c4) >> 16);
+  return static_cast<int16_t>((((row * c4) >> 16) + 8) >> 4);
+}
 
 // Prediction.
 void Vp6FetchBlockC(const uint8_t* source, int16_t* prediction, int32_t stride);

@@ -189,6 +189,17 @@ KV_SSE2 void InverseDctFullSse2(const int16_t* coeffs, const int16_t* dequant, i
 // passes leave out inputs 4..7.
 KV_SSE2 void InverseDctPartialSse2(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
 {
+  // Scan positions 1..9 all zero: a flat block (see Vp6InverseDcValue).
+  const __m128i ac1to7 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coeffs)),
+                                       _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+  const __m128i ac8to9 = _mm_cvtsi32_si128(int32_t(uint16_t(coeffs[8])) | (int32_t(uint16_t(coeffs[9])) << 16));
+  const __m128i any = _mm_or_si128(ac1to7, ac8to9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF) {
+    const __m128i v = _mm_set1_epi16(Vp6InverseDcValue(coeffs[0] * dequant[0]));
+    for (int r = 0; r < 8; ++r)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(residual + r * 8), v);
+    return;
+  }
   alignas(16) int32_t d[16] = {};
   d[0] = coeffs[0] * dequant[0];
   for (int i = 1; i < 10; ++i) {
