@@ -100,6 +100,7 @@ struct Vp6Encoder {
   uint8_t runProbs[2][14];
   uint8_t scanReorder[64];
   uint8_t scan[64];          // scan index -> zig-zag index
+  uint8_t scanIndexOf[64];   // zig-zag index -> scan index
   uint8_t idctSelector[64];  // by scan index of the end of block
   uint8_t savedDcProbs[2][11];
   uint8_t savedAcProbs[2][3][6][11];

@@ -37,6 +37,7 @@ void Vp6BuildScanOrder(Vp6Encoder* e, const uint8_t* reorder)
         e->scan[n++] = static_cast<uint8_t>(i);
   int largest = 0;
   for (int i = 0; i < 64; ++i) {
+    e->scanIndexOf[e->scan[i]] = static_cast<uint8_t>(i);
     if (e->scan[i] > largest)
       largest = e->scan[i];
     e->idctSelector[i] = static_cast<uint8_t>(largest + (e->bitstreamVersion > 6 ? 1 : 0));
@@ -85,13 +86,19 @@ bool ExtendRun(Vp6Encoder* e, int32_t* head, uint32_t* count, uint32_t record)
 
 int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
 {
-  // The levels in scan order, and a mask of the non-zero ones that finds the last one and
-  // each run's end without walking the zeros.
+  // The non-zero levels moved to their scan indices, with a mask of those indices that finds
+  // the last one and each zero run's end; positions outside the mask are never read.
+  uint64_t zigZagNonZero = 0;
+  for (int i = 0; i < 64; ++i)
+    zigZagNonZero |= uint64_t(zigZagLevels[i] != 0) << i;
   int16_t levels[64];
-  uint64_t nonZero = 0;
-  for (int i = 0; i < 64; ++i) {
-    levels[i] = zigZagLevels[e->scan[i]];
-    nonZero |= uint64_t(levels[i] != 0) << i;
+  levels[0] = zigZagLevels[0];
+  uint64_t nonZero = zigZagNonZero & 1;
+  for (uint64_t rest = zigZagNonZero & ~uint64_t(1); rest; rest &= rest - 1) {
+    const int z = __builtin_ctzll(rest);
+    const int i = e->scanIndexOf[z];
+    levels[i] = zigZagLevels[z];
+    nonZero |= uint64_t(1) << i;
   }
   Vp6TokenRecord* tokens = e->tokens;
   uint32_t n = e->tokenCount;
@@ -116,7 +123,7 @@ int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
     CloseRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane]);
     int i = 1;
     while (i <= last) {
-      if (levels[i] == 0) {
+      if (!((nonZero >> i) & 1)) {
         const int start = i;
         i += __builtin_ctzll(ac >> i);
         const int run = i - start;
