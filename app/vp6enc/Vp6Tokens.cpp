@@ -88,9 +88,7 @@ int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
 {
   // The non-zero levels moved to their scan indices, with a mask of those indices that finds
   // the last one and each zero run's end; positions outside the mask are never read.
-  uint64_t zigZagNonZero = 0;
-  for (int i = 0; i < 64; ++i)
-    zigZagNonZero |= uint64_t(zigZagLevels[i] != 0) << i;
+  const uint64_t zigZagNonZero = g_Vp6Kernels.nonZeroMask(zigZagLevels);
   int16_t levels[64];
   levels[0] = zigZagLevels[0];
   uint64_t nonZero = zigZagNonZero & 1;

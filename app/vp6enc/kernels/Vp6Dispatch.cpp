@@ -15,6 +15,7 @@ bool Vp6SelectEncoderKernels(bool simd)
   k.quantizeBlock = Vp6QuantizeBlockC;
   k.quantizeBlockAlt = Vp6QuantizeBlockAltC;
   k.quantizationError = Vp6QuantizationErrorC;
+  k.nonZeroMask = Vp6NonZeroMaskC;
   k.forwardDct = Vp6ForwardDctC;
   for (int n = 0; n <= 64; ++n)
     k.inverseDct[n] = n <= 1 ? Vp6InverseDctDcOnlyC : (n <= 10 ? Vp6InverseDctPartialC : Vp6InverseDctFullC);

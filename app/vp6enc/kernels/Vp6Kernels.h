@@ -38,6 +38,8 @@ void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* le
 void Vp6QuantizeBlockUpTo(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
                           uint16_t* zeroCounts, int last);
 void Vp6QuantizationErrorC(const int16_t* coeffs, const int16_t* levels, const int16_t* dequant, uint32_t* error);
+// Bit i set where levels[i] is not zero, for the 64 levels of a block.
+uint64_t Vp6NonZeroMaskC(const int16_t* levels);
 void Vp6BuildQuantizer(Vp6Quantizer* q);
 void Vp6BuildDequant(Vp6Quantizer* q);
 void Vp6UpdateQuantizer(Vp6Quantizer* q);
@@ -112,6 +114,7 @@ struct Vp6KernelTable {
   void (*quantizeBlock)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t, uint16_t*);
   void (*quantizeBlockAlt)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t);
   void (*quantizationError)(const int16_t*, const int16_t*, const int16_t*, uint32_t*);
+  uint64_t (*nonZeroMask)(const int16_t*);
   void (*forwardDct)(int16_t*, int16_t*);
   Vp6InverseDctFn inverseDct[65];
   void (*fetchIntraBlock)(const uint8_t*, int16_t*, int32_t);

@@ -101,6 +101,14 @@ void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* le
   QuantizeBlock<true>(q, coeffs, levels, block, zeroCounts, 63);
 }
 
+uint64_t Vp6NonZeroMaskC(const int16_t* levels)
+{
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i)
+    mask |= uint64_t(levels[i] != 0) << i;
+  return mask;
+}
+
 void Vp6QuantizationErrorC(const int16_t* coeffs, const int16_t* levels, const int16_t* dequant, uint32_t* error)
 {
   uint32_t e = 0;

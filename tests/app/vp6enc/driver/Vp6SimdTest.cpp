@@ -179,6 +179,25 @@ TEST_F(Vp6Simd, QuantisersGiveThePortableResults)
     }
 }
 
+TEST_F(Vp6Simd, NonZeroMaskGivesThePortableResult)
+{
+    ASSERT_NE(m_portable.nonZeroMask, m_simd.nonZeroMask);
+    std::mt19937 random(2709);
+    for (int trial = 0; trial < 3000; ++trial) {
+        // From every level set to none, with the int16 extremes and +-1 among them.
+        int16_t levels[64];
+        const uint32_t density = uint32_t(trial % 9);
+        for (int16_t &level : levels)
+            level = random() % 8 < density ? Draw(random, -32768, 32767) | int16_t(random() % 2) : 0;
+        if (trial % 5 == 0)
+            levels[random() % 64] = int16_t(random() % 2 ? 1 : -1);
+        const uint64_t mask = m_portable.nonZeroMask(levels);
+        ASSERT_EQ(mask, m_simd.nonZeroMask(levels)) << "trial " << trial;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(levels[i] != 0, ((mask >> i) & 1) != 0);
+    }
+}
+
 TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
 {
     ASSERT_NE(m_portable.subpelSad8, m_simd.subpelSad8);
