@@ -59,6 +59,15 @@ void Vp6BoolEncode(Vp6BoolCoder* coder, int bit, int probability)
   } else {
     range = split;
   }
+  // Most decisions: the doublings that bring the range back to 128 or more neither finish
+  // a byte nor move a set bit out of the top of `low` (no carry), so they are one shift.
+  const int shift = __builtin_clz(range) - 24;
+  if (shift > 0 && count + shift < 0 && (low >> (32 - shift)) == 0) {
+    coder->low = low << shift;
+    coder->range = range << shift;
+    coder->count = count + shift;
+    return;
+  }
   while (range < 128) {
     range = (range * 2) & 255;
     if (low & 0x80000000u)
