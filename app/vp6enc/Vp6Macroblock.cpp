@@ -100,7 +100,8 @@ void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockP
   int32_t stride = block.stride;
   const uint8_t* a = PlaneOf(ReferenceFrame(e, reference), block.plane) + block.offset + wy * stride + wx;
   uint8_t area[12 * 16];
-  if (e->deblockingMode) {
+  // An area no block edge crosses is the reference as it stands.
+  if (e->deblockingMode && ((wx & 7) || (wy & 7))) {
     a = Vp6BuildFilteredArea(e, a, stride, wx, wy, area);
     stride = 16;
   }

@@ -65,19 +65,23 @@ uint32_t StepSearch(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6Ve
   return best;
 }
 
-uint32_t SubpelError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, int size)
+// The error of a candidate, or some partial sum above `limit` once the error is bound to
+// exceed it: the caller only asks whether the candidate beats its best, and the rest of a
+// losing sum cannot change that.
+uint32_t SubpelError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, int size, uint32_t limit)
 {
   const uint8_t *first, *second;
   Vp6VectorPositions(ref, stride, v, &first, &second);
   const int fx = (v.x & 3) * 2, fy = (v.y & 3) * 2;
   uint32_t sum = 0;
   const int blocks = size == 16 ? 4 : 1;
-  for (int b = 0; b < blocks; ++b) {
+  for (int b = 0; b < blocks && sum <= limit; ++b) {
     const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
+    const uint32_t rest = limit - sum;
     if (first == second)
-      sum += g_Vp6Kernels.sad8(src + o, stride, first + o, stride, 0, kNoThreshold);
+      sum += g_Vp6Kernels.sad8(src + o, stride, first + o, stride, 0, rest);
     else
-      sum += g_Vp6Kernels.subpelSad8(src + o, stride, first + o, second + o, stride, fx, fy, kNoThreshold);
+      sum += g_Vp6Kernels.subpelSad8(src + o, stride, first + o, second + o, stride, fx, fy, rest);
   }
   return sum;
 }
@@ -200,7 +204,13 @@ void Vp6RefineSubpel(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6V
     if (x < -127 || x > 127 || y < -127 || y > 127)
       continue;
     const Vp6Vector v = {static_cast<int8_t>(x), static_cast<int8_t>(y)};
-    const uint32_t total = Vp6SearchTotal(SubpelError(src, ref, stride, v, size), Vp6VectorCost(e, v, base));
+    const uint32_t c = Vp6VectorCost(e, v, base);
+    // A total is at least distortion + c / 4, so an error above the best less that cannot win.
+    const uint32_t floor = c >> 2;
+    if (floor >= *bestCost)
+      continue;
+    const uint32_t limit = *bestCost - floor - 1;
+    const uint32_t total = Vp6SearchTotal(SubpelError(src, ref, stride, v, size, limit), c);
     if (total < *bestCost) {
       *bestCost = total;
       bestNeighbour = n;
@@ -225,6 +235,10 @@ uint32_t Vp6BlockErrorFilteredAt(const Vp6Encoder* e, const uint8_t* src, const 
                                  Vp6Vector v)
 {
   const int wx = v.x / 4, wy = v.y / 4;
+  // No block edge crosses an area at whole-pixel offsets that are multiples of 8 (the zero
+  // vector among them): the filtered area is the reference itself.
+  if (!(wx & 7) && !(wy & 7))
+    return Vp6BlockErrorAt(src, ref, stride, v);
   uint8_t area[12 * 16];
   const uint8_t* first = Vp6BuildFilteredArea(e, ref + wy * stride + wx, stride, wx, wy, area);
   if (!(v.x & 3) && !(v.y & 3))
