@@ -65,25 +65,21 @@ uint32_t StepSearch(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6Ve
   return best;
 }
 
-// The error of a candidate, or some partial sum above `limit` once the error is bound to
-// exceed it: the caller only asks whether the candidate beats its best, and the rest of a
-// losing sum cannot change that.
+// The error of a candidate; for a block, possibly only a partial sum above `limit` once the
+// error is bound to exceed it: the caller only asks whether the candidate beats its best,
+// and the rest of a losing sum cannot change that. A macroblock's sum is taken whole, 16
+// samples a row.
 uint32_t SubpelError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, int size, uint32_t limit)
 {
   const uint8_t *first, *second;
   Vp6VectorPositions(ref, stride, v, &first, &second);
   const int fx = (v.x & 3) * 2, fy = (v.y & 3) * 2;
-  uint32_t sum = 0;
-  const int blocks = size == 16 ? 4 : 1;
-  for (int b = 0; b < blocks && sum <= limit; ++b) {
-    const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
-    const uint32_t rest = limit - sum;
-    if (first == second)
-      sum += g_Vp6Kernels.sad8(src + o, stride, first + o, stride, 0, rest);
-    else
-      sum += g_Vp6Kernels.subpelSad8(src + o, stride, first + o, second + o, stride, fx, fy, rest);
-  }
-  return sum;
+  if (size == 16)
+    return first == second ? g_Vp6Kernels.sad16(src, stride, first, stride, 0, kNoThreshold)
+                           : g_Vp6Kernels.subpelSad16(src, stride, first, second, stride, fx, fy);
+  if (first == second)
+    return g_Vp6Kernels.sad8(src, stride, first, stride, 0, limit);
+  return g_Vp6Kernels.subpelSad8(src, stride, first, second, stride, fx, fy, limit);
 }
 
 struct MacroblockPlace {

@@ -34,6 +34,7 @@ bool Vp6SelectEncoderKernels(bool simd)
   k.fieldVerticalActivity = Vp6FieldVerticalActivityC;
   k.subpelFilter = Vp6SubpelFilterC;
   k.subpelSad8 = Vp6SubpelSad8C;
+  k.subpelSad16 = Vp6SubpelSad16C;
   int mmx = 0, sse = 0, sse2 = 0;
   CpuFeatureFlags(&mmx, &sse, &sse2);
   return simd && sse2 && Vp6FillSse2Kernels(&k);

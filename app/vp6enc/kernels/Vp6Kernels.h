@@ -92,6 +92,9 @@ uint32_t Vp6FieldVerticalActivityC(const uint8_t* src, int32_t stride);
 void Vp6SubpelFilterC(const uint8_t* p1, const uint8_t* p2, uint8_t* dst, int32_t stride, int fx, int fy);
 uint32_t Vp6SubpelSad8C(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2, int32_t stride,
                         int fx, int fy, uint32_t threshold);
+// The same over a 16x16 macroblock (its four 8x8 blocks' sums), without early exit.
+uint32_t Vp6SubpelSad16C(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2, int32_t stride,
+                         int fx, int fy);
 
 // Processor features, clock and the common slots.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2);
@@ -132,6 +135,7 @@ struct Vp6KernelTable {
   uint32_t (*fieldVerticalActivity)(const uint8_t*, int32_t);
   void (*subpelFilter)(const uint8_t*, const uint8_t*, uint8_t*, int32_t, int, int);
   uint32_t (*subpelSad8)(const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t, int, int, uint32_t);
+  uint32_t (*subpelSad16)(const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t, int, int);
 };
 extern Vp6KernelTable g_Vp6Kernels;
 void Vp6EncoderDispatchInit();

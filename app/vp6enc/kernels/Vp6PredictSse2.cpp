@@ -80,6 +80,55 @@ KV_SSE2 uint32_t SubpelSad8Sse2(const uint8_t* src, int32_t srcStride, const uin
   return sum;
 }
 
+// Two taps across sixteen bytes at once, back to bytes (every result fits one).
+KV_SSE2 inline __m128i Tap16(__m128i a, __m128i b, int fraction)
+{
+  const __m128i zero = _mm_setzero_si128();
+  return _mm_packus_epi16(Tap(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), fraction),
+                          Tap(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), fraction));
+}
+
+KV_SSE2 inline __m128i Load16(const uint8_t* p)
+{
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+KV_SSE2 inline __m128i AddRowSad(__m128i sum, const uint8_t* src, __m128i row)
+{
+  return _mm_add_epi64(sum, _mm_sad_epu8(Load16(src), row));
+}
+
+// The macroblock's interpolation row by row, 16 samples wide, as Interpolate does it for 8.
+KV_SSE2 uint32_t SubpelSad16Sse2(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2,
+                                 int32_t stride, int fx, int fy)
+{
+  const ptrdiff_t d = p2 > p1 ? p2 - p1 : p1 - p2;
+  const uint8_t* b = p2 > p1 ? p1 : p2;
+  __m128i sum = _mm_setzero_si128();
+  if (d == 1) {
+    for (int r = 0; r < 16; ++r)
+      sum = AddRowSad(sum, src + r * srcStride, Tap16(Load16(b + r * stride), Load16(b + r * stride + 1), fx));
+  } else if (d == stride) {
+    __m128i above = Load16(b);
+    for (int r = 0; r < 16; ++r) {
+      const __m128i below = Load16(b + (r + 1) * stride);
+      sum = AddRowSad(sum, src + r * srcStride, Tap16(above, below, fy));
+      above = below;
+    }
+  } else {
+    if (d == stride - 1)
+      b -= 1;
+    __m128i above = Tap16(Load16(b), Load16(b + 1), fx);
+    for (int r = 0; r < 16; ++r) {
+      const uint8_t* q = b + (r + 1) * stride;
+      const __m128i below = Tap16(Load16(q), Load16(q + 1), fx);
+      sum = AddRowSad(sum, src + r * srcStride, Tap16(above, below, fy));
+      above = below;
+    }
+  }
+  return uint32_t(_mm_cvtsi128_si32(sum)) + uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(sum, 8)));
+}
+
 KV_SSE2 void FetchBlockSse2(const uint8_t* source, int16_t* prediction, int32_t stride)
 {
   for (int r = 0; r < 8; ++r)
@@ -144,6 +193,7 @@ void Vp6FillSse2Predictors(Vp6KernelTable* k)
   k->sourceVariance16 = SourceVariance16Sse2;
   k->subpelFilter = SubpelFilterSse2;
   k->subpelSad8 = SubpelSad8Sse2;
+  k->subpelSad16 = SubpelSad16Sse2;
   k->fetchBlock = FetchBlockSse2;
   k->differenceVariance = DifferenceVarianceSse2;
 }
