@@ -47,27 +47,9 @@ void Vp6BoolStart(Vp6BoolCoder* coder, uint8_t* buffer, uint32_t capacity)
   coder->overflow = 0;
 }
 
-void Vp6BoolEncode(Vp6BoolCoder* coder, int bit, int probability)
+void Vp6BoolEncodeSlow(Vp6BoolCoder* coder, uint32_t low, uint32_t range)
 {
-  uint32_t low = coder->low;
-  uint32_t range = coder->range;
   int32_t count = coder->count;
-  const uint32_t split = 1 + (((range - 1) * static_cast<uint32_t>(probability)) >> 8);
-  if (bit) {
-    low += split;
-    range -= split;
-  } else {
-    range = split;
-  }
-  // Most decisions: the doublings that bring the range back to 128 or more neither finish
-  // a byte nor move a set bit out of the top of `low` (no carry), so they are one shift.
-  const int shift = __builtin_clz(range) - 24;
-  if (shift > 0 && count + shift < 0 && (low >> (32 - shift)) == 0) {
-    coder->low = low << shift;
-    coder->range = range << shift;
-    coder->count = count + shift;
-    return;
-  }
   while (range < 128) {
     range = (range * 2) & 255;
     if (low & 0x80000000u)

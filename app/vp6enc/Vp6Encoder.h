@@ -137,8 +137,10 @@ struct Vp6Encoder {
   Vp6Vector nearVector[3];
   int32_t nearestIndex[3];
 
-  // Macroblock records and maps (grid with border).
+  // Macroblock records and maps (grid with border); the vector candidates' record offsets
+  // from a macroblock's own record.
   Vp6MacroblockRecord* macroblocks;
+  int32_t candidateRecordOffsets[12];
 
   // DC prediction state.
   Vp6DcContext* aboveY;  // 2 per macroblock column, with a margin of 8 on each side

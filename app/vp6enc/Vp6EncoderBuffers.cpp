@@ -98,6 +98,8 @@ int Vp6AllocateEncoderBuffers(Vp6Encoder* e, int width, int height)
   }
   for (int i = 0; i < e->gridCols * e->gridRows; ++i)
     e->macroblocks[i].mode = Vp6Intra;
+  for (int i = 0; i < 12; ++i)
+    e->candidateRecordOffsets[i] = Vp6CandidateOffsets[i][1] * e->gridCols + Vp6CandidateOffsets[i][0];
   e->blockCount = static_cast<uint32_t>(e->mbCols * e->mbRows * 4 * 3 / 2);
   Vp6InitSearchTables(e);
   return 0;

@@ -114,9 +114,9 @@ int Vp6FindVectorCandidates(Vp6Encoder* e, int row, int col, int reference)
   int found = 0;
   Vp6Vector nearest = {0, 0}, nearV = {0, 0};
   int nearestIndex = 12;
+  const Vp6MacroblockRecord* here = &e->macroblocks[Vp6GridIndex(e, row, col)];
   for (int i = 0; i < 12; ++i) {
-    const Vp6MacroblockRecord& mb =
-        e->macroblocks[Vp6GridIndex(e, row + Vp6CandidateOffsets[i][1], col + Vp6CandidateOffsets[i][0])];
+    const Vp6MacroblockRecord& mb = here[e->candidateRecordOffsets[i]];
     if (Vp6ModeReference[mb.mode] != reference || (mb.vector.x == 0 && mb.vector.y == 0))
       continue;
     if (found == 0) {
