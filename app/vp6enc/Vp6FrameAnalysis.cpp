@@ -164,10 +164,8 @@ void DecideMacroblock(Analysis& a, int row, int col)
   };
   if (!recovery && best > e->interSearchThreshold)
     trySearch(Vp6InterDelta, 1);
-  if (best > e->goldenSearchThreshold) {
-    Vp6FindVectorCandidates(e, row, col, 2);
-    trySearch(Vp6GoldenDelta, 2);
-  }
+  if (best > e->goldenSearchThreshold)
+    trySearch(Vp6GoldenDelta, 2);  // the golden candidates found above still stand
 
   const uint32_t fourBits = lambda * bits(Vp6InterFourVectors);
   if (!recovery && e->fourVectorThreshold + fourBits < best) {
