@@ -121,7 +121,8 @@ void DecideMacroblock(Analysis& a, int row, int col)
     const uint32_t modeCost = lambda * bits(mode);
     if (modeCost > best)
       return;
-    const uint32_t cost = modeCost + Vp6SelectedFourBlockError(e, src, ref, stride, v, errors);
+    // Only an error below best - modeCost wins, so the blocks after a larger sum are left out.
+    const uint32_t cost = modeCost + Vp6SelectedFourBlockErrorBelow(e, src, ref, stride, v, best - modeCost);
     if (cost < best) {
       best = cost;
       chosen = Vp6MacroblockRecord();

@@ -269,6 +269,18 @@ uint32_t Vp6SelectedFourBlockError(const Vp6Encoder* e, const uint8_t* src, cons
                                  : Vp6FourBlockError(src, ref, stride, v, errors);
 }
 
+uint32_t Vp6SelectedFourBlockErrorBelow(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                        Vp6Vector v, uint32_t limit)
+{
+  uint32_t sum = 0;
+  for (int b = 0; b < 4 && sum < limit; ++b) {
+    const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
+    sum += e->filteredSearchErrors ? Vp6BlockErrorFilteredAt(e, src + o, ref + o, stride, v)
+                                   : Vp6BlockErrorAt(src + o, ref + o, stride, v);
+  }
+  return sum;
+}
+
 uint32_t Vp6FourBlockError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, uint32_t errors[4])
 {
   uint32_t sum = 0;
