@@ -19,8 +19,11 @@ KV_SSE2 inline __m128i Widen8(const uint8_t* p)
 }
 
 // (a * t0 + b * t1 + 64) >> 7 on eight 16-bit samples; t0 + t1 = 128, so nothing overflows.
+// At the half position (taps 64 and 64) that is the rounded average.
 KV_SSE2 inline __m128i Tap(__m128i a, __m128i b, int fraction)
 {
+  if (fraction == 4)
+    return _mm_avg_epu16(a, b);
   const __m128i t0 = _mm_set1_epi16(Vp6BilinearTaps[fraction][0]);
   const __m128i t1 = _mm_set1_epi16(Vp6BilinearTaps[fraction][1]);
   const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(a, t0), _mm_mullo_epi16(b, t1));
@@ -80,9 +83,12 @@ KV_SSE2 uint32_t SubpelSad8Sse2(const uint8_t* src, int32_t srcStride, const uin
   return sum;
 }
 
-// Two taps across sixteen bytes at once, back to bytes (every result fits one).
+// Two taps across sixteen bytes at once, back to bytes (every result fits one); the half
+// position's rounded average directly on the bytes.
 KV_SSE2 inline __m128i Tap16(__m128i a, __m128i b, int fraction)
 {
+  if (fraction == 4)
+    return _mm_avg_epu8(a, b);
   const __m128i zero = _mm_setzero_si128();
   return _mm_packus_epi16(Tap(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), fraction),
                           Tap(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), fraction));
