@@ -33,6 +33,7 @@ struct Vp6MacroblockRecord {
 // DC as the difference to its prediction) and the DC flags of its neighbours.
 struct Vp6CodedBlock {
   int16_t levels[64];
+  uint64_t nonZero;  // bit i set where levels[i] is not zero
   uint8_t leftDc;
   uint8_t aboveDc;
 };

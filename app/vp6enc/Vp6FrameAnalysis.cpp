@@ -224,7 +224,7 @@ uint32_t Vp6CountWinner(Vp6Encoder* e, int row, int col, const Vp6MacroblockReco
 {
   const uint32_t lambda = e->modeCostWeight;
   const int mode = chosen.mode;
-  const uint32_t winnerBits = Vp6MacroblockModeCost(e, row, col, mode);
+  const uint32_t winnerBits = Vp6ModeCostAfter(e, mode, Vp6PreviousCodedMode(e, row, col));
   const uint32_t inter = Clamp((measure - lambda * winnerBits) >> 8, 100, 20000);
   if (mode != Vp6InterNoVector && mode != Vp6Intra && mode != Vp6GoldenNoVector) {
     e->rawErrorSum += Clamp(variance >> 8, 100, 20000);

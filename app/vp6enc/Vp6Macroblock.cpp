@@ -233,12 +233,13 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
       level = level > 2047 ? 2047 : (level < -2048 ? -2048 : level);
     Vp6CodedBlock& coded = e->codedBlocks[(row * e->mbCols + col) * 6 + b];
     std::memcpy(coded.levels, levels[b], sizeof(coded.levels));
+    coded.nonZero = k.nonZeroMask(levels[b]);
     coded.leftDc = left.nonZero;
     coded.aboveDc = above.nonZero;
     Vp6TokenRecord& first = e->tokens[e->tokenCount];
     first.leftDc = left.nonZero;
     first.aboveDc = above.nonZero;
-    selectors[b] = Vp6TokeniseBlock(e, levels[b], b < 4 ? 0 : 1);
+    selectors[b] = Vp6TokeniseBlockMasked(e, levels[b], b < 4 ? 0 : 1, coded.nonZero);
     const uint8_t nonZero = levels[b][0] != 0;
     const int16_t dc = static_cast<int16_t>(levels[b][0] + predicted);
     levels[b][0] = dc;
@@ -306,7 +307,7 @@ void Vp6RetokeniseFrame(Vp6Encoder* e)
     Vp6TokenRecord& first = e->tokens[e->tokenCount];
     first.leftDc = coded.leftDc;
     first.aboveDc = coded.aboveDc;
-    Vp6TokeniseBlock(e, coded.levels, i % 6 < 4 ? 0 : 1);
+    Vp6TokeniseBlockMasked(e, coded.levels, i % 6 < 4 ? 0 : 1, coded.nonZero);
   }
   Vp6CloseBlockRuns(e);
 }

@@ -86,9 +86,13 @@ bool ExtendRun(Vp6Encoder* e, int32_t* head, uint32_t* count, uint32_t record)
 
 int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
 {
+  return Vp6TokeniseBlockMasked(e, zigZagLevels, plane, g_Vp6Kernels.nonZeroMask(zigZagLevels));
+}
+
+int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane, uint64_t zigZagNonZero)
+{
   // The non-zero levels moved to their scan indices, with a mask of those indices that finds
   // the last one and each zero run's end; positions outside the mask are never read.
-  const uint64_t zigZagNonZero = g_Vp6Kernels.nonZeroMask(zigZagLevels);
   int16_t levels[64];
   levels[0] = zigZagLevels[0];
   uint64_t nonZero = zigZagNonZero & 1;
