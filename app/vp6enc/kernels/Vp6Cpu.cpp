@@ -1,5 +1,6 @@
 // Processor feature test, clock-rate snapping and the common kernel slots.
 #include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "app/vp6enc/kernels/Vp6KernelsSse2.h"
 
 #include <chrono>
 
@@ -80,8 +81,9 @@ uint32_t Vp6EstimateCpuMhz()
 #endif
 }
 
-// Only portable members exist so far, so every processor gets them and the clear-state slot
-// stays empty.
+// The portable members, but for the row-edge filter's SSE2 member where the processor has
+// SSE2 (the encoder's kernel selection refills that slot with its own table); the
+// clear-state slot stays empty.
 void Vp6CommonDispatchInit()
 {
   int mmx, sse, sse2;
@@ -89,5 +91,6 @@ void Vp6CommonDispatchInit()
   Vp6ClearCpuState = ClearNothing;
   Vp6PredictBlock = Vp6PredictBlockC;
   Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
-  Vp6FilterRowEdge = Vp6FilterRowEdgeC;
+  Vp6FilterEdgeFn rowEdge = sse2 ? Vp6Sse2FilterRowEdge() : nullptr;
+  Vp6FilterRowEdge = rowEdge ? rowEdge : Vp6FilterRowEdgeC;
 }

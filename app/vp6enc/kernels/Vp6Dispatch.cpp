@@ -37,5 +37,10 @@ bool Vp6SelectEncoderKernels(bool simd)
   k.subpelSad16 = Vp6SubpelSad16C;
   int mmx = 0, sse = 0, sse2 = 0;
   CpuFeatureFlags(&mmx, &sse, &sse2);
-  return simd && sse2 && Vp6FillSse2Kernels(&k);
+  Vp6FilterRowEdge = Vp6FilterRowEdgeC;
+  if (!(simd && sse2 && Vp6FillSse2Kernels(&k)))
+    return false;
+  if (Vp6FilterEdgeFn rowEdge = Vp6Sse2FilterRowEdge())
+    Vp6FilterRowEdge = rowEdge;
+  return true;
 }

@@ -3,6 +3,7 @@
 // identical byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -266,6 +267,31 @@ TEST_F(Vp6Simd, MacroblockInterpolationSadGivesThePortableResult)
                         ASSERT_EQ(quarters, m_simd.subpelSad16(src.data(), stride, a, b, stride, fx, fy))
                             << "step " << step << " " << fx << "," << fy;
                     }
+    }
+}
+
+TEST_F(Vp6Simd, RowEdgeFilterGivesThePortableResult)
+{
+    const Vp6FilterEdgeFn simd = Vp6Sse2FilterRowEdge();
+    ASSERT_NE(simd, nullptr);
+    std::mt19937 random(2711);
+    for (int trial = 0; trial < 4000; ++trial) {
+        // Noise, smooth steps of every height across the edge, and extremes; every index.
+        const int kind = trial % 3;
+        const int step = int(random() % 80);
+        uint8_t area[12 * 16], areaC[12 * 16], areaS[12 * 16];
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 16; ++c)
+                area[r * 16 + c] = kind == 0   ? uint8_t(random())
+                                   : kind == 1 ? uint8_t(std::min(255, 90 + (r >= 6 ? step : 0) + int(random() % 4)))
+                                               : uint8_t(random() % 2 ? 255 : 0);
+        std::memcpy(areaC, area, sizeof(area));
+        std::memcpy(areaS, area, sizeof(area));
+        const int index = trial % 64;
+        const int row = 2 + int(random() % 9);  // two lines above the edge and one below stay inside
+        Vp6FilterRowEdgeC(index, areaC + row * 16, 16);
+        simd(index, areaS + row * 16, 16);
+        ASSERT_EQ(0, std::memcmp(areaC, areaS, sizeof(area))) << "trial " << trial << " index " << index;
     }
 }
 
