@@ -81,15 +81,16 @@ uint32_t Vp6EstimateCpuMhz()
 #endif
 }
 
-// The portable members, but for the row-edge filter's SSE2 member where the processor has
-// SSE2 (the encoder's kernel selection refills that slot with its own table); the
-// clear-state slot stays empty.
+// The portable members, but for the SSE2 members of the predictor and the row-edge filter
+// where the processor has SSE2 (the encoder's kernel selection refills those slots with its
+// own table); the clear-state slot stays empty.
 void Vp6CommonDispatchInit()
 {
   int mmx, sse, sse2;
   CpuFeatureFlags(&mmx, &sse, &sse2);
   Vp6ClearCpuState = ClearNothing;
-  Vp6PredictBlock = Vp6PredictBlockC;
+  Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : nullptr;
+  Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
   Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
   Vp6FilterEdgeFn rowEdge = sse2 ? Vp6Sse2FilterRowEdge() : nullptr;
   Vp6FilterRowEdge = rowEdge ? rowEdge : Vp6FilterRowEdgeC;

@@ -11,11 +11,13 @@ void Vp6FillSse2Transforms(Vp6KernelTable* k);
 void Vp6FillSse2Predictors(Vp6KernelTable* k);
 void Vp6FillSse2Quantizers(Vp6KernelTable* k);
 
-// The SSE2 member of the row-edge loop filter (a common slot), or null where SSE2 members
-// are not built. The caller checks that the processor has SSE2.
+// The SSE2 members of the row-edge loop filter and of the interpolating predictor (common
+// slots), or null where SSE2 members are not built. The caller checks that the processor
+// has SSE2.
 Vp6FilterEdgeFn Vp6Sse2FilterRowEdge();
+Vp6PredictBlockFn Vp6Sse2PredictBlock();
 
-// Refills the encoder's table and the row-edge filter's common slot: the portable members,
-// then the SSE2 ones when `simd` is set and the processor has them. Answers whether SSE2 members are in use. For tests and
+// Refills the encoder's table and the common slots that have SSE2 members: the portable
+// members, then the SSE2 ones when `simd` is set and the processor has them. Answers whether SSE2 members are in use. For tests and
 // benchmarks that compare the two; no encoder may be running.
 bool Vp6SelectEncoderKernels(bool simd);

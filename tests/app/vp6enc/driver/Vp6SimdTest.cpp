@@ -270,6 +270,38 @@ TEST_F(Vp6Simd, MacroblockInterpolationSadGivesThePortableResult)
     }
 }
 
+TEST_F(Vp6Simd, PredictorGivesThePortableResults)
+{
+    const Vp6PredictBlockFn simd = Vp6Sse2PredictBlock();
+    ASSERT_NE(simd, nullptr);
+    std::mt19937 random(2712);
+    // The block inside a 12x12 area with two samples around it, as the edge-filtered areas
+    // are; the second position one step right, down, down-left or down-right, either order.
+    const int32_t stride = 12;
+    const int steps[] = {1, stride, stride - 1, stride + 1};
+    for (int trial = 0; trial < 30; ++trial) {
+        const int kind = trial % 3;  // noise, extremes only (overshoot and clamping), smooth
+        uint8_t area[12 * 12];
+        for (size_t i = 0; i < sizeof(area); ++i)
+            area[i] = kind == 0 ? uint8_t(random()) : kind == 1 ? uint8_t(random() % 2 ? 255 : 0) : uint8_t(i % 29 + 90);
+        const uint8_t *p1 = area + 2 * stride + 2;
+        for (int set = 0; set < 17; ++set)
+            for (int step : steps)
+                for (bool swapped : {false, true})
+                    for (int fx = 0; fx < 8; ++fx)
+                        for (int fy = 0; fy < 8; ++fy)
+                            for (int fourTap = 0; fourTap < 2; ++fourTap) {
+                                const uint8_t *a = swapped ? p1 + step : p1, *b = swapped ? p1 : p1 + step;
+                                int16_t outC[64], outS[64];
+                                Vp6PredictBlockC(a, b, outC, stride, fx, fy, fourTap, set);
+                                simd(a, b, outS, stride, fx, fy, fourTap, set);
+                                ASSERT_EQ(0, std::memcmp(outC, outS, sizeof(outC)))
+                                    << "set " << set << " step " << step << " " << fx << "," << fy << " four-tap "
+                                    << fourTap;
+                            }
+    }
+}
+
 TEST_F(Vp6Simd, RowEdgeFilterGivesThePortableResult)
 {
     const Vp6FilterEdgeFn simd = Vp6Sse2FilterRowEdge();
