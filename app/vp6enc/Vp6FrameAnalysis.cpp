@@ -172,8 +172,11 @@ void DecideMacroblock(Analysis& a, int row, int col)
   if (!recovery && e->fourVectorThreshold + fourBits < best) {
     Vp6MacroblockRecord four = {};
     four.mode = Vp6InterFourVectors;
+    // Four vectors win only while the block costs stay below `room`; once the blocks done
+    // reach it, the others (and their searches) cannot change the outcome.
+    const uint32_t room = best - e->fourVectorThreshold - fourBits;
     uint32_t sum = 0;
-    for (int b = 0; b < 4; ++b) {
+    for (int b = 0; b < 4 && sum < room; ++b) {
       const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
       uint32_t blockBest = Vp6BlockErrorAt(src + o, last + o, stride, zero);
       uint8_t blockMode = Vp6InterNoVector;
@@ -207,7 +210,7 @@ void DecideMacroblock(Analysis& a, int row, int col)
       sum += blockBest;
     }
     four.vector = four.blockVectors[3];
-    if (best > e->fourVectorThreshold + fourBits + sum) {
+    if (sum < room) {
       best = e->fourVectorThreshold + fourBits + sum;
       chosen = four;
     }
