@@ -30,10 +30,11 @@ struct Vp6MacroblockRecord {
 };
 
 // One block's quantised levels as the last macroblock pass left them (by zig-zag index, the
-// DC as the difference to its prediction) and the DC flags of its neighbours.
+// DC as the difference to its prediction) and the DC flags of its neighbours. Only the DC
+// and the non-zero levels are kept, in that order, in the frame's level pool from `first`.
 struct Vp6CodedBlock {
-  int16_t levels[64];
-  uint64_t nonZero;  // bit i set where levels[i] is not zero
+  uint64_t nonZero;  // bit i set where level i is not zero
+  uint32_t first;
   uint8_t leftDc;
   uint8_t aboveDc;
 };
@@ -152,6 +153,8 @@ struct Vp6Encoder {
 
   // Levels of every block of the frame in coding order (six per macroblock).
   Vp6CodedBlock* codedBlocks;
+  int16_t* levelPool;  // room for 64 levels a block; filled from the start by each pass
+  uint32_t levelPoolUsed;
 
   // Tokens of the frame in coding order.
   Vp6TokenRecord* tokens;

@@ -46,6 +46,7 @@ void Vp6FreeEncoderBuffers(Vp6Encoder* e)
     Vp6MemFree(e->aboveV - kMargin);
   Vp6MemFree(e->tokens);
   Vp6MemFree(e->codedBlocks);
+  Vp6MemFree(e->levelPool);
   Vp6MemFree(e->partition2);
   Vp6MemFree(e->scaleWork);
   Vp6DenoiserFree(&e->denoiser);
@@ -54,6 +55,7 @@ void Vp6FreeEncoderBuffers(Vp6Encoder* e)
   e->aboveY = e->aboveU = e->aboveV = nullptr;
   e->tokens = nullptr;
   e->codedBlocks = nullptr;
+  e->levelPool = nullptr;
   e->partition2 = nullptr;
   e->tokenCapacity = e->partition2Capacity = 0;
 }
@@ -88,10 +90,12 @@ int Vp6AllocateEncoderBuffers(Vp6Encoder* e, int width, int height)
   e->aboveV = v ? v + kMargin : nullptr;
   e->tokens = static_cast<Vp6TokenRecord*>(Vp6MemCalloc(e->tokenCapacity, sizeof(Vp6TokenRecord)));
   e->codedBlocks = static_cast<Vp6CodedBlock*>(Vp6MemCalloc(blocks, sizeof(Vp6CodedBlock)));
+  // Not cleared: a pass writes each entry before any read, and mostly uses a small prefix.
+  e->levelPool = static_cast<int16_t*>(Vp6MemAlign(32, blocks * 64 * sizeof(int16_t)));
   e->partition2 = static_cast<uint8_t*>(Vp6MemAlign(32, e->partition2Capacity));
   if (ok)
     e->scaleWork = static_cast<uint8_t*>(Vp6MemAlign(32, Vp6ScaleWorkSize(e->source.yStride, kScaleWorkRows)));
-  ok = ok && e->macroblocks && y && u && v && e->tokens && e->codedBlocks && e->partition2 && e->scaleWork;
+  ok = ok && e->macroblocks && y && u && v && e->tokens && e->codedBlocks && e->levelPool && e->partition2 && e->scaleWork;
   if (!ok) {
     Vp6FreeEncoderBuffers(e);
     return -1;

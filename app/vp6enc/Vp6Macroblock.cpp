@@ -232,8 +232,11 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
     for (int16_t& level : levels[b])
       level = level > 2047 ? 2047 : (level < -2048 ? -2048 : level);
     Vp6CodedBlock& coded = e->codedBlocks[(row * e->mbCols + col) * 6 + b];
-    std::memcpy(coded.levels, levels[b], sizeof(coded.levels));
     coded.nonZero = k.nonZeroMask(levels[b]);
+    coded.first = e->levelPoolUsed;
+    e->levelPool[e->levelPoolUsed++] = levels[b][0];
+    for (uint64_t rest = coded.nonZero & ~uint64_t(1); rest; rest &= rest - 1)
+      e->levelPool[e->levelPoolUsed++] = levels[b][__builtin_ctzll(rest)];
     coded.leftDc = left.nonZero;
     coded.aboveDc = above.nonZero;
     Vp6TokenRecord& first = e->tokens[e->tokenCount];
@@ -286,6 +289,7 @@ void BeginPass(Vp6Encoder* e)
 void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
 {
   BeginPass(e);
+  e->levelPoolUsed = 0;
   Vp6ResetDcContexts(e);
   for (int row = 0; row < e->mbRows; ++row) {
     Vp6ResetLeftDcContexts(e);
@@ -302,12 +306,17 @@ void Vp6RetokeniseFrame(Vp6Encoder* e)
   BeginPass(e);
   std::memcpy(e->zeroCounts, zeroCounts, sizeof(zeroCounts));
   const int blocks = e->mbRows * e->mbCols * 6;
+  int16_t levels[64];  // only the DC and the positions in the mask are set, and read
   for (int i = 0; i < blocks; ++i) {
     const Vp6CodedBlock& coded = e->codedBlocks[i];
+    const int16_t* kept = e->levelPool + coded.first;
+    levels[0] = *kept++;
+    for (uint64_t rest = coded.nonZero & ~uint64_t(1); rest; rest &= rest - 1)
+      levels[__builtin_ctzll(rest)] = *kept++;
     Vp6TokenRecord& first = e->tokens[e->tokenCount];
     first.leftDc = coded.leftDc;
     first.aboveDc = coded.aboveDc;
-    Vp6TokeniseBlockMasked(e, coded.levels, i % 6 < 4 ? 0 : 1, coded.nonZero);
+    Vp6TokeniseBlockMasked(e, levels, i % 6 < 4 ? 0 : 1, coded.nonZero);
   }
   Vp6CloseBlockRuns(e);
 }
