@@ -10,11 +10,13 @@
 #include "app/vp6enc/kernels/Vp6Denoise.h"
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 
+// Narrow fields keep a frame's records (read and written by every pass and the packer) to a
+// third of the memory: extra bits reach 12 (category 6 with its sign), block runs 74.
 struct Vp6TokenRecord {
-  uint32_t token;
-  uint32_t extra;
-  uint32_t leftDc;
-  uint32_t aboveDc;
+  uint16_t token;
+  uint16_t extra;
+  uint8_t leftDc;
+  uint8_t aboveDc;
 };
 
 struct Vp6Vector {

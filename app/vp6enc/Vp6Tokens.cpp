@@ -64,7 +64,7 @@ namespace {
 void CloseRun(Vp6Encoder* e, int32_t* head, uint32_t* count)
 {
   if (*head >= 0 && *count > 0)
-    e->tokens[*head].extra = *count;
+    e->tokens[*head].extra = static_cast<uint16_t>(*count);
   *head = -1;
   *count = 0;
 }
@@ -130,7 +130,7 @@ int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane
         i += __builtin_ctzll(ac >> i);
         const int run = i - start;
         const int band = Vp6CoeffBand[start];
-        tokens[n] = {Vp6ZeroToken, static_cast<uint32_t>(run - 1), 0, 0};
+        tokens[n] = {static_cast<uint16_t>(Vp6ZeroToken), static_cast<uint16_t>(run - 1), 0, 0};
         ++e->acCounts[plane][context][band][Vp6ZeroToken];
         ++e->acCountsHuffman[plane][context][band][Vp6ZeroToken];
         ++e->runCounts[start > 5 ? 1 : 0][run];
@@ -152,7 +152,7 @@ int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane
   if (last < 63) {
     eobIndex = last + 1;
     const int band = Vp6CoeffBand[eobIndex];
-    tokens[n] = {Vp6EobToken, 0, 0, 0};
+    tokens[n] = {static_cast<uint16_t>(Vp6EobToken), 0, 0, 0};
     ++e->acCounts[plane][context][band][Vp6EobToken];
     if (eobIndex > 1 || ExtendRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane], n))
       ++e->acCountsHuffman[plane][context][band][Vp6EobToken];
