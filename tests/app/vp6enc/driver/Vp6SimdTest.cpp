@@ -71,6 +71,13 @@ TEST_F(Vp6Simd, KernelsGiveThePortableResults)
             if (kind == 1)
                 big[i] = int16_t(big[i] % 400);
         }
+        // Predictions of every 16-bit value (the difference wraps as a cast does) and in range.
+        for (const int16_t *prediction : {static_cast<const int16_t *>(big), static_cast<const int16_t *>(big2)}) {
+            portable.subtractPrediction16(&a[offset], prediction, rc, stride);
+            g_Vp6Kernels.subtractPrediction16(&a[offset], prediction, rs, stride);
+            ASSERT_EQ(0, std::memcmp(rc, rs, sizeof(rc)));
+        }
+        portable.subtractBlock(&a[offset], &b[1], rc, stride, stride);
         const int16_t *residuals[2] = {big, rc};
         for (const int16_t *residual : residuals) {
             std::fill(outC.begin(), outC.end(), 0);
