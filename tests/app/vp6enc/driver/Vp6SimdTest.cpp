@@ -209,9 +209,10 @@ TEST_F(Vp6Simd, NonZeroMaskGivesThePortableResult)
 TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
 {
     ASSERT_NE(m_portable.subpelSad8, m_simd.subpelSad8);
+    ASSERT_NE(m_portable.subpelSad16, m_simd.subpelSad16);
     std::mt19937 random(2707);
     const int32_t stride = 40;
-    std::vector<uint8_t> area(stride * 12), src(stride * 8);
+    std::vector<uint8_t> area(stride * 20), src(stride * 16);
     // The second position lies one step right, down, down-left or down-right of the first, in
     // either order.
     const int steps[] = {1, stride, stride - 1, stride + 1};
@@ -234,36 +235,7 @@ TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
                         const uint32_t threshold = fy == 0 ? 0xFFFFFFFFu : uint32_t(random() % 6000);
                         ASSERT_EQ(m_portable.subpelSad8(src.data(), stride, a, b, stride, fx, fy, threshold),
                                   m_simd.subpelSad8(src.data(), stride, a, b, stride, fx, fy, threshold));
-                    }
-        int16_t fetchC[64], fetchS[64];
-        m_portable.fetchBlock(&area[trial % 9], fetchC, stride);
-        m_simd.fetchBlock(&area[trial % 9], fetchS, stride);
-        ASSERT_EQ(0, std::memcmp(fetchC, fetchS, sizeof(fetchC)));
-        ASSERT_EQ(m_portable.differenceVariance(src.data(), stride, &area[trial % 11], stride),
-                  m_simd.differenceVariance(src.data(), stride, &area[trial % 11], stride));
-    }
-}
-
-TEST_F(Vp6Simd, MacroblockInterpolationSadGivesThePortableResult)
-{
-    ASSERT_NE(m_portable.subpelSad16, m_simd.subpelSad16);
-    std::mt19937 random(2710);
-    const int32_t stride = 48;
-    std::vector<uint8_t> area(stride * 20), src(stride * 16);
-    const int steps[] = {1, stride, stride - 1, stride + 1};
-    for (int trial = 0; trial < 60; ++trial) {
-        const int kind = trial % 3;  // noise, extremes only, smooth
-        for (size_t i = 0; i < area.size(); ++i)
-            area[i] = kind == 0 ? uint8_t(random()) : kind == 1 ? uint8_t(random() % 2 ? 255 : 0) : uint8_t(i % 37 + 100);
-        for (uint8_t &v : src)
-            v = kind == 1 ? uint8_t(random() % 2 ? 255 : 0) : uint8_t(random());
-        const uint8_t *p1 = &area[2 * stride + 2];
-        for (int step : steps)
-            for (bool swapped : {false, true})
-                for (int fx = 0; fx < 8; ++fx)
-                    for (int fy = 0; fy < 8; ++fy) {
-                        const uint8_t *a = swapped ? p1 + step : p1, *b = swapped ? p1 : p1 + step;
-                        // The definition: the four 8x8 blocks' sums.
+                        // The macroblock's sum: by definition its four 8x8 blocks' sums.
                         uint32_t quarters = 0;
                         for (int q = 0; q < 4; ++q) {
                             const int32_t o = (q >> 1) * 8 * stride + (q & 1) * 8;
@@ -274,6 +246,12 @@ TEST_F(Vp6Simd, MacroblockInterpolationSadGivesThePortableResult)
                         ASSERT_EQ(quarters, m_simd.subpelSad16(src.data(), stride, a, b, stride, fx, fy))
                             << "step " << step << " " << fx << "," << fy;
                     }
+        int16_t fetchC[64], fetchS[64];
+        m_portable.fetchBlock(&area[trial % 9], fetchC, stride);
+        m_simd.fetchBlock(&area[trial % 9], fetchS, stride);
+        ASSERT_EQ(0, std::memcmp(fetchC, fetchS, sizeof(fetchC)));
+        ASSERT_EQ(m_portable.differenceVariance(src.data(), stride, &area[trial % 11], stride),
+                  m_simd.differenceVariance(src.data(), stride, &area[trial % 11], stride));
     }
 }
 
