@@ -189,6 +189,18 @@ void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Ve
     Vp6BuildBlockPrediction(e, built, p, v, Vp6ModeReference[mode]);
     k.subtractPrediction16(src, built, residual, p.stride);
   }
+  // Blocks the reference already matches exactly (most of a still background) transform to
+  // nothing.
+  uint64_t any = 0;
+  for (int i = 0; i < 64; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, residual + i, sizeof(word));
+    any |= word;
+  }
+  if (any == 0) {
+    std::memset(coeffs, 0, 64 * sizeof(int16_t));
+    return;
+  }
   k.forwardDct(residual, coeffs);
 }
 
