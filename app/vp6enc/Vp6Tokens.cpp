@@ -105,14 +105,17 @@ int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane
   Vp6TokenRecord* tokens = e->tokens;
   uint32_t n = e->tokenCount;
   // DC; the first record keeps the flags the caller stored.
+  // Only the simple profile can code a frame's tokens with Huffman codes; the others need
+  // neither their counts nor the block runs.
+  const bool huffman = e->profile == 0;
   const Vp6TokenEntry& dc = Vp6TokenTable[levels[0] + 2048];
   tokens[n].token = dc.token;
   tokens[n].extra = dc.extra;
   ++e->dcCounts[plane][dc.token];
-  if (dc.token == Vp6ZeroToken) {
+  if (huffman && dc.token == Vp6ZeroToken) {
     if (ExtendRun(e, &e->dcRunHead[plane], &e->dcRunCount[plane], n))
       ++e->dcCountsHuffman[plane][Vp6ZeroToken];
-  } else {
+  } else if (huffman) {
     CloseRun(e, &e->dcRunHead[plane], &e->dcRunCount[plane]);
     ++e->dcCountsHuffman[plane][dc.token];
   }
@@ -122,7 +125,8 @@ int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane
   const uint64_t ac = nonZero & ~uint64_t(1);
   const int last = ac ? 63 - __builtin_clzll(ac) : 0;
   if (last > 0) {
-    CloseRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane]);
+    if (huffman)
+      CloseRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane]);
     int i = 1;
     while (i <= last) {
       if (!((nonZero >> i) & 1)) {
@@ -132,7 +136,8 @@ int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane
         const int band = Vp6CoeffBand[start];
         tokens[n] = {static_cast<uint16_t>(Vp6ZeroToken), static_cast<uint16_t>(run - 1), 0, 0};
         ++e->acCounts[plane][context][band][Vp6ZeroToken];
-        ++e->acCountsHuffman[plane][context][band][Vp6ZeroToken];
+        if (huffman)
+          ++e->acCountsHuffman[plane][context][band][Vp6ZeroToken];
         ++e->runCounts[start > 5 ? 1 : 0][run];
         ++n;
         context = 0;
@@ -142,7 +147,8 @@ int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane
       const int band = Vp6CoeffBand[i];
       tokens[n] = {entry.token, entry.extra, 0, 0};
       ++e->acCounts[plane][context][band][entry.token];
-      ++e->acCountsHuffman[plane][context][band][entry.token];
+      if (huffman)
+        ++e->acCountsHuffman[plane][context][band][entry.token];
       ++n;
       context = Vp6NextContext(entry.token);
       ++i;
@@ -154,7 +160,7 @@ int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane
     const int band = Vp6CoeffBand[eobIndex];
     tokens[n] = {static_cast<uint16_t>(Vp6EobToken), 0, 0, 0};
     ++e->acCounts[plane][context][band][Vp6EobToken];
-    if (eobIndex > 1 || ExtendRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane], n))
+    if (huffman && (eobIndex > 1 || ExtendRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane], n)))
       ++e->acCountsHuffman[plane][context][band][Vp6EobToken];
     ++n;
   }
