@@ -81,9 +81,9 @@ uint32_t Vp6EstimateCpuMhz()
 #endif
 }
 
-// The portable members, but for the SSE2 members of the predictor and the row-edge filter
-// where the processor has SSE2 (the encoder's kernel selection refills those slots with its
-// own table); the clear-state slot stays empty.
+// The portable members, but for the SSE2 members of the predictor and the edge filters where
+// the processor has SSE2 (the encoder's kernel selection refills those slots with its own
+// table); the clear-state slot stays empty.
 void Vp6CommonDispatchInit()
 {
   int mmx, sse, sse2;
@@ -91,7 +91,8 @@ void Vp6CommonDispatchInit()
   Vp6ClearCpuState = ClearNothing;
   Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : nullptr;
   Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
-  Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
+  Vp6FilterEdgeFn columnEdge = sse2 ? Vp6Sse2FilterColumnEdge() : nullptr;
+  Vp6FilterColumnEdge = columnEdge ? columnEdge : Vp6FilterColumnEdgeC;
   Vp6FilterEdgeFn rowEdge = sse2 ? Vp6Sse2FilterRowEdge() : nullptr;
   Vp6FilterRowEdge = rowEdge ? rowEdge : Vp6FilterRowEdgeC;
 }

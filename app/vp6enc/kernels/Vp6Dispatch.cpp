@@ -38,11 +38,14 @@ bool Vp6SelectEncoderKernels(bool simd)
   int mmx = 0, sse = 0, sse2 = 0;
   CpuFeatureFlags(&mmx, &sse, &sse2);
   Vp6FilterRowEdge = Vp6FilterRowEdgeC;
+  Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
   Vp6PredictBlock = Vp6PredictBlockC;
   if (!(simd && sse2 && Vp6FillSse2Kernels(&k)))
     return false;
   if (Vp6FilterEdgeFn rowEdge = Vp6Sse2FilterRowEdge())
     Vp6FilterRowEdge = rowEdge;
+  if (Vp6FilterEdgeFn columnEdge = Vp6Sse2FilterColumnEdge())
+    Vp6FilterColumnEdge = columnEdge;
   if (Vp6PredictBlockFn predict = Vp6Sse2PredictBlock())
     Vp6PredictBlock = predict;
   return true;

@@ -287,27 +287,37 @@ TEST_F(Vp6Simd, PredictorGivesThePortableResults)
     }
 }
 
-TEST_F(Vp6Simd, RowEdgeFilterGivesThePortableResult)
+TEST_F(Vp6Simd, EdgeFiltersGiveThePortableResults)
 {
-    const Vp6FilterEdgeFn simd = Vp6Sse2FilterRowEdge();
-    ASSERT_NE(simd, nullptr);
+    const Vp6FilterEdgeFn rowEdge = Vp6Sse2FilterRowEdge(), columnEdge = Vp6Sse2FilterColumnEdge();
+    ASSERT_NE(rowEdge, nullptr);
+    ASSERT_NE(columnEdge, nullptr);
     std::mt19937 random(2711);
     for (int trial = 0; trial < 4000; ++trial) {
         // Noise, smooth steps of every height across the edge, and extremes; every index.
         const int kind = trial % 3;
         const int step = int(random() % 80);
+        const bool across = trial % 2 == 0;  // a horizontal edge (rows) or a vertical one
         uint8_t area[12 * 16], areaC[12 * 16], areaS[12 * 16];
         for (int r = 0; r < 12; ++r)
-            for (int c = 0; c < 16; ++c)
+            for (int c = 0; c < 16; ++c) {
+                const bool beyond = across ? r >= 6 : c >= 6;
                 area[r * 16 + c] = kind == 0   ? uint8_t(random())
-                                   : kind == 1 ? uint8_t(std::min(255, 90 + (r >= 6 ? step : 0) + int(random() % 4)))
+                                   : kind == 1 ? uint8_t(std::min(255, 90 + (beyond ? step : 0) + int(random() % 4)))
                                                : uint8_t(random() % 2 ? 255 : 0);
+            }
         std::memcpy(areaC, area, sizeof(area));
         std::memcpy(areaS, area, sizeof(area));
-        const int index = trial % 64;
-        const int row = 2 + int(random() % 9);  // two lines above the edge and one below stay inside
-        Vp6FilterRowEdgeC(index, areaC + row * 16, 16);
-        simd(index, areaS + row * 16, 16);
+        const int index = (trial / 2) % 64;
+        // Two samples before the edge and one after it stay inside the area.
+        const int at = 2 + int(random() % 9);
+        if (across) {
+            Vp6FilterRowEdgeC(index, areaC + at * 16, 16);
+            rowEdge(index, areaS + at * 16, 16);
+        } else {
+            Vp6FilterColumnEdgeC(index, areaC + at, 16);
+            columnEdge(index, areaS + at, 16);
+        }
         ASSERT_EQ(0, std::memcmp(areaC, areaS, sizeof(area))) << "trial " << trial << " index " << index;
     }
 }
