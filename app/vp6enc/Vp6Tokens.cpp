@@ -176,27 +176,8 @@ void Vp6CloseBlockRuns(Vp6Encoder* e)
   }
 }
 
-namespace {
-
-void WriteToken(Vp6BoolCoder* coder, const Vp6TokenRecord& record, const uint8_t* V, const uint8_t* T,
-                const uint8_t* R, int index, bool skipFirst);
-
-}  // namespace
-
-// The coder's state in a local copy for the token's decisions: the byte writes of the coder
-// could otherwise alias its fields, and every decision would go through memory.
 void Vp6WriteToken(Vp6BoolCoder* coder, const Vp6TokenRecord& record, const uint8_t* V, const uint8_t* T,
                    const uint8_t* R, int index, bool skipFirst)
-{
-  Vp6BoolCoder local = *coder;
-  WriteToken(&local, record, V, T, R, index, skipFirst);
-  *coder = local;
-}
-
-namespace {
-
-inline void WriteToken(Vp6BoolCoder* coder, const Vp6TokenRecord& record, const uint8_t* V, const uint8_t* T,
-                       const uint8_t* R, int index, bool skipFirst)
 {
   const uint32_t token = record.token;
   if (token == Vp6EobToken) {
@@ -260,8 +241,6 @@ inline void WriteToken(Vp6BoolCoder* coder, const Vp6TokenRecord& record, const 
   }
   Vp6BoolEncode(coder, record.extra & 1, 128);
 }
-
-}  // namespace
 
 void Vp6WriteTokensBool(Vp6Encoder* e, Vp6BoolCoder* tokenCoder)
 {
