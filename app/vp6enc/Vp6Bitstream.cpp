@@ -83,7 +83,8 @@ void Vp6WriteMacroblockHeader(Vp6Encoder* e, int row, int col)
 {
   const Vp6MacroblockRecord& mb = e->macroblocks[Vp6GridIndex(e, row, col)];
   const int context = Vp6FindVectorCandidates(e, row, col, 1);
-  Vp6FindVectorCandidates(e, row, col, 2);
+  if (mb.mode == Vp6GoldenDelta)  // the only mode coded against the golden candidates
+    Vp6FindVectorCandidates(e, row, col, 2);
   Vp6WriteMode(e, &e->coder1, e->previousMode, mb.mode, context);
   e->previousMode = mb.mode;
   if (mb.mode == Vp6InterDelta || mb.mode == Vp6GoldenDelta) {

@@ -47,18 +47,9 @@ void Vp6BoolStart(Vp6BoolCoder* coder, uint8_t* buffer, uint32_t capacity)
   coder->overflow = 0;
 }
 
-void Vp6BoolEncode(Vp6BoolCoder* coder, int bit, int probability)
+void Vp6BoolEncodeSlow(Vp6BoolCoder* coder, uint32_t low, uint32_t range)
 {
-  uint32_t low = coder->low;
-  uint32_t range = coder->range;
   int32_t count = coder->count;
-  const uint32_t split = 1 + (((range - 1) * static_cast<uint32_t>(probability)) >> 8);
-  if (bit) {
-    low += split;
-    range -= split;
-  } else {
-    range = split;
-  }
   while (range < 128) {
     range = (range * 2) & 255;
     if (low & 0x80000000u)

@@ -10,11 +10,13 @@
 #include "app/vp6enc/kernels/Vp6Denoise.h"
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 
+// Narrow fields keep a frame's records (read and written by every pass and the packer) to a
+// third of the memory: extra bits reach 12 (category 6 with its sign), block runs 74.
 struct Vp6TokenRecord {
-  uint32_t token;
-  uint32_t extra;
-  uint32_t leftDc;
-  uint32_t aboveDc;
+  uint16_t token;
+  uint16_t extra;
+  uint8_t leftDc;
+  uint8_t aboveDc;
 };
 
 struct Vp6Vector {
@@ -27,6 +29,16 @@ struct Vp6MacroblockRecord {
   Vp6Vector vector;
   uint8_t blockModes[4];
   Vp6Vector blockVectors[4];
+};
+
+// One block's quantised levels as the last macroblock pass left them (by zig-zag index, the
+// DC as the difference to its prediction) and the DC flags of its neighbours. Only the DC
+// and the non-zero levels are kept, in that order, in the frame's level pool from `first`.
+struct Vp6CodedBlock {
+  uint64_t nonZero;  // bit i set where level i is not zero
+  uint32_t first;
+  uint8_t leftDc;
+  uint8_t aboveDc;
 };
 
 struct Vp6DcContext {
@@ -92,6 +104,7 @@ struct Vp6Encoder {
   uint8_t runProbs[2][14];
   uint8_t scanReorder[64];
   uint8_t scan[64];          // scan index -> zig-zag index
+  uint8_t scanIndexOf[64];   // zig-zag index -> scan index
   uint8_t idctSelector[64];  // by scan index of the end of block
   uint8_t savedDcProbs[2][11];
   uint8_t savedAcProbs[2][3][6][11];
@@ -128,8 +141,10 @@ struct Vp6Encoder {
   Vp6Vector nearVector[3];
   int32_t nearestIndex[3];
 
-  // Macroblock records and maps (grid with border).
+  // Macroblock records and maps (grid with border); the vector candidates' record offsets
+  // from a macroblock's own record.
   Vp6MacroblockRecord* macroblocks;
+  int32_t candidateRecordOffsets[12];
 
   // DC prediction state.
   Vp6DcContext* aboveY;  // 2 per macroblock column, with a margin of 8 on each side
@@ -137,6 +152,11 @@ struct Vp6Encoder {
   Vp6DcContext* aboveV;
   Vp6DcContext left[4];  // luma rows 0 and 1, U, V
   int16_t lastDc[3][3];  // [plane Y, U, V][reference]
+
+  // Levels of every block of the frame in coding order (six per macroblock).
+  Vp6CodedBlock* codedBlocks;
+  int16_t* levelPool;  // room for 64 levels a block; filled from the start by each pass
+  uint32_t levelPoolUsed;
 
   // Tokens of the frame in coding order.
   Vp6TokenRecord* tokens;

@@ -45,6 +45,8 @@ void Vp6FreeEncoderBuffers(Vp6Encoder* e)
   if (e->aboveV)
     Vp6MemFree(e->aboveV - kMargin);
   Vp6MemFree(e->tokens);
+  Vp6MemFree(e->codedBlocks);
+  Vp6MemFree(e->levelPool);
   Vp6MemFree(e->partition2);
   Vp6MemFree(e->scaleWork);
   Vp6DenoiserFree(&e->denoiser);
@@ -52,6 +54,8 @@ void Vp6FreeEncoderBuffers(Vp6Encoder* e)
   e->macroblocks = nullptr;
   e->aboveY = e->aboveU = e->aboveV = nullptr;
   e->tokens = nullptr;
+  e->codedBlocks = nullptr;
+  e->levelPool = nullptr;
   e->partition2 = nullptr;
   e->tokenCapacity = e->partition2Capacity = 0;
 }
@@ -85,16 +89,21 @@ int Vp6AllocateEncoderBuffers(Vp6Encoder* e, int width, int height)
   e->aboveU = u ? u + kMargin : nullptr;
   e->aboveV = v ? v + kMargin : nullptr;
   e->tokens = static_cast<Vp6TokenRecord*>(Vp6MemCalloc(e->tokenCapacity, sizeof(Vp6TokenRecord)));
+  e->codedBlocks = static_cast<Vp6CodedBlock*>(Vp6MemCalloc(blocks, sizeof(Vp6CodedBlock)));
+  // Not cleared: a pass writes each entry before any read, and mostly uses a small prefix.
+  e->levelPool = static_cast<int16_t*>(Vp6MemAlign(32, blocks * 64 * sizeof(int16_t)));
   e->partition2 = static_cast<uint8_t*>(Vp6MemAlign(32, e->partition2Capacity));
   if (ok)
     e->scaleWork = static_cast<uint8_t*>(Vp6MemAlign(32, Vp6ScaleWorkSize(e->source.yStride, kScaleWorkRows)));
-  ok = ok && e->macroblocks && y && u && v && e->tokens && e->partition2 && e->scaleWork;
+  ok = ok && e->macroblocks && y && u && v && e->tokens && e->codedBlocks && e->levelPool && e->partition2 && e->scaleWork;
   if (!ok) {
     Vp6FreeEncoderBuffers(e);
     return -1;
   }
   for (int i = 0; i < e->gridCols * e->gridRows; ++i)
     e->macroblocks[i].mode = Vp6Intra;
+  for (int i = 0; i < 12; ++i)
+    e->candidateRecordOffsets[i] = Vp6CandidateOffsets[i][1] * e->gridCols + Vp6CandidateOffsets[i][0];
   e->blockCount = static_cast<uint32_t>(e->mbCols * e->mbRows * 4 * 3 / 2);
   Vp6InitSearchTables(e);
   return 0;

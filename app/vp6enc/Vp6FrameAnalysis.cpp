@@ -106,7 +106,10 @@ void DecideMacroblock(Analysis& a, int row, int col)
   const int context = Vp6FindVectorCandidates(e, row, col, 1);
   const Vp6Vector nearest1 = e->nearestVector[1], near1 = e->nearVector[1];
   const int nearestIndex1 = e->nearestIndex[1];
-  auto bits = [&](int mode) { return Vp6MacroblockModeCost(e, row, col, mode); };
+  // The candidates found above stand for the whole decision, so mode costs need only the
+  // mode coded before this macroblock.
+  const int previousCoded = Vp6PreviousCodedMode(e, row, col);
+  auto bits = [&](int mode) { return Vp6ModeCostAfter(e, mode, previousCoded); };
 
   const uint32_t intraError = variance + lambda * bits(Vp6Intra);
   uint32_t best = (intraError >> 7) * Vp6IntraScale(a.q) + (a.previous == Vp6Intra ? e->intraBias / 2 : e->intraBias);
@@ -118,7 +121,8 @@ void DecideMacroblock(Analysis& a, int row, int col)
     const uint32_t modeCost = lambda * bits(mode);
     if (modeCost > best)
       return;
-    const uint32_t cost = modeCost + Vp6SelectedFourBlockError(e, src, ref, stride, v, errors);
+    // Only an error below best - modeCost wins, so the blocks after a larger sum are left out.
+    const uint32_t cost = modeCost + Vp6SelectedFourBlockErrorBelow(e, src, ref, stride, v, best - modeCost);
     if (cost < best) {
       best = cost;
       chosen = Vp6MacroblockRecord();
@@ -161,17 +165,18 @@ void DecideMacroblock(Analysis& a, int row, int col)
   };
   if (!recovery && best > e->interSearchThreshold)
     trySearch(Vp6InterDelta, 1);
-  if (best > e->goldenSearchThreshold) {
-    Vp6FindVectorCandidates(e, row, col, 2);
-    trySearch(Vp6GoldenDelta, 2);
-  }
+  if (best > e->goldenSearchThreshold)
+    trySearch(Vp6GoldenDelta, 2);  // the golden candidates found above still stand
 
   const uint32_t fourBits = lambda * bits(Vp6InterFourVectors);
   if (!recovery && e->fourVectorThreshold + fourBits < best) {
     Vp6MacroblockRecord four = {};
     four.mode = Vp6InterFourVectors;
+    // Four vectors win only while the block costs stay below `room`; once the blocks done
+    // reach it, the others (and their searches) cannot change the outcome.
+    const uint32_t room = best - e->fourVectorThreshold - fourBits;
     uint32_t sum = 0;
-    for (int b = 0; b < 4; ++b) {
+    for (int b = 0; b < 4 && sum < room; ++b) {
       const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
       uint32_t blockBest = Vp6BlockErrorAt(src + o, last + o, stride, zero);
       uint8_t blockMode = Vp6InterNoVector;
@@ -205,7 +210,7 @@ void DecideMacroblock(Analysis& a, int row, int col)
       sum += blockBest;
     }
     four.vector = four.blockVectors[3];
-    if (best > e->fourVectorThreshold + fourBits + sum) {
+    if (sum < room) {
       best = e->fourVectorThreshold + fourBits + sum;
       chosen = four;
     }
@@ -222,7 +227,7 @@ uint32_t Vp6CountWinner(Vp6Encoder* e, int row, int col, const Vp6MacroblockReco
 {
   const uint32_t lambda = e->modeCostWeight;
   const int mode = chosen.mode;
-  const uint32_t winnerBits = Vp6MacroblockModeCost(e, row, col, mode);
+  const uint32_t winnerBits = Vp6ModeCostAfter(e, mode, Vp6PreviousCodedMode(e, row, col));
   const uint32_t inter = Clamp((measure - lambda * winnerBits) >> 8, 100, 20000);
   if (mode != Vp6InterNoVector && mode != Vp6Intra && mode != Vp6GoldenNoVector) {
     e->rawErrorSum += Clamp(variance >> 8, 100, 20000);

@@ -201,7 +201,7 @@ int Vp6EncodeFrameBody(Vp6Encoder* e, uint8_t* out, uint32_t capacity, uint32_t*
   if (e->reorderAllowed && !e->errorResilient && e->speedPreset != 2) {
     Vp6ComputeReorder(e, e->proposedReorder);
     e->reorderThisFrame = 1;
-    Vp6CodeFrameMacroblocks(e);
+    Vp6RetokeniseFrame(e);
     ++e->codingPasses;
   }
   if (e->profile == 0)

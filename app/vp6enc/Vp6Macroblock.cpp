@@ -100,7 +100,8 @@ void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockP
   int32_t stride = block.stride;
   const uint8_t* a = PlaneOf(ReferenceFrame(e, reference), block.plane) + block.offset + wy * stride + wx;
   uint8_t area[12 * 16];
-  if (e->deblockingMode) {
+  // An area no block edge crosses is the reference as it stands.
+  if (e->deblockingMode && ((wx & 7) || (wy & 7))) {
     a = Vp6BuildFilteredArea(e, a, stride, wx, wy, area);
     stride = 16;
   }
@@ -171,7 +172,8 @@ void Vp6MacroblockVectors(const Vp6MacroblockRecord& mb, Vp6Vector vectors[6])
   }
 }
 
-void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs)
+void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs,
+                       int16_t* prediction)
 {
   const Vp6KernelTable& k = g_Vp6Kernels;
   const uint8_t* src = PlaneOf(e->source, p.plane) + p.offset;
@@ -182,9 +184,22 @@ void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Ve
     k.subtractBlock(src, PlaneOf(ReferenceFrame(e, Vp6ModeReference[mode]), p.plane) + p.offset, residual, p.stride,
                     p.stride);
   } else {
-    int16_t prediction[64];
-    Vp6BuildBlockPrediction(e, prediction, p, v, Vp6ModeReference[mode]);
-    k.subtractPrediction16(src, prediction, residual, p.stride);
+    int16_t own[64];
+    int16_t* built = prediction ? prediction : own;
+    Vp6BuildBlockPrediction(e, built, p, v, Vp6ModeReference[mode]);
+    k.subtractPrediction16(src, built, residual, p.stride);
+  }
+  // Blocks the reference already matches exactly (most of a still background) transform to
+  // nothing.
+  uint64_t any = 0;
+  for (int i = 0; i < 64; i += 4) {
+    uint64_t word;
+    std::memcpy(&word, residual + i, sizeof(word));
+    any |= word;
+  }
+  if (any == 0) {
+    std::memset(coeffs, 0, 64 * sizeof(int16_t));
+    return;
   }
   k.forwardDct(residual, coeffs);
 }
@@ -210,9 +225,10 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
   const Vp6KernelTable& k = g_Vp6Kernels;
   Vp6BlockPosition blocks[6];
   int16_t coeffs[6][64];
+  int16_t predictions[6][64];  // of the vector modes, for the reconstruction
   for (int b = 0; b < 6; ++b) {
     blocks[b] = Vp6BlockAt(e, row, col, b);
-    Vp6TransformBlock(e, blocks[b], mode, vectors[b], coeffs[b]);
+    Vp6TransformBlock(e, blocks[b], mode, vectors[b], coeffs[b], predictions[b]);
   }
 
   int16_t levels[6][64];
@@ -227,10 +243,18 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
     // The token alphabet ends at magnitude 2047; the reconstruction uses the same limit.
     for (int16_t& level : levels[b])
       level = level > 2047 ? 2047 : (level < -2048 ? -2048 : level);
+    Vp6CodedBlock& coded = e->codedBlocks[(row * e->mbCols + col) * 6 + b];
+    coded.nonZero = k.nonZeroMask(levels[b]);
+    coded.first = e->levelPoolUsed;
+    e->levelPool[e->levelPoolUsed++] = levels[b][0];
+    for (uint64_t rest = coded.nonZero & ~uint64_t(1); rest; rest &= rest - 1)
+      e->levelPool[e->levelPoolUsed++] = levels[b][__builtin_ctzll(rest)];
+    coded.leftDc = left.nonZero;
+    coded.aboveDc = above.nonZero;
     Vp6TokenRecord& first = e->tokens[e->tokenCount];
     first.leftDc = left.nonZero;
     first.aboveDc = above.nonZero;
-    selectors[b] = Vp6TokeniseBlock(e, levels[b], b < 4 ? 0 : 1);
+    selectors[b] = Vp6TokeniseBlockMasked(e, levels[b], b < 4 ? 0 : 1, coded.nonZero);
     const uint8_t nonZero = levels[b][0] != 0;
     const int16_t dc = static_cast<int16_t>(levels[b][0] + predicted);
     levels[b][0] = dc;
@@ -249,14 +273,16 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
       k.reconstructFromReference(out, PlaneOf(ReferenceFrame(e, reference), p.plane) + p.offset, residual,
                                  p.stride);
     } else {
-      int16_t prediction[64];
-      Vp6BuildBlockPrediction(e, prediction, p, vectors[b], reference);
-      k.reconstructInter(prediction, residual, out, p.stride);
+      k.reconstructInter(predictions[b], residual, out, p.stride);
     }
   }
 }
 
-void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
+namespace {
+
+// What every pass over the frame's blocks starts with: cleared counts, the key frame's
+// models, and the scan order the pass codes with.
+void BeginPass(Vp6Encoder* e)
 {
   Vp6ClearTokenCounts(e);
   if (e->keyFrame) {
@@ -268,11 +294,41 @@ void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
   Vp6UpdateQuantizer(&e->quantizer);
   const bool reorder = e->reorderThisFrame && !e->errorResilient;
   Vp6BuildScanOrder(e, reorder ? e->proposedReorder : e->scanReorder);
+}
+
+}  // namespace
+
+void Vp6CodeFrameMacroblocks(Vp6Encoder* e)
+{
+  BeginPass(e);
+  e->levelPoolUsed = 0;
   Vp6ResetDcContexts(e);
   for (int row = 0; row < e->mbRows; ++row) {
     Vp6ResetLeftDcContexts(e);
     for (int col = 0; col < e->mbCols; ++col)
       Vp6CodeMacroblock(e, row, col);
+  }
+  Vp6CloseBlockRuns(e);
+}
+
+void Vp6RetokeniseFrame(Vp6Encoder* e)
+{
+  uint16_t zeroCounts[64];
+  std::memcpy(zeroCounts, e->zeroCounts, sizeof(zeroCounts));
+  BeginPass(e);
+  std::memcpy(e->zeroCounts, zeroCounts, sizeof(zeroCounts));
+  const int blocks = e->mbRows * e->mbCols * 6;
+  int16_t levels[64];  // only the DC and the positions in the mask are set, and read
+  for (int i = 0; i < blocks; ++i) {
+    const Vp6CodedBlock& coded = e->codedBlocks[i];
+    const int16_t* kept = e->levelPool + coded.first;
+    levels[0] = *kept++;
+    for (uint64_t rest = coded.nonZero & ~uint64_t(1); rest; rest &= rest - 1)
+      levels[__builtin_ctzll(rest)] = *kept++;
+    Vp6TokenRecord& first = e->tokens[e->tokenCount];
+    first.leftDc = coded.leftDc;
+    first.aboveDc = coded.aboveDc;
+    Vp6TokeniseBlockMasked(e, levels, i % 6 < 4 ? 0 : 1, coded.nonZero);
   }
   Vp6CloseBlockRuns(e);
 }

@@ -7,6 +7,13 @@
 // Codes every macroblock of the frame with the modes and vectors already in its records.
 void Vp6CodeFrameMacroblocks(Vp6Encoder* e);
 void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col);
+// Tokenises the levels the last pass left in the frame's coded blocks again, in the scan
+// order of the current reorder table: the pass a new coefficient order needs. Levels,
+// DC predictions and the reconstruction do not depend on that order (the quantiser runs
+// in zig-zag order, and every inverse-transform form the selectors can pick gives the same
+// picture for the coefficients present), so they are those of the last pass. Needs the same
+// quantiser index and macroblock records as that pass.
+void Vp6RetokeniseFrame(Vp6Encoder* e);
 void Vp6ResetDcContexts(Vp6Encoder* e);
 void Vp6ResetLeftDcContexts(Vp6Encoder* e);
 int16_t Vp6PredictDc(const Vp6Encoder* e, int plane, const Vp6DcContext& left, const Vp6DcContext& above,
@@ -24,8 +31,10 @@ Vp6BlockPosition Vp6BlockAt(const Vp6Encoder* e, int row, int col, int block);
 // The six blocks' vectors: the macroblock's, or for four vectors the luma blocks' own and
 // their rounded average for chroma.
 void Vp6MacroblockVectors(const Vp6MacroblockRecord& mb, Vp6Vector vectors[6]);
-// Residual of one block by mode (against the source), forward transformed.
-void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs);
+// Residual of one block by mode (against the source), forward transformed. For the modes
+// with a vector the prediction is also left in `prediction` when one is given.
+void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs,
+                       int16_t* prediction = nullptr);
 // DC contexts of a block of the macroblock in column `col`.
 Vp6DcContext& Vp6LeftDcContext(Vp6Encoder* e, int block);
 Vp6DcContext& Vp6AboveDcContext(Vp6Encoder* e, int col, int block);

@@ -233,13 +233,17 @@ void Vp6BuildModeCostTable(Vp6Encoder* e)
   }
 }
 
+int Vp6PreviousCodedMode(const Vp6Encoder* e, int row, int col)
+{
+  if (col > 0)
+    return e->macroblocks[Vp6GridIndex(e, row, col - 1)].mode;
+  if (row > 0)
+    return e->macroblocks[Vp6GridIndex(e, row - 1, e->mbCols - 1)].mode;
+  return 0;
+}
+
 uint32_t Vp6MacroblockModeCost(Vp6Encoder* e, int row, int col, int mode)
 {
   Vp6FindVectorCandidates(e, row, col, 1);
-  int previous = 0;
-  if (col > 0)
-    previous = e->macroblocks[Vp6GridIndex(e, row, col - 1)].mode;
-  else if (row > 0)
-    previous = e->macroblocks[Vp6GridIndex(e, row - 1, e->mbCols - 1)].mode;
-  return e->modeCost[mode][mode == previous ? 0 : 1];
+  return Vp6ModeCostAfter(e, mode, Vp6PreviousCodedMode(e, row, col));
 }

@@ -65,21 +65,21 @@ uint32_t StepSearch(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6Ve
   return best;
 }
 
-uint32_t SubpelError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, int size)
+// The error of a candidate; for a block, possibly only a partial sum above `limit` once the
+// error is bound to exceed it: the caller only asks whether the candidate beats its best,
+// and the rest of a losing sum cannot change that. A macroblock's sum is taken whole, 16
+// samples a row.
+uint32_t SubpelError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, int size, uint32_t limit)
 {
   const uint8_t *first, *second;
   Vp6VectorPositions(ref, stride, v, &first, &second);
   const int fx = (v.x & 3) * 2, fy = (v.y & 3) * 2;
-  uint32_t sum = 0;
-  const int blocks = size == 16 ? 4 : 1;
-  for (int b = 0; b < blocks; ++b) {
-    const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
-    if (first == second)
-      sum += g_Vp6Kernels.sad8(src + o, stride, first + o, stride, 0, kNoThreshold);
-    else
-      sum += g_Vp6Kernels.subpelSad8(src + o, stride, first + o, second + o, stride, fx, fy, kNoThreshold);
-  }
-  return sum;
+  if (size == 16)
+    return first == second ? g_Vp6Kernels.sad16(src, stride, first, stride, 0, kNoThreshold)
+                           : g_Vp6Kernels.subpelSad16(src, stride, first, second, stride, fx, fy);
+  if (first == second)
+    return g_Vp6Kernels.sad8(src, stride, first, stride, 0, limit);
+  return g_Vp6Kernels.subpelSad8(src, stride, first, second, stride, fx, fy, limit);
 }
 
 struct MacroblockPlace {
@@ -200,7 +200,13 @@ void Vp6RefineSubpel(Vp6Encoder* e, const uint8_t* ref, const uint8_t* src, Vp6V
     if (x < -127 || x > 127 || y < -127 || y > 127)
       continue;
     const Vp6Vector v = {static_cast<int8_t>(x), static_cast<int8_t>(y)};
-    const uint32_t total = Vp6SearchTotal(SubpelError(src, ref, stride, v, size), Vp6VectorCost(e, v, base));
+    const uint32_t c = Vp6VectorCost(e, v, base);
+    // A total is at least distortion + c / 4, so an error above the best less that cannot win.
+    const uint32_t floor = c >> 2;
+    if (floor >= *bestCost)
+      continue;
+    const uint32_t limit = *bestCost - floor - 1;
+    const uint32_t total = Vp6SearchTotal(SubpelError(src, ref, stride, v, size, limit), c);
     if (total < *bestCost) {
       *bestCost = total;
       bestNeighbour = n;
@@ -225,6 +231,10 @@ uint32_t Vp6BlockErrorFilteredAt(const Vp6Encoder* e, const uint8_t* src, const 
                                  Vp6Vector v)
 {
   const int wx = v.x / 4, wy = v.y / 4;
+  // No block edge crosses an area at whole-pixel offsets that are multiples of 8 (the zero
+  // vector among them): the filtered area is the reference itself.
+  if (!(wx & 7) && !(wy & 7))
+    return Vp6BlockErrorAt(src, ref, stride, v);
   uint8_t area[12 * 16];
   const uint8_t* first = Vp6BuildFilteredArea(e, ref + wy * stride + wx, stride, wx, wy, area);
   if (!(v.x & 3) && !(v.y & 3))
@@ -257,6 +267,18 @@ uint32_t Vp6SelectedFourBlockError(const Vp6Encoder* e, const uint8_t* src, cons
 {
   return e->filteredSearchErrors ? Vp6FourBlockErrorFiltered(e, src, ref, stride, v, errors)
                                  : Vp6FourBlockError(src, ref, stride, v, errors);
+}
+
+uint32_t Vp6SelectedFourBlockErrorBelow(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                        Vp6Vector v, uint32_t limit)
+{
+  uint32_t sum = 0;
+  for (int b = 0; b < 4 && sum < limit; ++b) {
+    const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
+    sum += e->filteredSearchErrors ? Vp6BlockErrorFilteredAt(e, src + o, ref + o, stride, v)
+                                   : Vp6BlockErrorAt(src + o, ref + o, stride, v);
+  }
+  return sum;
 }
 
 uint32_t Vp6FourBlockError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6Vector v, uint32_t errors[4])

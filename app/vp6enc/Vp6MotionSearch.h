@@ -44,6 +44,10 @@ uint32_t Vp6FourBlockErrorFiltered(const Vp6Encoder* e, const uint8_t* src, cons
 void Vp6SelectFourBlockError(Vp6Encoder* e);
 uint32_t Vp6SelectedFourBlockError(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
                                    Vp6Vector v, uint32_t errors[4]);
+// The selected four-block error when it is below `limit`; otherwise some partial sum at or
+// above `limit` (the blocks left are not measured). For candidates that only win below it.
+uint32_t Vp6SelectedFourBlockErrorBelow(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
+                                        Vp6Vector v, uint32_t limit);
 
 // Whole-pixel strategies of the drivers: the step search only; the step search and, when its
 // cost exceeds `FullSearchThreshold`, the exhaustive window; the exhaustive window only.

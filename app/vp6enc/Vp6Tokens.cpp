@@ -37,6 +37,7 @@ void Vp6BuildScanOrder(Vp6Encoder* e, const uint8_t* reorder)
         e->scan[n++] = static_cast<uint8_t>(i);
   int largest = 0;
   for (int i = 0; i < 64; ++i) {
+    e->scanIndexOf[e->scan[i]] = static_cast<uint8_t>(i);
     if (e->scan[i] > largest)
       largest = e->scan[i];
     e->idctSelector[i] = static_cast<uint8_t>(largest + (e->bitstreamVersion > 6 ? 1 : 0));
@@ -63,7 +64,7 @@ namespace {
 void CloseRun(Vp6Encoder* e, int32_t* head, uint32_t* count)
 {
   if (*head >= 0 && *count > 0)
-    e->tokens[*head].extra = *count;
+    e->tokens[*head].extra = static_cast<uint16_t>(*count);
   *head = -1;
   *count = 0;
 }
@@ -85,45 +86,58 @@ bool ExtendRun(Vp6Encoder* e, int32_t* head, uint32_t* count, uint32_t record)
 
 int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
 {
+  return Vp6TokeniseBlockMasked(e, zigZagLevels, plane, g_Vp6Kernels.nonZeroMask(zigZagLevels));
+}
+
+int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane, uint64_t zigZagNonZero)
+{
+  // The non-zero levels moved to their scan indices, with a mask of those indices that finds
+  // the last one and each zero run's end; positions outside the mask are never read.
   int16_t levels[64];
-  for (int i = 0; i < 64; ++i)
-    levels[i] = zigZagLevels[e->scan[i]];
+  levels[0] = zigZagLevels[0];
+  uint64_t nonZero = zigZagNonZero & 1;
+  for (uint64_t rest = zigZagNonZero & ~uint64_t(1); rest; rest &= rest - 1) {
+    const int z = __builtin_ctzll(rest);
+    const int i = e->scanIndexOf[z];
+    levels[i] = zigZagLevels[z];
+    nonZero |= uint64_t(1) << i;
+  }
   Vp6TokenRecord* tokens = e->tokens;
   uint32_t n = e->tokenCount;
   // DC; the first record keeps the flags the caller stored.
+  // Only the simple profile can code a frame's tokens with Huffman codes; the others need
+  // neither their counts nor the block runs.
+  const bool huffman = e->profile == 0;
   const Vp6TokenEntry& dc = Vp6TokenTable[levels[0] + 2048];
   tokens[n].token = dc.token;
   tokens[n].extra = dc.extra;
   ++e->dcCounts[plane][dc.token];
-  if (dc.token == Vp6ZeroToken) {
+  if (huffman && dc.token == Vp6ZeroToken) {
     if (ExtendRun(e, &e->dcRunHead[plane], &e->dcRunCount[plane], n))
       ++e->dcCountsHuffman[plane][Vp6ZeroToken];
-  } else {
+  } else if (huffman) {
     CloseRun(e, &e->dcRunHead[plane], &e->dcRunCount[plane]);
     ++e->dcCountsHuffman[plane][dc.token];
   }
   ++n;
   uint32_t context = Vp6NextContext(dc.token);
 
-  int last = 0;
-  for (int i = 63; i > 0; --i)
-    if (levels[i]) {
-      last = i;
-      break;
-    }
+  const uint64_t ac = nonZero & ~uint64_t(1);
+  const int last = ac ? 63 - __builtin_clzll(ac) : 0;
   if (last > 0) {
-    CloseRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane]);
+    if (huffman)
+      CloseRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane]);
     int i = 1;
     while (i <= last) {
-      if (levels[i] == 0) {
+      if (!((nonZero >> i) & 1)) {
         const int start = i;
-        while (levels[i] == 0)
-          ++i;
+        i += __builtin_ctzll(ac >> i);
         const int run = i - start;
         const int band = Vp6CoeffBand[start];
-        tokens[n] = {Vp6ZeroToken, static_cast<uint32_t>(run - 1), 0, 0};
+        tokens[n] = {static_cast<uint16_t>(Vp6ZeroToken), static_cast<uint16_t>(run - 1), 0, 0};
         ++e->acCounts[plane][context][band][Vp6ZeroToken];
-        ++e->acCountsHuffman[plane][context][band][Vp6ZeroToken];
+        if (huffman)
+          ++e->acCountsHuffman[plane][context][band][Vp6ZeroToken];
         ++e->runCounts[start > 5 ? 1 : 0][run];
         ++n;
         context = 0;
@@ -133,7 +147,8 @@ int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
       const int band = Vp6CoeffBand[i];
       tokens[n] = {entry.token, entry.extra, 0, 0};
       ++e->acCounts[plane][context][band][entry.token];
-      ++e->acCountsHuffman[plane][context][band][entry.token];
+      if (huffman)
+        ++e->acCountsHuffman[plane][context][band][entry.token];
       ++n;
       context = Vp6NextContext(entry.token);
       ++i;
@@ -143,9 +158,9 @@ int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
   if (last < 63) {
     eobIndex = last + 1;
     const int band = Vp6CoeffBand[eobIndex];
-    tokens[n] = {Vp6EobToken, 0, 0, 0};
+    tokens[n] = {static_cast<uint16_t>(Vp6EobToken), 0, 0, 0};
     ++e->acCounts[plane][context][band][Vp6EobToken];
-    if (eobIndex > 1 || ExtendRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane], n))
+    if (huffman && (eobIndex > 1 || ExtendRun(e, &e->eobRunHead[plane], &e->eobRunCount[plane], n)))
       ++e->acCountsHuffman[plane][context][band][Vp6EobToken];
     ++n;
   }

@@ -42,6 +42,9 @@ void Vp6ClearTokenCounts(Vp6Encoder* e);
 // Levels by zig-zag index, taken in the frame's scan order; the block's first record already holds its DC flags. Returns the
 // block's IDCT selector (the coefficient count for the inverse transform).
 int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane);
+// The same with the mask of the non-zero levels (bit i for zig-zag index i) already known;
+// reads only the DC and the levels in the mask.
+int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane, uint64_t zigZagNonZero);
 // Stores pending Huffman block-run counters in their heads.
 void Vp6CloseBlockRuns(Vp6Encoder* e);
 

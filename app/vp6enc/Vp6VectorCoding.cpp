@@ -111,22 +111,30 @@ void Vp6ResetVectorModels(Vp6Encoder* e)
 
 int Vp6FindVectorCandidates(Vp6Encoder* e, int row, int col, int reference)
 {
-  int found = 0;
+  // Which of the twelve neighbours qualify (the reference, a vector other than zero), as a
+  // mask built without branches; the nearest is the first, the near one the first after it
+  // with another vector.
+  const Vp6MacroblockRecord* here = &e->macroblocks[Vp6GridIndex(e, row, col)];
+  uint32_t qualifying = 0;
+  for (int i = 0; i < 12; ++i) {
+    const Vp6MacroblockRecord& mb = here[e->candidateRecordOffsets[i]];
+    const bool moved = (mb.vector.x | mb.vector.y) != 0;
+    qualifying |= uint32_t(Vp6ModeReference[mb.mode] == reference && moved) << i;
+  }
   Vp6Vector nearest = {0, 0}, nearV = {0, 0};
   int nearestIndex = 12;
-  for (int i = 0; i < 12; ++i) {
-    const Vp6MacroblockRecord& mb =
-        e->macroblocks[Vp6GridIndex(e, row + Vp6CandidateOffsets[i][1], col + Vp6CandidateOffsets[i][0])];
-    if (Vp6ModeReference[mb.mode] != reference || (mb.vector.x == 0 && mb.vector.y == 0))
-      continue;
-    if (found == 0) {
-      nearest = mb.vector;
-      nearestIndex = i;
-      found = 1;
-    } else if (mb.vector.x != nearest.x || mb.vector.y != nearest.y) {
-      nearV = mb.vector;
-      found = 2;
-      break;
+  int found = 0;
+  if (qualifying) {
+    nearestIndex = __builtin_ctz(qualifying);
+    nearest = here[e->candidateRecordOffsets[nearestIndex]].vector;
+    found = 1;
+    for (uint32_t rest = qualifying & (qualifying - 1); rest; rest &= rest - 1) {
+      const Vp6Vector v = here[e->candidateRecordOffsets[__builtin_ctz(rest)]].vector;
+      if (v.x != nearest.x || v.y != nearest.y) {
+        nearV = v;
+        found = 2;
+        break;
+      }
     }
   }
   e->nearestVector[reference] = nearest;

@@ -1,5 +1,6 @@
 // Processor feature test, clock-rate snapping and the common kernel slots.
 #include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "app/vp6enc/kernels/Vp6KernelsSse2.h"
 
 #include <chrono>
 
@@ -80,14 +81,18 @@ uint32_t Vp6EstimateCpuMhz()
 #endif
 }
 
-// Only portable members exist so far, so every processor gets them and the clear-state slot
-// stays empty.
+// The portable members, but for the SSE2 members of the predictor and the edge filters where
+// the processor has SSE2 (the encoder's kernel selection refills those slots with its own
+// table); the clear-state slot stays empty.
 void Vp6CommonDispatchInit()
 {
   int mmx, sse, sse2;
   CpuFeatureFlags(&mmx, &sse, &sse2);
   Vp6ClearCpuState = ClearNothing;
-  Vp6PredictBlock = Vp6PredictBlockC;
-  Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
-  Vp6FilterRowEdge = Vp6FilterRowEdgeC;
+  Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : nullptr;
+  Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
+  Vp6FilterEdgeFn columnEdge = sse2 ? Vp6Sse2FilterColumnEdge() : nullptr;
+  Vp6FilterColumnEdge = columnEdge ? columnEdge : Vp6FilterColumnEdgeC;
+  Vp6FilterEdgeFn rowEdge = sse2 ? Vp6Sse2FilterRowEdge() : nullptr;
+  Vp6FilterRowEdge = rowEdge ? rowEdge : Vp6FilterRowEdgeC;
 }

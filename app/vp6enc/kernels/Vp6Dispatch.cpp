@@ -15,6 +15,7 @@ bool Vp6SelectEncoderKernels(bool simd)
   k.quantizeBlock = Vp6QuantizeBlockC;
   k.quantizeBlockAlt = Vp6QuantizeBlockAltC;
   k.quantizationError = Vp6QuantizationErrorC;
+  k.nonZeroMask = Vp6NonZeroMaskC;
   k.forwardDct = Vp6ForwardDctC;
   for (int n = 0; n <= 64; ++n)
     k.inverseDct[n] = n <= 1 ? Vp6InverseDctDcOnlyC : (n <= 10 ? Vp6InverseDctPartialC : Vp6InverseDctFullC);
@@ -33,7 +34,19 @@ bool Vp6SelectEncoderKernels(bool simd)
   k.fieldVerticalActivity = Vp6FieldVerticalActivityC;
   k.subpelFilter = Vp6SubpelFilterC;
   k.subpelSad8 = Vp6SubpelSad8C;
+  k.subpelSad16 = Vp6SubpelSad16C;
   int mmx = 0, sse = 0, sse2 = 0;
   CpuFeatureFlags(&mmx, &sse, &sse2);
-  return simd && sse2 && Vp6FillSse2Kernels(&k);
+  Vp6FilterRowEdge = Vp6FilterRowEdgeC;
+  Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
+  Vp6PredictBlock = Vp6PredictBlockC;
+  if (!(simd && sse2 && Vp6FillSse2Kernels(&k)))
+    return false;
+  if (Vp6FilterEdgeFn rowEdge = Vp6Sse2FilterRowEdge())
+    Vp6FilterRowEdge = rowEdge;
+  if (Vp6FilterEdgeFn columnEdge = Vp6Sse2FilterColumnEdge())
+    Vp6FilterColumnEdge = columnEdge;
+  if (Vp6PredictBlockFn predict = Vp6Sse2PredictBlock())
+    Vp6PredictBlock = predict;
+  return true;
 }

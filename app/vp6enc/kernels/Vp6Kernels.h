@@ -38,6 +38,8 @@ void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* le
 void Vp6QuantizeBlockUpTo(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
                           uint16_t* zeroCounts, int last);
 void Vp6QuantizationErrorC(const int16_t* coeffs, const int16_t* levels, const int16_t* dequant, uint32_t* error);
+// Bit i set where levels[i] is not zero, for the 64 levels of a block.
+uint64_t Vp6NonZeroMaskC(const int16_t* levels);
 void Vp6BuildQuantizer(Vp6Quantizer* q);
 void Vp6BuildDequant(Vp6Quantizer* q);
 void Vp6UpdateQuantizer(Vp6Quantizer* q);
@@ -46,6 +48,16 @@ void Vp6UpdateQuantizer(Vp6Quantizer* q);
 void Vp6InverseDctDcOnlyC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
 void Vp6InverseDctPartialC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
 void Vp6InverseDctFullC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual);
+// What the partial and full forms give for every sample of a block whose only non-zero
+// coefficient is its DC (dequantised `dc`): the row pass leaves C4 x dc in all of row 0
+// (cut to 16 bits), and the column pass the same product of that, rounded by 16ths. Unlike
+// the DC-only form this is the full arithmetic, so it can stand in for it exactly.
+inline int16_t Vp6InverseDcValue(int32_t dc)
+{
+  const int64_t c4 = 46341;
+  const int16_t row = static_cast<int16_t>((dc * c4) >> 16);
+  return static_cast<int16_t>((((row * c4) >> 16) + 8) >> 4);
+}
 
 // Prediction.
 void Vp6FetchBlockC(const uint8_t* source, int16_t* prediction, int32_t stride);
@@ -80,6 +92,9 @@ uint32_t Vp6FieldVerticalActivityC(const uint8_t* src, int32_t stride);
 void Vp6SubpelFilterC(const uint8_t* p1, const uint8_t* p2, uint8_t* dst, int32_t stride, int fx, int fy);
 uint32_t Vp6SubpelSad8C(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2, int32_t stride,
                         int fx, int fy, uint32_t threshold);
+// The same over a 16x16 macroblock (its four 8x8 blocks' sums), without early exit.
+uint32_t Vp6SubpelSad16C(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2, int32_t stride,
+                         int fx, int fy);
 
 // Processor features, clock and the common slots.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2);
@@ -102,6 +117,7 @@ struct Vp6KernelTable {
   void (*quantizeBlock)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t, uint16_t*);
   void (*quantizeBlockAlt)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t);
   void (*quantizationError)(const int16_t*, const int16_t*, const int16_t*, uint32_t*);
+  uint64_t (*nonZeroMask)(const int16_t*);
   void (*forwardDct)(int16_t*, int16_t*);
   Vp6InverseDctFn inverseDct[65];
   void (*fetchIntraBlock)(const uint8_t*, int16_t*, int32_t);
@@ -119,6 +135,7 @@ struct Vp6KernelTable {
   uint32_t (*fieldVerticalActivity)(const uint8_t*, int32_t);
   void (*subpelFilter)(const uint8_t*, const uint8_t*, uint8_t*, int32_t, int, int);
   uint32_t (*subpelSad8)(const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t, int, int, uint32_t);
+  uint32_t (*subpelSad16)(const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t, int, int);
 };
 extern Vp6KernelTable g_Vp6Kernels;
 void Vp6EncoderDispatchInit();

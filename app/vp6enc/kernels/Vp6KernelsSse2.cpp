@@ -60,6 +60,15 @@ KV_SSE2 void SubtractBlockSse2(const uint8_t* src, const uint8_t* pred, int16_t*
   }
 }
 
+KV_SSE2 void SubtractPrediction16Sse2(const uint8_t* src, const int16_t* pred, int16_t* residual, int32_t stride)
+{
+  const __m128i zero = _mm_setzero_si128();
+  for (int r = 0; r < 8; ++r) {
+    const __m128i s = _mm_unpacklo_epi8(Load8(src + r * stride), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(residual + r * 8), _mm_sub_epi16(s, Load16(pred + r * 8)));
+  }
+}
+
 KV_SSE2 void ReconstructFromReferenceSse2(uint8_t* out, const uint8_t* pred, const int16_t* residual, int32_t stride)
 {
   const __m128i zero = _mm_setzero_si128();
@@ -94,6 +103,7 @@ bool Vp6FillSse2Kernels(Vp6KernelTable* k)
   k->sad16 = Sad16Sse2;
   k->sad8 = Sad8Sse2;
   k->subtractBlock = SubtractBlockSse2;
+  k->subtractPrediction16 = SubtractPrediction16Sse2;
   k->reconstructFromReference = ReconstructFromReferenceSse2;
   k->reconstructIntra = ReconstructIntraSse2;
   k->reconstructInter = ReconstructInterSse2;

@@ -11,7 +11,14 @@ void Vp6FillSse2Transforms(Vp6KernelTable* k);
 void Vp6FillSse2Predictors(Vp6KernelTable* k);
 void Vp6FillSse2Quantizers(Vp6KernelTable* k);
 
-// Refills the encoder's table: the portable members, then the SSE2 ones when `simd` is set
-// and the processor has them. Answers whether SSE2 members are in use. For tests and
+// The SSE2 members of the loop filter's edges and of the interpolating predictor (common
+// slots), or null where SSE2 members are not built. The caller checks that the processor
+// has SSE2.
+Vp6FilterEdgeFn Vp6Sse2FilterRowEdge();
+Vp6FilterEdgeFn Vp6Sse2FilterColumnEdge();
+Vp6PredictBlockFn Vp6Sse2PredictBlock();
+
+// Refills the encoder's table and the common slots that have SSE2 members: the portable
+// members, then the SSE2 ones when `simd` is set and the processor has them. Answers whether SSE2 members are in use. For tests and
 // benchmarks that compare the two; no encoder may be running.
 bool Vp6SelectEncoderKernels(bool simd);

@@ -1,4 +1,6 @@
 // Quantiser record set-up and the portable quantisers.
+#include <cstring>
+
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 #include "app/vp6enc/Vp6Tables.h"
 
@@ -60,6 +62,12 @@ void QuantizeBlock(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels
                    uint16_t* zeroCounts, int last)
 {
   const int32_t rounding = block < 4 ? q->acRoundingLuma : q->acRoundingChroma;
+  std::memset(levels, 0, 64 * sizeof(int16_t));
+  // Every AC position counts as zero, and each non-zero level below takes its count back:
+  // the positions after `last` need no visit of their own.
+  if (ScanOrder)
+    for (int p = 1; p < 64; ++p)
+      ++zeroCounts[p];
   bool inside;
   levels[0] = Quantize(coeffs[0], q->dcZeroBin, q->dcRounding, q->dcMultiplier, &inside);
   int run = inside ? 1 : 0;
@@ -67,15 +75,11 @@ void QuantizeBlock(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels
     const int p = Vp6ZigZag[i];
     const int16_t level = Quantize(coeffs[p], q->acZeroBin + q->zeroRunBoost[run], rounding, q->acMultiplier, &inside);
     run = inside ? (run < 63 ? run + 1 : 63) : 0;
-    levels[ScanOrder ? i : p] = level;
-    if (ScanOrder && level == 0)
-      ++zeroCounts[p];
-  }
-  for (int i = last + 1; i < 64; ++i) {
-    const int p = Vp6ZigZag[i];
-    levels[ScanOrder ? i : p] = 0;
-    if (ScanOrder)
-      ++zeroCounts[p];
+    if (level != 0) {
+      levels[ScanOrder ? i : p] = level;
+      if (ScanOrder)
+        --zeroCounts[p];
+    }
   }
 }
 
@@ -99,6 +103,14 @@ void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* le
                        uint16_t* zeroCounts)
 {
   QuantizeBlock<true>(q, coeffs, levels, block, zeroCounts, 63);
+}
+
+uint64_t Vp6NonZeroMaskC(const int16_t* levels)
+{
+  uint64_t mask = 0;
+  for (int i = 0; i < 64; ++i)
+    mask |= uint64_t(levels[i] != 0) << i;
+  return mask;
 }
 
 void Vp6QuantizationErrorC(const int16_t* coeffs, const int16_t* levels, const int16_t* dequant, uint32_t* error)

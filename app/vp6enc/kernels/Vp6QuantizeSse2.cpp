@@ -54,10 +54,25 @@ KV_SSE2 void QuantizeBlockAltSse2(const Vp6Quantizer* q, const int16_t* coeffs, 
   Vp6QuantizeBlockUpTo(q, coeffs, levels, block, nullptr, LastOutside(q, coeffs));
 }
 
+// Sixteen levels a step: equal-to-zero lanes packed to bytes, their sign bits gathered.
+KV_SSE2 uint64_t NonZeroMaskSse2(const int16_t* levels)
+{
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t zeros = 0;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + k * 16));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(levels + k * 16 + 8));
+    const __m128i z = _mm_packs_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero));
+    zeros |= uint64_t(uint32_t(_mm_movemask_epi8(z))) << (k * 16);
+  }
+  return ~zeros;
+}
+
 }  // namespace
 
 void Vp6FillSse2Quantizers(Vp6KernelTable* k)
 {
+  k->nonZeroMask = NonZeroMaskSse2;
   k->quantizeBlock = QuantizeBlockSse2;
   k->quantizeBlockAlt = QuantizeBlockAltSse2;
 }

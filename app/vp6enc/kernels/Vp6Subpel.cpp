@@ -48,3 +48,15 @@ uint32_t Vp6SubpelSad8C(const uint8_t* src, int32_t srcStride, const uint8_t* p1
   Vp6SubpelFilterC(p1, p2, prediction, stride, fx, fy);
   return Vp6Sad8C(src, srcStride, prediction, 8, 0, threshold);
 }
+
+uint32_t Vp6SubpelSad16C(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2, int32_t stride,
+                         int fx, int fy)
+{
+  uint32_t sum = 0;
+  for (int b = 0; b < 4; ++b) {
+    const int32_t o = (b >> 1) * 8 * stride + (b & 1) * 8;
+    sum += Vp6SubpelSad8C(src + (b >> 1) * 8 * srcStride + (b & 1) * 8, srcStride, p1 + o, p2 + o, stride, fx, fy,
+                          0xFFFFFFFFu);
+  }
+  return sum;
+}

@@ -2,8 +2,8 @@
 //
 // Forward: eight 16-bit lanes, one row (then one column) per lane. Every intermediate of the
 // portable member fits 16 bits for residuals within +-255 (all the encoder makes), and the
-// products are formed exactly from their high and low halves, truncated toward zero as there;
-// within that range the two give the same coefficients.
+// products are formed exactly as the unsigned high half of magnitude times constant, truncated
+// toward zero as there; within that range the two give the same coefficients.
 //
 // Inverse: four 32-bit lanes with exact floor(x * c / 65536), so the result equals the
 // portable member's for every input.
@@ -40,16 +40,23 @@ KV_SSE2 inline void Transpose8x16(__m128i* r)
   r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
-// v * c / 65536 rounded toward zero, c in 0..65535, for products within 32 bits.
-KV_SSE2 inline __m128i MulTruncate(__m128i v, int c)
+// A 16-bit value as magnitude and sign mask: v * c / 65536 rounded toward zero is the
+// unsigned high half of |v| * c with the sign put back, and one split serves every constant
+// the value is multiplied by.
+struct Split16 {
+  __m128i magnitude, sign;
+};
+
+KV_SSE2 inline Split16 Split(__m128i v)
 {
-  const __m128i k = _mm_set1_epi16(static_cast<int16_t>(c));
-  __m128i high = _mm_mulhi_epi16(v, k);
-  if (c >= 32768)
-    high = _mm_add_epi16(high, v);  // k was c - 65536
-  const __m128i low = _mm_mullo_epi16(v, k);
-  const __m128i inexactNegative = _mm_andnot_si128(_mm_cmpeq_epi16(low, _mm_setzero_si128()), _mm_srai_epi16(high, 15));
-  return _mm_sub_epi16(high, inexactNegative);
+  const __m128i sign = _mm_srai_epi16(v, 15);
+  return {_mm_sub_epi16(_mm_xor_si128(v, sign), sign), sign};  // -32768 becomes 32768 unsigned
+}
+
+KV_SSE2 inline __m128i MulTruncate(const Split16& v, int c)
+{
+  const __m128i m = _mm_mulhi_epu16(v.magnitude, _mm_set1_epi16(static_cast<int16_t>(c)));
+  return _mm_sub_epi16(_mm_xor_si128(m, v.sign), v.sign);
 }
 
 KV_SSE2 void ForwardButterfly(__m128i* x)
@@ -59,18 +66,18 @@ KV_SSE2 void ForwardButterfly(__m128i* x)
   const __m128i d07 = _mm_sub_epi16(x[0], x[7]), d12 = _mm_sub_epi16(x[1], x[2]);
   const __m128i d34 = _mm_sub_epi16(x[3], x[4]), d56 = _mm_sub_epi16(x[5], x[6]);
   const __m128i s0734 = _mm_add_epi16(s07, s34), s1256 = _mm_add_epi16(s12, s56);
-  const __m128i p1 = MulTruncate(_mm_sub_epi16(s12, s56), C4);
-  const __m128i p2 = MulTruncate(_mm_add_epi16(d12, d56), C4);
-  const __m128i even = _mm_sub_epi16(s07, s34), odd = _mm_sub_epi16(d12, d56);
-  x[0] = MulTruncate(_mm_add_epi16(s0734, s1256), C4);
-  x[4] = MulTruncate(_mm_sub_epi16(s0734, s1256), C4);
+  const __m128i p1 = MulTruncate(Split(_mm_sub_epi16(s12, s56)), C4);
+  const __m128i p2 = MulTruncate(Split(_mm_add_epi16(d12, d56)), C4);
+  const Split16 even = Split(_mm_sub_epi16(s07, s34)), odd = Split(_mm_sub_epi16(d12, d56));
+  x[0] = MulTruncate(Split(_mm_add_epi16(s0734, s1256)), C4);
+  x[4] = MulTruncate(Split(_mm_sub_epi16(s0734, s1256)), C4);
   x[2] = _mm_add_epi16(MulTruncate(even, C2), MulTruncate(odd, C6));
   x[6] = _mm_sub_epi16(MulTruncate(even, C6), MulTruncate(odd, C2));
-  const __m128i a = _mm_add_epi16(d07, p1);
-  const __m128i b = _mm_sub_epi16(_mm_setzero_si128(), _mm_add_epi16(d34, p2));
+  const Split16 a = Split(_mm_add_epi16(d07, p1));
+  const Split16 b = Split(_mm_sub_epi16(_mm_setzero_si128(), _mm_add_epi16(d34, p2)));
   x[1] = _mm_sub_epi16(MulTruncate(a, C1), MulTruncate(b, C7));
   x[7] = _mm_add_epi16(MulTruncate(b, C1), MulTruncate(a, C7));
-  const __m128i c = _mm_sub_epi16(d07, p1), e = _mm_sub_epi16(d34, p2);
+  const Split16 c = Split(_mm_sub_epi16(d07, p1)), e = Split(_mm_sub_epi16(d34, p2));
   x[3] = _mm_sub_epi16(MulTruncate(c, C3), MulTruncate(e, C5));
   x[5] = _mm_add_epi16(MulTruncate(e, C3), MulTruncate(c, C5));
 }
@@ -189,6 +196,17 @@ KV_SSE2 void InverseDctFullSse2(const int16_t* coeffs, const int16_t* dequant, i
 // passes leave out inputs 4..7.
 KV_SSE2 void InverseDctPartialSse2(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
 {
+  // Scan positions 1..9 all zero: a flat block (see Vp6InverseDcValue).
+  const __m128i ac1to7 = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(coeffs)),
+                                       _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0));
+  const __m128i ac8to9 = _mm_cvtsi32_si128(int32_t(uint16_t(coeffs[8])) | (int32_t(uint16_t(coeffs[9])) << 16));
+  const __m128i any = _mm_or_si128(ac1to7, ac8to9);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF) {
+    const __m128i v = _mm_set1_epi16(Vp6InverseDcValue(coeffs[0] * dequant[0]));
+    for (int r = 0; r < 8; ++r)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(residual + r * 8), v);
+    return;
+  }
   alignas(16) int32_t d[16] = {};
   d[0] = coeffs[0] * dequant[0];
   for (int i = 1; i < 10; ++i) {

@@ -44,6 +44,18 @@ TEST(Vp6Kernels, InverseDctForms)
         Vp6InverseDctFullC(c, dequant, full);
         ASSERT_EQ(0, std::memcmp(partial, full, sizeof(full))) << trial;
     }
+    // A block with only its DC: the partial form's flat shortcut against the full arithmetic,
+    // over every level and the dequantisation factors from the finest to beyond the coarsest.
+    for (int16_t step : {int16_t(8), int16_t(57), int16_t(376), int16_t(8192), int16_t(16384)}) {
+        for (int16_t &d : dequant)
+            d = step;
+        for (int level = -2048; level <= 2047; ++level) {
+            int16_t c[64] = {int16_t(level)}, partial[64], full[64];
+            Vp6InverseDctPartialC(c, dequant, partial);
+            Vp6InverseDctFullC(c, dequant, full);
+            ASSERT_EQ(0, std::memcmp(partial, full, sizeof(full))) << level << " x " << step;
+        }
+    }
     int16_t zero[64] = {};
     Vp6InverseDctFullC(zero, dequant, out);
     for (int16_t v : out)

@@ -3,6 +3,7 @@
 // identical byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -70,6 +71,13 @@ TEST_F(Vp6Simd, KernelsGiveThePortableResults)
             if (kind == 1)
                 big[i] = int16_t(big[i] % 400);
         }
+        // Predictions of every 16-bit value (the difference wraps as a cast does) and in range.
+        for (const int16_t *prediction : {static_cast<const int16_t *>(big), static_cast<const int16_t *>(big2)}) {
+            portable.subtractPrediction16(&a[offset], prediction, rc, stride);
+            g_Vp6Kernels.subtractPrediction16(&a[offset], prediction, rs, stride);
+            ASSERT_EQ(0, std::memcmp(rc, rs, sizeof(rc)));
+        }
+        portable.subtractBlock(&a[offset], &b[1], rc, stride, stride);
         const int16_t *residuals[2] = {big, rc};
         for (const int16_t *residual : residuals) {
             std::fill(outC.begin(), outC.end(), 0);
@@ -130,8 +138,11 @@ TEST_F(Vp6Simd, TransformsGiveThePortableResults)
         for (int count : {2, 5, 10, 11, 30, 64})
             for (int trial = 0; trial < 300; ++trial) {
                 int16_t coeffs[64], dequant[64], outC[64], outS[64];
+                // Every fourth block has only its DC, which the partial forms take as flat.
                 for (int i = 0; i < 64; ++i)
-                    coeffs[i] = i < count || trial % 3 == 0 ? Draw(random, -range.level, range.level - 1) : 0;
+                    coeffs[i] = (i < count || trial % 3 == 0) && (i == 0 || trial % 4 != 1)
+                                    ? Draw(random, -range.level, range.level - 1)
+                                    : 0;
                 dequant[0] = Draw(random, 1, range.dequant);
                 for (int i = 1; i < 64; ++i)
                     dequant[i] = Draw(random, 1, range.dequant);
@@ -176,12 +187,32 @@ TEST_F(Vp6Simd, QuantisersGiveThePortableResults)
     }
 }
 
+TEST_F(Vp6Simd, NonZeroMaskGivesThePortableResult)
+{
+    ASSERT_NE(m_portable.nonZeroMask, m_simd.nonZeroMask);
+    std::mt19937 random(2709);
+    for (int trial = 0; trial < 3000; ++trial) {
+        // From every level set to none, with the int16 extremes and +-1 among them.
+        int16_t levels[64];
+        const uint32_t density = uint32_t(trial % 9);
+        for (int16_t &level : levels)
+            level = random() % 8 < density ? Draw(random, -32768, 32767) | int16_t(random() % 2) : 0;
+        if (trial % 5 == 0)
+            levels[random() % 64] = int16_t(random() % 2 ? 1 : -1);
+        const uint64_t mask = m_portable.nonZeroMask(levels);
+        ASSERT_EQ(mask, m_simd.nonZeroMask(levels)) << "trial " << trial;
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(levels[i] != 0, ((mask >> i) & 1) != 0);
+    }
+}
+
 TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
 {
     ASSERT_NE(m_portable.subpelSad8, m_simd.subpelSad8);
+    ASSERT_NE(m_portable.subpelSad16, m_simd.subpelSad16);
     std::mt19937 random(2707);
     const int32_t stride = 40;
-    std::vector<uint8_t> area(stride * 12), src(stride * 8);
+    std::vector<uint8_t> area(stride * 20), src(stride * 16);
     // The second position lies one step right, down, down-left or down-right of the first, in
     // either order.
     const int steps[] = {1, stride, stride - 1, stride + 1};
@@ -204,6 +235,16 @@ TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
                         const uint32_t threshold = fy == 0 ? 0xFFFFFFFFu : uint32_t(random() % 6000);
                         ASSERT_EQ(m_portable.subpelSad8(src.data(), stride, a, b, stride, fx, fy, threshold),
                                   m_simd.subpelSad8(src.data(), stride, a, b, stride, fx, fy, threshold));
+                        // The macroblock's sum: by definition its four 8x8 blocks' sums.
+                        uint32_t quarters = 0;
+                        for (int q = 0; q < 4; ++q) {
+                            const int32_t o = (q >> 1) * 8 * stride + (q & 1) * 8;
+                            quarters += m_portable.subpelSad8(src.data() + o, stride, a + o, b + o, stride, fx, fy,
+                                                              0xFFFFFFFFu);
+                        }
+                        ASSERT_EQ(quarters, m_portable.subpelSad16(src.data(), stride, a, b, stride, fx, fy));
+                        ASSERT_EQ(quarters, m_simd.subpelSad16(src.data(), stride, a, b, stride, fx, fy))
+                            << "step " << step << " " << fx << "," << fy;
                     }
         int16_t fetchC[64], fetchS[64];
         m_portable.fetchBlock(&area[trial % 9], fetchC, stride);
@@ -211,6 +252,95 @@ TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
         ASSERT_EQ(0, std::memcmp(fetchC, fetchS, sizeof(fetchC)));
         ASSERT_EQ(m_portable.differenceVariance(src.data(), stride, &area[trial % 11], stride),
                   m_simd.differenceVariance(src.data(), stride, &area[trial % 11], stride));
+    }
+}
+
+TEST_F(Vp6Simd, PredictorGivesThePortableResults)
+{
+    const Vp6PredictBlockFn simd = Vp6Sse2PredictBlock();
+    ASSERT_NE(simd, nullptr);
+    std::mt19937 random(2712);
+    // The block inside a 12x12 area with two samples around it, as the edge-filtered areas
+    // are; the second position one step right, down, down-left or down-right, either order.
+    const int32_t stride = 12;
+    const int steps[] = {1, stride, stride - 1, stride + 1};
+    for (int trial = 0; trial < 30; ++trial) {
+        const int kind = trial % 3;  // noise, extremes only (overshoot and clamping), smooth
+        uint8_t area[12 * 12];
+        for (size_t i = 0; i < sizeof(area); ++i)
+            area[i] = kind == 0 ? uint8_t(random()) : kind == 1 ? uint8_t(random() % 2 ? 255 : 0) : uint8_t(i % 29 + 90);
+        const uint8_t *p1 = area + 2 * stride + 2;
+        for (int set = 0; set < 17; ++set)
+            for (int step : steps)
+                for (bool swapped : {false, true})
+                    for (int fx = 0; fx < 8; ++fx)
+                        for (int fy = 0; fy < 8; ++fy)
+                            for (int fourTap = 0; fourTap < 2; ++fourTap) {
+                                const uint8_t *a = swapped ? p1 + step : p1, *b = swapped ? p1 : p1 + step;
+                                int16_t outC[64], outS[64];
+                                Vp6PredictBlockC(a, b, outC, stride, fx, fy, fourTap, set);
+                                simd(a, b, outS, stride, fx, fy, fourTap, set);
+                                ASSERT_EQ(0, std::memcmp(outC, outS, sizeof(outC)))
+                                    << "set " << set << " step " << step << " " << fx << "," << fy << " four-tap "
+                                    << fourTap;
+                            }
+    }
+}
+
+TEST_F(Vp6Simd, EdgeFiltersGiveThePortableResults)
+{
+    const Vp6FilterEdgeFn rowEdge = Vp6Sse2FilterRowEdge(), columnEdge = Vp6Sse2FilterColumnEdge();
+    ASSERT_NE(rowEdge, nullptr);
+    ASSERT_NE(columnEdge, nullptr);
+    std::mt19937 random(2711);
+    for (int trial = 0; trial < 4000; ++trial) {
+        // Noise, smooth steps of every height across the edge, and extremes; every index.
+        const int kind = trial % 3;
+        const int step = int(random() % 80);
+        const bool across = trial % 2 == 0;  // a horizontal edge (rows) or a vertical one
+        uint8_t area[12 * 16], areaC[12 * 16], areaS[12 * 16];
+        for (int r = 0; r < 12; ++r)
+            for (int c = 0; c < 16; ++c) {
+                const bool beyond = across ? r >= 6 : c >= 6;
+                area[r * 16 + c] = kind == 0   ? uint8_t(random())
+                                   : kind == 1 ? uint8_t(std::min(255, 90 + (beyond ? step : 0) + int(random() % 4)))
+                                               : uint8_t(random() % 2 ? 255 : 0);
+            }
+        std::memcpy(areaC, area, sizeof(area));
+        std::memcpy(areaS, area, sizeof(area));
+        const int index = (trial / 2) % 64;
+        // Two samples before the edge and one after it stay inside the area.
+        const int at = 2 + int(random() % 9);
+        if (across) {
+            Vp6FilterRowEdgeC(index, areaC + at * 16, 16);
+            rowEdge(index, areaS + at * 16, 16);
+        } else {
+            Vp6FilterColumnEdgeC(index, areaC + at, 16);
+            columnEdge(index, areaS + at, 16);
+        }
+        ASSERT_EQ(0, std::memcmp(areaC, areaS, sizeof(area))) << "trial " << trial << " index " << index;
+    }
+}
+
+TEST_F(Vp6Simd, SourceVarianceGivesThePortableResult)
+{
+    ASSERT_NE(m_portable.sourceVariance16, m_simd.sourceVariance16);
+    std::mt19937 random(1607);
+    const int32_t stride = 40;
+    std::vector<uint8_t> area(stride * 17);
+    for (int trial = 0; trial < 600; ++trial) {
+        // Noise, extremes (the largest sums and squares), flat, and one bright quarter.
+        const int kind = trial % 4;
+        for (size_t i = 0; i < area.size(); ++i) {
+            const size_t row = i / stride, col = i % stride;
+            area[i] = kind == 0 ? uint8_t(random())
+                      : kind == 1 ? uint8_t(random() % 2 ? 255 : 0)
+                      : kind == 2 ? uint8_t(trial % 256)
+                                  : uint8_t(row >= 8 && col >= 8 ? 255 : random() % 3);
+        }
+        const int offset = int(random() % 24);
+        ASSERT_EQ(m_portable.sourceVariance16(&area[offset], stride), m_simd.sourceVariance16(&area[offset], stride))
+            << "trial " << trial;
     }
 }
 
