@@ -125,7 +125,10 @@ STDMETHODIMP CTransformOutputPin::NonDelegatingQueryInterface(REFIID riid, void 
     if (!ppv)
         return E_POINTER;
     if (riid == IID_IMediaSeeking) {
-        CAutoLock lock(m_pLock);
+        // Not the filter lock: a downstream pin asks for this while it takes our end of
+        // stream, with the streaming lock held, and Stop holds the filter lock while it waits
+        // for the streaming lock.
+        CAutoLock lock(&m_csPosition);
         if (!m_pPosition) {
             HRESULT hr = S_OK;
             m_pPosition = new (std::nothrow)

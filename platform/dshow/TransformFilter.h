@@ -57,6 +57,7 @@ public:
 protected:
     CTransformFilter *m_pTransformFilter;
     CPosPassThru *m_pPosition;  // made at the first IMediaSeeking request
+    CCritSec m_csPosition;      // guards making m_pPosition only
 };
 
 class CTransformFilter : public CBaseFilter {

@@ -72,7 +72,9 @@ STDMETHODIMP CInfTeeOutputPin::NonDelegatingQueryInterface(REFIID riid, void **p
     if (!ppv)
         return E_POINTER;
     if (riid == IID_IMediaSeeking) {
-        CAutoLock lock(m_pLock);
+        // Not the filter lock, which Stop holds while streaming threads deliver the end of
+        // stream to pins that ask for this.
+        CAutoLock lock(&m_csPosition);
         if (!m_pPosition) {
             HRESULT hr = S_OK;
             m_pPosition = new (std::nothrow) CPosPassThru(NAME("Tee seeking"), GetOwner(), &hr, m_pTee->Input());

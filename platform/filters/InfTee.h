@@ -47,6 +47,7 @@ public:
 private:
     CInfTee *m_pTee;
     CPosPassThru *m_pPosition;
+    CCritSec m_csPosition;  // guards making m_pPosition only
 };
 
 class CInfTee : public CBaseFilter {

@@ -29,6 +29,8 @@ public:
     void SkipSamples(std::set<int> indexes);
     int StartCount() const { return m_cStart; }
     int StopCount() const { return m_cStop; }
+    // The lock Stop holds while it waits for the streaming thread.
+    CCritSec &FilterLock() { return m_csFilter; }
 
 private:
     explicit CTestInvert(LPUNKNOWN pUnk);

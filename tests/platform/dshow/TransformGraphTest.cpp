@@ -24,6 +24,44 @@ struct GraphKind {
     const CLSID *clsid;
 };
 
+// A renderer asks the upstream output pin for IMediaSeeking while it takes the end of
+// stream, which the transform delivers with its streaming lock held; Stop meanwhile holds the
+// filter lock and waits for the streaming lock. The seeking interface must therefore be
+// given out while another thread holds the filter lock.
+TEST(TransformOutputPin, GivesItsSeekingWhileAnotherThreadHoldsTheFilterLock)
+{
+    CTestInvert *filter = CTestInvert::Create();
+    ASSERT_TRUE(filter);
+    CBasePin *output = filter->GetPin(1);
+    ASSERT_TRUE(output);
+    struct Ask {
+        CBasePin *pin;
+        IMediaSeeking *seeking = nullptr;
+        HRESULT hr = E_PENDING;
+    } ask{output};
+    HANDLE thread;
+    {
+        CAutoLock held(&filter->FilterLock());
+        thread = CreateThread(
+            nullptr, 0,
+            [](LPVOID p) -> DWORD {
+                auto *a = static_cast<Ask *>(p);
+                a->hr = a->pin->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(&a->seeking));
+                return 0;
+            },
+            &ask, 0, nullptr);
+        ASSERT_TRUE(thread);
+        // Bounded only so that a regression fails instead of hanging; it ends at once when sound.
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 20000)) << "the pin waited for the filter lock";
+    }
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(S_OK, ask.hr);
+    if (ask.seeking)
+        ask.seeking->Release();
+    filter->Release();
+}
+
 class TransformGraph : public ::testing::TestWithParam<GraphKind>, protected TestGraph {
 protected:
     void SetUp() override
