@@ -58,10 +58,12 @@ void CDSGraphBase::ConnectLeftStreams(IBaseFilter* video, IBaseFilter* audio, co
     for (const auto& stream : streams) {
         if (!m_pGraph || !stream.filter || IsFilterConnected(stream.filter))
             continue;
-        const HRESULT hr = ConnectLeftStream(m_pGraph, *stream.majorType, stream.filter);
+        bool rerouted = false;
+        const HRESULT hr = ConnectLeftStream(m_pGraph, *stream.majorType, stream.filter, &rerouted);
         if (hr == S_FALSE)
             continue;
-        g_Log.Log("%s - The render left a stream out: %s", where, stream.call);
+        g_Log.Log("%s - The render %s: %s", where, rerouted ? "sent a stream into a renderer" : "left a stream out",
+                  stream.call);
         LogFailedStep(hr, where, stream.call);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <olectl.h>
 
+#include <initializer_list>
+
 namespace {
 
 CComRef<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted, int index)
@@ -208,34 +210,68 @@ bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType)
     }
 }
 
-HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter)
+namespace {
+
+// The filter behind a connected pin when it has no output pin: a renderer the render put at
+// the end of a stream.
+CComRef<IBaseFilter> RendererBehind(IPin* pin)
 {
+    CComRef<IBaseFilter> behind;
+    CComRef<IPin> peer;
+    PIN_INFO info = {};
+    if (FAILED(pin->ConnectedTo(&peer)) || !peer || FAILED(peer->QueryPinInfo(&info)))
+        return behind;
+    behind.Attach(info.pFilter);
+    if (GetOutPin(behind, 0))
+        behind.Release();
+    return behind;
+}
+
+} // namespace
+
+HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter, bool* rerouted)
+{
+    if (rerouted)
+        *rerouted = false;
     CComRef<IPin> input = GetInPin(filter, 0);
     if (!graph || !input)
         return E_POINTER;
     CComRef<IPin> peer;
     if (SUCCEEDED(input->ConnectedTo(&peer)) && peer)
         return S_FALSE;
-    CComRef<IEnumFilters> filters;
-    if (FAILED(graph->EnumFilters(&filters)) || !filters)
-        return S_FALSE;
-    for (;;) {
-        CComRef<IBaseFilter> candidate;
-        if (filters->Next(1, &candidate, nullptr) != S_OK || !candidate)
+    // A free pin first; else a stream the render sent straight into a renderer.
+    for (const bool free : {true, false}) {
+        CComRef<IEnumFilters> filters;
+        if (FAILED(graph->EnumFilters(&filters)) || !filters)
             return S_FALSE;
-        if (SameObject(candidate, filter))
-            continue;
-        for (int i = 0;; ++i) {
-            CComRef<IPin> pin = GetOutPin(candidate, i);
-            if (!pin)
+        for (;;) {
+            CComRef<IBaseFilter> candidate;
+            if (filters->Next(1, &candidate, nullptr) != S_OK || !candidate)
                 break;
-            CComRef<IPin> connected;
-            if (SUCCEEDED(pin->ConnectedTo(&connected)) && connected)
+            if (SameObject(candidate, filter))
                 continue;
-            if (PinCarriesType(pin, majorType))
+            for (int i = 0;; ++i) {
+                CComRef<IPin> pin = GetOutPin(candidate, i);
+                if (!pin)
+                    break;
+                CComRef<IPin> connected;
+                const bool isConnected = SUCCEEDED(pin->ConnectedTo(&connected)) && connected;
+                if (isConnected == free || !PinCarriesType(pin, majorType))
+                    continue;
+                if (free)
+                    return graph->Connect(pin, input);
+                CComRef<IBaseFilter> renderer = RendererBehind(pin);
+                if (!renderer)
+                    continue;
+                DisconnectFilterPins(graph, renderer);
+                graph->RemoveFilter(renderer);
+                if (rerouted)
+                    *rerouted = true;
                 return graph->Connect(pin, input);
+            }
         }
     }
+    return S_FALSE;
 }
 
 void FreeMediaType(AM_MEDIA_TYPE* type)

@@ -35,10 +35,11 @@ bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType);
 // Connects the first unconnected output pin in the graph that offers the major type to the
 // filter's first input, through whatever the graph's intelligent connect puts between them.
 // A render of a whole file backs a stream out when anything behind the filter fails, a
-// renderer the render wanted after it included, and a conversion needs no renderer. S_FALSE
-// when the filter's input already has a peer or no unconnected pin offers the type;
-// otherwise the connection's own result.
-HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter);
+// renderer the render wanted after it included, and a conversion needs no renderer. With no
+// such pin, a pin carrying the type straight into a renderer (a render that went round the
+// filter) is taken from it, the renderer removed, and *rerouted set. S_FALSE when the
+// filter's input already has a peer or no pin qualifies; otherwise the connection's result.
+HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter, bool* rerouted = nullptr);
 
 // Frees a media type the platform allocated (format block, its object, the record itself).
 void FreeMediaType(AM_MEDIA_TYPE* type);

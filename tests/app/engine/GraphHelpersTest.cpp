@@ -205,6 +205,54 @@ TEST_F(GraphHelpers, DeadEndsBesideTheKeptFiltersGoWithWhatFedOnlyThem)
     RemoveDeadEnds(nullptr, nullptr, nullptr);
 }
 
+TEST_F(GraphHelpers, AStreamTheRenderLeftOutOrSentRoundTheOwnFilterIsTakenIntoIt)
+{
+    // The splitter's sound decoded and left free, its picture decoded straight into a renderer.
+    CFilterRef reader(0, 1), splitter(1, 2), audioDecoder(1, 1), videoDecoder(1, 1), renderer(1, 0);
+    CFilterRef ownAudio(1, 1), ownVideo(1, 1), another(1, 1);
+    audioDecoder->SetOutputType(MEDIATYPE_Audio);
+    videoDecoder->SetOutputType(MEDIATYPE_Video);
+    Add(reader.Base(), L"Reader");
+    Add(splitter.Base(), L"Splitter");
+    Add(audioDecoder.Base(), L"Audio Decoder");
+    Add(videoDecoder.Base(), L"Video Decoder");
+    Add(renderer.Base(), L"Video Renderer");
+    Add(ownAudio.Base(), L"Sonquill");
+    Add(ownVideo.Base(), L"Vistrel");
+    Add(another.Base(), L"Another");
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, reader, 0, splitter, 0));
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, splitter, 0, audioDecoder, 0));
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, splitter, 1, videoDecoder, 0));
+    ASSERT_EQ(S_OK, ConnectFilters(m_graph, videoDecoder, 0, renderer, 0));
+
+    bool rerouted = true;
+    EXPECT_EQ(S_OK, ConnectLeftStream(m_graph, MEDIATYPE_Audio, ownAudio.Base(), &rerouted));
+    EXPECT_FALSE(rerouted);
+    CComRef<IPin> peer;
+    ASSERT_EQ(S_OK, ownAudio->Input(0)->ConnectedTo(&peer));
+    EXPECT_EQ(audioDecoder->Output(0), peer.Get());
+    EXPECT_TRUE(GraphHolds(m_graph, renderer.Base()));
+
+    // The picture is taken from the renderer, which leaves the graph.
+    EXPECT_EQ(S_OK, ConnectLeftStream(m_graph, MEDIATYPE_Video, ownVideo.Base(), &rerouted));
+    EXPECT_TRUE(rerouted);
+    peer.Release();
+    ASSERT_EQ(S_OK, ownVideo->Input(0)->ConnectedTo(&peer));
+    EXPECT_EQ(videoDecoder->Output(0), peer.Get());
+    EXPECT_FALSE(GraphHolds(m_graph, renderer.Base()));
+    EXPECT_FALSE(Connected(renderer->Input(0)));
+    EXPECT_EQ(1u, renderer->RefCount());
+
+    // A connected own filter stays as it is; a stream into a filter that passes it on is no
+    // render's end and is not taken; without a graph nothing is done.
+    EXPECT_EQ(S_FALSE, ConnectLeftStream(m_graph, MEDIATYPE_Video, ownVideo.Base(), &rerouted));
+    EXPECT_EQ(S_FALSE, ConnectLeftStream(m_graph, MEDIATYPE_Audio, another.Base(), &rerouted));
+    EXPECT_FALSE(rerouted);
+    EXPECT_FALSE(Connected(another->Input(0)));
+    EXPECT_TRUE(Connected(ownAudio->Input(0)));
+    EXPECT_EQ(E_POINTER, ConnectLeftStream(nullptr, MEDIATYPE_Audio, another.Base()));
+}
+
 TEST_F(GraphHelpers, RemoveAllFiltersEmptiesAGraph)
 {
     EXPECT_EQ(S_OK, RemoveAllFilters(m_graph));

@@ -34,7 +34,7 @@ HRESULT CPruneOutputPin::GetMediaType(int position, CMediaType* type)
         return E_INVALIDARG;
     if (position > 0)
         return VFW_S_NO_MORE_ITEMS;
-    type->SetType(&MEDIATYPE_Stream);
+    type->SetType(&static_cast<CPruneTestFilter*>(m_pFilter)->OutputType());
     type->SetSubtype(&MEDIASUBTYPE_NULL);
     type->SetFormatType(&FORMAT_None);
     return S_OK;

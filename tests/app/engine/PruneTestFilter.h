@@ -52,6 +52,9 @@ public:
     CBasePin* GetPin(int n) override;
 
     void SetFaults(const PruneFaults& faults) { m_faults = faults; }
+    // The major type the output pins offer (MEDIATYPE_Stream unless set).
+    void SetOutputType(const GUID& majorType) { m_outputType = majorType; }
+    const GUID& OutputType() const { return m_outputType; }
     // Pin n of a direction (not referenced).
     IPin* Input(int n);
     IPin* Output(int n);
@@ -64,6 +67,7 @@ private:
 
     CCritSec m_lock;
     PruneFaults m_faults;
+    GUID m_outputType = MEDIATYPE_Stream;
     std::vector<CBasePin*> m_pins;
     int m_inputs;
 };
