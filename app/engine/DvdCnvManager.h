@@ -55,6 +55,9 @@ public:
     BYTE m_bStarted = 0;
     REFERENCE_TIME m_curTime = 0;
     REFERENCE_TIME m_titleDuration = 0;
+    // The disc's title count as the navigator reports it once the graph is built; the
+    // progress row shows it beside the title number.
+    LONG m_dvdTitleCount = 0;
 
 private:
     // Both preparations: a fresh graph, its source half and the rest.

@@ -156,6 +156,10 @@ void CDvdCnvManager::ReadTitleInfo()
 {
     if (!m_pDvdInfo)
         return;
+    ULONG volumes = 0, volume = 0, titles = 0;
+    DVD_DISC_SIDE side = DVD_SIDE_A;
+    if (SUCCEEDED(m_pDvdInfo->GetDVDVolumeInfo(&volumes, &volume, &side, &titles)))
+        m_dvdTitleCount = static_cast<LONG>(titles);
     m_pDvdInfo->GetTitleAttributes(static_cast<ULONG>(m_dvdTitle), &m_menuAttr, &m_titleAttr);
     DVD_HMSF_TIMECODE length = {};
     ULONG flags = 0;

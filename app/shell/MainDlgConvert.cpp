@@ -17,6 +17,7 @@
 #include "app/engine/DevCnvManager.h"
 #include "app/engine/DvdCnvManager.h"
 #include "app/engine/CnvTaskList.h"
+#include "app/services/DurationText.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -352,6 +353,22 @@ void CMainDlg::OnTimer(UINT_PTR timerId)
         m_taskList.SetItemToolTip(row, TLC_STATUS, number);
         m_taskList.SetItemImage(row, TLC_STATE, (g_progressTicks++ % 2 == 0) ? TLI_CONVERTING2 : TLI_CONVERTING);
         m_taskList.Invalidate();
+    }
+
+    // A DVD title's length is known only once the navigator plays it: until then the row
+    // takes it from the manager on every tick.
+    if (task->m_kind == TaskKindDvd && task->m_mediaInfo.duration <= 0) {
+        const REFERENCE_TIME duration = manager->GetDuration();
+        task->m_mediaInfo.duration = duration;
+        const CDvdCnvManager* dvd = dynamic_cast<const CDvdCnvManager*>(manager);
+        if (duration >= 2 && row >= 0 && dvd) {
+            char title[64];
+            std::snprintf(title, sizeof title, "DVD Title - %ld/%ld", static_cast<long>(dvd->m_dvdTitle),
+                          static_cast<long>(dvd->m_dvdTitleCount));
+            m_taskList.SetItemText(row, TLC_SOURCE, title);
+            m_taskList.SetItemText(row, TLC_DURATION, FormatDuration(duration).c_str());
+            m_taskList.Invalidate();
+        }
     }
 
     std::string text;

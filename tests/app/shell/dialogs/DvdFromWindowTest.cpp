@@ -69,6 +69,35 @@ TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
     EXPECT_NEAR(4.0, probe.duration, 0.6);
 }
 
+TEST_F(DvdFromWindow, TitleWithoutLengthTakesItFromTheRunningConversion)
+{
+    CCnvTask* task = Dlg().AddTask("K:\\VIDEO_TS");
+    ASSERT_NE(nullptr, task);
+    ASSERT_TRUE(StepUntil([&] { return task->GetState() != TaskParsing && !task->IsParseRunning(); }));
+    ASSERT_EQ(TaskReady, task->GetState());
+    ASSERT_EQ(2u, task->m_dvdInfo.titles.size());
+    const std::string sourceCell = CellText(Dlg(), task, TLC_SOURCE);
+
+    // A title chosen before whose tables gave no length: the row learns it from the
+    // navigator once the title plays.
+    task->m_dvdTitle = 2;
+    task->m_dvdChapter = 0;
+    task->m_mediaInfo.duration = 0;
+    Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_EQ(g_TaskList.m_pCurrentTask, task) << Status();
+    const bool shown = StepUntil([&] {
+        return task->GetState() != TaskConverting || CellText(Dlg(), task, TLC_SOURCE) != sourceCell;
+    });
+    ASSERT_TRUE(shown) << "the row never changed while converting";
+    EXPECT_EQ("DVD Title - 2/2", CellText(Dlg(), task, TLC_SOURCE));
+    // Title 2 of the authored disc lasts four seconds.
+    EXPECT_EQ("00:00:04", CellText(Dlg(), task, TLC_DURATION));
+    EXPECT_NEAR(4.0, task->m_mediaInfo.duration / 1e7, 0.5);
+    ASSERT_TRUE(WaitAllFinished(180000));
+    EXPECT_EQ(TaskDone, task->GetState()) << Status();
+    EXPECT_TRUE(task->m_succeeded);
+}
+
 TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
 {
 
