@@ -299,8 +299,16 @@ void Vp6EncoderControl(Vp6Encoder* e, int id, int value)
   case 264:
     e->goldenRefresh = 1;
     break;
+  case 258:
+    // The fixed-name two-pass mode: a first pass and a later second pass of separate
+    // instances meet through the encoder's own folder.
+    Store(e, id, value);
+    e->passNumber = value;
+    if (value == 1 || value == 2)
+      Vp6OpenFixedStatisticsFiles(e);
+    break;
   default:
-    if ((id >= 9 && id <= 252) || id == 257 || id == 258)
+    if ((id >= 9 && id <= 252) || id == 257)
       Store(e, id, value);
     break;
   }

@@ -7,6 +7,7 @@
 
 #include "app/vp6enc/Vp6Encoder.h"
 #include "app/vp6enc/Vp6FrameLevel.h"
+#include "app/vp6enc/Vp6StatisticsFolder.h"
 
 namespace {
 
@@ -89,11 +90,18 @@ void GoldenStep(Vp6Encoder* e)
 
 }  // namespace
 
+void Vp6StatisticsHeaderText(char* text, size_t capacity)
+{
+  std::snprintf(text, capacity, "%8s %8s %8s %8s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s \n", kTitles[0],
+                kTitles[1], kTitles[2], kTitles[3], kTitles[4], kTitles[5], kTitles[6], kTitles[7], kTitles[8],
+                kTitles[9], kTitles[10], kTitles[11], kTitles[12], kTitles[13]);
+}
+
 void Vp6WriteStatisticsHeader(FILE* f)
 {
-  std::fprintf(f, "%8s %8s %8s %8s %12s %12s %12s %12s %12s %12s %12s %12s %12s %12s \n", kTitles[0], kTitles[1],
-               kTitles[2], kTitles[3], kTitles[4], kTitles[5], kTitles[6], kTitles[7], kTitles[8], kTitles[9],
-               kTitles[10], kTitles[11], kTitles[12], kTitles[13]);
+  char header[512];
+  Vp6StatisticsHeaderText(header, sizeof(header));
+  std::fputs(header, f);
 }
 
 void Vp6WriteStatisticsRow(FILE* f, const Vp6StatisticsRecord& r)
@@ -139,26 +147,22 @@ void Vp6AverageStatistics(Vp6StatisticsRecord* r)
     *v /= n;
 }
 
-int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path)
+namespace {
+
+// Opens the statistics and totals files of the encoder's pass (see Vp6OpenStatisticsFiles);
+// a second pass has its totals read.
+int OpenPassFiles(Vp6Encoder* e, const char* path, const char* totals)
 {
-  if (!path || !*path)
-    return e->passNumber == 2 ? -1 : -3;
-  // A state block reconfigures the encoder between frames: the open files of this pass and
-  // path go on, with their rows.
-  if (e->statsFile && e->statsPass == e->passNumber && std::strcmp(e->statsPath, path) == 0)
-    return 0;
   Vp6CloseStatisticsFiles(e);
-  char totals[520];
-  std::snprintf(totals, sizeof(totals), "%s.sst", path);
   std::snprintf(e->statsPath, sizeof(e->statsPath), "%s", path);
   e->statsPass = e->passNumber;
   if (e->passNumber == 1) {
     std::memset(&e->totals, 0, sizeof(e->totals));
-    e->statsFile = std::fopen(path, "w");
+    e->statsFile = Vp6CreateStatisticsFile(path);
     if (!e->statsFile)
       return -3;
     Vp6WriteStatisticsHeader(e->statsFile);
-    e->totalsFile = std::fopen(totals, "w");
+    e->totalsFile = Vp6CreateStatisticsFile(totals);
     if (!e->totalsFile) {
       CloseFile(&e->statsFile);
       return -4;
@@ -168,10 +172,10 @@ int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path)
   }
   if (e->passNumber != 2)
     return 0;
-  e->statsFile = std::fopen(path, "r");
+  e->statsFile = Vp6ReadStatisticsFile(path);
   if (!e->statsFile)
     return -1;
-  e->totalsFile = std::fopen(totals, "r");
+  e->totalsFile = Vp6ReadStatisticsFile(totals);
   if (!e->totalsFile) {
     CloseFile(&e->statsFile);
     return -2;
@@ -180,9 +184,54 @@ int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path)
   SkipLine(e->totalsFile);
   if (Vp6ReadStatisticsRow(e->totalsFile, &e->totals) != 0)
     return -99;
-  StartQuantiser(e);
   e->sectionLeft = 0;
   return 0;
+}
+
+// The fixed-name second pass's starting index: 63 - (ln x / ln 1.05 + 37.5) within baseQ to
+// maxQ; the remaining sums as for the other second pass.
+void FixedNameStartQuantiser(Vp6Encoder* e)
+{
+  const int32_t baseQ = e->baseQ;
+  StartQuantiser(e);
+  const double rate = e->bitsPerSecond > 0 ? e->bitsPerSecond : 1;
+  double x = Macroblocks(e) * e->totals.bitsPerMb * e->frameRate / rate;
+  x = x > 0 ? x : 1e-9;
+  double q = 63.0 - (std::log(x) / std::log(1.05) + 37.5);
+  q = q >= baseQ ? q : baseQ;  // also a NaN from a damaged totals row
+  q = q <= e->maxQ ? q : e->maxQ;
+  e->startQ = e->baseQ = e->minQ = static_cast<int32_t>(q);
+  e->firstPassBaseQ = baseQ;
+}
+
+}  // namespace
+
+int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path)
+{
+  if (!path || !*path)
+    return e->passNumber == 2 ? -1 : -3;
+  // A state block reconfigures the encoder between frames: the open files of this pass and
+  // path go on, with their rows.
+  if (e->statsFile && e->statsPass == e->passNumber && std::strcmp(e->statsPath, path) == 0)
+    return 0;
+  char totals[520];
+  std::snprintf(totals, sizeof(totals), "%s.sst", path);
+  const int result = OpenPassFiles(e, path, totals);
+  if (result == 0 && e->passNumber == 2)
+    StartQuantiser(e);
+  return result;
+}
+
+int Vp6OpenFixedStatisticsFiles(Vp6Encoder* e)
+{
+  char path[512], totals[512];
+  if (!Vp6StatisticsFolderPath("firstpass.fst", path, sizeof(path)) ||
+      !Vp6StatisticsFolderPath("firstpass.sst", totals, sizeof(totals)))
+    return e->passNumber == 2 ? -1 : -3;
+  const int result = OpenPassFiles(e, path, totals);
+  if (result == 0 && e->passNumber == 2)
+    FixedNameStartQuantiser(e);
+  return result;
 }
 
 void Vp6CloseStatisticsFiles(Vp6Encoder* e)

@@ -5,9 +5,15 @@
 // Settled here:
 // - Files are opened once per pass and path: configuring again (every state block) keeps the
 //   open files and the rows written so far.
-// - Paths come from the settings (unique names reserved in the user's temporary folder); no
-//   fixed name in the current folder is ever used.
+// - Paths come from the settings (unique names reserved in the user's temporary folder), or,
+//   for control 258, the fixed names "firstpass.fst" and "firstpass.sst" in the encoder's own
+//   folder (Vp6StatisticsFolder.h); no fixed name in the current folder is ever used. Every
+//   file is opened through the guarded opening there.
+// - The fixed-name second pass starts from its own quantiser rule but plans its sections with
+//   the same remaining sums as the other second pass: without them its rate would fall to the
+//   sections' floor.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,12 +39,17 @@ struct Vp6StatisticsRecord {
 // Opens the files of the encoder's pass: 0, -1/-2 (second pass: statistics or totals file
 // missing), -3/-4 (first pass: a file could not be created), -99 (no totals row).
 int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path);
+// Control 258: the pass's files under the fixed names in the encoder's own folder; answers
+// as above.
+int Vp6OpenFixedStatisticsFiles(Vp6Encoder* e);
 // Averages and writes the totals of a first pass, then closes both files.
 void Vp6CloseStatisticsFiles(Vp6Encoder* e);
 void Vp6WriteFirstPassFrame(Vp6Encoder* e);
 void Vp6ReadSecondPassFrame(Vp6Encoder* e);
 
 void Vp6WriteStatisticsHeader(FILE* f);
+// The header line with its '\n'.
+void Vp6StatisticsHeaderText(char* text, size_t capacity);
 void Vp6WriteStatisticsRow(FILE* f, const Vp6StatisticsRecord& r);
 // 0, or -1 at the end of the file.
 int Vp6ReadStatisticsRow(FILE* f, Vp6StatisticsRecord* r);

@@ -8,10 +8,13 @@
 #include <cstring>
 
 #include "app/vp6enc/Vp6EncoderLife.h"
+#include "app/vp6enc/Vp6StatisticsFolder.h"
 #include "app/vp6enc/driver/Vp6DriverAbi.h"
 #include "app/vp6enc/driver/Vp6DriverInstance.h"
 
 namespace {
+
+const char kAlphaStatisticsName[] = "alpha-firstpass.fpf";
 
 struct BinaryField {
   int32_t offset;
@@ -195,13 +198,19 @@ char* TextOf(Vp6Settings* s, int i)
   return i == 0 ? s->FirstPassFile : (i == 1 ? s->SettingsText2 : s->SettingsText3);
 }
 
-// The alpha record follows the main one, keeping its own statistics file.
+// The alpha record follows the main one; its statistics file moves to the fixed name
+// "alpha-firstpass.fpf" in the encoder's own folder, where the other pass of a separate
+// instance finds it. Without that folder it keeps the name it had.
 void FollowMainRecord(Vp6CompressorInstance* inst)
 {
   char path[sizeof(inst->alphaSettings.FirstPassFile)];
   std::memcpy(path, inst->alphaSettings.FirstPassFile, sizeof(path));
+  char moved[sizeof(path)];
+  const bool own = Vp6StatisticsFolderPath(kAlphaStatisticsName, moved, sizeof(moved) - 4);
+  if (own && std::strcmp(moved, path) != 0)
+    Vp6ReleaseStatisticsPath(&inst->alphaSettings);
   inst->alphaSettings = inst->settings;
-  std::memcpy(inst->alphaSettings.FirstPassFile, path, sizeof(path));
+  std::memcpy(inst->alphaSettings.FirstPassFile, own ? moved : path, sizeof(path));
 }
 
 // Reads up to `count` decimal values; answers how many were read.

@@ -3,6 +3,9 @@
 // stream decoded by ffmpeg and compared with the encoder's reconstruction.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -12,6 +15,7 @@
 #include "app/vp6enc/Vp6EncoderLife.h"
 #include "app/vp6enc/Vp6FrameLevel.h"
 #include "app/vp6enc/Vp6Settings.h"
+#include "app/vp6enc/Vp6StatisticsFolder.h"
 #include "tests/app/vp6enc/Vp6TestEncoder.h"
 #include "tests/app/vp6enc/Vp6TestPicture.h"
 #include "tests/support/TestScratch.h"
@@ -367,6 +371,106 @@ TEST_F(Vp6RateControl, FirstPassWritesItsRowsAndTotals)
     EXPECT_EQ(count, 3);
     EXPECT_EQ(keys, 1);
     ExpectDecodes(r, "firstpass.flv");
+}
+
+// Control 258 in two encoder instances: the first pass writes its rows and totals under the
+// fixed names in the encoder's own folder (below the user's local application data), and a
+// second pass of another instance reads them, starts from the ln 1.05 rule and meets the
+// clip's target within 5%, its stream decoded by ffmpeg.
+TEST_F(Vp6RateControl, FixedNamePassesOfTwoInstancesMeetInTheOwnFolder)
+{
+    const std::string local = m_scratch.File("local");
+    ASSERT_EQ(setenv("LOCALAPPDATA", local.c_str(), 1), 0);
+    char folder[512];
+    ASSERT_TRUE(Vp6StatisticsFolder(folder, sizeof(folder)));
+    EXPECT_EQ(std::string(folder), local + "/Kinovar/VP6/");
+    const std::vector<Vp6Picture> &pictures = Pictures(kFrames);
+    ASSERT_EQ(pictures.size(), size_t(kFrames));
+    Vp6ReleaseStatisticsPath(&m_settings);
+    m_settings.FirstPassFile[0] = 0;
+    TwoPassSettings();
+
+    m_settings.Mode = 3;
+    RunResult first;
+    Run(pictures, pictures.size(), &first, [](Vp6Encoder *e, size_t i) {
+        if (i == 0)
+            Vp6EncoderControl(e, 258, 1);
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string rows = std::string(folder) + "firstpass.fst", totals = std::string(folder) + "firstpass.sst";
+    EXPECT_EQ(Lines(rows).size(), size_t(kFrames) + 1);
+    const std::vector<std::string> totalLines = Lines(totals);
+    ASSERT_EQ(totalLines.size(), 2u);
+    int frame = -1, count = -1;
+    double bitsPerMb = 0;
+    std::istringstream(totalLines[1]) >> frame >> count >> bitsPerMb >> bitsPerMb >> bitsPerMb;
+    EXPECT_EQ(count, kFrames);
+
+    m_settings.Mode = 4;
+    RunResult second;
+    int startQ = -1, maxQ = 0, baseQ = 0;
+    double x = 0;
+    Run(pictures, pictures.size(), &second, [&](Vp6Encoder *e, size_t i) {
+        if (i != 0)
+            return;
+        baseQ = e->baseQ;
+        maxQ = e->maxQ;
+        x = double(e->mbRows) * e->mbCols * bitsPerMb * e->frameRate / e->bitsPerSecond;
+        Vp6EncoderControl(e, 258, 2);
+        startQ = e->baseQ;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    // The starting index by hand: 63 - (ln x / ln 1.05 + 37.5), within baseQ .. maxQ.
+    const double q = 63.0 - (std::log(x) / std::log(1.05) + 37.5);
+    EXPECT_EQ(startQ, int(std::min(std::max(q, double(baseQ)), double(maxQ)))) << "x " << x;
+    const double target = Kbits(600) * 1024.0;
+    EXPECT_NEAR(ClipRate(second), target, target * 0.05);
+    ExpectDecodes(second, "fixed-second.flv");
+}
+
+// The fixed names never reach a file the encoder did not write: a file of the user's under
+// that name and a link planted there stay as they were and the pass runs without statistics;
+// the encoder's own files of an earlier pass are written over.
+TEST_F(Vp6RateControl, FixedNamesLeaveForeignFilesAndLinksAlone)
+{
+    const std::string local = m_scratch.File("local");
+    ASSERT_EQ(setenv("LOCALAPPDATA", local.c_str(), 1), 0);
+    char folder[512];
+    ASSERT_TRUE(Vp6StatisticsFolder(folder, sizeof(folder)));
+    const std::string rows = std::string(folder) + "firstpass.fst", totals = std::string(folder) + "firstpass.sst";
+    const std::vector<Vp6Picture> &pictures = Pictures(3);
+    auto firstPass = [&] {
+        RunResult r;
+        Run(pictures, 3, &r, [](Vp6Encoder *e, size_t i) {
+            if (i == 0)
+                Vp6EncoderControl(e, 258, 1);
+        });
+    };
+
+    std::ofstream(rows) << "my own notes\n";
+    firstPass();
+    EXPECT_EQ(Lines(rows), std::vector<std::string>{"my own notes"});
+    EXPECT_TRUE(Lines(totals).empty());
+    ASSERT_EQ(std::remove(rows.c_str()), 0);
+
+    const std::string victim = m_scratch.File("victim.txt");
+    std::ofstream(victim) << "keep\n";
+    ASSERT_EQ(symlink(victim.c_str(), totals.c_str()), 0);
+    firstPass();
+    EXPECT_EQ(Lines(victim), std::vector<std::string>{"keep"});
+    ASSERT_EQ(std::remove(totals.c_str()), 0);
+    ASSERT_EQ(std::remove(rows.c_str()), 0);  // the rows were written before the totals failed
+
+    // A second pass does not read through a link either.
+    ASSERT_EQ(symlink(victim.c_str(), rows.c_str()), 0);
+    EXPECT_EQ(Vp6ReadStatisticsFile(rows.c_str()), nullptr);
+    ASSERT_EQ(std::remove(rows.c_str()), 0);
+
+    firstPass();
+    EXPECT_EQ(Lines(rows).size(), 4u);
+    firstPass();
+    EXPECT_EQ(Lines(rows).size(), 4u);
+    EXPECT_EQ(Lines(totals).size(), 2u);
 }
 
 // Statistics names are unique in the folder given, with the settings' base names.

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/vp6enc/Vp6StatisticsFolder.h"
 #include "app/vp6enc/driver/Vp6Driver.h"
 #include "app/vp6enc/driver/Vp6DriverInstance.h"
 #include "tests/app/vp6enc/driver/Vp6KitEmulator.h"
+#include "tests/support/TestScratch.h"
 
 using namespace kvtest;
 
@@ -43,7 +45,15 @@ void SetWord(std::vector<uint8_t> &b, size_t offset, int32_t v)
 
 class Vp6DriverMessages : public ::testing::Test {
 protected:
-    void SetUp() override { m_inst = Open("VP62", 1); ASSERT_NE(m_inst, 0u); }
+    void SetUp() override
+    {
+#ifndef _WIN32
+        // The encoder's own folder in the test's scratch, as Wine's prefix holds it there.
+        ASSERT_EQ(setenv("LOCALAPPDATA", m_scratch.File("local").c_str(), 1), 0);
+#endif
+        m_inst = Open("VP62", 1);
+        ASSERT_NE(m_inst, 0u);
+    }
     void TearDown() override
     {
         if (m_inst)
@@ -111,6 +121,8 @@ protected:
     uintptr_t m_inst = 0;
     Vp6BitmapInfoHeader m_in = {};
     Vp6BitmapInfoHeader m_out = {};
+
+    const CScratchDir m_scratch = ScratchForCurrentTest();
 };
 
 }  // namespace
@@ -409,6 +421,27 @@ TEST_F(Vp6DriverMessages, TextAndBinaryFormsCarryTheAlphaRecordBeforeBegin)
     EXPECT_EQ(Record()->alphaSettings.TargetBitRate, 0);
     EXPECT_EQ(Record()->alphaSettings.Quality, 17);
     EXPECT_EQ(Record()->alphaSettings.FirstPassFile, alphaPath);
+}
+
+// A state block with the alpha plane on moves the alpha statistics file to the fixed name in
+// the encoder's own folder (not the current folder), where a separate instance's other pass
+// finds it; the unused reservation in the temporary folder goes away.
+TEST_F(Vp6DriverMessages, StateBlockMovesTheAlphaFileToTheOwnFolder)
+{
+    char folder[512];
+    ASSERT_TRUE(Vp6StatisticsFolder(folder, sizeof(folder)));
+    int32_t on = 1;
+    ASSERT_EQ(Send(m_inst, kVp6IcmSetAlpha, P(&on)), 0);
+    const std::string reserved = Record()->alphaSettings.FirstPassFile;
+    ASSERT_TRUE(std::ifstream(reserved).good()) << reserved;
+    std::vector<uint8_t> block = State();
+    ASSERT_EQ(SetState(block), 2056);
+    EXPECT_EQ(std::string(Record()->alphaSettings.FirstPassFile), std::string(folder) + "alpha-firstpass.fpf");
+    EXPECT_FALSE(std::ifstream(reserved).good()) << reserved;
+    // The main file keeps its own name.
+    EXPECT_EQ(std::string(Record()->settings.FirstPassFile).find(folder), std::string::npos);
+    ASSERT_EQ(SetState(block), 2056);
+    EXPECT_EQ(std::string(Record()->alphaSettings.FirstPassFile), std::string(folder) + "alpha-firstpass.fpf");
 }
 
 TEST_F(Vp6DriverMessages, ControlFormNeedsAllSixteenBytesAndNeverAnAddress)
