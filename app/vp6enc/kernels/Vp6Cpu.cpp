@@ -1,6 +1,7 @@
 // Processor feature test, clock-rate snapping and the common kernel slots.
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 #include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+#include "app/vp6enc/kernels/Vp6KernelsMmx.h"
 
 #include <chrono>
 
@@ -81,14 +82,16 @@ uint32_t Vp6EstimateCpuMhz()
 #endif
 }
 
-// The portable members, but for the SSE2 members of the predictor and the edge filters where
-// the processor has SSE2 (the encoder's kernel selection refills those slots with its own
-// table); the clear-state slot stays empty.
+// The EMMS clear-state routine where the processor has MMX; the portable members, but for
+// the SSE2 members of the predictor and the edge filters where the processor has SSE2 (the
+// encoder's kernel selection refills those slots with its own table).
 void Vp6CommonDispatchInit()
 {
   int mmx, sse, sse2;
   CpuFeatureFlags(&mmx, &sse, &sse2);
-  Vp6ClearCpuState = ClearNothing;
+  // With MMX members possible the encoder clears the MMX state before floating point.
+  Vp6ClearCpuStateFn emms = mmx ? Vp6MmxClearCpuState() : nullptr;
+  Vp6ClearCpuState = emms ? emms : ClearNothing;
   Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : nullptr;
   Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
   Vp6FilterEdgeFn columnEdge = sse2 ? Vp6Sse2FilterColumnEdge() : nullptr;

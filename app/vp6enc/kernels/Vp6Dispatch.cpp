@@ -1,6 +1,7 @@
 // The encoder's kernel table, filled once at the codec's first load.
 #include "app/vp6enc/kernels/Vp6Kernels.h"
 #include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+#include "app/vp6enc/kernels/Vp6KernelsMmx.h"
 
 Vp6KernelTable g_Vp6Kernels;
 
@@ -40,6 +41,10 @@ bool Vp6SelectEncoderKernels(bool simd)
   Vp6FilterRowEdge = Vp6FilterRowEdgeC;
   Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
   Vp6PredictBlock = Vp6PredictBlockC;
+  if (simd && !sse2 && mmx) {
+    Vp6FillMmxKernels(&k, sse != 0);
+    return false;
+  }
   if (!(simd && sse2 && Vp6FillSse2Kernels(&k)))
     return false;
   if (Vp6FilterEdgeFn rowEdge = Vp6Sse2FilterRowEdge())

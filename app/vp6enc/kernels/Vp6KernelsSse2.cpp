@@ -3,6 +3,7 @@
 // 8-wide halves, which is where the portable member may stop). Built for i686 and x86_64 by
 // function target, chosen at run time.
 #include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+#include "app/vp6enc/kernels/Vp6KernelsMmx.h"
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
@@ -110,6 +111,7 @@ bool Vp6FillSse2Kernels(Vp6KernelTable* k)
   Vp6FillSse2Transforms(k);
   Vp6FillSse2Predictors(k);
   Vp6FillSse2Quantizers(k);
+  Vp6FillSse2BlockFetch(k);
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/vp6enc/Vp6Encoder.h"
 #include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "app/vp6enc/kernels/Vp6KernelsMmx.h"
 #include "app/vp6enc/kernels/Vp6KernelsSse2.h"
 #include "tests/app/vp6enc/driver/Vp6KitEmulator.h"
 #include "tests/support/TestScratch.h"
@@ -373,4 +374,64 @@ TEST_F(Vp6Simd, StreamsAreIdenticalInEveryMode)
         for (int i = 0; i < frames; ++i)
             EXPECT_EQ(runs[0].frames[i], runs[1].frames[i]) << "frame " << i;
     }
+}
+
+// The MMX and SSE members (for processors without SSE2) and the SSE2 intra-block fetch and
+// vertical activities against the portable members, on noise, flat and near-equal blocks at
+// every alignment, with thresholds from none to all.
+TEST(Vp6SimdMmx, MembersGiveThePortableResults)
+{
+    int mmx = 0, sse = 0, sse2 = 0;
+    CpuFeatureFlags(&mmx, &sse, &sse2);
+    Vp6GlobalInit();
+    Vp6SelectEncoderKernels(false);
+    const Vp6KernelTable portable = g_Vp6Kernels;
+    Vp6SelectEncoderKernels(true);
+    std::vector<std::pair<std::string, Vp6KernelTable>> members;
+    for (bool withSse : {false, true}) {
+        Vp6KernelTable t = portable;
+        if ((withSse ? sse : mmx) && Vp6FillMmxKernels(&t, withSse))
+            members.emplace_back(withSse ? "SSE" : "MMX", t);
+    }
+    if (sse2) {
+        Vp6KernelTable t = portable;
+        Vp6FillSse2BlockFetch(&t);
+        members.emplace_back("SSE2", t);
+    }
+    if (members.empty())
+        GTEST_SKIP() << "no MMX members on this processor or build";
+    std::mt19937 random(61);
+    const int32_t stride = 40;
+    std::vector<uint8_t> a(stride * 20), b(stride * 20);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int kind = trial % 3;
+        for (size_t i = 0; i < a.size(); ++i) {
+            a[i] = uint8_t(random());
+            b[i] = kind == 0 ? uint8_t(random()) : (kind == 1 ? a[i] : uint8_t(a[i] + random() % 5));
+        }
+        if (trial % 11 == 0)
+            std::fill(a.begin(), a.end(), uint8_t(trial));
+        const int offset = int(random() % 16);
+        const uint32_t threshold = trial % 7 == 0 ? 0 : (trial % 7 == 1 ? 0xFFFFFFFFu : uint32_t(random() % 20000));
+        const uint32_t start = uint32_t(random() % 3000);
+        for (const auto &[name, t] : members) {
+            SCOPED_TRACE(name + " trial " + std::to_string(trial));
+            ASSERT_EQ(portable.sad8(&a[offset], stride, &b[5], stride, start, threshold),
+                      t.sad8(&a[offset], stride, &b[5], stride, start, threshold));
+            ASSERT_EQ(portable.differenceVariance(&a[offset], stride, &b[3], stride),
+                      t.differenceVariance(&a[offset], stride, &b[3], stride));
+            ASSERT_EQ(portable.frameVerticalActivity(&a[offset], stride), t.frameVerticalActivity(&a[offset], stride));
+            ASSERT_EQ(portable.fieldVerticalActivity(&a[offset], stride), t.fieldVerticalActivity(&a[offset], stride));
+            int16_t rc[64], rs[64];
+            portable.subtractBlock(&a[offset], &b[1], rc, stride, stride);
+            t.subtractBlock(&a[offset], &b[1], rs, stride, stride);
+            ASSERT_EQ(0, std::memcmp(rc, rs, sizeof(rc)));
+            portable.fetchIntraBlock(&a[offset], rc, stride);
+            t.fetchIntraBlock(&a[offset], rs, stride);
+            ASSERT_EQ(0, std::memcmp(rc, rs, sizeof(rc)));
+        }
+    }
+    // After the MMX members floating point still works: each ends with EMMS.
+    volatile double x = 1.5;
+    EXPECT_EQ(x * 2, 3.0);
 }

@@ -1,0 +1,240 @@
+// MMX and SSE members for processors without SSE2 (the i686 product runs on them), and the
+// SSE2 members of the intra-block fetch and the two vertical activities. Each gives exactly
+// what its portable member gives, early exits included. Every MMX member ends with EMMS, so
+// floating-point code after it needs nothing more; the clear-state slot does it once more.
+// Built for i686 and x86_64 by function target, chosen at run time.
+#include "app/vp6enc/kernels/Vp6KernelsMmx.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+#include <mmintrin.h>
+#include <xmmintrin.h>
+
+#define KV_MMX __attribute__((target("mmx")))
+#define KV_SSE __attribute__((target("mmx,sse")))
+#define KV_SSE2 __attribute__((target("sse2")))
+
+namespace {
+
+KV_MMX inline __m64 Load8(const uint8_t* p)
+{
+  __m64 v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+KV_MMX inline void Store(int16_t* p, __m64 v)
+{
+  __builtin_memcpy(p, &v, 8);
+}
+
+KV_MMX inline uint32_t Low32(__m64 v)
+{
+  return uint32_t(_mm_cvtsi64_si32(v));
+}
+
+// The sum of absolute differences of one row of eight, without psadbw: the saturating
+// differences both ways ORed give |a - b|, widened to words and folded.
+KV_MMX inline __m64 RowAbsDiff(const uint8_t* a, const uint8_t* b)
+{
+  const __m64 x = Load8(a), y = Load8(b);
+  return _mm_or_si64(_mm_subs_pu8(x, y), _mm_subs_pu8(y, x));
+}
+
+KV_MMX inline uint32_t SumBytes(__m64 v)
+{
+  const __m64 zero = _mm_setzero_si64();
+  __m64 w = _mm_add_pi16(_mm_unpacklo_pi8(v, zero), _mm_unpackhi_pi8(v, zero));
+  w = _mm_madd_pi16(w, _mm_set1_pi16(1));
+  return Low32(w) + Low32(_mm_srli_si64(w, 32));
+}
+
+KV_MMX uint32_t Sad8Mmx(const uint8_t* src, int32_t srcStride, const uint8_t* ref, int32_t refStride, uint32_t start,
+                        uint32_t threshold)
+{
+  uint32_t sum = start;
+  for (int r = 0; r < 8; ++r) {
+    sum += SumBytes(RowAbsDiff(src + r * srcStride, ref + r * refStride));
+    if (sum > threshold)
+      break;
+  }
+  _mm_empty();
+  return sum;
+}
+
+// The SSE member takes psadbw on MMX registers.
+KV_SSE uint32_t Sad8Sse(const uint8_t* src, int32_t srcStride, const uint8_t* ref, int32_t refStride, uint32_t start,
+                        uint32_t threshold)
+{
+  uint32_t sum = start;
+  for (int r = 0; r < 8; ++r) {
+    sum += Low32(_mm_sad_pu8(Load8(src + r * srcStride), Load8(ref + r * refStride)));
+    if (sum > threshold)
+      break;
+  }
+  _mm_empty();
+  return sum;
+}
+
+// Sum and squared sum of the signed word lanes a and b (differences of one row).
+KV_MMX inline void Accumulate(__m64 a, __m64 b, __m64* sum, __m64* squares)
+{
+  *sum = _mm_add_pi16(*sum, _mm_add_pi16(a, b));
+  *squares = _mm_add_pi32(*squares, _mm_add_pi32(_mm_madd_pi16(a, a), _mm_madd_pi16(b, b)));
+}
+
+KV_MMX inline uint32_t Fold32(__m64 v)
+{
+  return Low32(v) + Low32(_mm_srli_si64(v, 32));
+}
+
+KV_MMX uint32_t DifferenceVarianceMmx(const uint8_t* src, int32_t srcStride, const uint8_t* pred, int32_t predStride)
+{
+  const __m64 zero = _mm_setzero_si64();
+  __m64 sum = zero, squares = zero;
+  for (int r = 0; r < 8; ++r) {
+    const __m64 s = Load8(src + r * srcStride), p = Load8(pred + r * predStride);
+    const __m64 lo = _mm_sub_pi16(_mm_unpacklo_pi8(s, zero), _mm_unpacklo_pi8(p, zero));
+    const __m64 hi = _mm_sub_pi16(_mm_unpackhi_pi8(s, zero), _mm_unpackhi_pi8(p, zero));
+    Accumulate(lo, hi, &sum, &squares);
+  }
+  // Word lanes hold at most 16 differences each: |sum| <= 4080 fits.
+  const uint32_t total = Fold32(_mm_madd_pi16(sum, _mm_set1_pi16(1)));
+  const uint32_t squared = Fold32(squares);
+  _mm_empty();
+  return 64 * squared - total * total;
+}
+
+KV_MMX void SubtractBlockMmx(const uint8_t* src, const uint8_t* pred, int16_t* residual, int32_t srcStride,
+                             int32_t predStride)
+{
+  const __m64 zero = _mm_setzero_si64();
+  for (int r = 0; r < 8; ++r) {
+    const __m64 s = Load8(src + r * srcStride), p = Load8(pred + r * predStride);
+    Store(residual + r * 8, _mm_sub_pi16(_mm_unpacklo_pi8(s, zero), _mm_unpacklo_pi8(p, zero)));
+    Store(residual + r * 8 + 4, _mm_sub_pi16(_mm_unpackhi_pi8(s, zero), _mm_unpackhi_pi8(p, zero)));
+  }
+  _mm_empty();
+}
+
+KV_MMX void FetchIntraBlockMmx(const uint8_t* src, int16_t* residual, int32_t stride)
+{
+  const __m64 zero = _mm_setzero_si64(), bias = _mm_set1_pi16(128);
+  for (int r = 0; r < 8; ++r) {
+    const __m64 s = Load8(src + r * stride);
+    Store(residual + r * 8, _mm_sub_pi16(_mm_unpacklo_pi8(s, zero), bias));
+    Store(residual + r * 8 + 4, _mm_sub_pi16(_mm_unpackhi_pi8(s, zero), bias));
+  }
+  _mm_empty();
+}
+
+// Squared differences of 14 row pairs `distance` apart over 16 columns.
+KV_MMX uint32_t VerticalActivityMmx(const uint8_t* src, int32_t stride, int distance)
+{
+  const __m64 zero = _mm_setzero_si64();
+  __m64 energy = zero;
+  for (int r = 0; r < 14; ++r) {
+    const uint8_t* a = src + r * stride;
+    const uint8_t* b = a + distance * stride;
+    for (int c = 0; c < 16; c += 8) {
+      const __m64 x = Load8(a + c), y = Load8(b + c);
+      const __m64 lo = _mm_sub_pi16(_mm_unpacklo_pi8(x, zero), _mm_unpacklo_pi8(y, zero));
+      const __m64 hi = _mm_sub_pi16(_mm_unpackhi_pi8(x, zero), _mm_unpackhi_pi8(y, zero));
+      energy = _mm_add_pi32(energy, _mm_add_pi32(_mm_madd_pi16(lo, lo), _mm_madd_pi16(hi, hi)));
+    }
+  }
+  const uint32_t result = Fold32(energy);
+  _mm_empty();
+  return result;
+}
+
+KV_MMX uint32_t FrameVerticalActivityMmx(const uint8_t* src, int32_t stride)
+{
+  return VerticalActivityMmx(src, stride, 1);
+}
+
+KV_MMX uint32_t FieldVerticalActivityMmx(const uint8_t* src, int32_t stride)
+{
+  return VerticalActivityMmx(src, stride, 2);
+}
+
+KV_SSE2 void FetchIntraBlockSse2(const uint8_t* src, int16_t* residual, int32_t stride)
+{
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
+  for (int r = 0; r < 8; ++r) {
+    const __m128i s = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + r * stride)), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(residual + r * 8), _mm_sub_epi16(s, bias));
+  }
+}
+
+KV_SSE2 uint32_t VerticalActivitySse2(const uint8_t* src, int32_t stride, int distance)
+{
+  const __m128i zero = _mm_setzero_si128();
+  __m128i energy = zero;
+  for (int r = 0; r < 14; ++r) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + r * stride));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (r + distance) * stride));
+    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(x, zero), _mm_unpacklo_epi8(y, zero));
+    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(x, zero), _mm_unpackhi_epi8(y, zero));
+    energy = _mm_add_epi32(energy, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
+  }
+  energy = _mm_add_epi32(energy, _mm_srli_si128(energy, 8));
+  energy = _mm_add_epi32(energy, _mm_srli_si128(energy, 4));
+  return uint32_t(_mm_cvtsi128_si32(energy));
+}
+
+KV_SSE2 uint32_t FrameVerticalActivitySse2(const uint8_t* src, int32_t stride)
+{
+  return VerticalActivitySse2(src, stride, 1);
+}
+
+KV_SSE2 uint32_t FieldVerticalActivitySse2(const uint8_t* src, int32_t stride)
+{
+  return VerticalActivitySse2(src, stride, 2);
+}
+
+KV_MMX void ClearMmxState()
+{
+  _mm_empty();
+}
+
+}  // namespace
+
+bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
+{
+  k->sad8 = sse ? Sad8Sse : Sad8Mmx;
+  k->differenceVariance = DifferenceVarianceMmx;
+  k->subtractBlock = SubtractBlockMmx;
+  k->fetchIntraBlock = FetchIntraBlockMmx;
+  k->frameVerticalActivity = FrameVerticalActivityMmx;
+  k->fieldVerticalActivity = FieldVerticalActivityMmx;
+  return true;
+}
+
+void Vp6FillSse2BlockFetch(Vp6KernelTable* k)
+{
+  k->fetchIntraBlock = FetchIntraBlockSse2;
+  k->frameVerticalActivity = FrameVerticalActivitySse2;
+  k->fieldVerticalActivity = FieldVerticalActivitySse2;
+}
+
+Vp6ClearCpuStateFn Vp6MmxClearCpuState()
+{
+  return ClearMmxState;
+}
+
+#else
+
+bool Vp6FillMmxKernels(Vp6KernelTable*, bool)
+{
+  return false;
+}
+
+void Vp6FillSse2BlockFetch(Vp6KernelTable*) {}
+
+Vp6ClearCpuStateFn Vp6MmxClearCpuState()
+{
+  return nullptr;
+}
+
+#endif

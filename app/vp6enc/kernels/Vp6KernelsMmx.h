@@ -1,0 +1,12 @@
+// The MMX and SSE members of the encoder's kernels, for processors without SSE2, and the
+// SSE2 members of the intra-block fetch and the vertical activities.
+#pragma once
+#include "app/vp6enc/kernels/Vp6Kernels.h"
+
+// Puts the MMX members (with `sse`, the SSE member of the 8x8 SAD) into the table; false
+// (nothing changed) where they are not built. The caller checks the processor's features.
+bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse);
+// The SSE2 intra-block fetch and vertical activities; nothing where SSE2 members are not built.
+void Vp6FillSse2BlockFetch(Vp6KernelTable* k);
+// The clear-state routine that executes EMMS, or null where MMX members are not built.
+Vp6ClearCpuStateFn Vp6MmxClearCpuState();
