@@ -1,0 +1,102 @@
+// The block-error and fetch kernels per call in each member: portable, MMX, SSE (8x8 SAD)
+// and SSE2, so the members for processors without SSE2 are measured beside the others.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "app/vp6enc/Vp6Encoder.h"
+#include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "app/vp6enc/kernels/Vp6KernelsMmx.h"
+#include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+
+namespace {
+
+enum Member { Portable, Mmx, Sse, Sse2 };
+
+Vp6KernelTable TableOf(Member m)
+{
+    Vp6GlobalInit();
+    Vp6SelectEncoderKernels(false);
+    Vp6KernelTable t = g_Vp6Kernels;
+    if (m == Mmx || m == Sse)
+        Vp6FillMmxKernels(&t, m == Sse);
+    if (m == Sse2 && Vp6SelectEncoderKernels(true))
+        t = g_Vp6Kernels;
+    Vp6SelectEncoderKernels(true);
+    return t;
+}
+
+struct Planes {
+    std::vector<uint8_t> src, ref;
+    Planes() : src(64 * 64), ref(64 * 64)
+    {
+        std::mt19937 random(5);
+        for (size_t i = 0; i < src.size(); ++i) {
+            ref[i] = uint8_t(random());
+            src[i] = uint8_t(ref[i] + random() % 9);
+        }
+    }
+};
+
+void BM_MemberSad8(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Planes p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.sad8(p.src.data(), 64, p.ref.data() + 65, 64, 0, 1u << 28));
+}
+BENCHMARK(BM_MemberSad8)->Arg(Portable)->Arg(Mmx)->Arg(Sse)->Arg(Sse2);
+
+void BM_MemberDifferenceVariance(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Planes p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.differenceVariance(p.src.data(), 64, p.ref.data() + 65, 64));
+}
+BENCHMARK(BM_MemberDifferenceVariance)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberSubtractBlock(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Planes p;
+    int16_t out[64];
+    for (auto _ : state) {
+        t.subtractBlock(p.src.data(), p.ref.data() + 65, out, 64, 64);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_MemberSubtractBlock)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberFetchIntraBlock(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Planes p;
+    int16_t out[64];
+    for (auto _ : state) {
+        t.fetchIntraBlock(p.src.data() + 1, out, 64);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_MemberFetchIntraBlock)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberFrameVerticalActivity(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Planes p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.frameVerticalActivity(p.src.data() + 3, 64));
+}
+BENCHMARK(BM_MemberFrameVerticalActivity)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberFieldVerticalActivity(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Planes p;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.fieldVerticalActivity(p.src.data() + 3, 64));
+}
+BENCHMARK(BM_MemberFieldVerticalActivity)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+}  // namespace
