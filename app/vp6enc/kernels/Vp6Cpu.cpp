@@ -5,6 +5,11 @@
 
 #include <chrono>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <mmsystem.h>
+#endif
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -62,6 +67,33 @@ void Vp6ReadTimeStamp(uint32_t* value)
 #endif
 }
 
+#ifdef _WIN32
+
+// Time-stamp ticks against the performance counter over a busy wait of 5 ms of the
+// multimedia timer, snapped to a usual rate; 0 without a performance counter.
+uint32_t Vp6EstimateCpuMhz()
+{
+  LARGE_INTEGER frequency, counter0, counter1;
+  if (!QueryPerformanceFrequency(&frequency))
+    return 0;
+  uint32_t ticks0, ticks1;
+  QueryPerformanceCounter(&counter0);
+  Vp6ReadTimeStamp(&ticks0);
+  const DWORD t = timeGetTime();
+  // No wait where t + 5 wraps.
+  while (t + 5 > t && timeGetTime() < t + 5) {
+  }
+  QueryPerformanceCounter(&counter1);
+  Vp6ReadTimeStamp(&ticks1);
+  const uint32_t counted = uint32_t(counter1.LowPart - counter0.LowPart);
+  if (counted == 0)
+    return 0;
+  const double mhz = double(uint32_t(ticks1 - ticks0)) * double(frequency.LowPart) / double(counted) * 1e-6;
+  return Vp6SnapCpuMhz(mhz < 4294967295.0 ? static_cast<uint32_t>(mhz) : 0xFFFFFFFFu);
+}
+
+#else
+
 // Time-stamp ticks over a 5 ms busy wait of the steady clock, snapped to a usual rate.
 uint32_t Vp6EstimateCpuMhz()
 {
@@ -82,9 +114,12 @@ uint32_t Vp6EstimateCpuMhz()
 #endif
 }
 
-// The EMMS clear-state routine where the processor has MMX; the portable members, but for
-// the SSE2 members of the predictor and the edge filters where the processor has SSE2 (the
-// encoder's kernel selection refills those slots with its own table).
+#endif
+
+// The EMMS clear-state routine and the limit vectors where the processor has MMX; the
+// portable members, but for the SSE2 members of the predictor and the edge filters where the
+// processor has SSE2 and the MMX edge filters where it has MMX only (the encoder's kernel
+// selection refills those slots with its own table).
 void Vp6CommonDispatchInit()
 {
   int mmx, sse, sse2;
@@ -94,8 +129,10 @@ void Vp6CommonDispatchInit()
   Vp6ClearCpuState = emms ? emms : ClearNothing;
   Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : nullptr;
   Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
-  Vp6FilterEdgeFn columnEdge = sse2 ? Vp6Sse2FilterColumnEdge() : nullptr;
+  if (mmx)
+    Vp6BuildMmxLimitVectors();
+  Vp6FilterEdgeFn columnEdge = sse2 ? Vp6Sse2FilterColumnEdge() : (mmx ? Vp6MmxFilterColumnEdge() : nullptr);
   Vp6FilterColumnEdge = columnEdge ? columnEdge : Vp6FilterColumnEdgeC;
-  Vp6FilterEdgeFn rowEdge = sse2 ? Vp6Sse2FilterRowEdge() : nullptr;
+  Vp6FilterEdgeFn rowEdge = sse2 ? Vp6Sse2FilterRowEdge() : (mmx ? Vp6MmxFilterRowEdge() : nullptr);
   Vp6FilterRowEdge = rowEdge ? rowEdge : Vp6FilterRowEdgeC;
 }

@@ -42,7 +42,10 @@ bool Vp6SelectEncoderKernels(bool simd)
   Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
   Vp6PredictBlock = Vp6PredictBlockC;
   if (simd && !sse2 && mmx) {
-    Vp6FillMmxKernels(&k, sse != 0);
+    if (Vp6FillMmxKernels(&k, sse != 0)) {
+      Vp6FilterRowEdge = Vp6MmxFilterRowEdge();
+      Vp6FilterColumnEdge = Vp6MmxFilterColumnEdge();
+    }
     return false;
   }
   if (!(simd && sse2 && Vp6FillSse2Kernels(&k)))

@@ -5,6 +5,17 @@
 // Built for i686 and x86_64 by function target, chosen at run time.
 #include "app/vp6enc/kernels/Vp6KernelsMmx.h"
 
+#include "app/vp6enc/Vp6Tables.h"
+
+alignas(8) int16_t g_Vp6MmxLimits[64][4];
+
+void Vp6BuildMmxLimitVectors()
+{
+  for (int q = 0; q < 64; ++q)
+    for (int lane = 0; lane < 4; ++lane)
+      g_Vp6MmxLimits[q][lane] = Vp6LoopFilterLimits[q];
+}
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
 #include <mmintrin.h>
@@ -26,6 +37,13 @@ KV_MMX inline __m64 Load8(const uint8_t* p)
 KV_MMX inline void Store(int16_t* p, __m64 v)
 {
   __builtin_memcpy(p, &v, 8);
+}
+
+KV_MMX inline __m64 Vp6MmxLimitVector(int quantIndex)
+{
+  __m64 v;
+  __builtin_memcpy(&v, g_Vp6MmxLimits[quantIndex & 63], 8);
+  return v;
 }
 
 KV_MMX inline uint32_t Low32(__m64 v)
@@ -158,6 +176,127 @@ KV_MMX uint32_t FieldVerticalActivityMmx(const uint8_t* src, int32_t stride)
   return VerticalActivityMmx(src, stride, 2);
 }
 
+KV_MMX void SubtractPrediction16Mmx(const uint8_t* src, const int16_t* pred, int16_t* residual, int32_t stride)
+{
+  const __m64 zero = _mm_setzero_si64();
+  for (int r = 0; r < 8; ++r) {
+    const __m64 s = Load8(src + r * stride);
+    __m64 p0, p1;
+    __builtin_memcpy(&p0, pred + r * 8, 8);
+    __builtin_memcpy(&p1, pred + r * 8 + 4, 8);
+    Store(residual + r * 8, _mm_sub_pi16(_mm_unpacklo_pi8(s, zero), p0));
+    Store(residual + r * 8 + 4, _mm_sub_pi16(_mm_unpackhi_pi8(s, zero), p1));
+  }
+  _mm_empty();
+}
+
+KV_MMX inline void StoreRow(uint8_t* out, __m64 lo, __m64 hi)
+{
+  const __m64 bytes = _mm_packs_pu16(lo, hi);
+  __builtin_memcpy(out, &bytes, 8);
+}
+
+KV_MMX void ReconstructFromReferenceMmx(uint8_t* out, const uint8_t* pred, const int16_t* residual, int32_t stride)
+{
+  const __m64 zero = _mm_setzero_si64();
+  for (int r = 0; r < 8; ++r) {
+    const __m64 p = Load8(pred + r * stride);
+    __m64 e0, e1;
+    __builtin_memcpy(&e0, residual + r * 8, 8);
+    __builtin_memcpy(&e1, residual + r * 8 + 4, 8);
+    StoreRow(out + r * stride, _mm_add_pi16(_mm_unpacklo_pi8(p, zero), e0), _mm_add_pi16(_mm_unpackhi_pi8(p, zero), e1));
+  }
+  _mm_empty();
+}
+
+KV_MMX void ReconstructIntraMmx(uint8_t* out, const int16_t* residual, int32_t stride)
+{
+  const __m64 bias = _mm_set1_pi16(128);
+  for (int r = 0; r < 8; ++r) {
+    __m64 e0, e1;
+    __builtin_memcpy(&e0, residual + r * 8, 8);
+    __builtin_memcpy(&e1, residual + r * 8 + 4, 8);
+    StoreRow(out + r * stride, _mm_add_pi16(e0, bias), _mm_add_pi16(e1, bias));
+  }
+  _mm_empty();
+}
+
+KV_MMX void FetchBlockMmx(const uint8_t* source, int16_t* prediction, int32_t stride)
+{
+  const __m64 zero = _mm_setzero_si64();
+  for (int r = 0; r < 8; ++r) {
+    const __m64 s = Load8(source + r * stride);
+    Store(prediction + r * 8, _mm_unpacklo_pi8(s, zero));
+    Store(prediction + r * 8 + 4, _mm_unpackhi_pi8(s, zero));
+  }
+  _mm_empty();
+}
+
+// The edge filter's correction of four lines at once, from the samples two before, one
+// before, at and one after the edge (words); the limit of the quantiser in every lane. The
+// magnitude is |f| up to the limit, falling to 0 at twice the limit: min(m, max(2L - m, 0)).
+KV_MMX inline __m64 EdgeCorrection(__m64 a, __m64 b, __m64 c, __m64 d, __m64 limit)
+{
+  const __m64 three = _mm_set1_pi16(3), four = _mm_set1_pi16(4);
+  const __m64 f = _mm_srai_pi16(
+      _mm_add_pi16(_mm_add_pi16(_mm_sub_pi16(a, d), _mm_mullo_pi16(_mm_sub_pi16(c, b), three)), four), 3);
+  const __m64 sign = _mm_srai_pi16(f, 15);
+  const __m64 m = _mm_sub_pi16(_mm_xor_si64(f, sign), sign);
+  const __m64 fall = _mm_subs_pu16(_mm_add_pi16(limit, limit), m);
+  const __m64 magnitude = _mm_sub_pi16(m, _mm_subs_pu16(m, fall));
+  return _mm_sub_pi16(_mm_xor_si64(magnitude, sign), sign);
+}
+
+KV_MMX inline __m64 Load4(const uint8_t* p)
+{
+  int32_t v;
+  __builtin_memcpy(&v, p, 4);
+  return _mm_unpacklo_pi8(_mm_cvtsi32_si64(v), _mm_setzero_si64());
+}
+
+KV_MMX inline void Store4(uint8_t* p, __m64 words)
+{
+  const int32_t v = _mm_cvtsi64_si32(_mm_packs_pu16(words, words));
+  __builtin_memcpy(p, &v, 4);
+}
+
+// Across a horizontal edge: twelve columns, four at a time.
+KV_MMX void FilterRowEdgeMmx(int quantIndex, uint8_t* p, int32_t stride)
+{
+  const __m64 limit = Vp6MmxLimitVector(quantIndex);
+  for (int column = 0; column < 12; column += 4) {
+    uint8_t* q = p + column;
+    const __m64 b = Load4(q - stride), c = Load4(q);
+    const __m64 r = EdgeCorrection(Load4(q - 2 * stride), b, c, Load4(q + stride), limit);
+    Store4(q - stride, _mm_add_pi16(b, r));
+    Store4(q, _mm_sub_pi16(c, r));
+  }
+  _mm_empty();
+}
+
+// Across a vertical edge: twelve lines, four at a time, their four samples transposed into
+// lanes.
+KV_MMX void FilterColumnEdgeMmx(int quantIndex, uint8_t* p, int32_t stride)
+{
+  const __m64 limit = Vp6MmxLimitVector(quantIndex);
+  for (int line = 0; line < 12; line += 4) {
+    uint8_t* q = p + line * stride - 2;
+    const __m64 w0 = Load4(q), w1 = Load4(q + stride), w2 = Load4(q + 2 * stride), w3 = Load4(q + 3 * stride);
+    const __m64 t0 = _mm_unpacklo_pi16(w0, w1), t1 = _mm_unpackhi_pi16(w0, w1);
+    const __m64 t2 = _mm_unpacklo_pi16(w2, w3), t3 = _mm_unpackhi_pi16(w2, w3);
+    const __m64 a = _mm_unpacklo_pi32(t0, t2), b = _mm_unpackhi_pi32(t0, t2);
+    const __m64 c = _mm_unpacklo_pi32(t1, t3), d = _mm_unpackhi_pi32(t1, t3);
+    const __m64 r = EdgeCorrection(a, b, c, d, limit);
+    const __m64 nb = _mm_add_pi16(b, r), nc = _mm_sub_pi16(c, r);
+    const __m64 pairs = _mm_packs_pu16(_mm_unpacklo_pi16(nb, nc), _mm_unpackhi_pi16(nb, nc));
+    uint8_t bytes[8];
+    __builtin_memcpy(bytes, &pairs, 8);
+    for (int k = 0; k < 4; ++k)
+      __builtin_memcpy(q + k * stride + 1, bytes + 2 * k, 2);
+  }
+  _mm_empty();
+}
+
 KV_SSE2 void FetchIntraBlockSse2(const uint8_t* src, int16_t* residual, int32_t stride)
 {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
@@ -208,7 +347,21 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
   k->fetchIntraBlock = FetchIntraBlockMmx;
   k->frameVerticalActivity = FrameVerticalActivityMmx;
   k->fieldVerticalActivity = FieldVerticalActivityMmx;
+  k->subtractPrediction16 = SubtractPrediction16Mmx;
+  k->reconstructFromReference = ReconstructFromReferenceMmx;
+  k->reconstructIntra = ReconstructIntraMmx;
+  k->fetchBlock = FetchBlockMmx;
   return true;
+}
+
+Vp6FilterEdgeFn Vp6MmxFilterRowEdge()
+{
+  return FilterRowEdgeMmx;
+}
+
+Vp6FilterEdgeFn Vp6MmxFilterColumnEdge()
+{
+  return FilterColumnEdgeMmx;
 }
 
 void Vp6FillSse2BlockFetch(Vp6KernelTable* k)
@@ -233,6 +386,16 @@ bool Vp6FillMmxKernels(Vp6KernelTable*, bool)
 void Vp6FillSse2BlockFetch(Vp6KernelTable*) {}
 
 Vp6ClearCpuStateFn Vp6MmxClearCpuState()
+{
+  return nullptr;
+}
+
+Vp6FilterEdgeFn Vp6MmxFilterRowEdge()
+{
+  return nullptr;
+}
+
+Vp6FilterEdgeFn Vp6MmxFilterColumnEdge()
 {
   return nullptr;
 }

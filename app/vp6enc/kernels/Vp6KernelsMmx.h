@@ -10,3 +10,11 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse);
 void Vp6FillSse2BlockFetch(Vp6KernelTable* k);
 // The clear-state routine that executes EMMS, or null where MMX members are not built.
 Vp6ClearCpuStateFn Vp6MmxClearCpuState();
+// The MMX members of the loop filter's edges (common slots), or null where they are not built.
+Vp6FilterEdgeFn Vp6MmxFilterRowEdge();
+Vp6FilterEdgeFn Vp6MmxFilterColumnEdge();
+
+// The loop-filter limit of each quantiser index in four 16-bit lanes, as the MMX edge
+// filters read it; built by Vp6CommonDispatchInit where the processor has MMX.
+extern int16_t g_Vp6MmxLimits[64][4];
+void Vp6BuildMmxLimitVectors();

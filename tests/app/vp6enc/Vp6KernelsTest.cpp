@@ -1,6 +1,7 @@
 // Pixel kernels, the quantiser record and the Huffman pieces against hand-worked values.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -202,6 +203,30 @@ TEST(Vp6Kernels, BorderExtensionAndCopy)
     EXPECT_EQ(g.vPlane[(7 + 24) * g.uvStride + 15 + 24], 7 * 16 + 15);
     Vp6FrameBufferFree(&f);
     Vp6FrameBufferFree(&g);
+}
+
+// The clock estimate (performance counter and multimedia timer on Windows) agrees with the
+// time-stamp counter's ticks over 100 ms of the steady clock, to within the snapping.
+TEST(Vp6Kernels, ClockEstimateMatchesTheTimeStampCounter)
+{
+#if defined(__i386__) || defined(__x86_64__)
+    const uint32_t mhz = Vp6EstimateCpuMhz();
+    ASSERT_GT(mhz, 0u);
+    EXPECT_EQ(Vp6SnapCpuMhz(mhz), mhz);
+    using Clock = std::chrono::steady_clock;
+    uint32_t ticks0, ticks1;
+    const Clock::time_point start = Clock::now();
+    Vp6ReadTimeStamp(&ticks0);
+    Clock::time_point now;
+    do {
+        now = Clock::now();
+    } while (now - start < std::chrono::milliseconds(100));
+    Vp6ReadTimeStamp(&ticks1);
+    const double measured = uint32_t(ticks1 - ticks0) / std::chrono::duration<double, std::micro>(now - start).count();
+    EXPECT_NEAR(double(mhz), measured, measured * 0.05 + 35.0);
+#else
+    EXPECT_EQ(Vp6EstimateCpuMhz(), 0u);
+#endif
 }
 
 TEST(Vp6Kernels, ClockSnapping)

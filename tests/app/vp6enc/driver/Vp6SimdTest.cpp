@@ -429,9 +429,66 @@ TEST(Vp6SimdMmx, MembersGiveThePortableResults)
             portable.fetchIntraBlock(&a[offset], rc, stride);
             t.fetchIntraBlock(&a[offset], rs, stride);
             ASSERT_EQ(0, std::memcmp(rc, rs, sizeof(rc)));
+            portable.fetchBlock(&a[offset], rc, stride);
+            t.fetchBlock(&a[offset], rs, stride);
+            ASSERT_EQ(0, std::memcmp(rc, rs, sizeof(rc)));
+            // Residuals of every 16-bit value: sums wrap as the casts do, then clamp.
+            int16_t residual[64];
+            for (int i = 0; i < 64; ++i)
+                residual[i] = kind == 0 ? int16_t(random()) : int16_t(int(random() % 600) - 300);
+            portable.subtractPrediction16(&a[offset], residual, rc, stride);
+            t.subtractPrediction16(&a[offset], residual, rs, stride);
+            ASSERT_EQ(0, std::memcmp(rc, rs, sizeof(rc)));
+            std::vector<uint8_t> outC(b), outS(b);
+            portable.reconstructFromReference(&outC[offset], &a[offset], residual, stride);
+            t.reconstructFromReference(&outS[offset], &a[offset], residual, stride);
+            ASSERT_EQ(outC, outS);
+            portable.reconstructIntra(&outC[offset], residual, stride);
+            t.reconstructIntra(&outS[offset], residual, stride);
+            ASSERT_EQ(outC, outS);
         }
     }
     // After the MMX members floating point still works: each ends with EMMS.
     volatile double x = 1.5;
     EXPECT_EQ(x * 2, 3.0);
+}
+
+// The MMX edges of the loop filter against the portable ones at every quantiser index, on
+// noise, on steps across the edge and on gentle ramps, with the samples around the twelve
+// lines left as they were.
+TEST(Vp6SimdMmx, EdgeFiltersGiveThePortableResults)
+{
+    int mmx = 0, sse = 0, sse2 = 0;
+    CpuFeatureFlags(&mmx, &sse, &sse2);
+    Vp6GlobalInit();
+    if (!mmx || !Vp6MmxFilterRowEdge())
+        GTEST_SKIP() << "no MMX members on this processor or build";
+    Vp6BuildMmxLimitVectors();
+    std::mt19937 random(83);
+    const int32_t stride = 32;
+    std::vector<uint8_t> area(stride * 20);
+    int corrected = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int quant = trial % 64, kind = trial % 3;
+        for (size_t i = 0; i < area.size(); ++i) {
+            const int x = int(i % stride), y = int(i / stride);
+            area[i] = kind == 0 ? uint8_t(random())
+                                : (kind == 1 ? uint8_t((x < 8 || y < 8 ? 40 : 200) + random() % 9)
+                                             : uint8_t(x * 3 + y * 5 + random() % 4));
+        }
+        for (bool row : {false, true}) {
+            std::vector<uint8_t> c = area, m = area;
+            const size_t at = size_t(4 * stride + 8);
+            if (row) {
+                Vp6FilterRowEdgeC(quant, &c[at + 4 * stride - 8 + 2], stride);
+                Vp6MmxFilterRowEdge()(quant, &m[at + 4 * stride - 8 + 2], stride);
+            } else {
+                Vp6FilterColumnEdgeC(quant, &c[at], stride);
+                Vp6MmxFilterColumnEdge()(quant, &m[at], stride);
+            }
+            ASSERT_EQ(c, m) << (row ? "row" : "column") << " edge, quantiser " << quant << ", trial " << trial;
+            corrected += c != area;
+        }
+    }
+    EXPECT_GT(corrected, 2000);
 }
