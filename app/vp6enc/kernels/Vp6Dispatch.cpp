@@ -12,6 +12,13 @@ void Vp6EncoderDispatchInit()
 
 bool Vp6SelectEncoderKernels(bool simd)
 {
+  int mmx = 0, sse = 0, sse2 = 0;
+  CpuFeatureFlags(&mmx, &sse, &sse2);
+  return Vp6SelectEncoderKernelsFor(simd && mmx, simd && sse, simd && sse2);
+}
+
+bool Vp6SelectEncoderKernelsFor(bool mmx, bool sse, bool sse2)
+{
   Vp6KernelTable& k = g_Vp6Kernels;
   k.quantizeBlock = Vp6QuantizeBlockC;
   k.quantizeBlockAlt = Vp6QuantizeBlockAltC;
@@ -36,19 +43,17 @@ bool Vp6SelectEncoderKernels(bool simd)
   k.subpelFilter = Vp6SubpelFilterC;
   k.subpelSad8 = Vp6SubpelSad8C;
   k.subpelSad16 = Vp6SubpelSad16C;
-  int mmx = 0, sse = 0, sse2 = 0;
-  CpuFeatureFlags(&mmx, &sse, &sse2);
   Vp6FilterRowEdge = Vp6FilterRowEdgeC;
   Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
   Vp6PredictBlock = Vp6PredictBlockC;
-  if (simd && !sse2 && mmx) {
-    if (Vp6FillMmxKernels(&k, sse != 0)) {
+  if (!sse2 && mmx) {
+    if (Vp6FillMmxKernels(&k, sse)) {
       Vp6FilterRowEdge = Vp6MmxFilterRowEdge();
       Vp6FilterColumnEdge = Vp6MmxFilterColumnEdge();
     }
     return false;
   }
-  if (!(simd && sse2 && Vp6FillSse2Kernels(&k)))
+  if (!(sse2 && Vp6FillSse2Kernels(&k)))
     return false;
   if (Vp6FilterEdgeFn rowEdge = Vp6Sse2FilterRowEdge())
     Vp6FilterRowEdge = rowEdge;

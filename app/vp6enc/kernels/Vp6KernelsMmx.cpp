@@ -17,6 +17,8 @@ void Vp6BuildMmxLimitVectors()
 }
 
 #if defined(__i386__) || defined(__x86_64__)
+#include <cstddef>
+
 #include <emmintrin.h>
 #include <mmintrin.h>
 #include <xmmintrin.h>
@@ -297,6 +299,61 @@ KV_MMX void FilterColumnEdgeMmx(int quantIndex, uint8_t* p, int32_t stride)
   _mm_empty();
 }
 
+// One row of eight two-tap samples: (a x t0 + b x t1 + 64) >> 7, at most 255 x 128 + 64, so
+// every step fits a word.
+KV_MMX inline __m64 TapRow(__m64 x, __m64 y, __m64 t0, __m64 t1)
+{
+  const __m64 zero = _mm_setzero_si64(), round = _mm_set1_pi16(64);
+  const __m64 lo = _mm_srli_pi16(
+      _mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpacklo_pi8(x, zero), t0), _mm_mullo_pi16(_mm_unpacklo_pi8(y, zero), t1)),
+                   round),
+      7);
+  const __m64 hi = _mm_srli_pi16(
+      _mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpackhi_pi8(x, zero), t0), _mm_mullo_pi16(_mm_unpackhi_pi8(y, zero), t1)),
+                   round),
+      7);
+  return _mm_packs_pu16(lo, hi);
+}
+
+KV_MMX inline void StoreBytes(uint8_t* p, __m64 v)
+{
+  __builtin_memcpy(p, &v, 8);
+}
+
+KV_MMX void SubpelFilterMmx(const uint8_t* p1, const uint8_t* p2, uint8_t* dst, int32_t stride, int fx, int fy)
+{
+  const ptrdiff_t d = p2 > p1 ? p2 - p1 : p1 - p2;
+  const uint8_t* b = p2 > p1 ? p1 : p2;
+  const __m64 x0 = _mm_set1_pi16(Vp6BilinearTaps[fx][0]), x1 = _mm_set1_pi16(Vp6BilinearTaps[fx][1]);
+  const __m64 y0 = _mm_set1_pi16(Vp6BilinearTaps[fy][0]), y1 = _mm_set1_pi16(Vp6BilinearTaps[fy][1]);
+  if (d == 1) {
+    for (int r = 0; r < 8; ++r)
+      StoreBytes(dst + r * 8, TapRow(Load8(b + r * stride), Load8(b + r * stride + 1), x0, x1));
+  } else if (d == stride) {
+    for (int r = 0; r < 8; ++r)
+      StoreBytes(dst + r * 8, TapRow(Load8(b + r * stride), Load8(b + (r + 1) * stride), y0, y1));
+  } else {
+    if (d == stride - 1)
+      b -= 1;
+    __m64 above = TapRow(Load8(b), Load8(b + 1), x0, x1);
+    for (int r = 0; r < 8; ++r) {
+      const __m64 below = TapRow(Load8(b + (r + 1) * stride), Load8(b + (r + 1) * stride + 1), x0, x1);
+      StoreBytes(dst + r * 8, TapRow(above, below, y0, y1));
+      above = below;
+    }
+  }
+  _mm_empty();
+}
+
+// The SSE class's member: the MMX interpolation and the SSE sum of absolute differences.
+KV_SSE uint32_t SubpelSad8Sse(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2,
+                              int32_t stride, int fx, int fy, uint32_t threshold)
+{
+  uint8_t prediction[64];
+  SubpelFilterMmx(p1, p2, prediction, stride, fx, fy);
+  return Sad8Sse(src, srcStride, prediction, 8, 0, threshold);
+}
+
 KV_SSE2 void FetchIntraBlockSse2(const uint8_t* src, int16_t* residual, int32_t stride)
 {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
@@ -351,6 +408,9 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
   k->reconstructFromReference = ReconstructFromReferenceMmx;
   k->reconstructIntra = ReconstructIntraMmx;
   k->fetchBlock = FetchBlockMmx;
+  k->subpelFilter = SubpelFilterMmx;
+  if (sse)
+    k->subpelSad8 = SubpelSad8Sse;
   return true;
 }
 

@@ -22,3 +22,7 @@ Vp6PredictBlockFn Vp6Sse2PredictBlock();
 // members, then the SSE2 ones when `simd` is set and the processor has them. Answers whether SSE2 members are in use. For tests and
 // benchmarks that compare the two; no encoder may be running.
 bool Vp6SelectEncoderKernels(bool simd);
+// The same for the processor class the flags name (a processor with those features): the
+// MMX and SSE members without SSE2, the SSE2 members with it. The caller makes sure the
+// processor has what the flags say.
+bool Vp6SelectEncoderKernelsFor(bool mmx, bool sse, bool sse2);

@@ -446,6 +446,17 @@ TEST(Vp6SimdMmx, MembersGiveThePortableResults)
             portable.reconstructIntra(&outC[offset], residual, stride);
             t.reconstructIntra(&outS[offset], residual, stride);
             ASSERT_EQ(outC, outS);
+            // Interpolation toward each neighbour at every fraction.
+            const int fx = int(random() % 8), fy = int(random() % 8);
+            for (int32_t d : {1, stride, stride + 1, stride - 1}) {
+                uint8_t pc[64], ps[64];
+                const uint8_t *p1 = &b[stride + 2 + offset], *p2 = p1 + d;
+                portable.subpelFilter(p1, p2, pc, stride, fx, fy);
+                t.subpelFilter(p1, p2, ps, stride, fx, fy);
+                ASSERT_EQ(0, std::memcmp(pc, ps, sizeof(pc))) << "d " << d << " fx " << fx << " fy " << fy;
+                ASSERT_EQ(portable.subpelSad8(&a[offset], stride, p2, p1, stride, fx, fy, threshold),
+                          t.subpelSad8(&a[offset], stride, p2, p1, stride, fx, fy, threshold));
+            }
         }
     }
     // After the MMX members floating point still works: each ends with EMMS.
@@ -491,4 +502,43 @@ TEST(Vp6SimdMmx, EdgeFiltersGiveThePortableResults)
         }
     }
     EXPECT_GT(corrected, 2000);
+}
+
+// A whole stream with the members of a processor without SSE2 (MMX only, and MMX with SSE)
+// is the portable stream byte for byte, in every mode that does not time itself.
+TEST(Vp6SimdMmx, StreamsOfProcessorsWithoutSse2AreIdentical)
+{
+    int mmx = 0, sse = 0, sse2 = 0;
+    CpuFeatureFlags(&mmx, &sse, &sse2);
+    if (!mmx || !sse)
+        GTEST_SKIP() << "no MMX and SSE on this processor";
+    Vp6GlobalInit();
+    const int w = 176, h = 144, frames = 8;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (int i = 0; i < frames; ++i)
+        pictures.push_back(PackKitPicture(MakeKitPicture(w, h, i + 3), "I420", true));
+    const CScratchDir scratch = ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    for (int mode : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE("Mode " + std::to_string(mode));
+        KitRunOptions o;
+        o.width = w;
+        o.height = h;
+        o.topDown = true;
+        o.bitRate = 300;
+        o.mode = mode;
+        o.statistics = scratch.File("firstpass.fpf");
+        std::vector<KitRunResult> runs;
+        for (int member : {0, 1, 2}) {
+            Vp6SelectEncoderKernelsFor(member > 0, member > 1, false);
+            runs.push_back(RunKit(o, pictures));
+            ASSERT_EQ(runs.back().error, "");
+        }
+        Vp6SelectEncoderKernels(true);
+        ASSERT_EQ(runs[0].frames.size(), size_t(frames));
+        for (int i = 0; i < frames; ++i) {
+            EXPECT_EQ(runs[0].frames[i], runs[1].frames[i]) << "MMX, frame " << i;
+            EXPECT_EQ(runs[0].frames[i], runs[2].frames[i]) << "SSE, frame " << i;
+        }
+    }
 }
