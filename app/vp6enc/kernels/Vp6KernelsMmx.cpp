@@ -354,6 +354,98 @@ KV_SSE uint32_t SubpelSad8Sse(const uint8_t* src, int32_t srcStride, const uint8
   return Sad8Sse(src, srcStride, prediction, 8, 0, threshold);
 }
 
+// The forward transform in four word lanes, as the SSE2 member does it in eight: for
+// residuals within +-255 every intermediate fits a word, and v x c / 65536 rounded toward
+// zero is the high half of |v| x c with the sign put back. Without the SSE unsigned high
+// multiply, |v| x c for c of 32768 and more is taken as |v| x (c - 65536) + |v| x 65536.
+const int kC1 = 64277, kC2 = 60547, kC3 = 54491, kC4 = 46341, kC5 = 36410, kC6 = 25080, kC7 = 12785;
+
+struct MagnitudeSign {
+  __m64 magnitude, sign;
+};
+
+KV_MMX inline MagnitudeSign SplitSign(__m64 v)
+{
+  const __m64 sign = _mm_srai_pi16(v, 15);
+  return {_mm_sub_pi16(_mm_xor_si64(v, sign), sign), sign};
+}
+
+KV_MMX inline __m64 MulTruncate(const MagnitudeSign& v, int c)
+{
+  __m64 m = _mm_mulhi_pi16(v.magnitude, _mm_set1_pi16(static_cast<int16_t>(c)));
+  if (c >= 32768)
+    m = _mm_add_pi16(m, v.magnitude);
+  return _mm_sub_pi16(_mm_xor_si64(m, v.sign), v.sign);
+}
+
+KV_MMX inline void ForwardButterflyMmx(__m64* x)
+{
+  const __m64 s07 = _mm_add_pi16(x[0], x[7]), s12 = _mm_add_pi16(x[1], x[2]);
+  const __m64 s34 = _mm_add_pi16(x[3], x[4]), s56 = _mm_add_pi16(x[5], x[6]);
+  const __m64 d07 = _mm_sub_pi16(x[0], x[7]), d12 = _mm_sub_pi16(x[1], x[2]);
+  const __m64 d34 = _mm_sub_pi16(x[3], x[4]), d56 = _mm_sub_pi16(x[5], x[6]);
+  const __m64 s0734 = _mm_add_pi16(s07, s34), s1256 = _mm_add_pi16(s12, s56);
+  const __m64 p1 = MulTruncate(SplitSign(_mm_sub_pi16(s12, s56)), kC4);
+  const __m64 p2 = MulTruncate(SplitSign(_mm_add_pi16(d12, d56)), kC4);
+  const MagnitudeSign even = SplitSign(_mm_sub_pi16(s07, s34)), odd = SplitSign(_mm_sub_pi16(d12, d56));
+  x[0] = MulTruncate(SplitSign(_mm_add_pi16(s0734, s1256)), kC4);
+  x[4] = MulTruncate(SplitSign(_mm_sub_pi16(s0734, s1256)), kC4);
+  x[2] = _mm_add_pi16(MulTruncate(even, kC2), MulTruncate(odd, kC6));
+  x[6] = _mm_sub_pi16(MulTruncate(even, kC6), MulTruncate(odd, kC2));
+  const MagnitudeSign a = SplitSign(_mm_add_pi16(d07, p1));
+  const MagnitudeSign b = SplitSign(_mm_sub_pi16(_mm_setzero_si64(), _mm_add_pi16(d34, p2)));
+  x[1] = _mm_sub_pi16(MulTruncate(a, kC1), MulTruncate(b, kC7));
+  x[7] = _mm_add_pi16(MulTruncate(b, kC1), MulTruncate(a, kC7));
+  const MagnitudeSign c = SplitSign(_mm_sub_pi16(d07, p1)), e = SplitSign(_mm_sub_pi16(d34, p2));
+  x[3] = _mm_sub_pi16(MulTruncate(c, kC3), MulTruncate(e, kC5));
+  x[5] = _mm_add_pi16(MulTruncate(e, kC3), MulTruncate(c, kC5));
+}
+
+KV_MMX inline void Transpose4(__m64* r)
+{
+  const __m64 t0 = _mm_unpacklo_pi16(r[0], r[1]), t1 = _mm_unpackhi_pi16(r[0], r[1]);
+  const __m64 t2 = _mm_unpacklo_pi16(r[2], r[3]), t3 = _mm_unpackhi_pi16(r[2], r[3]);
+  r[0] = _mm_unpacklo_pi32(t0, t2);
+  r[1] = _mm_unpackhi_pi32(t0, t2);
+  r[2] = _mm_unpacklo_pi32(t1, t3);
+  r[3] = _mm_unpackhi_pi32(t1, t3);
+}
+
+// Rows (then columns) four at a time, one per lane: a block's quarter is transposed so that
+// each register holds one position of four rows.
+KV_MMX void ForwardDctMmx(int16_t* input, int16_t* output)
+{
+  __m64 rows[8][2];  // [coefficient][row group]: lanes are the group's rows
+  for (int g = 0; g < 2; ++g) {
+    __m64 x[8];
+    for (int h = 0; h < 2; ++h) {
+      for (int i = 0; i < 4; ++i) {
+        __m64 v;
+        __builtin_memcpy(&v, input + (4 * g + i) * 8 + 4 * h, 8);
+        x[4 * h + i] = _mm_slli_pi16(v, 1);
+      }
+      Transpose4(x + 4 * h);
+    }
+    ForwardButterflyMmx(x);
+    for (int k = 0; k < 8; ++k)
+      rows[k][g] = x[k];
+  }
+  for (int h = 0; h < 2; ++h) {  // coefficients 4h .. 4h + 3 in the lanes
+    __m64 x[8];
+    for (int g = 0; g < 2; ++g) {
+      for (int j = 0; j < 4; ++j)
+        x[4 * g + j] = rows[4 * h + j][g];
+      Transpose4(x + 4 * g);
+    }
+    ForwardButterflyMmx(x);
+    for (int r = 0; r < 8; ++r) {
+      const __m64 halved = _mm_srai_pi16(_mm_sub_pi16(x[r], _mm_srai_pi16(x[r], 15)), 1);
+      __builtin_memcpy(output + r * 8 + 4 * h, &halved, 8);
+    }
+  }
+  _mm_empty();
+}
+
 KV_SSE2 void FetchIntraBlockSse2(const uint8_t* src, int16_t* residual, int32_t stride)
 {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
@@ -409,6 +501,7 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
   k->reconstructIntra = ReconstructIntraMmx;
   k->fetchBlock = FetchBlockMmx;
   k->subpelFilter = SubpelFilterMmx;
+  k->forwardDct = ForwardDctMmx;
   if (sse)
     k->subpelSad8 = SubpelSad8Sse;
   return true;

@@ -542,3 +542,27 @@ TEST(Vp6SimdMmx, StreamsOfProcessorsWithoutSse2AreIdentical)
         }
     }
 }
+
+// The MMX forward transform against the portable one over the residuals the encoder makes.
+TEST(Vp6SimdMmx, ForwardTransformGivesThePortableResults)
+{
+    int mmx = 0, sse = 0, sse2 = 0;
+    CpuFeatureFlags(&mmx, &sse, &sse2);
+    Vp6GlobalInit();
+    Vp6KernelTable t = {};
+    if (!mmx || !Vp6FillMmxKernels(&t, false))
+        GTEST_SKIP() << "no MMX members on this processor or build";
+    std::mt19937 random(2707);
+    const struct {
+        int lo, hi;
+    } residuals[] = {{-255, 255}, {-128, 127}, {-255, -255}, {255, 255}, {-3, 3}, {0, 0}};
+    for (const auto &range : residuals)
+        for (int trial = 0; trial < 2000; ++trial) {
+            int16_t in[64], inCopy[64], outC[64], outM[64];
+            for (int i = 0; i < 64; ++i)
+                in[i] = inCopy[i] = Draw(random, range.lo, range.hi);
+            Vp6ForwardDctC(in, outC);
+            t.forwardDct(inCopy, outM);
+            ASSERT_EQ(0, std::memcmp(outC, outM, sizeof(outC))) << "residuals " << range.lo << ".." << range.hi;
+        }
+}
