@@ -129,6 +129,7 @@ void Vp6CommonDispatchInit()
   Vp6ClearCpuState = emms ? emms : ClearNothing;
   Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : nullptr;
   Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
+  Vp6BuildMmxConstants();
   if (mmx)
     Vp6BuildMmxLimitVectors();
   Vp6FilterEdgeFn columnEdge = sse2 ? Vp6Sse2FilterColumnEdge() : (mmx ? Vp6MmxFilterColumnEdge() : nullptr);

@@ -8,6 +8,21 @@
 #include "app/vp6enc/Vp6Tables.h"
 
 alignas(8) int16_t g_Vp6MmxLimits[64][4];
+alignas(8) int16_t g_Vp6MmxLaneMasks[4][4];
+alignas(8) int16_t g_Vp6MmxTransformConstants[7][4];
+alignas(8) int16_t g_Vp6MmxRounding[4];
+
+void Vp6BuildMmxConstants()
+{
+  static const uint16_t kConstants[7] = {64277, 60547, 54491, 46341, 36410, 25080, 12785};
+  for (int lane = 0; lane < 4; ++lane) {
+    for (int k = 0; k < 4; ++k)
+      g_Vp6MmxLaneMasks[k][lane] = static_cast<int16_t>(k == lane ? -1 : 0);
+    for (int c = 0; c < 7; ++c)
+      g_Vp6MmxTransformConstants[c][lane] = static_cast<int16_t>(kConstants[c]);
+    g_Vp6MmxRounding[lane] = 8;
+  }
+}
 
 void Vp6BuildMmxLimitVectors()
 {
@@ -446,6 +461,147 @@ KV_MMX void ForwardDctMmx(int16_t* input, int16_t* output)
   _mm_empty();
 }
 
+// The inverse transform in two 32-bit lanes with the portable member's exact floor(x c /
+// 65536) for any 32-bit x: x = 65536 h + l gives h c + floor(l c / 65536). The first product
+// is pmaddwd against (0, c) word pairs (with c of 32768 and more read as c - 65536, so x's
+// high half times 65536 is added back); the second the unsigned high half of l x c, taken
+// from the signed one by adding each factor where the other is negative, against (c, 0)
+// pairs so the upper word stays 0. The pairs come from the constant vectors and the lane
+// masks.
+KV_MMX inline __m64 Vector(const int16_t* words)
+{
+  __m64 v;
+  __builtin_memcpy(&v, words, 8);
+  return v;
+}
+
+struct MmxConstant {
+  __m64 high, low;  // (0, c) and (c, 0) word pairs
+  bool wide;        // c >= 32768
+};
+
+KV_MMX inline MmxConstant ConstantPair(int index)
+{
+  const __m64 c = Vector(g_Vp6MmxTransformConstants[index]);
+  const __m64 even = _mm_or_si64(Vector(g_Vp6MmxLaneMasks[0]), Vector(g_Vp6MmxLaneMasks[2]));
+  return {_mm_andnot_si64(even, c), _mm_and_si64(even, c), g_Vp6MmxTransformConstants[index][0] < 0};
+}
+
+KV_MMX inline __m64 MulFloor(__m64 x, const MmxConstant& c)
+{
+  __m64 r = _mm_madd_pi16(x, c.high);
+  const __m64 signed_high = _mm_mulhi_pi16(x, c.low);
+  const __m64 fix = _mm_add_pi16(_mm_and_si64(_mm_srai_pi16(x, 15), c.low), _mm_and_si64(_mm_srai_pi16(c.low, 15), x));
+  const __m64 evenWords = _mm_or_si64(Vector(g_Vp6MmxLaneMasks[0]), Vector(g_Vp6MmxLaneMasks[2]));
+  r = _mm_add_pi32(r, _mm_and_si64(_mm_add_pi16(signed_high, fix), evenWords));
+  if (c.wide)
+    r = _mm_add_pi32(r, _mm_andnot_si64(evenWords, x));
+  return r;
+}
+
+struct InverseConstants {
+  MmxConstant c1, c2, c3, c4, c5, c6, c7;
+};
+
+KV_MMX inline InverseConstants LoadInverseConstants()
+{
+  return {ConstantPair(0), ConstantPair(1), ConstantPair(2), ConstantPair(3),
+          ConstantPair(4), ConstantPair(5), ConstantPair(6)};
+}
+
+// One eight-point pass over two lanes; `round` before the final butterflies, then `shift`.
+KV_MMX inline void InverseTransformMmx(const __m64* x, __m64* y, const InverseConstants& k, __m64 round, int shift)
+{
+  const __m64 A = _mm_add_pi32(MulFloor(x[1], k.c1), MulFloor(x[7], k.c7));
+  const __m64 B = _mm_sub_pi32(MulFloor(x[1], k.c7), MulFloor(x[7], k.c1));
+  const __m64 C = _mm_add_pi32(MulFloor(x[3], k.c3), MulFloor(x[5], k.c5));
+  const __m64 D = _mm_sub_pi32(MulFloor(x[5], k.c3), MulFloor(x[3], k.c5));
+  const __m64 Ad = MulFloor(_mm_sub_pi32(A, C), k.c4);
+  const __m64 Bd = MulFloor(_mm_sub_pi32(B, D), k.c4);
+  const __m64 Cd = _mm_add_pi32(A, C);
+  const __m64 Dd = _mm_add_pi32(B, D);
+  const __m64 E = MulFloor(_mm_add_pi32(x[0], x[4]), k.c4);
+  const __m64 F = MulFloor(_mm_sub_pi32(x[0], x[4]), k.c4);
+  const __m64 G = _mm_add_pi32(MulFloor(x[2], k.c2), MulFloor(x[6], k.c6));
+  const __m64 H = _mm_sub_pi32(MulFloor(x[2], k.c6), MulFloor(x[6], k.c2));
+  const __m64 Ed = _mm_add_pi32(_mm_sub_pi32(E, G), round);
+  const __m64 Gd = _mm_add_pi32(_mm_add_pi32(E, G), round);
+  const __m64 Add = _mm_add_pi32(_mm_add_pi32(F, Ad), round);
+  const __m64 Bdd = _mm_sub_pi32(Bd, H);
+  const __m64 Fd = _mm_add_pi32(_mm_sub_pi32(F, Ad), round);
+  const __m64 Hd = _mm_add_pi32(Bd, H);
+  y[0] = _mm_srai_pi32(_mm_add_pi32(Gd, Cd), shift);
+  y[7] = _mm_srai_pi32(_mm_sub_pi32(Gd, Cd), shift);
+  y[1] = _mm_srai_pi32(_mm_add_pi32(Add, Hd), shift);
+  y[2] = _mm_srai_pi32(_mm_sub_pi32(Add, Hd), shift);
+  y[3] = _mm_srai_pi32(_mm_add_pi32(Ed, Dd), shift);
+  y[4] = _mm_srai_pi32(_mm_sub_pi32(Ed, Dd), shift);
+  y[5] = _mm_srai_pi32(_mm_add_pi32(Fd, Bdd), shift);
+  y[6] = _mm_srai_pi32(_mm_sub_pi32(Fd, Bdd), shift);
+}
+
+// 32-bit lanes cut to 16 bits and sign-extended again, as the row pass's outputs are.
+KV_MMX inline __m64 Cut16(__m64 v)
+{
+  return _mm_srai_pi32(_mm_slli_pi32(v, 16), 16);
+}
+
+KV_MMX void InverseDctMmx(const int16_t* coeffs, const int16_t* dequant, int16_t* residual, int positions, int rows)
+{
+  // Dequantised coefficients by column, so one load takes a position of two rows.
+  alignas(8) int32_t byColumn[64] = {};
+  byColumn[0] = coeffs[0] * dequant[0];
+  for (int i = 1; i < positions; ++i) {
+    const int at = Vp6ZigZag[i];
+    byColumn[(at & 7) * 8 + (at >> 3)] = coeffs[i] * dequant[1];
+  }
+  const InverseConstants k = LoadInverseConstants();
+  alignas(8) int32_t rowPass[64] = {};
+  for (int r = 0; r < rows; r += 2) {
+    __m64 x[8], y[8];
+    for (int c = 0; c < 8; ++c)
+      __builtin_memcpy(&x[c], byColumn + c * 8 + r, 8);
+    InverseTransformMmx(x, y, k, _mm_setzero_si64(), 0);
+    for (int c = 0; c < 8; ++c) {
+      const __m64 v = Cut16(y[c]);
+      rowPass[r * 8 + c] = _mm_cvtsi64_si32(v);
+      rowPass[(r + 1) * 8 + c] = _mm_cvtsi64_si32(_mm_srli_si64(v, 32));
+    }
+  }
+  const __m64 round = _mm_and_si64(Vector(g_Vp6MmxRounding),
+                                   _mm_or_si64(Vector(g_Vp6MmxLaneMasks[0]), Vector(g_Vp6MmxLaneMasks[2])));
+  for (int c = 0; c < 8; c += 2) {
+    __m64 x[8], y[8];
+    for (int r = 0; r < 8; ++r)
+      __builtin_memcpy(&x[r], rowPass + r * 8 + c, 8);
+    InverseTransformMmx(x, y, k, round, 4);
+    for (int r = 0; r < 8; ++r) {
+      residual[r * 8 + c] = static_cast<int16_t>(_mm_cvtsi64_si32(y[r]));
+      residual[r * 8 + c + 1] = static_cast<int16_t>(_mm_cvtsi64_si32(_mm_srli_si64(y[r], 32)));
+    }
+  }
+  _mm_empty();
+}
+
+KV_MMX void InverseDctPartialMmx(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
+{
+  bool dcOnly = true;
+  for (int i = 1; i < 10; ++i)
+    dcOnly = dcOnly && coeffs[i] == 0;
+  if (dcOnly) {
+    const int16_t v = Vp6InverseDcValue(coeffs[0] * dequant[0]);
+    for (int i = 0; i < 64; ++i)
+      residual[i] = v;
+    return;
+  }
+  InverseDctMmx(coeffs, dequant, residual, 10, 4);
+}
+
+KV_MMX void InverseDctFullMmx(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
+{
+  InverseDctMmx(coeffs, dequant, residual, 64, 8);
+}
+
 KV_SSE2 void FetchIntraBlockSse2(const uint8_t* src, int16_t* residual, int32_t stride)
 {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
@@ -502,6 +658,8 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
   k->fetchBlock = FetchBlockMmx;
   k->subpelFilter = SubpelFilterMmx;
   k->forwardDct = ForwardDctMmx;
+  for (int n = 2; n <= 64; ++n)
+    k->inverseDct[n] = n <= 10 ? InverseDctPartialMmx : InverseDctFullMmx;
   if (sse)
     k->subpelSad8 = SubpelSad8Sse;
   return true;

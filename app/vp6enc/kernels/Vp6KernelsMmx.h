@@ -18,3 +18,11 @@ Vp6FilterEdgeFn Vp6MmxFilterColumnEdge();
 // filters read it; built by Vp6CommonDispatchInit where the processor has MMX.
 extern int16_t g_Vp6MmxLimits[64][4];
 void Vp6BuildMmxLimitVectors();
+
+// The MMX members' other constants: the four lane masks (all bits in lane k), the seven
+// transform constants C1 to C7 in all four word lanes, and a rounding vector of four 8s;
+// built by Vp6CommonDispatchInit.
+extern int16_t g_Vp6MmxLaneMasks[4][4];
+extern int16_t g_Vp6MmxTransformConstants[7][4];
+extern int16_t g_Vp6MmxRounding[4];
+void Vp6BuildMmxConstants();

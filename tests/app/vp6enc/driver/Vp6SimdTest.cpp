@@ -543,8 +543,9 @@ TEST(Vp6SimdMmx, StreamsOfProcessorsWithoutSse2AreIdentical)
     }
 }
 
-// The MMX forward transform against the portable one over the residuals the encoder makes.
-TEST(Vp6SimdMmx, ForwardTransformGivesThePortableResults)
+// The MMX transforms against the portable ones: forward over the residuals the encoder
+// makes, inverse over dequantised levels from small to far beyond what the encoder codes.
+TEST(Vp6SimdMmx, TransformsGiveThePortableResults)
 {
     int mmx = 0, sse = 0, sse2 = 0;
     CpuFeatureFlags(&mmx, &sse, &sse2);
@@ -565,4 +566,24 @@ TEST(Vp6SimdMmx, ForwardTransformGivesThePortableResults)
             t.forwardDct(inCopy, outM);
             ASSERT_EQ(0, std::memcmp(outC, outM, sizeof(outC))) << "residuals " << range.lo << ".." << range.hi;
         }
+    const struct {
+        int level, dequant;
+    } levels[] = {{1, 8}, {40, 376}, {2048, 376}, {32768, 64}, {4096, 4096}, {300, 16384}};
+    for (const auto &range : levels)
+        for (int count : {2, 5, 10, 11, 30, 64})
+            for (int trial = 0; trial < 300; ++trial) {
+                int16_t coeffs[64], dequant[64], outC[64], outM[64];
+                for (int i = 0; i < 64; ++i)
+                    coeffs[i] = (i < count || trial % 3 == 0) && (i == 0 || trial % 4 != 1)
+                                    ? Draw(random, -range.level, range.level - 1)
+                                    : 0;
+                for (int i = 0; i < 64; ++i)
+                    dequant[i] = Draw(random, 1, range.dequant);
+                const Vp6InverseDctFn portable =
+                    count <= 10 ? Vp6InverseDctPartialC : Vp6InverseDctFullC;
+                portable(coeffs, dequant, outC);
+                t.inverseDct[count](coeffs, dequant, outM);
+                ASSERT_EQ(0, std::memcmp(outC, outM, sizeof(outC)))
+                    << "levels to " << range.level << ", dequant to " << range.dequant << ", count " << count;
+            }
 }
