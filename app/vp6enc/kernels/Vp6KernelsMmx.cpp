@@ -602,6 +602,45 @@ KV_MMX void InverseDctFullMmx(const int16_t* coeffs, const int16_t* dequant, int
   InverseDctMmx(coeffs, dequant, residual, 64, 8);
 }
 
+// The SSE class's quantiser: as the SSE2 member, one pass finds the last scan position
+// whose coefficient may leave the narrowest zero bin (four lanes a step, pmaxsw on MMX
+// registers), and the portable body quantises up to there.
+struct ScanPositions {
+  alignas(8) int16_t of[64];
+  ScanPositions()
+  {
+    for (int i = 0; i < 64; ++i)
+      of[Vp6ZigZag[i]] = int16_t(i);
+  }
+};
+
+KV_SSE int LastOutsideSse(const Vp6Quantizer* q, const int16_t* coeffs)
+{
+  static const ScanPositions scan;
+  const int32_t least = q->acZeroBinLeast;
+  if (least <= 0)
+    return 63;
+  const int16_t bin = int16_t(least > 32767 ? 32767 : least);
+  const __m64 above = _mm_set1_pi16(int16_t(bin - 1)), below = _mm_set1_pi16(int16_t(1 - bin));
+  __m64 last = _mm_setzero_si64();
+  for (int k = 0; k < 16; ++k) {
+    const __m64 v = Vector(coeffs + 4 * k);
+    const __m64 outside = _mm_or_si64(_mm_cmpgt_pi16(v, above), _mm_cmpgt_pi16(below, v));
+    last = _mm_max_pi16(last, _mm_and_si64(outside, Vector(scan.of + 4 * k)));
+  }
+  last = _mm_max_pi16(last, _mm_srli_si64(last, 32));
+  last = _mm_max_pi16(last, _mm_srli_si64(last, 16));
+  const int result = _mm_cvtsi64_si32(last) & 0xFFFF;
+  _mm_empty();
+  return result;
+}
+
+KV_SSE void QuantizeBlockSse(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* levels, uint8_t block,
+                             uint16_t* zeroCounts)
+{
+  Vp6QuantizeBlockUpTo(q, coeffs, levels, block, zeroCounts, LastOutsideSse(q, coeffs));
+}
+
 KV_SSE2 void FetchIntraBlockSse2(const uint8_t* src, int16_t* residual, int32_t stride)
 {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
@@ -660,8 +699,10 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
   k->forwardDct = ForwardDctMmx;
   for (int n = 2; n <= 64; ++n)
     k->inverseDct[n] = n <= 10 ? InverseDctPartialMmx : InverseDctFullMmx;
-  if (sse)
+  if (sse) {
     k->subpelSad8 = SubpelSad8Sse;
+    k->quantizeBlock = QuantizeBlockSse;
+  }
   return true;
 }
 

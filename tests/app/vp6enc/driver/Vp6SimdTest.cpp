@@ -587,3 +587,40 @@ TEST(Vp6SimdMmx, TransformsGiveThePortableResults)
                     << "levels to " << range.level << ", dequant to " << range.dequant << ", count " << count;
             }
 }
+
+// The SSE class's quantiser against the portable one at every index, on transforms of
+// residuals of every size and on raw values up to the 16-bit limits.
+TEST(Vp6SimdMmx, QuantiserGivesThePortableResults)
+{
+    int mmx = 0, sse = 0, sse2 = 0;
+    CpuFeatureFlags(&mmx, &sse, &sse2);
+    Vp6GlobalInit();
+    Vp6KernelTable t = {};
+    if (!sse || !Vp6FillMmxKernels(&t, true))
+        GTEST_SKIP() << "no SSE members on this processor or build";
+    std::mt19937 random(2709);
+    for (int index = 0; index < 64; ++index) {
+        Vp6Quantizer q = {};
+        q.quantIndex = index;
+        q.builtIndex = -1;
+        Vp6UpdateQuantizer(&q);
+        for (int trial = 0; trial < 200; ++trial) {
+            int16_t residual[64], coeffs[64];
+            const int spread = trial % 4 == 0 ? 255 : (trial % 4 == 1 ? 40 : (trial % 4 == 2 ? 6 : 0));
+            for (int i = 0; i < 64; ++i)
+                residual[i] = Draw(random, -spread, spread);
+            Vp6ForwardDctC(residual, coeffs);
+            if (trial % 4 == 3)
+                for (int i = 0; i < 64; ++i)
+                    coeffs[i] = random() % 3 ? 0 : Draw(random, -32768, 32767) >> (random() % 16);
+            for (uint8_t block : {uint8_t(0), uint8_t(5)}) {
+                int16_t levelsC[64], levelsS[64];
+                uint16_t countsC[64] = {}, countsS[64] = {};
+                Vp6QuantizeBlockC(&q, coeffs, levelsC, block, countsC);
+                t.quantizeBlock(&q, coeffs, levelsS, block, countsS);
+                ASSERT_EQ(0, std::memcmp(levelsC, levelsS, sizeof(levelsC))) << "index " << index;
+                ASSERT_EQ(0, std::memcmp(countsC, countsS, sizeof(countsC))) << "index " << index;
+            }
+        }
+    }
+}
