@@ -118,7 +118,7 @@ uint32_t Vp6EstimateCpuMhz()
 
 // The EMMS clear-state routine and the limit vectors where the processor has MMX; the
 // portable members, but for the SSE2 members of the predictor and the edge filters where the
-// processor has SSE2 and the MMX edge filters where it has MMX only (the encoder's kernel
+// processor has SSE2 and the MMX ones where it has MMX only (the encoder's kernel
 // selection refills those slots with its own table).
 void Vp6CommonDispatchInit()
 {
@@ -127,7 +127,7 @@ void Vp6CommonDispatchInit()
   // With MMX members possible the encoder clears the MMX state before floating point.
   Vp6ClearCpuStateFn emms = mmx ? Vp6MmxClearCpuState() : nullptr;
   Vp6ClearCpuState = emms ? emms : ClearNothing;
-  Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : nullptr;
+  Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : (mmx ? Vp6MmxPredictBlock() : nullptr);
   Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
   Vp6BuildMmxConstants();
   if (mmx)

@@ -50,6 +50,7 @@ bool Vp6SelectEncoderKernelsFor(bool mmx, bool sse, bool sse2)
     if (Vp6FillMmxKernels(&k, sse)) {
       Vp6FilterRowEdge = Vp6MmxFilterRowEdge();
       Vp6FilterColumnEdge = Vp6MmxFilterColumnEdge();
+      Vp6PredictBlock = Vp6MmxPredictBlock();
     }
     return false;
   }

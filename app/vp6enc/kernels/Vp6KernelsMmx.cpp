@@ -641,6 +641,107 @@ KV_SSE void QuantizeBlockSse(const Vp6Quantizer* q, const int16_t* coeffs, int16
   Vp6QuantizeBlockUpTo(q, coeffs, levels, block, zeroCounts, LastOutsideSse(q, coeffs));
 }
 
+// The interpolating predictor. Bilinear sums fit a word (255 x 128 + 64); four-tap sums may
+// not, so each pair of taps goes through pmaddwd into 32-bit lanes: (p[c-1], p[c]) and
+// (p[c+1], p[c+2]) of two neighbouring outputs are interleaved from the row's words.
+KV_MMX inline __m64 TapPair(int16_t t0, int16_t t1)
+{
+  return _mm_set_pi16(t1, t0, t1, t0);
+}
+
+// Four outputs (columns c .. c + 3) of a four-tap pass over words w, taps as two pairs:
+// clamped to 0 .. 255.
+KV_MMX inline __m64 FourTap4(const int16_t* w, int step, __m64 t01, __m64 t23)
+{
+  const __m64 round = _mm_set1_pi32(64);
+  __m64 sums[2];
+  for (int half = 0; half < 2; ++half) {
+    const int16_t* q = w + 2 * half;
+    // (q[-s], q[0], q[1 - s], q[1]) and (q[s], q[2s], q[1 + s], q[1 + 2s])
+    const __m64 before = _mm_unpacklo_pi16(_mm_set_pi16(0, 0, q[1 - step], q[-step]), _mm_set_pi16(0, 0, q[1], q[0]));
+    const __m64 after =
+        _mm_unpacklo_pi16(_mm_set_pi16(0, 0, q[1 + step], q[step]), _mm_set_pi16(0, 0, q[1 + 2 * step], q[2 * step]));
+    sums[half] = _mm_srai_pi32(_mm_add_pi32(_mm_add_pi32(_mm_madd_pi16(before, t01), _mm_madd_pi16(after, t23)), round), 7);
+  }
+  const __m64 words = _mm_packs_pi32(sums[0], sums[1]);
+  return _mm_unpacklo_pi8(_mm_packs_pu16(words, words), _mm_setzero_si64());
+}
+
+KV_MMX inline void WidenRows(const uint8_t* src, int32_t stride, int rows, int first, int16_t* out, int width)
+{
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < width; ++c)
+      out[r * width + c] = src[(r + first) * stride + c];
+}
+
+KV_MMX void PredictBlockMmx(const uint8_t* a, const uint8_t* b, int16_t* prediction, int32_t stride, int xFraction,
+                            int yFraction, int fourTap, int filterSet)
+{
+  const ptrdiff_t d = b > a ? b - a : a - b;
+  const uint8_t* p = b > a ? a : b;
+  const int16_t* xTaps = Vp6FourTapFilters[filterSet][xFraction];
+  const int16_t* yTaps = Vp6FourTapFilters[filterSet][yFraction];
+  const __m64 zero = _mm_setzero_si64(), round = _mm_set1_pi16(64);
+  if (!fourTap) {
+    // Bilinear: one pass toward the neighbour, or across then down over nine rows.
+    const bool across = d != stride, down = d != 1;
+    if (across && down && d == stride - 1)
+      p -= 1;
+    const __m64 x0 = _mm_set1_pi16(Vp6BilinearTaps[xFraction][0]), x1 = _mm_set1_pi16(Vp6BilinearTaps[xFraction][1]);
+    const __m64 y0 = _mm_set1_pi16(Vp6BilinearTaps[yFraction][0]), y1 = _mm_set1_pi16(Vp6BilinearTaps[yFraction][1]);
+    __m64 rows[9][2];
+    const int count = down && across ? 9 : 8;
+    for (int r = 0; r < count; ++r) {
+      const uint8_t* q = p + r * stride;
+      const __m64 s = Load8(q), n = Load8(q + (across ? 1 : stride));
+      const __m64 t0 = across ? x0 : y0, t1 = across ? x1 : y1;
+      rows[r][0] = _mm_srli_pi16(_mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpacklo_pi8(s, zero), t0),
+                                                           _mm_mullo_pi16(_mm_unpacklo_pi8(n, zero), t1)), round), 7);
+      rows[r][1] = _mm_srli_pi16(_mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(_mm_unpackhi_pi8(s, zero), t0),
+                                                           _mm_mullo_pi16(_mm_unpackhi_pi8(n, zero), t1)), round), 7);
+    }
+    for (int r = 0; r < 8; ++r)
+      for (int h = 0; h < 2; ++h) {
+        __m64 v = rows[r][h];
+        if (across && down)
+          v = _mm_srli_pi16(_mm_add_pi16(_mm_add_pi16(_mm_mullo_pi16(rows[r][h], y0), _mm_mullo_pi16(rows[r + 1][h], y1)), round), 7);
+        Store(prediction + r * 8 + 4 * h, v);
+      }
+    _mm_empty();
+    return;
+  }
+  const __m64 x01 = TapPair(xTaps[0], xTaps[1]), x23 = TapPair(xTaps[2], xTaps[3]);
+  const __m64 y01 = TapPair(yTaps[0], yTaps[1]), y23 = TapPair(yTaps[2], yTaps[3]);
+  if (d == 1) {
+    int16_t row[11];
+    for (int r = 0; r < 8; ++r) {
+      WidenRows(p + r * stride - 1, stride, 1, 0, row, 11);
+      for (int c = 0; c < 8; c += 4)
+        Store(prediction + r * 8 + c, FourTap4(row + 1 + c, 1, x01, x23));
+    }
+  } else if (d == stride) {
+    int16_t column[11 * 8];
+    WidenRows(p - stride, stride, 11, 0, column, 8);
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; c += 4)
+        Store(prediction + r * 8 + c, FourTap4(column + (r + 1) * 8 + c, 8, y01, y23));
+  } else {
+    if (d == stride - 1)
+      p -= 1;
+    // Across over eleven rows (one above, two below), then down.
+    int16_t row[11], across[11 * 8];
+    for (int r = 0; r < 11; ++r) {
+      WidenRows(p + (r - 1) * stride - 1, stride, 1, 0, row, 11);
+      for (int c = 0; c < 8; c += 4)
+        Store(across + r * 8 + c, FourTap4(row + 1 + c, 1, x01, x23));
+    }
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; c += 4)
+        Store(prediction + r * 8 + c, FourTap4(across + (r + 1) * 8 + c, 8, y01, y23));
+  }
+  _mm_empty();
+}
+
 KV_SSE2 void FetchIntraBlockSse2(const uint8_t* src, int16_t* residual, int32_t stride)
 {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(128);
@@ -711,6 +812,11 @@ Vp6FilterEdgeFn Vp6MmxFilterRowEdge()
   return FilterRowEdgeMmx;
 }
 
+Vp6PredictBlockFn Vp6MmxPredictBlock()
+{
+  return PredictBlockMmx;
+}
+
 Vp6FilterEdgeFn Vp6MmxFilterColumnEdge()
 {
   return FilterColumnEdgeMmx;
@@ -743,6 +849,11 @@ Vp6ClearCpuStateFn Vp6MmxClearCpuState()
 }
 
 Vp6FilterEdgeFn Vp6MmxFilterRowEdge()
+{
+  return nullptr;
+}
+
+Vp6PredictBlockFn Vp6MmxPredictBlock()
 {
   return nullptr;
 }

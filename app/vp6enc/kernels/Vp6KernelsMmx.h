@@ -13,6 +13,8 @@ Vp6ClearCpuStateFn Vp6MmxClearCpuState();
 // The MMX members of the loop filter's edges (common slots), or null where they are not built.
 Vp6FilterEdgeFn Vp6MmxFilterRowEdge();
 Vp6FilterEdgeFn Vp6MmxFilterColumnEdge();
+// The MMX member of the interpolating predictor (common slot), or null where it is not built.
+Vp6PredictBlockFn Vp6MmxPredictBlock();
 
 // The loop-filter limit of each quantiser index in four 16-bit lanes, as the MMX edge
 // filters read it; built by Vp6CommonDispatchInit where the processor has MMX.
