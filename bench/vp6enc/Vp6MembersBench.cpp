@@ -99,4 +99,96 @@ void BM_MemberFieldVerticalActivity(benchmark::State &state)
 }
 BENCHMARK(BM_MemberFieldVerticalActivity)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
 
+void BM_MemberForwardDct(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    std::mt19937 random(9);
+    int16_t in[64], out[64];
+    for (int16_t &v : in)
+        v = int16_t(int(random() % 511) - 255);
+    for (auto _ : state) {
+        t.forwardDct(in, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_MemberForwardDct)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberInverseDctFull(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    std::mt19937 random(10);
+    int16_t coeffs[64], dequant[64], out[64];
+    for (int i = 0; i < 64; ++i) {
+        coeffs[i] = int16_t(int(random() % 41) - 20);
+        dequant[i] = int16_t(40 + i);
+    }
+    for (auto _ : state) {
+        t.inverseDct[64](coeffs, dequant, out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_MemberInverseDctFull)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberSubpelFilter2D(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Planes p;
+    uint8_t out[64];
+    for (auto _ : state) {
+        t.subpelFilter(p.ref.data() + 65, p.ref.data() + 65 + 65, out, 64, 4, 2);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_MemberSubpelFilter2D)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberQuantize(benchmark::State &state)
+{
+    const Vp6KernelTable t = TableOf(Member(state.range(0)));
+    Vp6Quantizer q = {};
+    q.quantIndex = 40;
+    q.builtIndex = -1;
+    Vp6UpdateQuantizer(&q);
+    std::mt19937 random(11);
+    int16_t residual[64], coeffs[64], levels[64];
+    for (int16_t &v : residual)
+        v = int16_t(int(random() % 41) - 20);
+    Vp6ForwardDctC(residual, coeffs);
+    for (auto _ : state) {
+        uint16_t counts[64] = {};
+        t.quantizeBlock(&q, coeffs, levels, 0, counts);
+        benchmark::DoNotOptimize(levels);
+    }
+}
+BENCHMARK(BM_MemberQuantize)->Arg(Portable)->Arg(Sse)->Arg(Sse2);
+
+// The common slots: the predictor and an edge of the loop filter.
+void BM_MemberPredictFourTap2D(benchmark::State &state)
+{
+    const Member m = Member(state.range(0));
+    Vp6GlobalInit();
+    const Vp6PredictBlockFn predict =
+        m == Portable ? Vp6PredictBlockC : (m == Mmx ? Vp6MmxPredictBlock() : Vp6Sse2PredictBlock());
+    Planes p;
+    int16_t out[64];
+    for (auto _ : state) {
+        predict(p.ref.data() + 130, p.ref.data() + 130 + 65, out, 64, 3, 5, 1, 8);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_MemberPredictFourTap2D)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
+void BM_MemberFilterColumnEdge(benchmark::State &state)
+{
+    const Member m = Member(state.range(0));
+    Vp6GlobalInit();
+    const Vp6FilterEdgeFn edge =
+        m == Portable ? Vp6FilterColumnEdgeC : (m == Mmx ? Vp6MmxFilterColumnEdge() : Vp6Sse2FilterColumnEdge());
+    Planes p;
+    for (auto _ : state) {
+        edge(20, p.src.data() + 130, 64);
+        benchmark::DoNotOptimize(p.src.data());
+    }
+}
+BENCHMARK(BM_MemberFilterColumnEdge)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
+
 }  // namespace
