@@ -75,16 +75,9 @@ void Vp6InverseDctDcOnlyC(const int16_t* coeffs, const int16_t* dequant, int16_t
 // zeros gives the same result.
 void Vp6InverseDctPartialC(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
 {
-  bool dcOnly = true;
-  for (int i = 1; i < 10; ++i)
-    dcOnly = dcOnly && coeffs[i] == 0;
-  if (dcOnly) {
-    // Most blocks of an inter frame: the same samples without the two passes.
-    const int16_t v = Vp6InverseDcValue(coeffs[0] * dequant[0]);
-    for (int i = 0; i < 64; ++i)
-      residual[i] = v;
+  // Most blocks of an inter frame: the same samples without the two passes.
+  if (Vp6InverseDcOnlyShortcut(coeffs, dequant, residual))
     return;
-  }
   InverseDct(coeffs, dequant, residual, 10, 4);
 }
 

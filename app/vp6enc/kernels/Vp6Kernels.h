@@ -59,6 +59,22 @@ inline int16_t Vp6InverseDcValue(int32_t dc)
   return static_cast<int16_t>((((row * c4) >> 16) + 8) >> 4);
 }
 
+// The partial forms' shortcut for a block whose positions 1 to 9 are zero (most blocks of an
+// inter frame): fills the residual with Vp6InverseDcValue and answers true; false otherwise.
+inline bool Vp6InverseDcOnlyShortcut(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
+{
+  for (int i = 1; i < 10; ++i)
+    if (coeffs[i] != 0)
+      return false;
+  const int16_t v = Vp6InverseDcValue(coeffs[0] * dequant[0]);
+  for (int i = 0; i < 64; ++i)
+    residual[i] = v;
+  return true;
+}
+
+// Scan position of each raster position (the inverse of Vp6ZigZag).
+const int16_t* Vp6ScanPositions();
+
 // Prediction.
 void Vp6FetchBlockC(const uint8_t* source, int16_t* prediction, int32_t stride);
 void Vp6PredictBlockC(const uint8_t* a, const uint8_t* b, int16_t* prediction, int32_t stride, int xFraction,

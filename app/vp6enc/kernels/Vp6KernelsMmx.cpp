@@ -585,15 +585,8 @@ KV_MMX void InverseDctMmx(const int16_t* coeffs, const int16_t* dequant, int16_t
 
 KV_MMX void InverseDctPartialMmx(const int16_t* coeffs, const int16_t* dequant, int16_t* residual)
 {
-  bool dcOnly = true;
-  for (int i = 1; i < 10; ++i)
-    dcOnly = dcOnly && coeffs[i] == 0;
-  if (dcOnly) {
-    const int16_t v = Vp6InverseDcValue(coeffs[0] * dequant[0]);
-    for (int i = 0; i < 64; ++i)
-      residual[i] = v;
+  if (Vp6InverseDcOnlyShortcut(coeffs, dequant, residual))
     return;
-  }
   InverseDctMmx(coeffs, dequant, residual, 10, 4);
 }
 
@@ -605,18 +598,9 @@ KV_MMX void InverseDctFullMmx(const int16_t* coeffs, const int16_t* dequant, int
 // The SSE class's quantiser: as the SSE2 member, one pass finds the last scan position
 // whose coefficient may leave the narrowest zero bin (four lanes a step, pmaxsw on MMX
 // registers), and the portable body quantises up to there.
-struct ScanPositions {
-  alignas(8) int16_t of[64];
-  ScanPositions()
-  {
-    for (int i = 0; i < 64; ++i)
-      of[Vp6ZigZag[i]] = int16_t(i);
-  }
-};
-
 KV_SSE int LastOutsideSse(const Vp6Quantizer* q, const int16_t* coeffs)
 {
-  static const ScanPositions scan;
+  const int16_t* scan = Vp6ScanPositions();
   const int32_t least = q->acZeroBinLeast;
   if (least <= 0)
     return 63;
@@ -626,7 +610,7 @@ KV_SSE int LastOutsideSse(const Vp6Quantizer* q, const int16_t* coeffs)
   for (int k = 0; k < 16; ++k) {
     const __m64 v = Vector(coeffs + 4 * k);
     const __m64 outside = _mm_or_si64(_mm_cmpgt_pi16(v, above), _mm_cmpgt_pi16(below, v));
-    last = _mm_max_pi16(last, _mm_and_si64(outside, Vector(scan.of + 4 * k)));
+    last = _mm_max_pi16(last, _mm_and_si64(outside, Vector(scan + 4 * k)));
   }
   last = _mm_max_pi16(last, _mm_srli_si64(last, 32));
   last = _mm_max_pi16(last, _mm_srli_si64(last, 16));

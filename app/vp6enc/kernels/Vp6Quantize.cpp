@@ -105,6 +105,20 @@ void Vp6QuantizeBlockC(const Vp6Quantizer* q, const int16_t* coeffs, int16_t* le
   QuantizeBlock<true>(q, coeffs, levels, block, zeroCounts, 63);
 }
 
+const int16_t* Vp6ScanPositions()
+{
+  struct Table {
+    alignas(16) int16_t of[64];
+    Table()
+    {
+      for (int i = 0; i < 64; ++i)
+        of[Vp6ZigZag[i]] = int16_t(i);
+    }
+  };
+  static const Table table;
+  return table.of;
+}
+
 uint64_t Vp6NonZeroMaskC(const int16_t* levels)
 {
   uint64_t mask = 0;

@@ -12,19 +12,9 @@
 
 namespace {
 
-// Scan position of each raster position.
-struct ScanIndex {
-  alignas(16) int16_t of[64];
-  ScanIndex()
-  {
-    for (int i = 0; i < 64; ++i)
-      of[Vp6ZigZag[i]] = int16_t(i);
-  }
-};
-
 KV_SSE2 int LastOutside(const Vp6Quantizer* q, const int16_t* coeffs)
 {
-  static const ScanIndex scan;
+  const int16_t* scan = Vp6ScanPositions();
   const int32_t least = q->acZeroBinLeast;
   if (least <= 0)
     return 63;
@@ -34,7 +24,7 @@ KV_SSE2 int LastOutside(const Vp6Quantizer* q, const int16_t* coeffs)
   for (int r = 0; r < 8; ++r) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coeffs + r * 8));
     const __m128i outside = _mm_or_si128(_mm_cmpgt_epi16(v, above), _mm_cmplt_epi16(v, below));
-    const __m128i index = _mm_and_si128(outside, _mm_load_si128(reinterpret_cast<const __m128i*>(scan.of + r * 8)));
+    const __m128i index = _mm_and_si128(outside, _mm_load_si128(reinterpret_cast<const __m128i*>(scan + r * 8)));
     last = _mm_max_epi16(last, index);
   }
   last = _mm_max_epi16(last, _mm_srli_si128(last, 8));

@@ -149,6 +149,17 @@ protected:
         return double(bytes) * 8.0 * kRate / double(r.sizes.size() - kRate);
     }
 
+    // The encoder's own statistics folder below a local application data folder of the
+    // test's own; empty when it cannot be made.
+    std::string OwnFolder()
+    {
+        char folder[512];
+        if (setenv("LOCALAPPDATA", m_scratch.File("local").c_str(), 1) != 0 ||
+            !Vp6StatisticsFolder(folder, sizeof(folder)))
+            return "";
+        return folder;
+    }
+
     const CScratchDir m_scratch = ScratchForCurrentTest();
     Vp6Settings m_settings;
     std::vector<Vp6Picture> m_pictures;
@@ -379,11 +390,8 @@ TEST_F(Vp6RateControl, FirstPassWritesItsRowsAndTotals)
 // clip's target within 5%, its stream decoded by ffmpeg.
 TEST_F(Vp6RateControl, FixedNamePassesOfTwoInstancesMeetInTheOwnFolder)
 {
-    const std::string local = m_scratch.File("local");
-    ASSERT_EQ(setenv("LOCALAPPDATA", local.c_str(), 1), 0);
-    char folder[512];
-    ASSERT_TRUE(Vp6StatisticsFolder(folder, sizeof(folder)));
-    EXPECT_EQ(std::string(folder), local + "/Kinovar/VP6/");
+    const std::string folder = OwnFolder();
+    ASSERT_EQ(folder, m_scratch.File("local") + "/Kinovar/VP6/");
     const std::vector<Vp6Picture> &pictures = Pictures(kFrames);
     ASSERT_EQ(pictures.size(), size_t(kFrames));
     Vp6ReleaseStatisticsPath(&m_settings);
@@ -397,7 +405,7 @@ TEST_F(Vp6RateControl, FixedNamePassesOfTwoInstancesMeetInTheOwnFolder)
             Vp6EncoderControl(e, 258, 1);
     });
     ASSERT_FALSE(HasFatalFailure());
-    const std::string rows = std::string(folder) + "firstpass.fst", totals = std::string(folder) + "firstpass.sst";
+    const std::string rows = folder + "firstpass.fst", totals = folder + "firstpass.sst";
     EXPECT_EQ(Lines(rows).size(), size_t(kFrames) + 1);
     const std::vector<std::string> totalLines = Lines(totals);
     ASSERT_EQ(totalLines.size(), 2u);
@@ -433,11 +441,9 @@ TEST_F(Vp6RateControl, FixedNamePassesOfTwoInstancesMeetInTheOwnFolder)
 // the encoder's own files of an earlier pass are written over.
 TEST_F(Vp6RateControl, FixedNamesLeaveForeignFilesAndLinksAlone)
 {
-    const std::string local = m_scratch.File("local");
-    ASSERT_EQ(setenv("LOCALAPPDATA", local.c_str(), 1), 0);
-    char folder[512];
-    ASSERT_TRUE(Vp6StatisticsFolder(folder, sizeof(folder)));
-    const std::string rows = std::string(folder) + "firstpass.fst", totals = std::string(folder) + "firstpass.sst";
+    const std::string folder = OwnFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string rows = folder + "firstpass.fst", totals = folder + "firstpass.sst";
     const std::vector<Vp6Picture> &pictures = Pictures(3);
     auto firstPass = [&] {
         RunResult r;

@@ -256,11 +256,13 @@ TEST_F(Vp6Simd, InterpolationAndFetchGiveThePortableResults)
     }
 }
 
-TEST_F(Vp6Simd, PredictorGivesThePortableResults)
+namespace {
+
+// A predictor member against the portable one: every filter set, fraction and neighbour,
+// bilinear and four-tap, on noise, extremes (overshoot and clamping) and smooth areas.
+void ExpectPredictorGivesThePortableResults(Vp6PredictBlockFn member, unsigned seed)
 {
-    const Vp6PredictBlockFn simd = Vp6Sse2PredictBlock();
-    ASSERT_NE(simd, nullptr);
-    std::mt19937 random(2712);
+    std::mt19937 random(seed);
     // The block inside a 12x12 area with two samples around it, as the edge-filtered areas
     // are; the second position one step right, down, down-left or down-right, either order.
     const int32_t stride = 12;
@@ -280,12 +282,21 @@ TEST_F(Vp6Simd, PredictorGivesThePortableResults)
                                 const uint8_t *a = swapped ? p1 + step : p1, *b = swapped ? p1 : p1 + step;
                                 int16_t outC[64], outS[64];
                                 Vp6PredictBlockC(a, b, outC, stride, fx, fy, fourTap, set);
-                                simd(a, b, outS, stride, fx, fy, fourTap, set);
+                                member(a, b, outS, stride, fx, fy, fourTap, set);
                                 ASSERT_EQ(0, std::memcmp(outC, outS, sizeof(outC)))
                                     << "set " << set << " step " << step << " " << fx << "," << fy << " four-tap "
                                     << fourTap;
                             }
     }
+}
+
+}  // namespace
+
+TEST_F(Vp6Simd, PredictorGivesThePortableResults)
+{
+    const Vp6PredictBlockFn simd = Vp6Sse2PredictBlock();
+    ASSERT_NE(simd, nullptr);
+    ExpectPredictorGivesThePortableResults(simd, 2712);
 }
 
 TEST_F(Vp6Simd, EdgeFiltersGiveThePortableResults)
@@ -625,9 +636,7 @@ TEST(Vp6SimdMmx, QuantiserGivesThePortableResults)
     }
 }
 
-// The MMX interpolating predictor against the portable one: every filter set, fraction and
-// neighbour, bilinear and four-tap, on noise, extremes (overshoot and clamping) and smooth
-// areas.
+// The MMX interpolating predictor against the portable one.
 TEST(Vp6SimdMmx, PredictorGivesThePortableResults)
 {
     int mmx = 0, sse = 0, sse2 = 0;
@@ -636,28 +645,5 @@ TEST(Vp6SimdMmx, PredictorGivesThePortableResults)
     const Vp6PredictBlockFn member = mmx ? Vp6MmxPredictBlock() : nullptr;
     if (!member)
         GTEST_SKIP() << "no MMX members on this processor or build";
-    std::mt19937 random(2713);
-    const int32_t stride = 12;
-    const int steps[] = {1, stride, stride - 1, stride + 1};
-    for (int trial = 0; trial < 30; ++trial) {
-        const int kind = trial % 3;
-        uint8_t area[12 * 12];
-        for (size_t i = 0; i < sizeof(area); ++i)
-            area[i] = kind == 0 ? uint8_t(random()) : kind == 1 ? uint8_t(random() % 2 ? 255 : 0) : uint8_t(i % 29 + 90);
-        const uint8_t *p1 = area + 2 * stride + 2;
-        for (int set = 0; set < 17; ++set)
-            for (int step : steps)
-                for (bool swapped : {false, true})
-                    for (int fx = 0; fx < 8; ++fx)
-                        for (int fy = 0; fy < 8; ++fy)
-                            for (int fourTap = 0; fourTap < 2; ++fourTap) {
-                                const uint8_t *a = swapped ? p1 + step : p1, *b = swapped ? p1 : p1 + step;
-                                int16_t outC[64], outM[64];
-                                Vp6PredictBlockC(a, b, outC, stride, fx, fy, fourTap, set);
-                                member(a, b, outM, stride, fx, fy, fourTap, set);
-                                ASSERT_EQ(0, std::memcmp(outC, outM, sizeof(outC)))
-                                    << "set " << set << " step " << step << " " << fx << "," << fy << " four-tap "
-                                    << fourTap;
-                            }
-    }
+    ExpectPredictorGivesThePortableResults(member, 2713);
 }
