@@ -579,7 +579,8 @@ STDMETHODIMP CSonquillFilter::SetOutputFormat(LONG sampleRate, LONG channels, LO
         sampleRate > LONG(kMaxRate))
         return E_INVALIDARG;
     CAutoLock lock(&m_csSettings);
-    m_freeParts = FreeParts{sampleRate <= 0, channels <= 0, bitsPerSample <= 0};
+    // No channels asked for is the source's whole format: every part of it free.
+    m_freeParts = channels <= 0 ? FreeParts{true, true, true} : FreeParts{sampleRate <= 0, false, bitsPerSample <= 0};
     if (channels == 0 && m_pInput && m_pInput->IsConnected()) {
         m_wfxOut = m_wfxSource;
     } else {
