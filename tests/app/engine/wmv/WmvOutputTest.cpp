@@ -96,6 +96,60 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 #ifndef KV_WMV_DEFAULT_VIDEO
+struct MonoCase {
+    const char* profile;
+    const char* file;
+    uint32_t rate;
+    bool video;
+};
+
+class WmvMonoSource : public ConversionTest, public ::testing::WithParamInterface<MonoCase> {};
+
+// The codec's mono formats lie far below the profiles' 96 kbit/s: the nearest mono one is taken.
+TEST_P(WmvMonoSource, ConvertsToMonoSound)
+{
+    const MonoCase& c = GetParam();
+    AviParams avi = FiveSecondsWithSound();
+    avi.width = 320;
+    avi.height = 240;
+    avi.durationMs = 2000;
+    avi.pcm.channels = 1;
+    avi.pcm.sampleRate = c.rate;
+    const std::string src = m_scratch.File("mono.avi");
+    std::string error;
+    ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
+    CCnvManager manager;
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
+    manager.m_mediaInfo = MediaInfoOf(avi);
+    const ConversionResult r = Convert(manager, src, m_scratch.File(c.file));
+    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
+    ASSERT_EQ(EC_COMPLETE, r.endCode) << ReadLog();
+    const ProbeResult probe = ProbeFile(r.dstFile);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_EQ("asf", probe.formatName);
+    EXPECT_EQ(c.video, probe.Video() != nullptr);
+    if (probe.Video()) {
+        EXPECT_EQ("wmv2", probe.Video()->codecName);
+        EXPECT_NEAR(2.0, probe.Video()->readFrames / 25.0, 0.04 + 1e-6);
+    }
+    const ProbeStream* a = probe.Audio();
+    ASSERT_TRUE(a);
+    EXPECT_EQ("wmav2", a->codecName);
+    EXPECT_EQ(1, a->channels);
+    EXPECT_EQ(int(c.rate), a->sampleRate);
+    EXPECT_NEAR(2.0, a->duration, 0.15);
+    EXPECT_NE(std::string::npos, ReadLog().find("Mono sound written as 1 channel(s)"));
+    EXPECT_TRUE(DecodesCleanly(r.dstFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WmvMonoSource,
+                         ::testing::Values(MonoCase{"General WMV", "mono.WMV", 44100, true},
+                                           MonoCase{"General ASF", "mono.ASF", 22050, true},
+                                           MonoCase{"General WMA", "mono.WMA", 44100, false}),
+                         [](const ::testing::TestParamInfo<MonoCase>& info) {
+                             return std::string(info.param.file).substr(5);
+                         });
+
 TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
 {
     CnvParams params = {};
