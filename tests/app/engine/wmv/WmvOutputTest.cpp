@@ -96,26 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 #ifndef KV_WMV_DEFAULT_VIDEO
-struct MonoCase {
+struct SoundCase {
     const char* profile;
     const char* file;
-    uint32_t rate;
     bool video;
+    int rate, channels, bits;         // the source's sound
+    int writtenRate, writtenChannels;  // what the file holds
 };
 
-class WmvMonoSource : public ConversionTest, public ::testing::WithParamInterface<MonoCase> {};
+class WmvSoundShapes : public ConversionTest, public ::testing::WithParamInterface<SoundCase> {};
 
-// The codec's mono formats lie far below the profiles' 96 kbit/s: the nearest mono one is taken.
-TEST_P(WmvMonoSource, ConvertsToMonoSound)
+// Sound the profile's formats do not fit as it is: mono, whose formats lie far below the
+// profiles' 96 kbit/s, takes the nearest mono one; a studio recording comes at the rate and
+// sample size the writer takes.
+TEST_P(WmvSoundShapes, ConvertsWithTheNearestFormatTheCodecTakes)
 {
-    const MonoCase& c = GetParam();
+    const SoundCase& c = GetParam();
     AviParams avi = FiveSecondsWithSound();
+    avi.video = c.video ? AviVideo::Bgr24 : AviVideo::None;
     avi.width = 320;
     avi.height = 240;
     avi.durationMs = 2000;
-    avi.pcm.channels = 1;
     avi.pcm.sampleRate = c.rate;
-    const std::string src = m_scratch.File("mono.avi");
+    avi.pcm.channels = c.channels;
+    avi.pcm.bitsPerSample = c.bits;
+    const std::string src = m_scratch.File("source.avi");
     std::string error;
     ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
     CCnvManager manager;
@@ -135,19 +140,23 @@ TEST_P(WmvMonoSource, ConvertsToMonoSound)
     const ProbeStream* a = probe.Audio();
     ASSERT_TRUE(a);
     EXPECT_EQ("wmav2", a->codecName);
-    EXPECT_EQ(1, a->channels);
-    EXPECT_EQ(int(c.rate), a->sampleRate);
+    EXPECT_EQ(c.writtenChannels, a->channels);
+    EXPECT_EQ(c.writtenRate, a->sampleRate);
     EXPECT_NEAR(2.0, a->duration, 0.15);
-    EXPECT_NE(std::string::npos, ReadLog().find("Mono sound written as 1 channel(s)"));
+    if (c.channels == 1) {
+        EXPECT_NE(std::string::npos, ReadLog().find("Mono sound written as 1 channel(s)"));
+    }
     EXPECT_TRUE(DecodesCleanly(r.dstFile));
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, WmvMonoSource,
-                         ::testing::Values(MonoCase{"General WMV", "mono.WMV", 44100, true},
-                                           MonoCase{"General ASF", "mono.ASF", 22050, true},
-                                           MonoCase{"General WMA", "mono.WMA", 44100, false}),
-                         [](const ::testing::TestParamInfo<MonoCase>& info) {
-                             return std::string(info.param.file).substr(5);
+INSTANTIATE_TEST_SUITE_P(Profiles, WmvSoundShapes,
+                         ::testing::Values(SoundCase{"General WMV", "mono.WMV", true, 44100, 1, 16, 44100, 1},
+                                           SoundCase{"General ASF", "mono.ASF", true, 22050, 1, 16, 22050, 1},
+                                           SoundCase{"General WMA", "mono.WMA", false, 44100, 1, 16, 44100, 1},
+                                           SoundCase{"General WMA", "studio.WMA", false, 96000, 2, 24, 48000, 2}),
+                         [](const ::testing::TestParamInfo<SoundCase>& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.')) + name.substr(name.find('.') + 1);
                          });
 
 TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
