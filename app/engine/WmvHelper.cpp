@@ -69,6 +69,12 @@ DWORD Distance(DWORD a, DWORD b)
     return a > b ? a - b : b - a;
 }
 
+HRESULT MakeManager(const WmProfileManagerFactory& factory, CComRef<IWMProfileManager>& manager)
+{
+    HRESULT hr = factory(&manager);
+    return SUCCEEDED(hr) && !manager ? E_POINTER : hr;
+}
+
 }  // namespace
 
 CWmvHelper::CWmvHelper(WmProfileManagerFactory factory)
@@ -83,9 +89,7 @@ HRESULT CWmvHelper::CreateCustomProfile(IWMProfile** ppProfile, const VIDEOINFOH
         return E_POINTER;
     *ppProfile = nullptr;
     CComRef<IWMProfileManager> manager;
-    HRESULT hr = m_factory(&manager);
-    if (SUCCEEDED(hr) && !manager)
-        hr = E_POINTER;
+    HRESULT hr = MakeManager(m_factory, manager);
     if (FAILED(hr))
         return hr;
     CComRef<IWMProfile> profile;
@@ -233,9 +237,7 @@ HRESULT CWmvHelper::NearestAudioByteRate(WORD formatTag, DWORD channels, DWORD b
         return E_POINTER;
     *nearest = 0;
     CComRef<IWMProfileManager> manager;
-    HRESULT hr = m_factory(&manager);
-    if (SUCCEEDED(hr) && !manager)
-        hr = E_POINTER;
+    HRESULT hr = MakeManager(m_factory, manager);
     CComRef<IWMCodecInfo> info;
     if (SUCCEEDED(hr))
         hr = manager->QueryInterface(__uuidof(IWMCodecInfo), (void**)&info);
