@@ -80,8 +80,9 @@ bool CodecRates(const std::string &codec, const uint32_t **rates, size_t *count)
 // The sample rates and channel counts each audio codec of a program stream can carry.
 bool AudioCodecTakes(const std::string &codec, DWORD rate, WORD channels)
 {
+    // A program stream carries MPEG audio, AC-3 and LPCM: AMR would be written as MPEG audio.
     if (codec == "amr_nb")
-        return rate == 8000 && channels == 1;
+        return false;
     if (channels < 1 || channels > 2)
         return false;
     const uint32_t *rates = nullptr;
