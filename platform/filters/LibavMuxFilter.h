@@ -30,6 +30,9 @@ struct LibavStreamPlan {
     KvAvStreamDesc stream = {};
     std::string codec;    // the strings the records point at
     std::string options;
+    // Video of a constant-rate codec: frames the source's timing leaves empty repeat the
+    // picture before them, so the stream keeps the encoder's rate.
+    bool fillFrameGaps = false;
 };
 
 class CLibavMuxInputPin : public CBaseInputPin {
@@ -50,6 +53,7 @@ public:
     LONGLONG m_lastPts = 0;    // video: frames of the encoder's rate, kept rising
     bool m_havePts = false;
     LONG m_frameRateNum = 0, m_frameRateDen = 0;
+    bool m_fillFrameGaps = false;
 
 private:
     CLibavMuxFilter *m_pMux;
