@@ -10,51 +10,22 @@
 #include <dshow.h>
 
 #include "filters/audio/mp3/Mp3Stream.h"
-#include "platform/dshow/dshow_base.h"
-#include "platform/filters/StreamOutputPin.h"
+#include "platform/filters/StreamDest.h"
 
-class CMp3Dest;
-
-class CMp3DestInputPin : public CBaseInputPin {
-public:
-    CMp3DestInputPin(CMp3Dest *pFilter, CCritSec *pLock, HRESULT *phr);
-
-    // Audio of the WAVE format tag 0x55 (MPEG layer III).
-    HRESULT CheckMediaType(const CMediaType *pmt) override;
-    STDMETHODIMP Receive(IMediaSample *pSample) override;
-    STDMETHODIMP EndOfStream() override;
-
-private:
-    CMp3Dest *m_pDest;
-};
-
-class CMp3Dest : public CBaseFilter {
+class CMp3Dest : public CStreamDest {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
 
-    int GetPinCount() override { return 2; }
-    CBasePin *GetPin(int n) override;
-
-    STDMETHODIMP Stop() override;
-    STDMETHODIMP Pause() override;
-
-    HRESULT WriteSamples(const BYTE *data, ULONG len);
-    HRESULT OnEndOfStream();
-
 private:
     CMp3Dest(LPUNKNOWN pUnk, HRESULT *phr);
-    ~CMp3Dest() override;
-    // Writes the info frame for what was written. After Stop only an IStream reaches the file;
-    // without one the frame written after the last sample already holds.
-    HRESULT Finish(bool stopped);
+
+    // Audio of the WAVE format tag 0x55 (MPEG layer III).
+    HRESULT CheckInputType(const CMediaType *pmt) override;
+    void StartFile() override;
+    HRESULT WriteData(const BYTE *data, ULONG len) override;
+    HRESULT FinishFile() override { return WriteInfoFrame(); }
     HRESULT WriteInfoFrame();
 
-    CCritSec m_csFilter;
-    CCritSec m_csWrite;
-    CMp3DestInputPin *m_pInput;
-    CStreamOutputPin *m_pOutput;
     kv::Mp3FrameTracker m_frames;
     ULONG m_infoBytes;  // the info frame's size, 0 until the first frame arrived
-    bool m_active;      // paused or running since the last Finish
-    bool m_finished;
 };
