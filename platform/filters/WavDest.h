@@ -10,52 +10,24 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dshow/dshow_base.h"
 #include "platform/filters/FilterHelpers.h"
-#include "platform/filters/StreamOutputPin.h"
+#include "platform/filters/StreamDest.h"
 
-class CWavDest;
-
-class CWavDestInputPin : public CBaseInputPin {
-public:
-    CWavDestInputPin(CWavDest *pFilter, CCritSec *pLock, HRESULT *phr);
-
-    HRESULT CheckMediaType(const CMediaType *pmt) override;
-    STDMETHODIMP Receive(IMediaSample *pSample) override;
-    STDMETHODIMP EndOfStream() override;
-
-private:
-    CWavDest *m_pDest;
-};
-
-class CWavDest : public CBaseFilter {
+class CWavDest : public CStreamDest {
 public:
     template <class T>
     friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
 
-    int GetPinCount() override { return 2; }
-    CBasePin *GetPin(int n) override;
-
-    STDMETHODIMP Stop() override;
-    STDMETHODIMP Pause() override;
-
-    HRESULT WriteSamples(const BYTE *data, ULONG len);
-    HRESULT OnEndOfStream();
-
 private:
     CWavDest(LPUNKNOWN pUnk, HRESULT *phr);
-    ~CWavDest() override;
     std::vector<uint8_t> Header() const;
-    // Pads the data and writes the final header. After Stop only an IStream can reach the file;
-    // without one the header written after the last sample already holds.
-    HRESULT Finish(bool stopped);
 
-    CCritSec m_csFilter;
-    CCritSec m_csWrite;
-    CWavDestInputPin *m_pInput;
-    CStreamOutputPin *m_pOutput;
+    HRESULT CheckInputType(const CMediaType *pmt) override;
+    void StartFile() override;
+    HRESULT WriteData(const BYTE *data, ULONG len) override;
+    // Pads the data and writes the final header.
+    HRESULT FinishFile() override;
+
     ULONGLONG m_dataBytes;
     ULONG m_headerBytes;
-    bool m_active;    // paused or running since the last Finish
-    bool m_finished;
 };

@@ -159,6 +159,53 @@ INSTANTIATE_TEST_SUITE_P(Profiles, WmvSoundShapes,
                              return name.substr(0, name.find('.')) + name.substr(name.find('.') + 1);
                          });
 
+// The user's stop in the middle: the ASF writer finishes what it was given, every picture
+// passed on before the stop in it.
+TEST_F(WmvOutput, AStopInTheMiddleLeavesAWholeAsfFile)
+{
+    AviParams avi;
+    avi.width = 320;
+    avi.height = 240;
+    avi.durationMs = 20000;
+    const std::string src = m_scratch.File("long.avi");
+    ASSERT_TRUE(WriteAvi(src, avi));
+    CCnvManager manager;
+    ASSERT_TRUE(LoadProfileParams("General WMV", manager.m_cnvParams));
+    manager.m_mediaInfo = MediaInfoOf(avi);
+    CEventRecorder recorder;
+    manager.SetEventHandler(&recorder);
+    ASSERT_EQ(S_OK, manager.PrepareFileConvert(src.c_str(), m_scratch.File("stop.WMV").c_str())) << ReadLog();
+    const std::string dst = manager.m_dstFile;
+    manager.SeekToStart();
+    manager.ApplyFilterSettings(true);
+    ASSERT_TRUE(SUCCEEDED(manager.Run()));
+    const DWORD start = GetTickCount();
+    while (recorder.EndCode() == 0 && Delivered(manager.m_pGraph, L"Vistrel") < 50 && GetTickCount() - start < 120000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    ASSERT_EQ(0, recorder.EndCode()) << "the conversion ended before the stop";
+    const LONGLONG before = Delivered(manager.m_pGraph, L"Vistrel");
+    ASSERT_GE(before, 50);
+    manager.Stop(true);
+    EXPECT_EQ(EC_USERABORT, recorder.EndCode());
+    manager.Close();
+
+    EXPECT_TRUE(DecodesCleanly(dst));
+    const ProbeResult probe = ProbeFile(dst);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_EQ("asf", probe.formatName);
+    ASSERT_TRUE(probe.Video() && probe.Audio());
+    EXPECT_GE(probe.Video()->readFrames, before);
+    EXPECT_LT(probe.Video()->readFrames, int64_t(500));
+}
+#endif
+
+#ifndef KV_WMV_DEFAULT_VIDEO
 TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
 {
     CnvParams params = {};
