@@ -66,6 +66,16 @@ void PlanFrameSlots(FrameSlotState &state, int64_t target, int64_t start, int64_
     state.lastStop = stop;
 }
 
+int64_t StampedFrameTime(int64_t stated, int64_t stamped)
+{
+    if (stamped <= 0)
+        return stated > 0 ? stated : 0;
+    if (stated <= 0)
+        return stamped;
+    const int64_t gap = stated > stamped ? stated - stamped : stamped - stated;
+    return gap > stated / 8 ? stamped : stated;
+}
+
 std::vector<SlottedPicture> SlotPictureList(const std::vector<std::pair<int64_t, int64_t>> &pictures,
                                             int64_t target)
 {

@@ -43,6 +43,11 @@ struct FrameSlot {
 void PlanFrameSlots(FrameSlotState &state, int64_t target, int64_t start, int64_t stop,
                     std::vector<FrameSlot> *slots);
 
+// The frame time a stream really has: the gap between its first two pictures' start times
+// (`stamped`, 0 while unknown) wins over the time its format states (`stated`, 0 when none)
+// when the two differ by more than an eighth; a decoder may state a field's time for a frame.
+int64_t StampedFrameTime(int64_t stated, int64_t stamped);
+
 // One delivered picture of a whole list: the index of the input picture and its slot.
 struct SlottedPicture {
     size_t input;

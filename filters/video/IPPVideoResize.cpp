@@ -71,6 +71,7 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
       m_rcPreview(),
       m_rtFirstSample(0),
       m_bFirstSampleSeen(false),
+      m_rtStampedFrame(0),
       m_nSamples(0),
       m_bRangeEndDue(false),
       m_bClockDue(false),
@@ -311,6 +312,7 @@ HRESULT CIPPVideoResize::StopStreaming()
     m_bPreviewStarted = false;
     m_nSamples = 0;
     m_bFirstSampleSeen = false;
+    m_rtStampedFrame = 0;
     ResetFrameRate();
     std::vector<BYTE>().swap(m_heldFrame);
     std::vector<BYTE>().swap(m_newFrame);
@@ -374,6 +376,8 @@ HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFER
         if (hasTimes && !m_bFirstSampleSeen) {
             m_bFirstSampleSeen = true;
             m_rtFirstSample = start;
+        } else if (hasTimes && !m_rtStampedFrame && start > m_rtFirstSample) {
+            m_rtStampedFrame = start - m_rtFirstSample;
         }
         gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, hasTimes, start};
     }
@@ -623,6 +627,8 @@ STDMETHODIMP CIPPVideoResize::GetInputFormat(VIDEOINFOHEADER *pFormat)
         return E_POINTER;
     CAutoLock lock(&m_csSettings);
     *pFormat = m_inFormat;
+    // Once two pictures have come, their time stamps tell the frame time.
+    pFormat->AvgTimePerFrame = kv::StampedFrameTime(m_inFormat.AvgTimePerFrame, m_rtStampedFrame);
     return S_OK;
 }
 

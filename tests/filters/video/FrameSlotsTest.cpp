@@ -137,4 +137,22 @@ TEST(FrameSlots, GarbageTimesGiveOrderedSlotsAndABoundedCount)
     EXPECT_EQ(kv::kMaxSlotsPerPicture, perPicture[4]);
 }
 
+TEST(FrameSlots, StampsWinOverAStatedFrameTimeThatDisagrees)
+{
+    struct Case {
+        int64_t stated, stamped, want;
+    } cases[] = {
+        {200000, 400000, 400000},  // a field's time stated for 25 fps frames
+        {400000, 0, 400000},       // one picture so far: the statement stands
+        {0, 333333, 333333},       // nothing stated
+        {0, 0, 0},
+        {333667, 333333, 333667},  // 29.97 against 30: within an eighth, the statement stands
+        {400000, 450000, 400000},  // exactly an eighth apart
+        {400000, 450001, 450001},
+        {1000000, 333333, 333333}, // a variable-rate clip stating its average
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.want, kv::StampedFrameTime(c.stated, c.stamped)) << c.stated << " " << c.stamped;
+}
+
 }  // namespace
