@@ -71,7 +71,8 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
       m_rcPreview(),
       m_rtFirstSample(0),
       m_bFirstSampleSeen(false),
-      m_rtStampedFrame(0),
+      m_rtFirstStarts(),
+      m_nFirstStarts(0),
       m_nSamples(0),
       m_bRangeEndDue(false),
       m_bClockDue(false),
@@ -312,7 +313,7 @@ HRESULT CIPPVideoResize::StopStreaming()
     m_bPreviewStarted = false;
     m_nSamples = 0;
     m_bFirstSampleSeen = false;
-    m_rtStampedFrame = 0;
+    m_nFirstStarts = 0;
     ResetFrameRate();
     std::vector<BYTE>().swap(m_heldFrame);
     std::vector<BYTE>().swap(m_newFrame);
@@ -368,6 +369,8 @@ HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFER
         stop = start + 1;
     if (timeHr == S_OK && m_inFormat.AvgTimePerFrame == 0)
         m_inFormat.AvgTimePerFrame = stop - start;
+    if (hasTimes && m_nFirstStarts < kv::kStampedPictures)
+        m_rtFirstStarts[m_nFirstStarts++] = start;
     ++m_nSamples;
 
     kv::RangeGateInput gate;
@@ -376,8 +379,6 @@ HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFER
         if (hasTimes && !m_bFirstSampleSeen) {
             m_bFirstSampleSeen = true;
             m_rtFirstSample = start;
-        } else if (hasTimes && !m_rtStampedFrame && start > m_rtFirstSample) {
-            m_rtStampedFrame = start - m_rtFirstSample;
         }
         gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, hasTimes, start};
     }
@@ -627,8 +628,9 @@ STDMETHODIMP CIPPVideoResize::GetInputFormat(VIDEOINFOHEADER *pFormat)
         return E_POINTER;
     CAutoLock lock(&m_csSettings);
     *pFormat = m_inFormat;
-    // Once two pictures have come, their time stamps tell the frame time.
-    pFormat->AvgTimePerFrame = kv::StampedFrameTime(m_inFormat.AvgTimePerFrame, m_rtStampedFrame);
+    // Once the first pictures have come, their time stamps tell the frame time.
+    pFormat->AvgTimePerFrame =
+        kv::StampedFrameTime(m_inFormat.AvgTimePerFrame, kv::StampedFrameGap(m_rtFirstStarts, m_nFirstStarts));
     return S_OK;
 }
 

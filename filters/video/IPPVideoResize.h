@@ -152,7 +152,9 @@ private:
 
     REFERENCE_TIME m_rtFirstSample;
     bool m_bFirstSampleSeen;  // a timed picture has set m_rtFirstSample in this run
-    REFERENCE_TIME m_rtStampedFrame;  // settings lock: first gap between picture starts; 0 = unknown
+    // Settings lock: the start times of the run's first pictures, which tell its frame time.
+    int64_t m_rtFirstStarts[kv::kStampedPictures];
+    size_t m_nFirstStarts;
     LONG m_nSamples;
     bool m_bRangeEndDue;  // streaming thread: the picture in hand starts past the range
     bool m_bClockDue;     // streaming thread: the clock moves to m_rtClockDue once the queue drained
