@@ -139,6 +139,11 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     if (!preview)
         RemoveDeadEnds(m_pGraph, dsVistrel, dsSonquill);
 
+    // A source without sound for a type of sound alone says why, as the video case above does.
+    if (!pinVideo && !pinAudio && !m_cnvParams.videoEnabled && !preview)
+        return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, kWhere,
+                             GraphHasStreamOfType(m_pGraph, MEDIATYPE_Audio) ? "audio stream taken by no filter"
+                                                                             : "audio stream in the source");
     if (!pinVideo && (!pinAudio || m_cnvParams.videoEnabled))
         return E_FAIL;
 

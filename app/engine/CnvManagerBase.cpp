@@ -17,7 +17,8 @@ CCnvManagerBase::~CCnvManagerBase()
 
 HRESULT CCnvManagerBase::Run()
 {
-    return CDSGraphBase::Run();
+    // A filter that cannot start (an encoder refusing its settings) fails the run: say which.
+    return LogFailedStep(CDSGraphBase::Run(), "CCnvManagerBase::Run", "m_pControl->Run()");
 }
 
 int CCnvManagerBase::GetProgressPercent()
@@ -76,6 +77,9 @@ void CCnvManagerBase::OnGraphNotify()
             code = EC_USERABORT;
             param1 = param2 = 0;
         }
+        // A filter that failed while streaming gives its code here: the task's log says why.
+        if (code == EC_ERRORABORT)
+            LogFailedStep(static_cast<HRESULT>(param1), "CCnvManagerBase::OnGraphNotify", "EC_ERRORABORT");
         JudgeGraphEnd(code, param1, param2);
         if (!NotifyHandler(code, param1, param2))
             return;

@@ -300,6 +300,10 @@ HRESULT RemoveAllFilters(IFilterGraph* graph)
         CComRef<IBaseFilter> filter;
         if (filters->Next(1, &filter, nullptr) != S_OK || !filter)
             break;
+        // A Run that failed at one filter leaves the ones paused before it paused while the
+        // graph counts itself stopped: their pins refuse to disconnect (VFW_E_NOT_STOPPED),
+        // and a graph that still holds them retries removing them for ever when released.
+        filter->Stop();
         DisconnectFilterPins(graph, filter);
         hr = graph->RemoveFilter(filter);
         // The reference from the enumerator goes with `filter` on every path.

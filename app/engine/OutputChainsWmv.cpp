@@ -3,6 +3,8 @@
 // connected straight to it.
 #include "app/engine/CnvManagerBase.h"
 
+#include <nserror.h>
+
 #include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/TextConvert.h"
@@ -109,7 +111,25 @@ HRESULT CCnvManagerBase::FinishWmvGraph(IPin* videoPin, IPin* audioPin)
     {
         CWmvHelper wmvHelper;
         CComRef<IWMProfile> pProfile;
-        hr = KV_STEP(kWhere, wmvHelper.CreateCustomProfile(&pProfile, vcodec ? &vih : 0, vcodec, acodec ? &wf : 0, (WORD)acodec));
+        hr = wmvHelper.CreateCustomProfile(&pProfile, vcodec ? &vih : 0, vcodec, acodec ? &wf : 0, (WORD)acodec);
+        if (hr == NS_E_AUDIO_CODEC_NOT_INSTALLED && acodec && wf.nChannels == 1) {
+            // The codecs' mono formats lie far below the profiles' stereo rates: mono takes the
+            // nearest mono format, or is made stereo (the audio filter then offers stereo)
+            // where the codec has none.
+            DWORD bytes = 0;
+            if (wmvHelper.NearestAudioByteRate(acodec, 1, wf.nAvgBytesPerSec, &bytes) != S_OK) {
+                wf.nChannels = 2;
+                if (wmvHelper.NearestAudioByteRate(acodec, 2, wf.nAvgBytesPerSec, &bytes) != S_OK)
+                    bytes = wf.nAvgBytesPerSec;
+            }
+            g_Log.Log("%s - Mono sound written as %u channel(s) at %u bit/s", kWhere, unsigned(wf.nChannels),
+                      unsigned(bytes * 8));
+            wf.nAvgBytesPerSec = bytes;
+            pProfile.Release();
+            hr = wmvHelper.CreateCustomProfile(&pProfile, vcodec ? &vih : 0, vcodec, &wf, (WORD)acodec);
+        }
+        hr = LogFailedStep(hr, kWhere,
+                           "wmvHelper.CreateCustomProfile(&pProfile, vcodec ? &vih : 0, vcodec, acodec ? &wf : 0, (WORD)acodec)");
         if (FAILED(hr))
             return hr;
         hr = KV_STEP(kWhere, pConfigAsfWriter->ConfigureFilterUsingProfile(pProfile));

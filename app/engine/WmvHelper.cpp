@@ -69,6 +69,12 @@ DWORD Distance(DWORD a, DWORD b)
     return a > b ? a - b : b - a;
 }
 
+HRESULT MakeManager(const WmProfileManagerFactory& factory, CComRef<IWMProfileManager>& manager)
+{
+    HRESULT hr = factory(&manager);
+    return SUCCEEDED(hr) && !manager ? E_POINTER : hr;
+}
+
 }  // namespace
 
 CWmvHelper::CWmvHelper(WmProfileManagerFactory factory)
@@ -83,9 +89,7 @@ HRESULT CWmvHelper::CreateCustomProfile(IWMProfile** ppProfile, const VIDEOINFOH
         return E_POINTER;
     *ppProfile = nullptr;
     CComRef<IWMProfileManager> manager;
-    HRESULT hr = m_factory(&manager);
-    if (SUCCEEDED(hr) && !manager)
-        hr = E_POINTER;
+    HRESULT hr = MakeManager(m_factory, manager);
     if (FAILED(hr))
         return hr;
     CComRef<IWMProfile> profile;
@@ -225,6 +229,44 @@ HRESULT CWmvHelper::AddAudioStream(IWMProfileManager* pManager, IWMProfile* pPro
     if (FAILED(hr))
         return hr;
     return AddAndRenameStream(pProfile, chosen.config, pwStreamNum, connectionName);
+}
+
+HRESULT CWmvHelper::NearestAudioByteRate(WORD formatTag, DWORD channels, DWORD bytesPerSecond, DWORD* nearest)
+{
+    if (!nearest)
+        return E_POINTER;
+    *nearest = 0;
+    CComRef<IWMProfileManager> manager;
+    HRESULT hr = MakeManager(m_factory, manager);
+    CComRef<IWMCodecInfo> info;
+    if (SUCCEEDED(hr))
+        hr = manager->QueryInterface(__uuidof(IWMCodecInfo), (void**)&info);
+    DWORD codecs = 0;
+    if (SUCCEEDED(hr))
+        hr = info->GetCodecInfoCount(MEDIATYPE_Audio, &codecs);
+    if (FAILED(hr))
+        return hr;
+    bool found = false;
+    for (DWORD codec = 0; codec < codecs; ++codec) {
+        DWORD formats = 0;
+        hr = info->GetCodecFormatCount(MEDIATYPE_Audio, codec, &formats);
+        if (FAILED(hr))
+            return hr;
+        for (DWORD format = 0; format < formats; ++format) {
+            CodecFormat candidate;
+            hr = ReadCodecFormat<IWMMediaProps>(info, MEDIATYPE_Audio, codec, format, __uuidof(IWMMediaProps),
+                                                &candidate);
+            if (FAILED(hr))
+                return hr;
+            const WAVEFORMATEX* offered = WaveFormatOf(candidate.type());
+            if (!offered || offered->wFormatTag != formatTag || offered->nChannels != channels)
+                continue;
+            if (!found || Distance(offered->nAvgBytesPerSec, bytesPerSecond) < Distance(*nearest, bytesPerSecond))
+                *nearest = offered->nAvgBytesPerSec;
+            found = true;
+        }
+    }
+    return found ? S_OK : S_FALSE;
 }
 
 HRESULT CWmvHelper::SetStreamConfig(IWMStreamConfig* pConfig, IWMProfile* pProfile, LPCWSTR streamName,

@@ -39,6 +39,11 @@ public:
                            DWORD bitsPerSample, DWORD bitrate, WORD formatTag, WORD* pwStreamNum,
                            std::wstring* connectionName);
 
+    // The byte rate of the tag's codec format with that channel count that lies nearest to
+    // bytesPerSecond (the first visited of equals); S_FALSE with 0 when the codec offers no
+    // format of that channel count.
+    HRESULT NearestAudioByteRate(WORD formatTag, DWORD channels, DWORD bytesPerSecond, DWORD* nearest);
+
     // Gives a codec's stream configuration the number the profile would assign next, its names,
     // bit rate, a 3000 ms buffer window and the media type.
     HRESULT SetStreamConfig(IWMStreamConfig* pConfig, IWMProfile* pProfile, LPCWSTR streamName,

@@ -111,19 +111,25 @@ HRESULT CSonquillFilter::GetMediaType(int iPosition, CMediaType *pmt)
         return E_UNEXPECTED;
     if (iPosition < 0)
         return E_INVALIDARG;
-    if (iPosition > 0)
-        return VFW_S_NO_MORE_ITEMS;
 
     CAutoLock lock(&m_csSettings);
+    // Position 0 is the format asked for; the others only its variants in the free parts.
+    WAVEFORMATEX wfx = m_wfxOut;
+    if (iPosition > 0) {
+        const std::vector<PcmShape> choices = OutputChoices(ShapeOf(m_wfxOut), m_freeParts);
+        if (size_t(iPosition) >= choices.size())
+            return VFW_S_NO_MORE_ITEMS;
+        wfx = MakePcmFormat(choices[size_t(iPosition)]);
+    }
     HRESULT hr = pmt->Set(m_pInput->CurrentMediaType());
     if (FAILED(hr))
         return hr;
     pmt->SetSubtype(&MEDIASUBTYPE_PCM);
     pmt->SetFormatType(&FORMAT_WaveFormatEx);
-    if (!pmt->SetFormat(reinterpret_cast<const BYTE *>(&m_wfxOut), sizeof(m_wfxOut)))
+    if (!pmt->SetFormat(reinterpret_cast<const BYTE *>(&wfx), sizeof(wfx)))
         return E_OUTOFMEMORY;
     // One sample is one output block, not whatever the input's was.
-    pmt->SetSampleSize(m_wfxOut.nBlockAlign);
+    pmt->SetSampleSize(wfx.nBlockAlign);
     return S_OK;
 }
 
@@ -573,6 +579,8 @@ STDMETHODIMP CSonquillFilter::SetOutputFormat(LONG sampleRate, LONG channels, LO
         sampleRate > LONG(kMaxRate))
         return E_INVALIDARG;
     CAutoLock lock(&m_csSettings);
+    // No channels asked for is the source's whole format: every part of it free.
+    m_freeParts = channels <= 0 ? FreeParts{true, true, true} : FreeParts{sampleRate <= 0, false, bitsPerSample <= 0};
     if (channels == 0 && m_pInput && m_pInput->IsConnected()) {
         m_wfxOut = m_wfxSource;
     } else {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "filters/audio/pcm/Downmix.h"
+#include "filters/audio/pcm/FormatChoices.h"
 #include "filters/include/IDeliveryCount.h"
 #include "filters/include/ISonquillConfig.h"
 #include "platform/dshow/dshow_base.h"
@@ -93,6 +94,9 @@ private:
     sonquill::StereoMix m_mix; // the fold of more than two channels (channels 0: none)
     std::vector<BYTE> m_mixBuf;
     WAVEFORMATEX m_wfxOut;     // offered output format
+    // The parts of it the engine left to the source: the output also offers the nearest
+    // formats that differ in them, for an encoder that refuses the source's own.
+    sonquill::FreeParts m_freeParts;
     HACMSTREAM m_hStream;      // open only while streaming with differing formats
     BOOL m_bDeliver;           // guarded by m_csGate
     REFERENCE_TIME m_rtRangeStart;

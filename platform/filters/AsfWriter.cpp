@@ -230,7 +230,8 @@ HRESULT CAsfWriter::CheckInput(bool video, const CMediaType *pmt)
     if (video)
         return PictureLayoutOf(*pmt) >= 0 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
     const WAVEFORMATEX *wf = Pcm16Format(*pmt);
-    if (!wf || wf->nChannels != stream.channels || wf->nSamplesPerSec > kLargestAudioRate)
+    // Sound above the codec's rates is converted down on its way in, as the platform's writer does.
+    if (!wf || wf->nChannels != stream.channels)
         return VFW_E_TYPE_NOT_ACCEPTED;
     return S_OK;
 }
@@ -265,6 +266,8 @@ HRESULT CAsfWriter::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
     plan->encoder.bitRate = m_audio.bitrate > 0 ? int(m_audio.bitrate) : 128000;
     plan->encoder.sampleRate = int(wf->nSamplesPerSec);
     plan->encoder.channels = wf->nChannels;
+    if (wf->nSamplesPerSec > kLargestAudioRate)
+        plan->encoder.codecSampleRate = int(kLargestAudioRate);
     plan->encoder.maxBFrames = -1;
     return S_OK;
 }

@@ -183,8 +183,13 @@ STDMETHODIMP CLibavMuxFilter::Pause()
     CAutoLock lock(&m_csFilter);
     if (m_State == State_Stopped) {
         HRESULT hr = BeginFile();
-        if (FAILED(hr))
+        if (FAILED(hr)) {
+            // The graph's Run fails with this code; a sample that still arrives is refused
+            // with it too.
+            CAutoLock mux(&m_csMux);
+            m_failure = hr;
             return hr;
+        }
     }
     return CBaseFilter::Pause();
 }
@@ -245,6 +250,7 @@ HRESULT CLibavMuxFilter::BeginFile()
                 hr = KV_AV_HR(KvAvMuxerAddEncoderStream(m_muxer, pin->m_encoder, &pin->m_index));
             pin->m_frameRateNum = plan.encoder.frameRateNum;
             pin->m_frameRateDen = plan.encoder.frameRateDen;
+            pin->m_fillFrameGaps = plan.fillFrameGaps;
         } else {
             hr = KV_AV_HR(KvAvMuxerAddStream(m_muxer, &plan.stream, &pin->m_index));
         }
@@ -321,10 +327,16 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
             if (!pPin->m_havePts || fromTime > pPin->m_lastPts)
                 pts = fromTime;
         }
+        // Up to a second of empty frames is filled; a longer jump in the times is kept as it is.
+        const LONGLONG gapLimit = pPin->m_frameRateDen ? pPin->m_frameRateNum / pPin->m_frameRateDen + 1 : 0;
+        if (pPin->m_fillFrameGaps && pPin->m_havePts && pts - pPin->m_lastPts - 1 <= gapLimit)
+            for (LONGLONG empty = pPin->m_lastPts + 1; empty < pts && SUCCEEDED(hr); ++empty)
+                hr = KV_AV_HR(KvAvEncoderSendVideo(pPin->m_encoder, nullptr, 0, empty));
         pPin->m_lastPts = pts;
         pPin->m_havePts = true;
         const BYTE *top = bih.biHeight > 0 ? p->pbBuffer + size_t(rows - 1) * size_t(stride) : p->pbBuffer;
-        hr = KV_AV_HR(KvAvEncoderSendVideo(pPin->m_encoder, top, bih.biHeight > 0 ? -stride : stride, pts));
+        if (SUCCEEDED(hr))
+            hr = KV_AV_HR(KvAvEncoderSendVideo(pPin->m_encoder, top, bih.biHeight > 0 ? -stride : stride, pts));
     } else if (pPin->m_encoder) {
         const WAVEFORMATEX *wf = reinterpret_cast<const WAVEFORMATEX *>(mt.Format());
         hr = KV_AV_HR(KvAvEncoderSendAudio(pPin->m_encoder, reinterpret_cast<const short *>(p->pbBuffer),

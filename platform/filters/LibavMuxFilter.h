@@ -30,6 +30,9 @@ struct LibavStreamPlan {
     KvAvStreamDesc stream = {};
     std::string codec;    // the strings the records point at
     std::string options;
+    // Video of a constant-rate codec: frames the source's timing leaves empty repeat the
+    // picture before them, so the stream keeps the encoder's rate.
+    bool fillFrameGaps = false;
 };
 
 class CLibavMuxInputPin : public CBaseInputPin {
@@ -51,6 +54,7 @@ public:
     bool m_havePts = false;
     REFERENCE_TIME m_origin = 0;  // video: the time that is frame 0
     LONG m_frameRateNum = 0, m_frameRateDen = 0;
+    bool m_fillFrameGaps = false;
 
 private:
     CLibavMuxFilter *m_pMux;

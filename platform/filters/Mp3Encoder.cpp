@@ -10,6 +10,8 @@ namespace {
 
 const UINT32 kMpeg1Rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
 const UINT32 kMpeg2Rates[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+// The encoder writes the quarter rates (8000 to 12000 Hz) at 64 kbit/s at most.
+const UINT32 kMpeg25Rates[] = {8, 16, 24, 32, 40, 48, 56, 64};
 const DWORD kSampleRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 // Sample frames per encoder call; the output bound is 1.25 times that plus 7200 bytes.
 const int kBlockFrames = 4608;
@@ -55,8 +57,14 @@ bool Mp3SampleRateSupported(DWORD sampleRate)
 
 UINT32 Mp3ValidBitrate(DWORD sampleRate, UINT32 kbitPerSecond)
 {
-    const UINT32 *begin = sampleRate >= 32000 ? std::begin(kMpeg1Rates) : std::begin(kMpeg2Rates);
-    const UINT32 *end = sampleRate >= 32000 ? std::end(kMpeg1Rates) : std::end(kMpeg2Rates);
+    const UINT32 *begin = std::begin(kMpeg2Rates), *end = std::end(kMpeg2Rates);
+    if (sampleRate >= 32000) {
+        begin = std::begin(kMpeg1Rates);
+        end = std::end(kMpeg1Rates);
+    } else if (sampleRate < 16000) {
+        begin = std::begin(kMpeg25Rates);
+        end = std::end(kMpeg25Rates);
+    }
     const UINT32 *it = std::lower_bound(begin, end, kbitPerSecond);
     return it == end ? end[-1] : *it;
 }

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <new>
 
+#include "platform/filters/MpegRates.h"
+
 namespace {
 
 std::string FormatDouble(double value)
@@ -53,24 +55,49 @@ const char *AudioCodecOfFormat(LONG format)
     }
 }
 
+const uint32_t kMpegAudioRates[] = {16000, 22050, 24000, 32000, 44100, 48000};
+const uint32_t kAc3Rates[] = {32000, 44100, 48000};
+const uint32_t kDvdPcmRates[] = {48000, 96000};
+
+// The sample rates an audio codec of a program stream can carry; none for a codec of any rate.
+bool CodecRates(const std::string &codec, const uint32_t **rates, size_t *count)
+{
+    if (codec == "mp2" || codec == "libmp3lame") {
+        *rates = kMpegAudioRates;
+        *count = std::size(kMpegAudioRates);
+    } else if (codec == "ac3") {
+        *rates = kAc3Rates;
+        *count = std::size(kAc3Rates);
+    } else if (codec == "pcm_dvd") {
+        *rates = kDvdPcmRates;
+        *count = std::size(kDvdPcmRates);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The sample rates and channel counts each audio codec of a program stream can carry.
 bool AudioCodecTakes(const std::string &codec, DWORD rate, WORD channels)
 {
-    static const DWORD mpegRates[] = {16000, 22050, 24000, 32000, 44100, 48000};
-    static const DWORD ac3Rates[] = {32000, 44100, 48000};
-    static const DWORD dvdRates[] = {48000, 96000};
-    auto among = [rate](const DWORD *begin, const DWORD *end) { return std::find(begin, end, rate) != end; };
     if (codec == "amr_nb")
         return rate == 8000 && channels == 1;
     if (channels < 1 || channels > 2)
         return false;
-    if (codec == "mp2" || codec == "libmp3lame")
-        return among(std::begin(mpegRates), std::end(mpegRates));
-    if (codec == "ac3")
-        return among(std::begin(ac3Rates), std::end(ac3Rates));
-    if (codec == "pcm_dvd")
-        return among(std::begin(dvdRates), std::end(dvdRates));
+    const uint32_t *rates = nullptr;
+    size_t count = 0;
+    if (CodecRates(codec, &rates, &count))
+        return std::find(rates, rates + count, rate) != rates + count;
     return !codec.empty();
+}
+
+// MPEG audio below 32 kHz (the half rates) carries at most 160 kbit/s.
+LONG AudioBitrateFor(const std::string &codec, LONG bitRate, int sampleRate)
+{
+    const LONG kHalfRateLargest = 160000;
+    if ((codec == "mp2" || codec == "libmp3lame") && sampleRate < 32000 && bitRate > kHalfRateLargest)
+        return kHalfRateLargest;
+    return bitRate;
 }
 
 }  // namespace
@@ -91,6 +118,8 @@ MpegOutputChoice ChooseMpegOutput(const MpegEncoderSettings &s)
         c.height = pal ? 288 : 240;
         c.audioCodec = "mp2";
         c.audioBitrate = 224000;
+        c.audioSampleRate = 44100;
+        c.audioChannels = 2;
         break;
     case 5:  // DVD: MPEG-2 within the disc's 9.8 Mbit/s, AC-3 sound
         c.muxer = "dvd";
@@ -103,6 +132,7 @@ MpegOutputChoice ChooseMpegOutput(const MpegEncoderSettings &s)
         c.height = pal ? 576 : 480;
         c.audioCodec = "ac3";
         c.audioBitrate = 448000;
+        c.audioSampleRate = 48000;
         break;
     case 2:
         c.muxer = "vob";
@@ -188,9 +218,11 @@ HRESULT CMpegEncoder::CheckInput(bool video, const CMediaType *pmt)
     if (!wf)
         return VFW_E_TYPE_NOT_ACCEPTED;
     CAutoLock lock(&m_csFilter);
-    return AudioCodecTakes(ChooseMpegOutput(m_settings).audioCodec, wf->nSamplesPerSec, wf->nChannels)
-               ? S_OK
-               : VFW_E_TYPE_NOT_ACCEPTED;
+    const MpegOutputChoice choice = ChooseMpegOutput(m_settings);
+    // A disc's sound is converted to its standard, whatever comes in.
+    if (choice.audioSampleRate && !choice.audioCodec.empty())
+        return wf->nChannels >= 1 && wf->nChannels <= 2 ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return AudioCodecTakes(choice.audioCodec, wf->nSamplesPerSec, wf->nChannels) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 std::string CMpegEncoder::MuxerFormat()
@@ -232,6 +264,14 @@ HRESULT CMpegEncoder::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
             num = choice.frameRateNum;
             den = choice.frameRateDen;
         }
+        // MPEG-1 and MPEG-2 video carry the eight rates of their table only: another rate
+        // becomes the nearest of them, the pictures placed by their times.
+        if (choice.videoCodec == "mpeg1video" || choice.videoCodec == "mpeg2video") {
+            const MpegFrameRate rate = NearestMpegFrameRate(double(num) / den);
+            num = rate.num;
+            den = rate.den;
+            plan->fillFrameGaps = true;
+        }
         plan->encoder.frameRateNum = num;
         plan->encoder.frameRateDen = den;
         return S_OK;
@@ -240,9 +280,17 @@ HRESULT CMpegEncoder::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
         return KV_DS_HR(VFW_E_UNSUPPORTED_AUDIO);
     const WAVEFORMATEX *wf = Pcm16Format(mt);
     plan->codec = choice.audioCodec;
-    plan->encoder.bitRate = choice.audioBitrate;
     plan->encoder.sampleRate = int(wf->nSamplesPerSec);
     plan->encoder.channels = wf->nChannels;
+    // The sound is converted to the disc's standard, or to the nearest rate the codec carries.
+    int rate = choice.audioSampleRate ? int(choice.audioSampleRate) : int(wf->nSamplesPerSec);
+    const uint32_t *rates = nullptr;
+    size_t count = 0;
+    if (!choice.audioSampleRate && CodecRates(choice.audioCodec, &rates, &count))
+        rate = int(NearestSampleRate(wf->nSamplesPerSec, rates, count));
+    plan->encoder.codecSampleRate = rate;
+    plan->encoder.codecChannels = choice.audioChannels ? int(choice.audioChannels) : wf->nChannels;
+    plan->encoder.bitRate = AudioBitrateFor(choice.audioCodec, choice.audioBitrate, rate);
     return S_OK;
 }
 

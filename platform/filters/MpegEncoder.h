@@ -1,9 +1,10 @@
 // MPEG encoder and multiplexer stand-in over kvlibav.dll: RGB pictures and 16-bit PCM in, an
 // MPEG program stream out to a file writer. The preset chooses the kind of file (1 MPEG-1,
 // 2 MPEG-2, 3 VCD, 5 DVD; 10 and 14 write an MPEG-1 stream too); VCD and DVD scale the picture
-// to the disc's size and rate for the video standard. Outside VCD and DVD the format and
-// bit-rate slots refine the choice; pictures are encoded at the size they come in. Every
-// settings call is recorded.
+// to the disc's size and rate for the video standard and convert the sound to the disc's
+// (VCD 44.1 kHz stereo, DVD 48 kHz). Outside VCD and DVD the format and bit-rate slots refine
+// the choice; pictures are encoded at the size they come in, MPEG-1/2 video at the nearest
+// rate of its table. Every settings call is recorded.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +35,8 @@ struct MpegOutputChoice {
     LONG frameRateNum = 0, frameRateDen = 0; // the disc's frame rate; 0: the input's
     std::string audioCodec;
     LONG audioBitrate = 0;
+    DWORD audioSampleRate = 0;  // the disc's sound: rate and channels it is converted to; 0: kept
+    WORD audioChannels = 0;
 };
 MpegOutputChoice ChooseMpegOutput(const MpegEncoderSettings &s);
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 #include <opencore-amrnb/interf_enc.h>
 
@@ -110,6 +111,8 @@ static void FreeEncoder(KvUnixEncoder *e)
     avcodec_free_context(&e->ctx);
     if (e->amr)
         Encoder_Interface_exit(e->amr);
+    swr_free(&e->swr);
+    free(e->converted);
     free(e->pending);
     free(e);
 }
@@ -147,8 +150,8 @@ int KvAvEncoderOpenUnix(void *args)
     KvAvQuietLog();
     if (!e)
         return KvAvFail(call, AVERROR(ENOMEM), "calloc", p->codec);
-    e->sampleRate = p->sampleRate;
-    e->channels = p->channels;
+    e->sampleRate = p->codecSampleRate > 0 ? p->codecSampleRate : p->sampleRate;
+    e->channels = p->codecChannels > 0 ? p->codecChannels : p->channels;
     if (strcmp(p->codec, "amr_nb") == 0) {
         call->status = 0;
         OpenAmr(e, p, call);
@@ -201,10 +204,10 @@ int KvAvEncoderOpenUnix(void *args)
             FreeEncoder(e);
             return KvAvFail(call, AVERROR(EINVAL), "sample rate or channels", p->codec);
         }
-        e->ctx->sample_rate = p->sampleRate;
+        e->ctx->sample_rate = e->sampleRate;
         e->ctx->sample_fmt = EncoderSampleFormat(codec);
-        av_channel_layout_default(&e->ctx->ch_layout, p->channels);
-        e->ctx->time_base = (AVRational){1, p->sampleRate};
+        av_channel_layout_default(&e->ctx->ch_layout, e->channels);
+        e->ctx->time_base = (AVRational){1, e->sampleRate};
     }
     err = ApplyOptions(e->ctx, p->options);
     if (err < 0) {
@@ -233,8 +236,21 @@ int KvAvEncoderOpenUnix(void *args)
         e->frameSize = e->ctx->frame_size > 0 ? e->ctx->frame_size : 1024;
         e->frame->format = e->ctx->sample_fmt;
         e->frame->nb_samples = e->frameSize;
-        e->frame->sample_rate = p->sampleRate;
+        e->frame->sample_rate = e->sampleRate;
         av_channel_layout_copy(&e->frame->ch_layout, &e->ctx->ch_layout);
+        if (e->sampleRate != p->sampleRate || e->channels != p->channels) {
+            AVChannelLayout in, out;
+            av_channel_layout_default(&in, p->channels);
+            av_channel_layout_default(&out, e->channels);
+            err = swr_alloc_set_opts2(&e->swr, &out, AV_SAMPLE_FMT_S16, e->sampleRate, &in, AV_SAMPLE_FMT_S16,
+                                      p->sampleRate, 0, NULL);
+            if (err >= 0)
+                err = swr_init(e->swr);
+            if (err < 0) {
+                FreeEncoder(e);
+                return KvAvFail(call, err, "swr_init", p->codec);
+            }
+        }
     }
     err = av_frame_get_buffer(e->frame, 0);
     if (err < 0) {
@@ -242,7 +258,7 @@ int KvAvEncoderOpenUnix(void *args)
         return KvAvFail(call, err, "av_frame_get_buffer", p->codec);
     }
     if (!e->video) {
-        e->pending = malloc(sizeof(short) * (size_t)e->frameSize * (size_t)p->channels);
+        e->pending = malloc(sizeof(short) * (size_t)e->frameSize * (size_t)e->channels);
         if (!e->pending) {
             FreeEncoder(e);
             return KvAvFail(call, AVERROR(ENOMEM), "malloc", p->codec);
@@ -280,15 +296,20 @@ int KvAvEncoderSendVideoUnix(void *args)
     int err;
     if (!e->video || e->flushed)
         return KvAvFail(call, AVERROR(EINVAL), "not a video encoder taking pictures", EncoderName(e));
-    err = CopyPicture(e, call->in, call->value);
-    if (err < 0)
-        return KvAvFail(call, err, "av_malloc", EncoderName(e));
-    src[0] = e->picture;
-    strides[0] = e->pictureStride;
+    if (!call->in && !e->picture)
+        return KvAvFail(call, AVERROR(EINVAL), "no picture to repeat", EncoderName(e));
+    /* Made writable, the frame keeps its picture: a repeat sends it as it is. */
     err = av_frame_make_writable(e->frame);
     if (err < 0)
         return KvAvFail(call, err, "av_frame_make_writable", e->ctx->codec->name);
-    sws_scale(e->sws, src, strides, 0, e->pictureHeight, e->frame->data, e->frame->linesize);
+    if (call->in) {
+        err = CopyPicture(e, call->in, call->value);
+        if (err < 0)
+            return KvAvFail(call, err, "av_malloc", EncoderName(e));
+        src[0] = e->picture;
+        strides[0] = e->pictureStride;
+        sws_scale(e->sws, src, strides, 0, e->pictureHeight, e->frame->data, e->frame->linesize);
+    }
     e->frame->pts = call->pts;
     err = avcodec_send_frame(e->ctx, e->frame);
     if (err >= 0)
@@ -370,14 +391,10 @@ static int EncodeAudioFrame(KvUnixEncoder *e, const short *in)
     return err < 0 ? err : Drain(e);
 }
 
-int KvAvEncoderSendAudioUnix(void *args)
+/* Cuts the codec's sound into whole frames. */
+static int FeedAudio(KvUnixEncoder *e, const short *in, int frames)
 {
-    KvAvCall *call = args;
-    KvUnixEncoder *e = call->handle;
-    const short *in = call->in;
-    int frames = call->value, err = 0;
-    if (e->video || e->flushed)
-        return KvAvFail(call, AVERROR(EINVAL), "not an audio encoder taking sound", EncoderName(e));
+    int err = 0;
     while (frames > 0 && err >= 0) {
         int take = e->frameSize - e->pendingFrames;
         if (e->pendingFrames == 0 && frames >= e->frameSize) {
@@ -397,6 +414,40 @@ int KvAvEncoderSendAudioUnix(void *args)
         in += (size_t)take * (size_t)e->channels;
         frames -= take;
     }
+    return err;
+}
+
+/* Converts sound to the codec's rate and channels (in NULL: what the converter still holds)
+ * and feeds it on. */
+static int ConvertAudio(KvUnixEncoder *e, const short *in, int frames)
+{
+    const uint8_t *src[1] = {(const uint8_t *)in};
+    uint8_t *dst[1];
+    int room = swr_get_out_samples(e->swr, in ? frames : 0), made;
+    if (room < 0)
+        return room;
+    if (room > e->convertedCap) {
+        short *grown = realloc(e->converted, sizeof(short) * (size_t)room * (size_t)e->channels);
+        if (!grown)
+            return AVERROR(ENOMEM);
+        e->converted = grown;
+        e->convertedCap = room;
+    }
+    if (room == 0)
+        return 0;
+    dst[0] = (uint8_t *)e->converted;
+    made = swr_convert(e->swr, dst, room, in ? src : NULL, in ? frames : 0);
+    return made < 0 ? made : FeedAudio(e, e->converted, made);
+}
+
+int KvAvEncoderSendAudioUnix(void *args)
+{
+    KvAvCall *call = args;
+    KvUnixEncoder *e = call->handle;
+    int err;
+    if (e->video || e->flushed)
+        return KvAvFail(call, AVERROR(EINVAL), "not an audio encoder taking sound", EncoderName(e));
+    err = e->swr ? ConvertAudio(e, call->in, call->value) : FeedAudio(e, call->in, call->value);
     if (err < 0)
         return KvAvFail(call, err, "encoding sound", EncoderName(e));
     call->status = 0;
@@ -412,7 +463,9 @@ int KvAvEncoderFlushUnix(void *args)
         call->status = 0;
         return KV_STATUS_SUCCESS;
     }
-    if (!e->video && e->pendingFrames > 0) {
+    if (!e->video && e->swr)
+        err = ConvertAudio(e, NULL, 0);
+    if (err >= 0 && !e->video && e->pendingFrames > 0) {
         memset(e->pending + (size_t)e->pendingFrames * (size_t)e->channels, 0,
                sizeof(short) * (size_t)(e->frameSize - e->pendingFrames) * (size_t)e->channels);
         err = EncodeAudioFrame(e, e->pending);

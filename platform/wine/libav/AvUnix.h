@@ -22,7 +22,10 @@ typedef struct KvUnixEncoder {
     int pictureWidth, pictureHeight;  /* of the pictures sent */
     unsigned char *picture;           /* the picture copied, with room behind it */
     int pictureStride;
-    int sampleRate, channels, frameSize;
+    int sampleRate, channels, frameSize;  /* audio: what the codec encodes */
+    struct SwrContext *swr;   /* audio: sound of another rate or channel count converted */
+    short *converted;         /* what the converter gave for one call */
+    int convertedCap;         /* its room in sample frames */
     short *pending;           /* audio short of a whole frame */
     int pendingFrames;
     long long nextPts;        /* audio: of the next frame, in samples */

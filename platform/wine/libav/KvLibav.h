@@ -44,6 +44,9 @@ typedef struct {
     int sampleRate, channels;
     /* codec options, "key=value" pairs separated by ':' (NULL for none) */
     const char *options;
+    /* audio: the rate and channels the codec encodes at, the sound converted to them on the
+     * way in (0: the sound's own) */
+    int codecSampleRate, codecChannels;
 } KvAvEncoderParams;
 
 /* A time not known (libav's own value for it). */
@@ -80,7 +83,8 @@ typedef struct {
 #ifdef _WIN32
 HRESULT CDECL KvAvEncoderOpen(const KvAvEncoderParams *params, KvAvEncoder **encoder);
 /* One picture of the sent size; stride is negative for a bottom-up picture (first points at
- * the top row's first byte either way). pts counts frames of the encoder's frame rate. */
+ * the top row's first byte either way). pts counts frames of the encoder's frame rate. A null
+ * top sends the last picture again (a frame the source's slower rate left empty). */
 HRESULT CDECL KvAvEncoderSendVideo(KvAvEncoder *encoder, const BYTE *top, int stride, INT64 pts);
 /* Interleaved 16-bit samples; the encoder cuts them into its own frames. */
 HRESULT CDECL KvAvEncoderSendAudio(KvAvEncoder *encoder, const short *samples, int frames);

@@ -76,7 +76,7 @@ HRESULT CDECL KvAvEncoderOpen(const KvAvEncoderParams *params, KvAvEncoder **enc
 HRESULT CDECL KvAvEncoderSendVideo(KvAvEncoder *encoder, const BYTE *top, int stride, INT64 pts)
 {
     KvAvCall call = {0};
-    if (!encoder || !top)
+    if (!encoder)
         return E_POINTER;
     call.handle = encoder;
     call.in = top;

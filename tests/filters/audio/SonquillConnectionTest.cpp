@@ -96,12 +96,15 @@ TEST_F(SonquillConnection, OfferedOutputTypeFollowsTheRequest)
         LONG rate, channels, bits;
         DWORD wantRate;
         WORD wantChannels, wantBits;
+        // Variants offered behind it in the parts left as the source: the other common rates
+        // (nearest first), then the other channel count; 16 bits is the input's already.
+        ULONG variants;
     } cases[] = {
-        {22050, 0, 0, 44100, 2, 16},   // channels 0: the input's whole format
-        {0, 1, 0, 44100, 1, 16},       // zeros keep the stored values
-        {22050, 1, 16, 22050, 1, 16},
-        {48000, 2, 8, 48000, 2, 8},
-        {-5, 0, 0, 44100, 2, 16},
+        {22050, 0, 0, 44100, 2, 16, 17},  // channels 0: the input's whole format, all of it free
+        {0, 1, 0, 44100, 1, 16, 8},       // zeros keep the stored values; the rate free
+        {22050, 1, 16, 22050, 1, 16, 0},
+        {48000, 2, 8, 48000, 2, 8, 0},
+        {-5, 0, 0, 44100, 2, 16, 17},
     };
     ComPtr<IPin> out;
     out.Attach(graph->SonquillPin(PINDIR_OUTPUT));
@@ -125,8 +128,20 @@ TEST_F(SonquillConnection, OfferedOutputTypeFollowsTheRequest)
         // One sample is one output block.
         EXPECT_EQ(ULONG(wfx->nBlockAlign), mt->lSampleSize);
         DeleteMediaType(mt);
-        AM_MEDIA_TYPE *more = nullptr;
-        EXPECT_EQ(S_FALSE, types->Next(1, &more, nullptr));
+        ULONG variants = 0;
+        for (AM_MEDIA_TYPE *more = nullptr; types->Next(1, &more, nullptr) == S_OK; ++variants) {
+            const WAVEFORMATEX *v = reinterpret_cast<const WAVEFORMATEX *>(more->pbFormat);
+            if (variants == 0) {
+                EXPECT_EQ(48000u, v->nSamplesPerSec) << "the nearest common rate to 44100 Hz first";
+            }
+            if (c.channels > 0) {
+                EXPECT_EQ(c.wantChannels, v->nChannels);
+            }
+            EXPECT_EQ(c.wantBits, v->wBitsPerSample);
+            EXPECT_EQ(ULONG(v->nBlockAlign), more->lSampleSize);
+            DeleteMediaType(more);
+        }
+        EXPECT_EQ(c.variants, variants) << c.rate << " " << c.channels << " " << c.bits;
     }
 }
 

@@ -290,12 +290,17 @@ TEST_F(FileConversion, VideoOnlySourceToWavOrMp3AddsNoOutputFilter)
 {
     const AviParams avi = SourceParams(160, 120, 1000, false);
     const std::string src = Source(avi);
-    for (const char* profile : {"General WAV", "General MP3"}) {
+    for (const char* profile : {"General WAV", "General MP3", "General M4A"}) {
         CCnvManager manager;
         Setup(manager, profile, avi);
         CEventRecorder recorder;
         manager.SetEventHandler(&recorder);
-        EXPECT_EQ(E_FAIL, manager.PrepareFileConvert(src.c_str(), m_scratch.File("none.WAV").c_str())) << profile;
+        // Refused like sound alone for a video type, with its reason in the log.
+        EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, manager.PrepareFileConvert(src.c_str(), m_scratch.File("none.WAV").c_str()))
+            << profile;
+        EXPECT_NE(std::string::npos, ReadLog().find("CCnvManager::PrepareFileGraph [ audio stream in the source ] - "
+                                                    "Failed: 0x8004025C"))
+            << profile;
         const std::vector<std::wstring> names = FilterNames(manager.m_pGraph);
         for (const wchar_t* name : {L"WavDest", L"File Writer", L"Lame MP3 Encoder(DS)"})
             EXPECT_FALSE(HasName(names, name)) << profile;

@@ -40,7 +40,7 @@ const OutputCase kCases[] = {
     {"VCD File", 0, "out.DAT", "mpeg", "mpeg1video", 352, 240, 30000.0 / 1001, "mp2", 44100, 2, 1152},
     {"VCD File", 1, "pal.DAT", "mpeg", "mpeg1video", 352, 288, 25.0, "mp2", 44100, 2, 1152},
     {"General MPEG-2", 0, "out.MP2", "mpeg", "mpeg2video", 640, 480, 25.0, "ac3", 44100, 2, 1536},
-    {"DVD File", 0, "out.VOB", "mpeg", "mpeg2video", 720, 480, 30000.0 / 1001, "ac3", 44100, 2, 1536},
+    {"DVD File", 0, "out.VOB", "mpeg", "mpeg2video", 720, 480, 30000.0 / 1001, "ac3", 48000, 2, 1536},  // DVD-Video sound is 48 kHz
 #else
     {"General MP4", 0, "out.MP4", "mov,mp4,m4a,3gp,3g2,mj2", "mpeg4", 640, 480, 25.0, "aac", 44100, 2, 1024},
     {"General 3GP", 0, "out.3GP", "mov,mp4,m4a,3gp,3g2,mj2", "h263", 176, 144, 15.0, "amr_nb", 8000, 1, 160},

@@ -285,6 +285,21 @@ TEST_F(WmvHelperTest, AChannelCountNoFormatHasFailsAfterTenPasses)
     EXPECT_FALSE(profile);
 }
 
+TEST_F(WmvHelperTest, NearestAudioByteRateOfAChannelCount)
+{
+    m_catalogue.audio = {{AudioOfAnotherKind(), Audio(0x162, 1, 44100, 12000), Audio(0x161, 2, 44100, 12000),
+                          Audio(0x161, 1, 44100, 4000), Audio(0x161, 1, 22050, 6000), Audio(0x161, 1, 44100, 6000)}};
+    DWORD bytes = 1;
+    // 96 kbit/s asked: the mono format of the tag nearest to 12000 bytes/s, the first of equals.
+    EXPECT_EQ(S_OK, Helper().NearestAudioByteRate(0x161, 1, 12000, &bytes));
+    EXPECT_EQ(6000u, bytes);
+    EXPECT_EQ(S_OK, Helper().NearestAudioByteRate(0x161, 1, 4500, &bytes));
+    EXPECT_EQ(4000u, bytes);
+    EXPECT_EQ(S_FALSE, Helper().NearestAudioByteRate(0x161, 6, 12000, &bytes));
+    EXPECT_EQ(0u, bytes);
+    EXPECT_EQ(E_POINTER, Helper().NearestAudioByteRate(0x161, 1, 12000, nullptr));
+}
+
 TEST_F(WmvHelperTest, AFormatOfAnotherKindIsPassedOver)
 {
     m_catalogue.audio = {{AudioOfAnotherKind(), Audio(0x161, 2, 48000, 12000)}};

@@ -96,6 +96,69 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
 
 #ifndef KV_WMV_DEFAULT_VIDEO
+struct SoundCase {
+    const char* profile;
+    const char* file;
+    bool video;
+    int rate, channels, bits;         // the source's sound
+    int writtenRate, writtenChannels;  // what the file holds
+};
+
+class WmvSoundShapes : public ConversionTest, public ::testing::WithParamInterface<SoundCase> {};
+
+// Sound the profile's formats do not fit as it is: mono, whose formats lie far below the
+// profiles' 96 kbit/s, takes the nearest mono one; a studio recording comes at the rate and
+// sample size the writer takes.
+TEST_P(WmvSoundShapes, ConvertsWithTheNearestFormatTheCodecTakes)
+{
+    const SoundCase& c = GetParam();
+    AviParams avi = FiveSecondsWithSound();
+    avi.video = c.video ? AviVideo::Bgr24 : AviVideo::None;
+    avi.width = 320;
+    avi.height = 240;
+    avi.durationMs = 2000;
+    avi.pcm.sampleRate = c.rate;
+    avi.pcm.channels = c.channels;
+    avi.pcm.bitsPerSample = c.bits;
+    const std::string src = m_scratch.File("source.avi");
+    std::string error;
+    ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
+    CCnvManager manager;
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
+    manager.m_mediaInfo = MediaInfoOf(avi);
+    const ConversionResult r = Convert(manager, src, m_scratch.File(c.file));
+    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
+    ASSERT_EQ(EC_COMPLETE, r.endCode) << ReadLog();
+    const ProbeResult probe = ProbeFile(r.dstFile);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_EQ("asf", probe.formatName);
+    EXPECT_EQ(c.video, probe.Video() != nullptr);
+    if (probe.Video()) {
+        EXPECT_EQ("wmv2", probe.Video()->codecName);
+        EXPECT_NEAR(2.0, probe.Video()->readFrames / 25.0, 0.04 + 1e-6);
+    }
+    const ProbeStream* a = probe.Audio();
+    ASSERT_TRUE(a);
+    EXPECT_EQ("wmav2", a->codecName);
+    EXPECT_EQ(c.writtenChannels, a->channels);
+    EXPECT_EQ(c.writtenRate, a->sampleRate);
+    EXPECT_NEAR(2.0, a->duration, 0.15);
+    if (c.channels == 1) {
+        EXPECT_NE(std::string::npos, ReadLog().find("Mono sound written as 1 channel(s)"));
+    }
+    EXPECT_TRUE(DecodesCleanly(r.dstFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, WmvSoundShapes,
+                         ::testing::Values(SoundCase{"General WMV", "mono.WMV", true, 44100, 1, 16, 44100, 1},
+                                           SoundCase{"General ASF", "mono.ASF", true, 22050, 1, 16, 22050, 1},
+                                           SoundCase{"General WMA", "mono.WMA", false, 44100, 1, 16, 44100, 1},
+                                           SoundCase{"General WMA", "studio.WMA", false, 96000, 2, 24, 48000, 2}),
+                         [](const ::testing::TestParamInfo<SoundCase>& info) {
+                             std::string name = info.param.file;
+                             return name.substr(0, name.find('.')) + name.substr(name.find('.') + 1);
+                         });
+
 TEST_F(WmvOutput, AProfileTheRuntimeCannotSatisfyFailsWithNoFile)
 {
     CnvParams params = {};
