@@ -12,15 +12,20 @@ namespace {
 // The platform's runtime as the prefix copies it into the system folder.
 const wchar_t kPlatformRuntime[] = L"kvwinewmvcore.dll";
 
-template <typename Fn>
-HRESULT PlatformEntry(const char *name, Fn *fn)
+// A reader made by the platform's runtime through its creator of that name.
+template <typename Reader>
+HRESULT CreatePlatformReader(const char *name, IUnknown *reserved, DWORD rights, Reader **reader)
 {
+    if (!reader)
+        return E_POINTER;
+    *reader = nullptr;
     // Loaded once and kept: readers it made live on after their creator returns.
     static HMODULE runtime = LoadLibraryW(kPlatformRuntime);
     if (!runtime)
         return HRESULT_FROM_WIN32(GetLastError());
-    *fn = reinterpret_cast<Fn>(reinterpret_cast<void *>(GetProcAddress(runtime, name)));
-    return *fn ? S_OK : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+    using Create = HRESULT(WINAPI *)(IUnknown *, DWORD, Reader **);
+    const Create create = reinterpret_cast<Create>(reinterpret_cast<void *>(GetProcAddress(runtime, name)));
+    return create ? create(reserved, rights, reader) : HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
 }
 
 }  // namespace
@@ -32,22 +37,12 @@ extern "C" HRESULT WINAPI WMCreateProfileManager(IWMProfileManager **manager)
 
 extern "C" HRESULT WINAPI WMCreateReader(IUnknown *reserved, DWORD rights, IWMReader **reader)
 {
-    if (!reader)
-        return E_POINTER;
-    *reader = nullptr;
-    HRESULT(WINAPI * create)(IUnknown *, DWORD, IWMReader **) = nullptr;
-    const HRESULT hr = PlatformEntry("WMCreateReader", &create);
-    return FAILED(hr) ? hr : create(reserved, rights, reader);
+    return CreatePlatformReader("WMCreateReader", reserved, rights, reader);
 }
 
 extern "C" HRESULT WINAPI WMCreateSyncReader(IUnknown *reserved, DWORD rights, IWMSyncReader **reader)
 {
-    if (!reader)
-        return E_POINTER;
-    *reader = nullptr;
-    HRESULT(WINAPI * create)(IUnknown *, DWORD, IWMSyncReader **) = nullptr;
-    const HRESULT hr = PlatformEntry("WMCreateSyncReader", &create);
-    return FAILED(hr) ? hr : create(reserved, rights, reader);
+    return CreatePlatformReader("WMCreateSyncReader", reserved, rights, reader);
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)

@@ -442,6 +442,45 @@ TEST_P(SourceMatrix, ConvertsOrRefusesAtOnce)
     }
 }
 
+// A range of a program stream (from 2 s, 5 s long): the splitter moves every stream to the
+// start, so picture and sound both cover the range and end together.
+TEST_F(ConversionTest, TrimmedProgramStreamStartsEveryStreamAtTheRange)
+{
+    ASSERT_TRUE(HostCommandAvailable());
+    CPairDeadline deadline("trimmed program stream");
+    const std::string src = m_scratch.File("long.mpg");
+    const HostCommandResult made = RunHostCommand(
+        {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+         "testsrc2=size=176x144:rate=25:duration=8,hue=H=PI*t", "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=48000:duration=8", "-ac", "2", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob",
+         HostPathOf(src)});
+    ASSERT_TRUE(made.started && made.exitCode == 0) << made.output << made.error;
+    CVideoParser parser;
+    ASSERT_EQ(S_OK, parser.ParseVideoFile(src.c_str()));
+    CCnvManager manager;
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    parser.FillMediaInfo(manager.m_mediaInfo);
+    manager.m_cnvParams.startTime = 2;
+    manager.m_cnvParams.duration = 5;
+    const ConversionResult r = Convert(manager, src, m_scratch.File("trimmed.AVI"), kConvertDeadlineMs);
+    ASSERT_EQ(S_OK, r.prepareHr) << HexCode(r.prepareHr);
+    ASSERT_TRUE(r.seekOk);
+    ASSERT_NE(0, r.endCode);
+
+    const FileSpans out = ReadSpans(r.dstFile);
+    ASSERT_TRUE(out.ok) << out.errors;
+    ASSERT_TRUE(out.video.present && out.audio.present);
+    // The engine's ranges reach a tenth of a second past the duration asked for.
+    EXPECT_NEAR(5.1, out.video.end - out.video.start, 0.15) << "the range's pictures";
+    EXPECT_NEAR(5.1, out.audio.end - out.audio.start, 0.15) << "the range's sound";
+    EXPECT_NEAR(out.video.end, out.audio.end, 0.2) << "picture and sound end together";
+    // The first picture is the source's at 2 s.
+    const Thumb first = PictureAt(r.dstFile, 0.0, "first");
+    const Thumb atStart = PictureAt(src, 2.0, "two");
+    const Thumb atZero = PictureAt(src, 0.0, "zero");
+    EXPECT_GT(Psnr(first, atStart), Psnr(first, atZero) + 2.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pairs, SourceMatrix,
                          ::testing::Combine(::testing::ValuesIn(kSources), ::testing::ValuesIn(kProfiles)),
                          PairName);
