@@ -97,7 +97,7 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
             pResizeConfig->GetParams(&settings);
-            FillResizeSettings(settings, m_cnvParams, preview != FALSE);
+            FillResizeSettings(settings, m_cnvParams, preview != FALSE, m_mediaInfo.frameRate);
             VIDEOINFOHEADER source;
             if (SUCCEEDED(pResizeConfig->GetInputFormat(&source)))
                 FillSourceSizedSides(settings, source.bmiHeader.biWidth, SourceRows(source.bmiHeader));

@@ -12,7 +12,7 @@ int64_t SecondsToRefTime(uint32_t seconds)
     return static_cast<int64_t>(seconds) * kRefTimePerSecond;
 }
 
-void FillResizeSettings(ResizeSettings& s, const CnvParams& p, bool preview)
+void FillResizeSettings(ResizeSettings& s, const CnvParams& p, bool preview, double sourceFrameRate)
 {
     s.keepAspect = p.keepAspect;
     s.letterBox = p.letterBox;
@@ -34,6 +34,9 @@ void FillResizeSettings(ResizeSettings& s, const CnvParams& p, bool preview)
     if (p.frameRate > 0)
         s.avgTimePerFrame = static_cast<uint32_t>(
             std::trunc(kRefTimePerSecond / std::max(p.frameRate, CnvLimits::kMinFrameRate)));
+    else if (std::isfinite(sourceFrameRate) && sourceFrameRate >= CnvLimits::kMinFrameRate &&
+             sourceFrameRate <= CnvLimits::kMaxFrameRate)
+        s.avgTimePerFrame = static_cast<uint32_t>(std::llround(kRefTimePerSecond / sourceFrameRate));
     s.offerClock = preview ? 0 : p.videoEnabled;
 }
 

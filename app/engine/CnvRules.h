@@ -19,8 +19,11 @@ constexpr int64_t kRefTimePerSecond = 10000000;
 int64_t SecondsToRefTime(uint32_t seconds);
 
 // Overwrites the fields of the resizer's record that a conversion decides; the rest (the
-// interpolation among them) keeps what the filter reported.
-void FillResizeSettings(ResizeSettings& settings, const CnvParams& params, bool preview);
+// interpolation among them) keeps what the filter reported. A profile that keeps the source's
+// rate (0) takes the analysed one, `sourceFrameRate` (0: unknown), as the resizer's target, so
+// pictures are placed by their time stamps then too, never counted.
+void FillResizeSettings(ResizeSettings& settings, const CnvParams& params, bool preview,
+                        double sourceFrameRate = 0.0);
 
 // The own filters' ranges in 100-ns units. The time shift moves the audio range when
 // positive and the video range when negative; after a successful seek the stream time

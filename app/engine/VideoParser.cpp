@@ -12,7 +12,9 @@
 #include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
+#include "filters/include/IDeliveryCount.h"
 #include "filters/include/ISonquillConfig.h"
+#include "filters/include/StampedPictures.h"
 
 namespace {
 
@@ -144,6 +146,20 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         CComRef<IIPPVideoResizeConfig> config;
         if (SUCCEEDED(dsVistrel.QueryInterface(IID_IIPPVideoResizeConfig, config))) {
             PollFirstSampleTime([&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); }, &m_videoStart);
+            // The frame time is read from the first pictures' time stamps once they have come.
+            CComRef<IDeliveryCount> count;
+            if (SUCCEEDED(dsVistrel.QueryInterface(IID_IDeliveryCount, count))) {
+                REFERENCE_TIME unused = 0;
+                PollFirstSampleTime(
+                    [&](REFERENCE_TIME*) {
+                        LONGLONG delivered = 0;
+                        return SUCCEEDED(count->GetDeliveredSamples(&delivered)) &&
+                                       delivered >= LONGLONG(kv::kStampedPictures)
+                                   ? S_OK
+                                   : E_FAIL;
+                    },
+                    &unused);
+            }
             config->GetInputFormat(&m_videoFormat);
         }
     }

@@ -1,5 +1,7 @@
 #include "filters/video/FrameSlots.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -64,6 +66,28 @@ void PlanFrameSlots(FrameSlotState &state, int64_t target, int64_t start, int64_
             break;
     TakeSlot(state, target, SlotPicture::New, slots);
     state.lastStop = stop;
+}
+
+int64_t StampedFrameGap(const int64_t *starts, size_t count)
+{
+    if (!starts || count < kStampedPictures)
+        return 0;
+    int64_t gaps[kStampedPictures - 1];
+    for (size_t i = 0; i + 1 < kStampedPictures; ++i)
+        gaps[i] = Difference(starts[i + 1], starts[i]);
+    std::sort(gaps, gaps + kStampedPictures - 1);
+    const int64_t median = gaps[(kStampedPictures - 1) / 2];
+    return median > 0 && median != INT64_MAX ? median : 0;
+}
+
+int64_t StampedFrameTime(int64_t stated, int64_t stamped)
+{
+    if (stamped <= 0)
+        return stated > 0 ? stated : 0;
+    if (stated <= 0)
+        return stamped;
+    const int64_t gap = stated > stamped ? stated - stamped : stamped - stated;
+    return gap > stated / 8 ? stamped : stated;
 }
 
 std::vector<SlottedPicture> SlotPictureList(const std::vector<std::pair<int64_t, int64_t>> &pictures,

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "filters/include/StampedPictures.h"
+
 namespace kv {
 
 // A jump in the input times of more than this (one second) restarts the output slots at the
@@ -42,6 +44,16 @@ struct FrameSlot {
 // restart the slots at the picture.
 void PlanFrameSlots(FrameSlotState &state, int64_t target, int64_t start, int64_t stop,
                     std::vector<FrameSlot> *slots);
+
+// The median of the gaps between the start times of the first kStampedPictures pictures
+// (`starts`, in order of arrival); 0 while fewer have come or the gap is not positive. One late
+// or early picture among them (a decoder's reordering delay) does not change it.
+int64_t StampedFrameGap(const int64_t *starts, size_t count);
+
+// The frame time a stream really has: the stamped gap (`stamped`, 0 while unknown) wins over
+// the time its format states (`stated`, 0 when none) when the two differ by more than an
+// eighth; a decoder may state a field's time for a frame.
+int64_t StampedFrameTime(int64_t stated, int64_t stamped);
 
 // One delivered picture of a whole list: the index of the input picture and its slot.
 struct SlottedPicture {

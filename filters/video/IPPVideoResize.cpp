@@ -71,6 +71,8 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
       m_rcPreview(),
       m_rtFirstSample(0),
       m_bFirstSampleSeen(false),
+      m_rtFirstStarts(),
+      m_nFirstStarts(0),
       m_nSamples(0),
       m_bRangeEndDue(false),
       m_bClockDue(false),
@@ -311,6 +313,7 @@ HRESULT CIPPVideoResize::StopStreaming()
     m_bPreviewStarted = false;
     m_nSamples = 0;
     m_bFirstSampleSeen = false;
+    m_nFirstStarts = 0;
     ResetFrameRate();
     std::vector<BYTE>().swap(m_heldFrame);
     std::vector<BYTE>().swap(m_newFrame);
@@ -366,6 +369,8 @@ HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFER
         stop = start + 1;
     if (timeHr == S_OK && m_inFormat.AvgTimePerFrame == 0)
         m_inFormat.AvgTimePerFrame = stop - start;
+    if (hasTimes && m_nFirstStarts < kv::kStampedPictures)
+        m_rtFirstStarts[m_nFirstStarts++] = start;
     ++m_nSamples;
 
     kv::RangeGateInput gate;
@@ -623,6 +628,9 @@ STDMETHODIMP CIPPVideoResize::GetInputFormat(VIDEOINFOHEADER *pFormat)
         return E_POINTER;
     CAutoLock lock(&m_csSettings);
     *pFormat = m_inFormat;
+    // Once the first pictures have come, their time stamps tell the frame time.
+    pFormat->AvgTimePerFrame =
+        kv::StampedFrameTime(m_inFormat.AvgTimePerFrame, kv::StampedFrameGap(m_rtFirstStarts, m_nFirstStarts));
     return S_OK;
 }
 

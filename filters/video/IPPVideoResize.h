@@ -125,10 +125,12 @@ private:
     void PlaceLocked(int srcWidth, int srcHeight, kv::PictureSize outSize, int outStride, kv::PictureRegion *pRegion,
                      kv::Placement *pPlacement) const;
     // True when the transform would hand the picture on byte for byte: same size and layout,
-    // no crop, deinterlace, adjustment, square-pixel step, frame target or preview.
+    // no crop, deinterlace, adjustment, square-pixel step, preview or frame target other than
+    // the input's own.
     bool PassesUntouched(IMediaSample *pIn);
     // The untouched picture goes downstream in its own sample, through the gate.
     HRESULT PassThrough(IMediaSample *pIn);
+    HRESULT PlaceOnSlots(IMediaSample *pIn, REFERENCE_TIME start, REFERENCE_TIME stop);
     HRESULT CopySampleProperties(IMediaSample *pIn, IMediaSample *pOut);
     void DrawPreview(const PreviewRequest &request);
 
@@ -151,6 +153,9 @@ private:
 
     REFERENCE_TIME m_rtFirstSample;
     bool m_bFirstSampleSeen;  // a timed picture has set m_rtFirstSample in this run
+    // Settings lock: the start times of the run's first pictures, which tell its frame time.
+    int64_t m_rtFirstStarts[kv::kStampedPictures];
+    size_t m_nFirstStarts;
     LONG m_nSamples;
     bool m_bRangeEndDue;  // streaming thread: the picture in hand starts past the range
     bool m_bClockDue;     // streaming thread: the clock moves to m_rtClockDue once the queue drained

@@ -54,7 +54,9 @@ bool CIPPVideoResize::PassesUntouched(IMediaSample *pIn)
         m_inFormat.bmiHeader.biBitCount != 24)
         return false;
     const ResizeSettings &s = m_settings;
-    if (m_rtFrameTarget || s.deinterlace || s.brightness || s.contrast || s.hue || s.saturation || s.gamma)
+    // A target of the input's own frame time keeps the pictures as they are, placed on its slots.
+    const REFERENCE_TIME stated = m_inFormat.AvgTimePerFrame;
+    if ((m_rtFrameTarget && (m_rtFrameTarget > stated + 1 || m_rtFrameTarget < stated - 1)) || s.deinterlace || s.brightness || s.contrast || s.hue || s.saturation || s.gamma)
         return false;
     const int width = m_inFormat.bmiHeader.biWidth, height = m_inFormat.bmiHeader.biHeight;
     kv::PictureSize square;
@@ -82,6 +84,8 @@ HRESULT CIPPVideoResize::PassThrough(IMediaSample *pIn)
         hr = GateLocked(pIn, nullptr, &start, &stop, &timeHr);
         if (hr == S_OK && m_outMediaType.IsValid())
             pIn->SetMediaType(&m_outMediaType);
+        if (hr == S_OK && m_rtFrameTarget && timeHr == S_OK)
+            hr = PlaceOnSlots(pIn, start, stop);
     }
     if (hr == S_FALSE) {
         m_bSampleSkipped = TRUE;
@@ -93,6 +97,22 @@ HRESULT CIPPVideoResize::PassThrough(IMediaSample *pIn)
     }
     m_bSampleSkipped = FALSE;
     return m_pOutput->Deliver(pIn);
+}
+
+// The picture passed as it is keeps the slot clock going: it takes the span of its slots, or
+// none (S_FALSE) when it ends before its slot.
+HRESULT CIPPVideoResize::PlaceOnSlots(IMediaSample *pIn, REFERENCE_TIME start, REFERENCE_TIME stop)
+{
+    if (InterlockedExchange(&m_bRestartSlots, 0))
+        m_slots = kv::FrameSlotState();
+    std::vector<kv::FrameSlot> slots;
+    kv::PlanFrameSlots(m_slots, m_rtFrameTarget, start, stop, &slots);
+    if (slots.empty())
+        return S_FALSE;
+    REFERENCE_TIME first = slots.front().start, last = slots.back().stop;
+    pIn->SetTime(&first, &last);
+    pIn->SetMediaTime(&first, &last);
+    return S_OK;
 }
 
 // ---- renegotiation ----

@@ -4,6 +4,13 @@
 #include <cstdio>
 #include <new>
 
+namespace {
+
+// The latest first picture (a quarter second) still taken as starting with the sound.
+const REFERENCE_TIME kLateFirstPicture = 2500000;
+
+}  // namespace
+
 // ---- helpers ----
 
 HRESULT LibavStep(HRESULT hr, const char *where, const char *call)
@@ -228,6 +235,7 @@ HRESULT CLibavMuxFilter::BeginFile()
         pin->m_ended = false;
         pin->m_havePts = false;
         pin->m_lastPts = 0;
+        pin->m_origin = 0;
         if (FAILED(hr) || !pin->IsConnected())
             continue;
         LibavStreamPlan plan;
@@ -307,8 +315,14 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
             return KV_DS_HR(VFW_E_BUFFER_UNDERFLOW);
         // Frames of the encoder's rate from the sample's time, kept rising.
         LONGLONG pts = pPin->m_havePts ? pPin->m_lastPts + 1 : 0;
+        // The sound is counted from 0 by its encoder. A first picture a little later (a
+        // decoder's reordering delay, an edit list the splitter did not apply) is frame 0 too,
+        // so both streams start together; a later one keeps its distance.
+        if (timed && !pPin->m_havePts && p->tStart > 0 && p->tStart <= kLateFirstPicture)
+            pPin->m_origin = p->tStart;
         if (timed) {
-            const double exact = double(p->tStart) * pPin->m_frameRateNum / (10000000.0 * pPin->m_frameRateDen);
+            const double exact =
+                double(p->tStart - pPin->m_origin) * pPin->m_frameRateNum / (10000000.0 * pPin->m_frameRateDen);
             const LONGLONG fromTime = std::llround(exact);
             if (!pPin->m_havePts || fromTime > pPin->m_lastPts)
                 pts = fromTime;

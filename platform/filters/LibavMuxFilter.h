@@ -52,6 +52,7 @@ public:
     bool m_ended = false;
     LONGLONG m_lastPts = 0;    // video: frames of the encoder's rate, kept rising
     bool m_havePts = false;
+    REFERENCE_TIME m_origin = 0;  // video: the time that is frame 0
     LONG m_frameRateNum = 0, m_frameRateDen = 0;
     bool m_fillFrameGaps = false;
 

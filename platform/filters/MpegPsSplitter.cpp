@@ -250,6 +250,12 @@ HRESULT CMpegPsStreamPin::Push()
         uint64_t(std::min(total, available)));
     const bool toEnd = m_segStop >= m_pSplitter->Duration();
     bool discontinuity = true;
+    // Sound before the segment's start is left out here: its frames stand alone, and no
+    // decoder downstream drops them, so the sound would start at the file's start while the
+    // pictures (which need their group's earlier ones, and whose decoder drops them) start at
+    // the segment's.
+    const bool sound = m_frameTime == 0;
+    bool beforeStart = false;
     kv::MpegItem item;
     const uint8_t *packet = nullptr;
     while (walker.NextPes(&item, &packet)) {
@@ -260,7 +266,10 @@ HRESULT CMpegPsStreamPin::Push()
             start = kv::MpegTicksTo100ns(item.pts - m_basePts) - m_segStart;
             if (!toEnd && start >= m_segStop - m_segStart + kStopMargin)
                 break;
+            beforeStart = sound && start + REFERENCE_TIME(double(item.payloadSize) * m_byteTime) <= 0;
         }
+        if (beforeStart)
+            continue;
         const uint8_t *payload = packet + item.payloadOffset;
         const size_t bytes = item.payloadSize;
         hr = DeliverPart(

@@ -137,4 +137,41 @@ TEST(FrameSlots, GarbageTimesGiveOrderedSlotsAndABoundedCount)
     EXPECT_EQ(kv::kMaxSlotsPerPicture, perPicture[4]);
 }
 
+TEST(FrameSlots, StampsWinOverAStatedFrameTimeThatDisagrees)
+{
+    struct Case {
+        int64_t stated, stamped, want;
+    } cases[] = {
+        {200000, 400000, 400000},  // a field's time stated for 25 fps frames
+        {400000, 0, 400000},       // one picture so far: the statement stands
+        {0, 333333, 333333},       // nothing stated
+        {0, 0, 0},
+        {333667, 333333, 333667},  // 29.97 against 30: within an eighth, the statement stands
+        {400000, 450000, 400000},  // exactly an eighth apart
+        {400000, 450001, 450001},
+        {1000000, 333333, 333333}, // a variable-rate clip stating its average
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.want, kv::StampedFrameTime(c.stated, c.stamped)) << c.stated << " " << c.stamped;
+}
+
+TEST(FrameSlots, TheMedianGapOfTheFirstPicturesIsTheStampedFrameTime)
+{
+    // PAL frames 40 ms apart, as a DV decoder stating 20 ms gives them.
+    const int64_t pal[] = {0, 400000, 800000, 1200000, 1600000, 2000000, 2400000, 2800000};
+    EXPECT_EQ(400000, kv::StampedFrameGap(pal, 8));
+    // A reordering decoder's first picture late by a frame: the median stays at 40 ms.
+    const int64_t delayed[] = {0, 800000, 1200000, 1600000, 2000000, 2400000, 2800000, 3200000};
+    EXPECT_EQ(400000, kv::StampedFrameGap(delayed, 8));
+    // A phone's 30 frames/s at the start of a variable-rate clip.
+    const int64_t phone[] = {0, 333333, 666667, 1000000, 1333333, 1666667, 2000000, 2333333};
+    EXPECT_EQ(333333, kv::StampedFrameGap(phone, 8));
+    EXPECT_EQ(0, kv::StampedFrameGap(pal, 7)) << "too few pictures tell nothing";
+    EXPECT_EQ(0, kv::StampedFrameGap(nullptr, 8));
+    const int64_t still[] = {5, 5, 5, 5, 5, 5, 5, 5};
+    EXPECT_EQ(0, kv::StampedFrameGap(still, 8)) << "no positive gap";
+    const int64_t wild[] = {INT64_MIN, INT64_MAX, INT64_MIN, INT64_MAX, 0, 0, 0, 0};
+    EXPECT_EQ(0, kv::StampedFrameGap(wild, 8));
+}
+
 }  // namespace

@@ -99,6 +99,19 @@ TEST(CnvRules, ResizerRecordTakesTheTasksValues)
     FillResizeSettings(s, p, true);
     EXPECT_EQ(333667u, s.avgTimePerFrame) << "frame rate 0 keeps the filter's value";
     EXPECT_EQ(0, s.offerClock) << "no clock for a preview";
+    // The analysed rate of the source is the target then: 25 frames/s read back from the
+    // time the analysis reported, 29.97 from the NTSC frame time.
+    FillResizeSettings(s, p, false, 10000000.0 / 400000);
+    EXPECT_EQ(400000u, s.avgTimePerFrame);
+    FillResizeSettings(s, p, false, 10000000.0 / 333667);
+    EXPECT_EQ(333667u, s.avgTimePerFrame);
+    s.avgTimePerFrame = 0;
+    FillResizeSettings(s, p, false, 0.0);
+    EXPECT_EQ(0u, s.avgTimePerFrame) << "an unknown source rate sets no target";
+    p.frameRate = 15;
+    FillResizeSettings(s, p, false, 25.0);
+    EXPECT_EQ(666666u, s.avgTimePerFrame) << "the profile's own rate comes first";
+    p.frameRate = 0;
 
     // 0.001 frames a second would be 10^10 units a frame, past 32 bits: the slowest rate's
     // 100 s is taken instead.

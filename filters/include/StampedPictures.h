@@ -1,0 +1,11 @@
+// How many of a run's first pictures the resizer reads the frame time from (their start
+// times' median gap), shared with the analysis that waits for them. Portable.
+#pragma once
+
+#include <cstddef>
+
+namespace kv {
+
+constexpr size_t kStampedPictures = 8;
+
+}  // namespace kv
