@@ -104,6 +104,8 @@ static void FreeEncoder(KvUnixEncoder *e)
         av_packet_free(&e->queue[i]);
     free(e->queue);
     av_packet_free(&e->current);
+    for (i = 0; i < e->pictureCount; ++i)
+        av_frame_free(&e->pictures[i]);
     av_frame_free(&e->frame);
     av_free(e->picture);
     sws_freeContext(e->sws);
@@ -196,6 +198,10 @@ int KvAvEncoderOpenUnix(void *args)
             e->ctx->gop_size = p->gopSize;
         if (p->maxBFrames >= 0)
             e->ctx->max_b_frames = p->maxBFrames;
+        /* As many threads as the machine has, libavcodec's "auto": a context's own default is
+         * one, which leaves the slice-threaded encoders (mpeg1video, mpeg2video, mpeg4, h263p)
+         * on a single core. Options may still name a count. */
+        e->ctx->thread_count = 0;
     } else {
         if (p->sampleRate <= 0 || p->channels <= 0) {
             FreeEncoder(e);
@@ -253,21 +259,73 @@ int KvAvEncoderOpenUnix(void *args)
     return KV_STATUS_SUCCESS;
 }
 
-/* libswscale's converters read a few bytes past a row's end: the picture is copied top-down
- * into a buffer with room behind it (the caller's may end at a page's end). */
-static int CopyPicture(KvUnixEncoder *e, const unsigned char *top, int stride)
+/* A frame to scale the next picture into. The encoders keep a reference to the pictures they
+ * still need (B-frames, slice threads): writing into the one sent last would make libavcodec
+ * copy it first, so a few frames take turns and a copy is made only when all are held. */
+static AVFrame *FreePicture(KvUnixEncoder *e)
+{
+    const int most = (int)(sizeof e->pictures / sizeof e->pictures[0]);
+    AVFrame *f;
+    int i;
+    for (i = 0; i < e->pictureCount; ++i)
+        if (av_frame_is_writable(e->pictures[i]))
+            return e->pictures[i];
+    if (e->pictureCount == most)
+        return av_frame_make_writable(e->pictures[0]) < 0 ? NULL : e->pictures[0];
+    f = av_frame_alloc();
+    if (!f)
+        return NULL;
+    f->format = e->frame->format;
+    f->width = e->frame->width;
+    f->height = e->frame->height;
+    if (av_frame_get_buffer(f, 0) < 0) {
+        av_frame_free(&f);
+        return NULL;
+    }
+    e->pictures[e->pictureCount++] = f;
+    return f;
+}
+
+/* libswscale's converters read a few bytes past a row's end. The picture is read where it lies
+ * but for its two rows at the highest address (the bottom ones top-down, the top ones
+ * bottom-up), whose reading could run past the caller's buffer: they are copied into a buffer
+ * with room behind them and scaled as a slice of their own. Two rows keep the slices of 4:2:0
+ * pictures whole; a picture of an odd height is copied whole. */
+static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, AVFrame *f)
 {
     const int bytesPerPixel = e->layout == KV_AV_PICTURE_BGRA ? 4 : 3;
     const size_t row = (size_t)e->pictureWidth * (size_t)bytesPerPixel;
+    const int height = e->pictureHeight;
+    const int copied = height > 2 && (height & 1) == 0 ? 2 : height;
+    const int bottomUp = stride < 0;
+    const int firstCopied = bottomUp ? 0 : height - copied;
+    const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
+    int strides[4] = {0, 0, 0, 0};
     int y;
     if (!e->picture) {
         e->pictureStride = (int)((row + 63) & ~(size_t)63);
-        e->picture = av_malloc((size_t)e->pictureStride * (size_t)e->pictureHeight + 64);
+        e->picture = av_malloc((size_t)e->pictureStride * (size_t)copied + 64);
         if (!e->picture)
             return AVERROR(ENOMEM);
     }
-    for (y = 0; y < e->pictureHeight; ++y)
-        memcpy(e->picture + (size_t)y * (size_t)e->pictureStride, top + (ptrdiff_t)y * stride, row);
+    for (y = 0; y < copied; ++y)
+        memcpy(e->picture + (size_t)y * (size_t)e->pictureStride, top + (ptrdiff_t)(firstCopied + y) * stride, row);
+    if (bottomUp) {
+        src[0] = e->picture;
+        strides[0] = e->pictureStride;
+        sws_scale(e->sws, src, strides, 0, copied, f->data, f->linesize);
+    }
+    if (copied < height) {
+        const int first = bottomUp ? copied : 0;
+        src[0] = top + (ptrdiff_t)first * stride;
+        strides[0] = stride;
+        sws_scale(e->sws, src, strides, first, height - copied, f->data, f->linesize);
+    }
+    if (!bottomUp) {
+        src[0] = e->picture;
+        strides[0] = e->pictureStride;
+        sws_scale(e->sws, src, strides, firstCopied, copied, f->data, f->linesize);
+    }
     return 0;
 }
 
@@ -275,22 +333,18 @@ int KvAvEncoderSendVideoUnix(void *args)
 {
     KvAvCall *call = args;
     KvUnixEncoder *e = call->handle;
-    const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
-    int strides[4] = {0, 0, 0, 0};
+    AVFrame *f;
     int err;
     if (!e->video || e->flushed)
         return KvAvFail(call, AVERROR(EINVAL), "not a video encoder taking pictures", EncoderName(e));
-    err = CopyPicture(e, call->in, call->value);
+    f = FreePicture(e);
+    if (!f)
+        return KvAvFail(call, AVERROR(ENOMEM), "av_frame_get_buffer", EncoderName(e));
+    err = ScalePicture(e, call->in, call->value, f);
     if (err < 0)
         return KvAvFail(call, err, "av_malloc", EncoderName(e));
-    src[0] = e->picture;
-    strides[0] = e->pictureStride;
-    err = av_frame_make_writable(e->frame);
-    if (err < 0)
-        return KvAvFail(call, err, "av_frame_make_writable", e->ctx->codec->name);
-    sws_scale(e->sws, src, strides, 0, e->pictureHeight, e->frame->data, e->frame->linesize);
-    e->frame->pts = call->pts;
-    err = avcodec_send_frame(e->ctx, e->frame);
+    f->pts = call->pts;
+    err = avcodec_send_frame(e->ctx, f);
     if (err >= 0)
         err = Drain(e);
     if (err < 0)

@@ -20,8 +20,10 @@ typedef struct KvUnixEncoder {
     int video;
     int width, height, layout;
     int pictureWidth, pictureHeight;  /* of the pictures sent */
-    unsigned char *picture;           /* the picture copied, with room behind it */
+    unsigned char *picture;           /* the picture's last rows in memory, with room behind them */
     int pictureStride;
+    AVFrame *pictures[8];             /* video frames to fill; the encoder may still hold some */
+    int pictureCount;
     int sampleRate, channels, frameSize;
     short *pending;           /* audio short of a whole frame */
     int pendingFrames;
