@@ -431,7 +431,7 @@ int RunTypeBenches(const std::string& src, const kvtest::AviParams& avi, const s
                 g_frames, g_width, g_height, kFps, pairs, LoadAverage().c_str());
     struct Row {
         std::string name, ours, theirs, psnrOurs, psnrTheirs;
-        double ratio;
+        double ratio, runningRatio;
     };
     std::vector<Row> rows;
     for (const TypeBench& b : benches) {
@@ -454,7 +454,7 @@ int RunTypeBenches(const std::string& src, const kvtest::AviParams& avi, const s
         args.insert(args.end(), b.ffmpegCodecs.begin(), b.ffmpegCodecs.end());
         args.push_back(kvtest::HostPathOf(ffDst));
         FfmpegOnce(args);
-        std::vector<double> ours, theirs, ratios;
+        std::vector<double> ours, theirs, ratios, runningRatios;
         for (int pair = 0; pair < pairs; ++pair) {
             // A B, then B A: neither side always runs on the cache the other left.
             double c = 0, f = 0, running = 0;
@@ -473,13 +473,15 @@ int RunTypeBenches(const std::string& src, const kvtest::AviParams& avi, const s
                 ours.push_back(c);
                 theirs.push_back(f);
                 ratios.push_back(f / c);
+                runningRatios.push_back(f / running);
             }
         }
         char o[32], t[32];
         std::snprintf(o, sizeof o, "%.3f", SpreadOf(ours).median);
         std::snprintf(t, sizeof t, "%.3f", SpreadOf(theirs).median);
         rows.push_back({std::string(b.name) + " " + size + " " + rate + (sampleRate.empty() ? "" : " " + sampleRate + " Hz"),
-                        o, t, PsnrAgainst(dst, src), PsnrAgainst(ffDst, src), SpreadOf(ratios).median});
+                        o, t, PsnrAgainst(dst, src), PsnrAgainst(ffDst, src), SpreadOf(ratios).median,
+                        SpreadOf(runningRatios).median});
         if (g_keepOutputs) {
             std::printf("kept %s and %s\n", kvtest::HostPathOf(dst).c_str(), kvtest::HostPathOf(ffDst).c_str());
         } else {
@@ -488,10 +490,13 @@ int RunTypeBenches(const std::string& src, const kvtest::AviParams& avi, const s
         }
     }
     std::printf("load after: %s\n", LoadAverage().c_str());
-    std::printf("%-44s %9s %9s %8s %12s %12s\n", "type", "ours s", "ffmpeg s", "ratio", "PSNR ours", "PSNR ffmpeg");
+    // "ratio" is of the whole conversion, preparation and closing included; "running" from Run
+    // to the end of the stream, what the graph itself takes.
+    std::printf("%-44s %9s %9s %8s %8s %12s %12s\n", "type", "ours s", "ffmpeg s", "ratio", "running", "PSNR ours",
+                "PSNR ffmpeg");
     for (const Row& r : rows)
-        std::printf("%-44s %9s %9s %7.2fx %12s %12s\n", r.name.c_str(), r.ours.c_str(), r.theirs.c_str(), r.ratio,
-                    r.psnrOurs.c_str(), r.psnrTheirs.c_str());
+        std::printf("%-44s %9s %9s %7.2fx %7.2fx %12s %12s\n", r.name.c_str(), r.ours.c_str(), r.theirs.c_str(),
+                    r.ratio, r.runningRatio, r.psnrOurs.c_str(), r.psnrTheirs.c_str());
     return 0;
 }
 
