@@ -286,46 +286,27 @@ static AVFrame *FreePicture(KvUnixEncoder *e)
     return f;
 }
 
-/* libswscale's converters read a few bytes past a row's end. The picture is read where it lies
- * but for its two rows at the highest address (the bottom ones top-down, the top ones
- * bottom-up), whose reading could run past the caller's buffer: they are copied into a buffer
- * with room behind them and scaled as a slice of their own. Two rows keep the slices of 4:2:0
- * pictures whole; a picture of an odd height is copied whole. */
+/* libswscale's converters read a few bytes past a row's end: the picture is copied top-down
+ * into a buffer with room behind it (the caller's may end at a page's end) and converted in one
+ * call; converting the caller's rows in place in slices would change the rows where slices meet. */
 static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, AVFrame *f)
 {
     const int bytesPerPixel = e->layout == KV_AV_PICTURE_BGRA ? 4 : 3;
     const size_t row = (size_t)e->pictureWidth * (size_t)bytesPerPixel;
-    const int height = e->pictureHeight;
-    const int copied = height > 2 && (height & 1) == 0 ? 2 : height;
-    const int bottomUp = stride < 0;
-    const int firstCopied = bottomUp ? 0 : height - copied;
     const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
     int strides[4] = {0, 0, 0, 0};
     int y;
     if (!e->picture) {
         e->pictureStride = (int)((row + 63) & ~(size_t)63);
-        e->picture = av_malloc((size_t)e->pictureStride * (size_t)copied + 64);
+        e->picture = av_malloc((size_t)e->pictureStride * (size_t)e->pictureHeight + 64);
         if (!e->picture)
             return AVERROR(ENOMEM);
     }
-    for (y = 0; y < copied; ++y)
-        memcpy(e->picture + (size_t)y * (size_t)e->pictureStride, top + (ptrdiff_t)(firstCopied + y) * stride, row);
-    if (bottomUp) {
-        src[0] = e->picture;
-        strides[0] = e->pictureStride;
-        sws_scale(e->sws, src, strides, 0, copied, f->data, f->linesize);
-    }
-    if (copied < height) {
-        const int first = bottomUp ? copied : 0;
-        src[0] = top + (ptrdiff_t)first * stride;
-        strides[0] = stride;
-        sws_scale(e->sws, src, strides, first, height - copied, f->data, f->linesize);
-    }
-    if (!bottomUp) {
-        src[0] = e->picture;
-        strides[0] = e->pictureStride;
-        sws_scale(e->sws, src, strides, firstCopied, copied, f->data, f->linesize);
-    }
+    for (y = 0; y < e->pictureHeight; ++y)
+        memcpy(e->picture + (size_t)y * (size_t)e->pictureStride, top + (ptrdiff_t)y * stride, row);
+    src[0] = e->picture;
+    strides[0] = e->pictureStride;
+    sws_scale(e->sws, src, strides, 0, e->pictureHeight, f->data, f->linesize);
     return 0;
 }
 

@@ -20,7 +20,7 @@ typedef struct KvUnixEncoder {
     int video;
     int width, height, layout;
     int pictureWidth, pictureHeight;  /* of the pictures sent */
-    unsigned char *picture;           /* the picture's last rows in memory, with room behind them */
+    unsigned char *picture;           /* the picture copied, with room behind it */
     int pictureStride;
     AVFrame *pictures[8];             /* video frames to fill; the encoder may still hold some */
     int pictureCount;
