@@ -220,7 +220,7 @@ void CLibavMuxFilter::CloseAll()
 
 HRESULT CLibavMuxFilter::BeginFile()
 {
-    CAutoLock lock(&m_csMux);
+    CAutoLock first(&m_pInputs[0]->m_csEncode), second(&m_pInputs[1]->m_csEncode), lock(&m_csMux);
     CloseAll();
     m_active = false;
     m_finished = false;
@@ -296,11 +296,16 @@ HRESULT CLibavMuxFilter::DrainOutput()
 HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample)
 {
     (void)pSample;
-    CAutoLock lock(&m_csMux);
-    if (FAILED(m_failure))
-        return m_failure;
-    if (!m_active || m_finished || pPin->m_index < 0 || pPin->m_ended)
-        return VFW_E_WRONG_STATE;
+    // The input's own lock keeps its encoder open while it encodes; the mux lock is taken only
+    // for the multiplexer, so sound is encoded while a picture is.
+    CAutoLock encoding(&pPin->m_csEncode);
+    {
+        CAutoLock lock(&m_csMux);
+        if (FAILED(m_failure))
+            return m_failure;
+        if (!m_active || m_finished || pPin->m_index < 0 || pPin->m_ended)
+            return VFW_E_WRONG_STATE;
+    }
     const AM_SAMPLE2_PROPERTIES *p = pPin->SampleProps();
     if (p->lActual <= 0)
         return S_OK;
@@ -341,7 +346,11 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
         const WAVEFORMATEX *wf = reinterpret_cast<const WAVEFORMATEX *>(mt.Format());
         hr = KV_AV_HR(KvAvEncoderSendAudio(pPin->m_encoder, reinterpret_cast<const short *>(p->pbBuffer),
                                            int(p->lActual / wf->nBlockAlign)));
-    } else {
+    }
+    CAutoLock lock(&m_csMux);
+    if (SUCCEEDED(hr) && FAILED(m_failure))
+        return m_failure;
+    if (SUCCEEDED(hr) && !pPin->m_encoder) {
         KvAvPacket packet = {};
         packet.data = p->pbBuffer;
         packet.size = int(p->lActual);
@@ -354,7 +363,7 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
         hr = WritePackets(pPin);
     if (SUCCEEDED(hr))
         hr = DrainOutput();
-    if (FAILED(hr)) {
+    if (FAILED(hr) && SUCCEEDED(m_failure)) {
         m_failure = hr;
         NotifyEvent(EC_ERRORABORT, hr, 0);
     }
@@ -380,7 +389,7 @@ HRESULT CLibavMuxFilter::OnEndOfStream(CLibavMuxInputPin *pPin)
 
 HRESULT CLibavMuxFilter::Finish(bool endOfStream)
 {
-    CAutoLock lock(&m_csMux);
+    CAutoLock first(&m_pInputs[0]->m_csEncode), second(&m_pInputs[1]->m_csEncode), lock(&m_csMux);
     if (!m_active || m_finished)
         return S_OK;
     m_finished = true;

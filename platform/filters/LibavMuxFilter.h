@@ -46,7 +46,11 @@ public:
     // The kind of the connected stream.
     bool IsVideo() { return *CurrentMediaType().Type() == MEDIATYPE_Video; }
 
-    // Streaming state, under the filter's mux lock.
+    // Held while this input encodes: each input encodes on its own streaming thread, beside
+    // the other. Taken before the filter's mux lock, inputs in pin order.
+    CCritSec m_csEncode;
+    // Streaming state: the encoder and the picture times under m_csEncode, the rest under the
+    // filter's mux lock; opening and closing take both.
     KvAvEncoder *m_encoder = nullptr;
     int m_index = -1;          // stream index in the file; -1 when not part of it
     bool m_ended = false;

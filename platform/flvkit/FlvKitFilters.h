@@ -60,6 +60,11 @@ public:
     HRESULT DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp) override;
     HRESULT GetMediaType(int iPosition, CMediaType *pMediaType) override;
     HRESULT Transform(IMediaSample *pIn, IMediaSample *pOut) override;
+
+protected:
+    // Its pictures go on through a queue: the encoder after it codes one picture while this
+    // converts the next on the thread that brought it.
+    CTransformOutputPin *CreateOutputPin(HRESULT *phr) override;
 };
 
 class CFlvKitVp6Encoder : public CTransformFilter, public flvkit::IVP62Flash8E {

@@ -4,12 +4,17 @@
 #include <dvdmedia.h>
 
 #include <cstring>
+#include <new>
 
+#include "platform/dshow/QueuedOutputPin.h"
 #include "platform/filters/FilterHelpers.h"
 
 #include "app/vp6enc/driver/Vp6KitColour.h"
 
 namespace {
+
+// One picture being converted, two waiting in the queue for the encoder.
+const long kYv12Buffers = 3;
 
 bool Accepted(const GUID &subtype)
 {
@@ -125,12 +130,17 @@ HRESULT CFlvKitYv12::CheckTransform(const CMediaType *mtIn, const CMediaType *mt
     return S_OK;
 }
 
+CTransformOutputPin *CFlvKitYv12::CreateOutputPin(HRESULT *phr)
+{
+    return new (std::nothrow) CQueuedOutputPin(NAME("Convert_to_YV12 output"), this, phr, L"XForm Out");
+}
+
 HRESULT CFlvKitYv12::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
 {
     KitPicture p;
     if (!KitPictureOf(m_pOutput->CurrentMediaType(), &p))
         return E_UNEXPECTED;
-    return SizeAllocator(pAlloc, pProp, 1, p.width * p.height * 3 / 2);
+    return SizeAllocator(pAlloc, pProp, kYv12Buffers, p.width * p.height * 3 / 2);
 }
 
 HRESULT CFlvKitYv12::Transform(IMediaSample *pIn, IMediaSample *pOut)

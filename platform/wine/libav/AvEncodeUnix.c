@@ -105,6 +105,8 @@ static void FreeEncoder(KvUnixEncoder *e)
         av_packet_free(&e->queue[i]);
     free(e->queue);
     av_packet_free(&e->current);
+    for (i = 0; i < e->pictureCount; ++i)
+        av_frame_free(&e->pictures[i]);
     av_frame_free(&e->frame);
     av_free(e->picture);
     sws_freeContext(e->sws);
@@ -199,6 +201,10 @@ int KvAvEncoderOpenUnix(void *args)
             e->ctx->gop_size = p->gopSize;
         if (p->maxBFrames >= 0)
             e->ctx->max_b_frames = p->maxBFrames;
+        /* As many threads as the machine has, libavcodec's "auto": a context's own default is
+         * one, which leaves the slice-threaded encoders (mpeg1video, mpeg2video, mpeg4, h263p)
+         * on a single core. Options may still name a count. */
+        e->ctx->thread_count = 0;
     } else {
         if (p->sampleRate <= 0 || p->channels <= 0) {
             FreeEncoder(e);
@@ -269,12 +275,42 @@ int KvAvEncoderOpenUnix(void *args)
     return KV_STATUS_SUCCESS;
 }
 
+/* A frame to scale the next picture into. The encoders keep a reference to the pictures they
+ * still need (B-frames, slice threads): writing into the one sent last would make libavcodec
+ * copy it first, so a few frames take turns and a copy is made only when all are held. */
+static AVFrame *FreePicture(KvUnixEncoder *e)
+{
+    const int most = (int)(sizeof e->pictures / sizeof e->pictures[0]);
+    AVFrame *f;
+    int i;
+    for (i = 0; i < e->pictureCount; ++i)
+        if (av_frame_is_writable(e->pictures[i]))
+            return e->pictures[i];
+    if (e->pictureCount == most)
+        return av_frame_make_writable(e->pictures[0]) < 0 ? NULL : e->pictures[0];
+    f = av_frame_alloc();
+    if (!f)
+        return NULL;
+    f->format = e->frame->format;
+    f->width = e->frame->width;
+    f->height = e->frame->height;
+    if (av_frame_get_buffer(f, 0) < 0) {
+        av_frame_free(&f);
+        return NULL;
+    }
+    e->pictures[e->pictureCount++] = f;
+    return f;
+}
+
 /* libswscale's converters read a few bytes past a row's end: the picture is copied top-down
- * into a buffer with room behind it (the caller's may end at a page's end). */
-static int CopyPicture(KvUnixEncoder *e, const unsigned char *top, int stride)
+ * into a buffer with room behind it (the caller's may end at a page's end) and converted in one
+ * call; converting the caller's rows in place in slices would change the rows where slices meet. */
+static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, AVFrame *f)
 {
     const int bytesPerPixel = e->layout == KV_AV_PICTURE_BGRA ? 4 : 3;
     const size_t row = (size_t)e->pictureWidth * (size_t)bytesPerPixel;
+    const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
+    int strides[4] = {0, 0, 0, 0};
     int y;
     if (!e->picture) {
         e->pictureStride = (int)((row + 63) & ~(size_t)63);
@@ -282,8 +318,12 @@ static int CopyPicture(KvUnixEncoder *e, const unsigned char *top, int stride)
         if (!e->picture)
             return AVERROR(ENOMEM);
     }
-    for (y = 0; y < e->pictureHeight; ++y)
+    /* No picture: the one copied last is converted again (a repeat). */
+    for (y = 0; top && y < e->pictureHeight; ++y)
         memcpy(e->picture + (size_t)y * (size_t)e->pictureStride, top + (ptrdiff_t)y * stride, row);
+    src[0] = e->picture;
+    strides[0] = e->pictureStride;
+    sws_scale(e->sws, src, strides, 0, e->pictureHeight, f->data, f->linesize);
     return 0;
 }
 
@@ -291,27 +331,20 @@ int KvAvEncoderSendVideoUnix(void *args)
 {
     KvAvCall *call = args;
     KvUnixEncoder *e = call->handle;
-    const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
-    int strides[4] = {0, 0, 0, 0};
+    AVFrame *f;
     int err;
     if (!e->video || e->flushed)
         return KvAvFail(call, AVERROR(EINVAL), "not a video encoder taking pictures", EncoderName(e));
     if (!call->in && !e->picture)
         return KvAvFail(call, AVERROR(EINVAL), "no picture to repeat", EncoderName(e));
-    /* Made writable, the frame keeps its picture: a repeat sends it as it is. */
-    err = av_frame_make_writable(e->frame);
+    f = FreePicture(e);
+    if (!f)
+        return KvAvFail(call, AVERROR(ENOMEM), "av_frame_get_buffer", EncoderName(e));
+    err = ScalePicture(e, call->in, call->value, f);
     if (err < 0)
-        return KvAvFail(call, err, "av_frame_make_writable", e->ctx->codec->name);
-    if (call->in) {
-        err = CopyPicture(e, call->in, call->value);
-        if (err < 0)
-            return KvAvFail(call, err, "av_malloc", EncoderName(e));
-        src[0] = e->picture;
-        strides[0] = e->pictureStride;
-        sws_scale(e->sws, src, strides, 0, e->pictureHeight, e->frame->data, e->frame->linesize);
-    }
-    e->frame->pts = call->pts;
-    err = avcodec_send_frame(e->ctx, e->frame);
+        return KvAvFail(call, err, "av_malloc", EncoderName(e));
+    f->pts = call->pts;
+    err = avcodec_send_frame(e->ctx, f);
     if (err >= 0)
         err = Drain(e);
     if (err < 0)

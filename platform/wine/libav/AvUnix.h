@@ -22,6 +22,8 @@ typedef struct KvUnixEncoder {
     int pictureWidth, pictureHeight;  /* of the pictures sent */
     unsigned char *picture;           /* the picture copied, with room behind it */
     int pictureStride;
+    AVFrame *pictures[8];             /* video frames to fill; the encoder may still hold some */
+    int pictureCount;
     int sampleRate, channels, frameSize;  /* audio: what the codec encodes */
     struct SwrContext *swr;   /* audio: sound of another rate or channel count converted */
     short *converted;         /* what the converter gave for one call */
