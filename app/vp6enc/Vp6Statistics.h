@@ -5,6 +5,11 @@
 // Settled here:
 // - Files are opened once per pass and path: configuring again (every state block) keeps the
 //   open files and the rows written so far.
+// - Rows are read as text of any origin: a row with a field that is no number, not finite,
+//   beyond the plausible magnitude or outside the integer range is refused, and the rows
+//   after it are not read. A second pass whose files are missing or whose totals are
+//   refused codes as a single pass (passNumber 0); every conversion of a row value to an
+//   integer is held to that integer's range.
 // - Paths come from the settings (unique names reserved in the user's temporary folder); no
 //   fixed name in the current folder is ever used.
 #pragma once
@@ -31,7 +36,8 @@ struct Vp6StatisticsRecord {
 };
 
 // Opens the files of the encoder's pass: 0, -1/-2 (second pass: statistics or totals file
-// missing), -3/-4 (first pass: a file could not be created), -99 (no totals row).
+// missing), -3/-4 (first pass: a file could not be created), -99 (no totals row, or one that
+// is refused). A failed second pass leaves the encoder in single-pass coding.
 int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path);
 // Averages and writes the totals of a first pass, then closes both files.
 void Vp6CloseStatisticsFiles(Vp6Encoder* e);
@@ -40,7 +46,10 @@ void Vp6ReadSecondPassFrame(Vp6Encoder* e);
 
 void Vp6WriteStatisticsHeader(FILE* f);
 void Vp6WriteStatisticsRow(FILE* f, const Vp6StatisticsRecord& r);
-// 0, or -1 at the end of the file.
+// The next non-blank line as a row: 0, -1 at the end of the file, -2 for a refused row
+// (`r` is then left as it was).
 int Vp6ReadStatisticsRow(FILE* f, Vp6StatisticsRecord* r);
+// One row's text: fourteen fields as the writer prints them, blanks around them.
+int Vp6ParseStatisticsRow(const char* text, Vp6StatisticsRecord* r);
 void Vp6AccumulateStatistics(Vp6StatisticsRecord* total, const Vp6StatisticsRecord& r);
 void Vp6AverageStatistics(Vp6StatisticsRecord* r);

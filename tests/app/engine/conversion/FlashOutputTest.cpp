@@ -10,10 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/HostCommand.h"
+#include "tests/support/SwfHeaderReader.h"
 
 using namespace kvtest;
 
@@ -138,6 +140,30 @@ TEST_F(FlashOutput, SwfCarriesVp6AndMp3)
     CnvParams p;
     const ConversionResult r = ConvertWith("Flash File", ThreeSeconds(true), "out.SWF", &p);
     ASSERT_NO_FATAL_FAILURE(CheckStreams(r, p, "swf", 3.0, true));
+}
+
+// A full-HD stage is 38400 x 20 twips wide: its RECT needs 17-bit fields (16-bit ones wrote
+// 1920 px as -27136 twips), read here from the file's bytes by a reader of the format.
+TEST_F(FlashOutput, SwfOfAFullHdSourceStatesItsStageInTwips)
+{
+    AviParams avi = ThreeSeconds(true);
+    avi.width = 1920;
+    avi.height = 1080;
+    avi.durationMs = 1000;
+    CnvParams p;
+    const ConversionResult r = ConvertWith("Flash File", avi, "fullhd.SWF", &p);
+    ASSERT_EQ(0, p.width) << "the profile no longer keeps the source's size";
+    ASSERT_NO_FATAL_FAILURE(CheckStreams(r, p, "swf", 1.0, true, 1920, 1080));
+    std::ifstream f(r.dstFile, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    SwfHeaderFields h;
+    ASSERT_TRUE(ReadSwfHeader(bytes.data(), bytes.size(), &h));
+    EXPECT_EQ(17, h.bits);
+    EXPECT_EQ(0, h.xMin);
+    EXPECT_EQ(0, h.yMin);
+    EXPECT_EQ(38400, h.xMax);
+    EXPECT_EQ(21600, h.yMax);
+    EXPECT_EQ(bytes.size(), h.fileLength);
 }
 
 // The resizer ahead of the kit takes the source's size up to a width that is a multiple of 4
