@@ -130,9 +130,9 @@ static const char *CheckTitleTable(const Ifo *f, uint32_t sector)
     if (!sector || !Fits(f, at, 8))
         return "the title table lies outside the file";
     const uint32_t titles = Be16(f, at);
-    /* A length of 0 stands for exactly the titles' entries. */
-    const uint64_t stated = (uint64_t)Be32(f, at + 4) + 1;
-    const uint64_t length = stated > 1 ? stated : 8 + (uint64_t)titles * kTitleInfoBytes;
+    const uint64_t length = (uint64_t)Be32(f, at + 4) + 1;
+    if (titles == 0)
+        return "the title table is empty";
     if (length < 8 + (uint64_t)titles * kTitleInfoBytes || !Fits(f, at, length))
         return "the title table lies outside the file";
     return NULL;
@@ -144,7 +144,7 @@ static const char *CheckParentalTable(const Ifo *f, uint32_t sector)
     if (!Fits(f, at, 8))
         return "the parental table lies outside the file";
     const uint32_t countries = Be16(f, at), titleSets = Be16(f, at + 2);
-    if (!Fits(f, at + 8, (uint64_t)countries * 8))
+    if (countries == 0 || !Fits(f, at + 8, (uint64_t)countries * 8))
         return "the parental table lies outside the file";
     for (uint32_t i = 0; i < countries; ++i) {
         const uint64_t levels = at + Be16(f, at + 8 + 8ull * i + 4);
@@ -160,7 +160,7 @@ static const char *CheckAttributeTable(const Ifo *f, uint32_t sector)
     if (!sector || !Fits(f, at, 8))
         return "the title set attribute table lies outside the file";
     const uint32_t titleSets = Be16(f, at);
-    if (!Fits(f, at + 8, (uint64_t)titleSets * 4))
+    if (titleSets == 0 || !Fits(f, at + 8, (uint64_t)titleSets * 4))
         return "the title set attribute table lies outside the file";
     for (uint32_t i = 0; i < titleSets; ++i) {
         if (!Fits(f, at + Be32(f, at + 8 + 4ull * i), kAttributesBytes))
@@ -175,8 +175,7 @@ static const char *CheckPartTable(const Ifo *f, uint32_t sector)
     if (!sector || !Fits(f, at, 8))
         return "the chapter table lies outside the file";
     const uint64_t titles = Be16(f, at);
-    const uint64_t stated = (uint64_t)Be32(f, at + 4) + 1;
-    const uint64_t length = stated > 1 ? stated : 8 + titles * 4;
+    const uint64_t length = (uint64_t)Be32(f, at + 4) + 1;
     if (titles == 0 || length < 8 + titles * 4 || !Fits(f, at, length))
         return "the chapter table lies outside the file";
     /* Each title's chapters run from its offset to the next title's (or the table's end). */
@@ -196,7 +195,7 @@ static const char *CheckTimeMaps(const Ifo *f, uint32_t sector)
     if (!Fits(f, at, 8))
         return "the time map table lies outside the file";
     const uint32_t maps = Be16(f, at);
-    if (!Fits(f, at + 8, (uint64_t)maps * 4))
+    if (maps == 0 || !Fits(f, at + 8, (uint64_t)maps * 4))
         return "the time map table lies outside the file";
     for (uint32_t i = 0; i < maps; ++i) {
         const uint64_t map = at + Be32(f, at + 8 + 4ull * i);

@@ -3,8 +3,9 @@
  * twice or leave null program chains behind, and a count that was never checked becomes an
  * allocation of gigabytes. These checks follow every table libdvdread reads from a video
  * manager (VIDEO_TS) or title set (VTS_nn_0) file and accept a file only when every one of
- * those reads lies inside the file's whole 2048-byte blocks, so libdvdread never takes a
- * failure path and allocates at most what the file holds. Portable code, no libdvdread. */
+ * those reads lies inside the file's whole 2048-byte blocks and none of them is empty (a read
+ * of no bytes fails too), so libdvdread never takes a failure path and allocates at most
+ * what the file holds. Portable code, no libdvdread. */
 #ifndef KV_IFO_CHECK_H
 #define KV_IFO_CHECK_H
 
