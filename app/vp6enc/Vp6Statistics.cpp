@@ -41,17 +41,6 @@ int32_t ToInt32(double v)
   return static_cast<int32_t>(v);
 }
 
-int64_t ToInt64(double v)
-{
-  if (!(v == v))
-    return 0;
-  if (v >= 9.2e18)
-    return int64_t(9200000000000000000LL);
-  if (v <= -9.2e18)
-    return -int64_t(9200000000000000000LL);
-  return static_cast<int64_t>(v);
-}
-
 // The largest value a row may hold: squared bits per macroblock stay far below it, and sums
 // of such values over any file stay finite.
 constexpr double kLargestRowValue = 1e12;
