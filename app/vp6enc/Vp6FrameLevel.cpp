@@ -26,6 +26,12 @@ int VarianceThresholdMin(int q)
   return q < 8 ? 31 : q < 16 ? 16 : q < 24 ? 8 : q < 40 ? 4 : q < 48 ? 2 : 1;
 }
 
+// Targets grown by a boost from a statistics file stay in the field's range.
+int32_t Saturated32(int64_t v)
+{
+  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
 int32_t MacroblockCount(const Vp6Encoder* e)
 {
   return e->mbRows * e->mbCols;
@@ -104,7 +110,7 @@ void EncodeAndAccount(Vp6Encoder* e, uint8_t* out, uint32_t capacity)
       e->overshootFrames = over < 4 ? over : 4;
     }
   }
-  e->bufferLevel += e->frameBitsAverage - e->frameBits;
+  e->bufferLevel += int64_t(e->frameBitsAverage) - e->frameBits;
   if (e->maxAllowedDatarate) {
     e->cappedBufferLevel += int64_t(e->maxAllowedDatarate) * e->frameBitsAverage / 100 - e->frameBits;
     if (e->cappedBufferLevel > e->maximumLevel)
@@ -269,12 +275,13 @@ void GoldenBoost(Vp6Encoder* e)
   e->lastStats.motion = magnitude;
   auto reduce = [e]() {
     const int64_t gi = int64_t(e->goldenInterval) * 100;
-    e->frameTarget = static_cast<int32_t>(int64_t(e->frameTarget) * gi / (e->goldenBoost + gi ? e->goldenBoost + gi : 1));
+    const int64_t boosted = e->goldenBoost + gi;
+    e->frameTarget = Saturated32(int64_t(e->frameTarget) * gi / (boosted ? boosted : 1));
   };
   if (e->passNumber == 2) {
     if (e->goldenRefresh) {
       reduce();
-      e->frameTarget += static_cast<int32_t>(int64_t(e->frameTarget) * e->goldenBoost / 100);
+      e->frameTarget = Saturated32(e->frameTarget + int64_t(e->frameTarget) * e->goldenBoost / 100);
     } else if (e->goldenCountdown != 0) {
       reduce();
     }
@@ -292,7 +299,7 @@ void GoldenBoost(Vp6Encoder* e)
   if (r > 25 && e->motionMagnitude < 17) {
     reduce();
     e->goldenRefresh = 1;
-    e->frameTarget += static_cast<int32_t>(int64_t(e->frameTarget) * e->goldenBoost / 100);
+    e->frameTarget = Saturated32(e->frameTarget + int64_t(e->frameTarget) * e->goldenBoost / 100);
     const int interval = e->motionMagnitude ? 48 / e->motionMagnitude : 8;
     e->goldenInterval = interval < 4 ? 4 : (interval > 8 ? 8 : interval);
   }

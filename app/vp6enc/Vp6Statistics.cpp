@@ -2,8 +2,10 @@
 #include "app/vp6enc/Vp6Statistics.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <limits>
 
 #include "app/vp6enc/Vp6Encoder.h"
 #include "app/vp6enc/Vp6FrameLevel.h"
@@ -28,6 +30,44 @@ void CloseFile(FILE** f)
   *f = nullptr;
 }
 
+// A row value of any file, taken to the integer range; NaN reads as 0.
+int32_t ToInt32(double v)
+{
+  if (!(v == v))
+    return 0;
+  if (v >= 2147483647.0)
+    return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0)
+    return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+// The largest value a row may hold: squared bits per macroblock stay far below it, and sums
+// of such values over any file stay finite.
+constexpr double kLargestRowValue = 1e12;
+
+bool ReadRowInt(const char*& at, int32_t* v)
+{
+  char* end = nullptr;
+  const long long n = std::strtoll(at, &end, 10);
+  if (end == at || n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+    return false;
+  *v = static_cast<int32_t>(n);
+  at = end;
+  return true;
+}
+
+bool ReadRowDouble(const char*& at, double* v)
+{
+  char* end = nullptr;
+  const double d = std::strtod(at, &end);
+  if (end == at || !std::isfinite(d) || std::fabs(d) > kLargestRowValue)
+    return false;
+  *v = d;
+  at = end;
+  return true;
+}
+
 double Macroblocks(const Vp6Encoder* e)
 {
   const double m = double(e->mbRows) * e->mbCols;
@@ -47,7 +87,7 @@ void StartQuantiser(Vp6Encoder* e)
     q = e->maxQ;
   if (q > 50)
     q = 50;
-  e->startQ = static_cast<int32_t>(q);
+  e->startQ = ToInt32(q);
   e->firstPassBaseQ = e->baseQ;
   e->baseQ = e->minQ = e->startQ;
   const double frames = e->totals.count;
@@ -71,16 +111,18 @@ void GoldenStep(Vp6Encoder* e)
   if (rows == 0)
     return;
   Vp6AverageStatistics(&sum);
-  const int32_t a = static_cast<int32_t>(sum.intra * 100 / (sum.inter + 0.00001));
-  int64_t boost = static_cast<int64_t>(a * sum.newMotionPct * 0.01);
-  const int i = static_cast<int>(sum.goldenPct * 8) >> 3;
+  const int32_t a = ToInt32(sum.intra * 100 / (sum.inter + 0.00001));
+  // The boost is a percentage of the frame target: 2^31 is far beyond any use and keeps the
+  // products below in range.
+  int64_t boost = ToInt32(a * sum.newMotionPct * 0.01);
+  const int i = ToInt32(sum.goldenPct * 8) >> 3;
   boost = boost * Vp6GoldenUsageBoost(i) / 16;
   boost = boost * Vp6MotionBoost(e->keyQEstimate) / 1000;
-  e->goldenBoost = static_cast<int32_t>(boost);
+  e->goldenBoost = ToInt32(double(boost));
   if (sum.newMotionPct > 25 && sum.motion <= 16) {
-    const int32_t t = static_cast<int32_t>(double(e->interFrameTarget) * e->goldenInterval * 100 /
-                                           (e->goldenInterval * 100 + e->goldenBoost + 0.00001));
-    e->frameTarget = t + static_cast<int32_t>(int64_t(t) * e->goldenBoost / 100);
+    const int32_t t = ToInt32(double(e->interFrameTarget) * e->goldenInterval * 100 /
+                              (e->goldenInterval * 100.0 + e->goldenBoost + 0.00001));
+    e->frameTarget = ToInt32(t + double(t) * e->goldenBoost / 100);
     if (e->sectionLeft > 3)
       e->goldenRefresh = 1;
     const int interval = e->motionMagnitude ? 48 / e->motionMagnitude : 8;
@@ -114,10 +156,29 @@ void Vp6WriteStatisticsRow(FILE* f, const Vp6StatisticsRecord& r)
 
 int Vp6ReadStatisticsRow(FILE* f, Vp6StatisticsRecord* r)
 {
-  const int n = std::fscanf(f, "%d %d %d %d %lg %lg %lg %lg %lg %lg %lg %lg %lg %lg \n", &r->frame, &r->count,
-                            &r->key, &r->golden, &r->bitsPerMb, &r->squaredBitsPerMb, &r->inter, &r->intra,
-                            &r->motion, &r->varX, &r->varY, &r->motionPct, &r->newMotionPct, &r->goldenPct);
-  return n == 14 ? 0 : -1;
+  char line[1025];
+  do {
+    if (!std::fgets(line, sizeof(line), f))
+      return -1;
+  } while (line[std::strspn(line, " \t\r\n")] == 0);
+  return Vp6ParseStatisticsRow(line, r);
+}
+
+int Vp6ParseStatisticsRow(const char* text, Vp6StatisticsRecord* r)
+{
+  Vp6StatisticsRecord row;
+  const char* at = text;
+  for (int32_t* v : {&row.frame, &row.count, &row.key, &row.golden})
+    if (!ReadRowInt(at, v))
+      return -2;
+  for (double* v : {&row.bitsPerMb, &row.squaredBitsPerMb, &row.inter, &row.intra, &row.motion, &row.varX,
+                    &row.varY, &row.motionPct, &row.newMotionPct, &row.goldenPct})
+    if (!ReadRowDouble(at, v))
+      return -2;
+  if (at[std::strspn(at, " \t\r\n")] != 0)
+    return -2;
+  *r = row;
+  return 0;
 }
 
 void Vp6AccumulateStatistics(Vp6StatisticsRecord* t, const Vp6StatisticsRecord& r)
@@ -172,18 +233,23 @@ int OpenPassFiles(Vp6Encoder* e, const char* path, const char* totals)
   }
   if (e->passNumber != 2)
     return 0;
+  // Without statistics it can trust, the second pass codes as a single pass would.
+  const auto refuse = [e](int code) {
+    Vp6CloseStatisticsFiles(e);
+    std::memset(&e->totals, 0, sizeof(e->totals));
+    e->passNumber = 0;
+    return code;
+  };
   e->statsFile = Vp6ReadStatisticsFile(path);
   if (!e->statsFile)
-    return -1;
+    return refuse(-1);
   e->totalsFile = Vp6ReadStatisticsFile(totals);
-  if (!e->totalsFile) {
-    CloseFile(&e->statsFile);
-    return -2;
-  }
+  if (!e->totalsFile)
+    return refuse(-2);
   SkipLine(e->statsFile);
   SkipLine(e->totalsFile);
-  if (Vp6ReadStatisticsRow(e->totalsFile, &e->totals) != 0)
-    return -99;
+  if (Vp6ReadStatisticsRow(e->totalsFile, &e->totals) != 0 || e->totals.count <= 0)
+    return refuse(-99);
   e->sectionLeft = 0;
   return 0;
 }
@@ -272,6 +338,7 @@ void Vp6ReadSecondPassFrame(Vp6Encoder* e)
   Vp6StatisticsRecord row;
   if (Vp6ReadStatisticsRow(e->statsFile, &row) != 0)
     return;
+  // Rows past a damaged one are not read: the section planning below meets the end there.
   const double keptInter = e->remainingInter - row.inter;
   const long afterRow = std::ftell(e->statsFile);
   if (e->sectionLeft == 0) {
@@ -320,7 +387,7 @@ void Vp6ReadSecondPassFrame(Vp6Encoder* e)
       Vp6AccumulateStatistics(&sum, next);
       ++n;
     }
-    e->secondPassKeyBoost = e->sectionLeft < 4 ? 0 : static_cast<int32_t>(boost / 180);
+    e->secondPassKeyBoost = e->sectionLeft < 4 ? 0 : ToInt32(boost / 180);
     Vp6AverageStatistics(&sum);
     const double target = e->targetBitsPerSecond;
     const double rate = e->frameRate > 0 ? e->frameRate : 1;
@@ -342,13 +409,13 @@ void Vp6ReadSecondPassFrame(Vp6Encoder* e)
       r = r < lower ? lower : r;
       // The section's own floor of the index from what its frames cost in the first pass.
       const double x = Macroblocks(e) * (n ? sum.bitsPerMb : e->totals.bitsPerMb) * rate / (r > 0 ? r : 1);
-      const int q = static_cast<int>(32.0 - (std::log(x > 0 ? x : 1e-9) / std::log(1.04) + 0.5));
+      const int q = ToInt32(32.0 - (std::log(x > 0 ? x : 1e-9) / std::log(1.04) + 0.5));
       e->baseQ = e->minQ = q < e->startQ ? (q > e->firstPassBaseQ ? q : e->firstPassBaseQ) : e->startQ;
     }
-    e->bitsPerSecond = static_cast<int32_t>(r);
+    e->bitsPerSecond = ToInt32(r);
     const double k = e->keyFrameFrequency > 0 ? double(e->keyFrameTarget) * rate / e->keyFrameFrequency : 0.0;
-    e->interFrameTarget = static_cast<int32_t>((r - k) / rate);
-    e->frameBitsAverage = static_cast<int32_t>(r / rate);
+    e->interFrameTarget = ToInt32((r - k) / rate);
+    e->frameBitsAverage = ToInt32(r / rate);
     std::fseek(e->statsFile, afterRow, SEEK_SET);
   } else if (e->goldenCountdown == 0) {
     GoldenStep(e);

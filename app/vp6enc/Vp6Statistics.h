@@ -12,6 +12,11 @@
 // - The fixed-name second pass starts from its own quantiser rule but plans its sections with
 //   the same remaining sums as the other second pass: without them its rate would fall to the
 //   sections' floor.
+// - Rows are read as text of any origin: a row with a field that is no number, not finite,
+//   beyond the plausible magnitude or outside the integer range is refused, and the rows
+//   after it are not read. A second pass whose files are missing or whose totals are
+//   refused codes as a single pass (passNumber 0); every conversion of a row value to an
+//   integer is held to that integer's range.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +42,8 @@ struct Vp6StatisticsRecord {
 };
 
 // Opens the files of the encoder's pass: 0, -1/-2 (second pass: statistics or totals file
-// missing), -3/-4 (first pass: a file could not be created), -99 (no totals row).
+// missing), -3/-4 (first pass: a file could not be created), -99 (no totals row, or one that
+// is refused). A failed second pass leaves the encoder in single-pass coding.
 int Vp6OpenStatisticsFiles(Vp6Encoder* e, const char* path);
 // Control 258: the pass's files under the fixed names in the encoder's own folder; answers
 // as above.
@@ -51,7 +57,10 @@ void Vp6WriteStatisticsHeader(FILE* f);
 // The header line with its '\n'.
 void Vp6StatisticsHeaderText(char* text, size_t capacity);
 void Vp6WriteStatisticsRow(FILE* f, const Vp6StatisticsRecord& r);
-// 0, or -1 at the end of the file.
+// The next non-blank line as a row: 0, -1 at the end of the file, -2 for a refused row
+// (`r` is then left as it was).
 int Vp6ReadStatisticsRow(FILE* f, Vp6StatisticsRecord* r);
+// One row's text: fourteen fields as the writer prints them, blanks around them.
+int Vp6ParseStatisticsRow(const char* text, Vp6StatisticsRecord* r);
 void Vp6AccumulateStatistics(Vp6StatisticsRecord* total, const Vp6StatisticsRecord& r);
 void Vp6AverageStatistics(Vp6StatisticsRecord* r);

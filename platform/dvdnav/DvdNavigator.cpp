@@ -185,7 +185,13 @@ STDMETHODIMP CDvdNavigator::SetDVDDirectory(LPCWSTR pszwPath)
     std::unique_ptr<KvDvdLayout> layout(new (std::nothrow) KvDvdLayout);
     if (!layout)
         return E_OUTOFMEMORY;
-    if (KvDvdReadLayout(pszwPath, layout.get()) != 0)
+    const int read = KvDvdReadLayout(pszwPath, layout.get());
+    if (read == KV_DVD_DAMAGED) {
+        // The caller logs the code; the file and fault go to the debugger's output.
+        OutputDebugStringA(layout->damage);
+        return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+    }
+    if (read != 0)
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     CAutoLock lock(&m_filterLock);
     if (!IsStopped())

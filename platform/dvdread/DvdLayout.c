@@ -1,10 +1,13 @@
 #include "DvdLayout.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
+
+#include "DvdFolderCheck.h"
 
 static unsigned FromBcd(uint8_t v)
 {
@@ -81,9 +84,22 @@ static void ReadTitleSet(ifo_handle_t* vts, KvDvdTitle* t)
     t->framesPerSecond = rate == 1 ? 25 : rate == 3 ? 30 : 0;
 }
 
-int KvReadDvdLayout(const char* folder, KvDvdLayout* layout)
+/* A folder without a video manager file is no DVD folder (-1); one whose files fail the
+ * checks is damaged (-2, the reason in the layout). */
+static int RefuseFolder(KvDvdLayout* layout, int result, const char* reason)
 {
     memset(layout, 0, sizeof *layout);
+    snprintf(layout->damage, sizeof layout->damage, "%s", reason);
+    return result;
+}
+
+int KvReadDvdLayout(const char* folder, KvDvdLayout* layout)
+{
+    char reason[sizeof layout->damage];
+    memset(layout, 0, sizeof *layout);
+    const int manager = KvCheckDvdTitleSetFiles(folder, 0, reason, sizeof reason);
+    if (manager != 0)
+        return RefuseFolder(layout, manager == KV_DVD_FILES_MISSING ? -1 : KV_DVD_DAMAGED, reason);
     dvd_reader_t* dvd = DVDOpen(folder);
     if (!dvd)
         return -1;
@@ -92,22 +108,43 @@ int KvReadDvdLayout(const char* folder, KvDvdLayout* layout)
         if (vmg)
             ifoClose(vmg);
         DVDClose(dvd);
-        return -1;
+        return RefuseFolder(layout, KV_DVD_DAMAGED, "VIDEO_TS.IFO is damaged: its title table cannot be read");
     }
     const tt_srpt_t* titles = vmg->tt_srpt;
     layout->titles = titles->nr_of_srpts > KV_DVD_MAX_TITLES ? KV_DVD_MAX_TITLES : titles->nr_of_srpts;
-    for (uint32_t i = 0; i < layout->titles; ++i) {
+    int result = 0;
+    uint8_t checked[100] = {0};
+    for (uint32_t i = 0; i < layout->titles && result == 0; ++i) {
         KvDvdTitle* t = &layout->title[i];
         t->chapters = titles->title[i].nr_of_ptts;
         t->titleSet = titles->title[i].title_set_nr;
         t->titleInSet = titles->title[i].vts_ttn;
+        /* Title set 0 would open the video manager again, which has no title set tables. */
+        if (t->titleSet < 1 || t->titleSet > 99) {
+            snprintf(reason, sizeof reason, "VIDEO_TS.IFO is damaged: title %u names title set %u", i + 1,
+                     t->titleSet);
+            result = RefuseFolder(layout, KV_DVD_DAMAGED, reason);
+            break;
+        }
+        if (!checked[t->titleSet]) {
+            if (KvCheckDvdTitleSetFiles(folder, t->titleSet, reason, sizeof reason) != 0) {
+                result = RefuseFolder(layout, KV_DVD_DAMAGED, reason);
+                break;
+            }
+            checked[t->titleSet] = 1;
+        }
         ifo_handle_t* vts = ifoOpen(dvd, (int)t->titleSet);
-        if (!vts)
-            continue;
+        if (!vts || !vts->vtsi_mat) {
+            if (vts)
+                ifoClose(vts);
+            snprintf(reason, sizeof reason, "VTS_%02u_0.IFO is damaged: it cannot be read", t->titleSet);
+            result = RefuseFolder(layout, KV_DVD_DAMAGED, reason);
+            break;
+        }
         ReadTitleSet(vts, t);
         ifoClose(vts);
     }
     ifoClose(vmg);
     DVDClose(dvd);
-    return 0;
+    return result;
 }

@@ -11,7 +11,10 @@
 extern "C" {
 #endif
 
-enum { KV_DVD_MAX_TITLES = 99, KV_DVD_MAX_AUDIO = 8, KV_DVD_MAX_SUBPICTURES = 32 };
+enum { KV_DVD_MAX_TITLES = 99, KV_DVD_MAX_AUDIO = 8, KV_DVD_MAX_SUBPICTURES = 32, KV_DVD_DAMAGE_TEXT = 160 };
+
+/* The reader's answer for a folder whose IFO files are damaged or partly there. */
+enum { KV_DVD_DAMAGED = -2 };
 
 typedef struct {
     uint32_t chapters;
@@ -34,9 +37,12 @@ typedef struct {
 typedef struct {
     uint32_t titles;
     KvDvdTitle title[KV_DVD_MAX_TITLES];
+    char damage[KV_DVD_DAMAGE_TEXT]; /* what is wrong with a damaged folder, "" otherwise */
 } KvDvdLayout;
 
-/* Reads the folder's layout; 0 on success, -1 when it is no readable DVD-Video folder. */
+/* Reads the folder's layout; 0 on success, -1 when it is no DVD-Video folder (no video
+ * manager file), KV_DVD_DAMAGED when its IFO files are damaged or partly copied (`damage`
+ * says which file and what). Every IFO file is checked before libdvdread reads it. */
 int KvReadDvdLayout(const char* folder, KvDvdLayout* layout);
 
 /* The Windows language identifier of an ISO 639 two-letter code ("en" -> 0x0409), 0 for

@@ -7,6 +7,8 @@
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
+#include "DvdFolderCheck.h"
+
 static unsigned CellBcd(uint8_t v)
 {
     return (v >> 4) * 10u + (v & 0x0F);
@@ -62,7 +64,10 @@ static int ReadCells(ifo_handle_t *vts, uint32_t titleInSet, KvDvdTitleCells *ou
 
 int KvReadDvdTitleCells(const char *folder, uint32_t title, KvDvdTitleCells *out)
 {
+    char reason[160];
     memset(out, 0, sizeof *out);
+    if (KvCheckDvdTitleSetFiles(folder, 0, reason, sizeof reason) != 0)
+        return -1;
     dvd_reader_t *dvd = DVDOpen(folder);
     if (!dvd)
         return -1;
@@ -70,10 +75,15 @@ int KvReadDvdTitleCells(const char *folder, uint32_t title, KvDvdTitleCells *out
     ifo_handle_t *vmg = ifoOpen(dvd, 0);
     if (vmg && vmg->tt_srpt && title >= 1 && title <= vmg->tt_srpt->nr_of_srpts) {
         const title_info_t *info = &vmg->tt_srpt->title[title - 1];
-        ifo_handle_t *vts = ifoOpen(dvd, info->title_set_nr);
+        /* Title set 0 would open the video manager again, which has no title set tables. */
+        ifo_handle_t *vts = info->title_set_nr >= 1 &&
+                                    KvCheckDvdTitleSetFiles(folder, info->title_set_nr, reason, sizeof reason) == 0
+                                ? ifoOpen(dvd, info->title_set_nr)
+                                : NULL;
         if (vts) {
             out->titleSet = info->title_set_nr;
-            result = ReadCells(vts, info->vts_ttn, out);
+            if (vts->vtsi_mat)
+                result = ReadCells(vts, info->vts_ttn, out);
             ifoClose(vts);
         }
     }

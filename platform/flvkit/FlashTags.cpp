@@ -70,6 +70,20 @@ struct BitWriter {
 
 }  // namespace
 
+int32_t SwfTwips(int pixels)
+{
+    const int64_t twips = int64_t(pixels) * 20;
+    return twips < 0 ? 0 : (twips > kSwfMaxTwips ? kSwfMaxTwips : int32_t(twips));
+}
+
+int SwfSignedBits(int32_t value)
+{
+    int bits = 1;  // the sign bit
+    for (uint32_t v = uint32_t(value < 0 ? ~value : value); v; v >>= 1)
+        ++bits;
+    return bits;
+}
+
 void PutDoubleBE(uint8_t* at, double value)
 {
     uint64_t bits;
@@ -135,14 +149,19 @@ std::vector<uint8_t> SwfHeader(int width, int height, double frameRate, size_t* 
 {
     std::vector<uint8_t> out = {'F', 'W', 'S', 8};
     PutLe32(out, 0);
-    const int nbits = 16;
+    // The stage in twips as a RECT: 5 bits of field width, then Xmin, Xmax, Ymin, Ymax as
+    // signed fields of that width, as few bits as the larger side needs.
+    const int32_t xMax = SwfTwips(width), yMax = SwfTwips(height);
+    const int nbits = SwfSignedBits(xMax > yMax ? xMax : yMax);
     BitWriter bits{out};
-    bits.Put(nbits, 5);
+    bits.Put(uint32_t(nbits), 5);
     bits.Put(0, nbits);
-    bits.Put(uint32_t(width * 20), nbits);
+    bits.Put(uint32_t(xMax), nbits);
     bits.Put(0, nbits);
-    bits.Put(uint32_t(height * 20), nbits);
-    const uint32_t rate = uint32_t(frameRate * 256 + 0.5);
+    bits.Put(uint32_t(yMax), nbits);
+    // 8.8 fixed point: held to what the field holds.
+    const double fps = frameRate > 0 ? (frameRate < 255.99 ? frameRate : 255.99) : 0.0;
+    const uint32_t rate = uint32_t(fps * 256 + 0.5);
     PutLe16(out, rate);
     *frameCountAt = out.size();
     PutLe16(out, 0);

@@ -28,6 +28,13 @@ uint8_t FlvMp3Flags(int sampleRate, int channels);
 
 void PutDoubleBE(uint8_t* at, double value);
 
+// The largest coordinate a RECT holds: 31 bits and the sign in a field of at most 31 bits.
+constexpr int32_t kSwfMaxTwips = (1 << 30) - 1;
+// Pixels as twips (20 each), held to 0..kSwfMaxTwips.
+int32_t SwfTwips(int pixels);
+// The bits a signed field needs for `value` (sign included), 1..32.
+int SwfSignedBits(int32_t value);
+
 // SWF: the uncompressed header up to the frame count (file length and frame count 0, to be
 // patched at 4 and at `*frameCountAt`), for a stage of width x height pixels.
 std::vector<uint8_t> SwfHeader(int width, int height, double frameRate, size_t* frameCountAt);

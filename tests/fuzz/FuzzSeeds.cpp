@@ -2,6 +2,7 @@
 // inputs of each parser and every input a harness has found a fault with.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include <sys/stat.h>
 
 #include "filters/include/ResizeSettings.h"
+#include "tests/app/vp6enc/Vp6DamagedStatistics.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/DvdDamage.h"
 #include "tests/support/MpegPsBytes.h"
 #include "tests/uilib/dialogs/ClipBuilder.h"
 
@@ -241,6 +244,82 @@ std::vector<Bytes> ClipSeeds()
     return {kvtest::BuildClip(plain), kvtest::BuildClip(palette), kvtest::BuildClip(rec), shortRiff};
 }
 
+// The second-pass harness: a settings byte, the totals row, then the frame rows.
+std::vector<Bytes> Vp6SecondPassSeeds()
+{
+    std::vector<Bytes> seeds;
+    uint8_t mode = 0;
+    for (const kvtest::Vp6StatisticsCase &c : kvtest::Vp6DamagedStatisticsCases()) {
+        Bytes b = {mode};
+        mode = uint8_t(mode * 5 + 0x3B);
+        const std::string text = c.totals + c.rows;
+        b.insert(b.end(), text.begin(), text.end());
+        seeds.push_back(b);
+    }
+    return seeds;
+}
+
+// The DVD layout harness: the length of VIDEO_TS.IFO (4 bytes, little-endian), its bytes,
+// then VTS_01_0.IFO; the authored disc's files and each damaged kind. False when the disc
+// cannot be authored.
+bool DvdLayoutSeeds(std::vector<Bytes> *seeds)
+{
+    const std::string folder = KV_DVD_FIXTURE_DIR;
+    const std::string command = std::string("/bin/bash ") + KV_DVD_FIXTURE_SCRIPT + " " + folder;
+    Bytes manager, titleSet;
+    if (std::system(command.c_str()) != 0 || !kvtest::ReadDvdFile(folder + "/VIDEO_TS/VIDEO_TS.IFO", &manager) ||
+        !kvtest::ReadDvdFile(folder + "/VIDEO_TS/VTS_01_0.IFO", &titleSet))
+        return false;
+    const auto seed = [](const Bytes &vmg, const Bytes &vts) {
+        Bytes b;
+        Append(b, uint32_t(vmg.size()));
+        b.insert(b.end(), vmg.begin(), vmg.end());
+        b.insert(b.end(), vts.begin(), vts.end());
+        return b;
+    };
+    seeds->push_back(seed(manager, titleSet));
+    for (const kvtest::DvdDamageCase &c : kvtest::DvdDamageCases()) {
+        Bytes vmg = manager, vts = titleSet;
+        if (!kvtest::DamageDvdFiles(c.damage, &vmg, &vts))
+            return false;
+        seeds->push_back(seed(vmg, vts));
+    }
+    return true;
+}
+
+// The FLV/SWF harness: width, height, rate (1/100 frame/s), tag code, time, then a body.
+std::vector<Bytes> FlashTagSeeds()
+{
+    const auto seed = [](uint16_t width, uint16_t height, uint16_t rate, uint16_t code, uint32_t ms, size_t body) {
+        Bytes b;
+        Append(b, uint16_t(width - 1));
+        Append(b, uint16_t(height - 1));
+        Append(b, rate);
+        Append(b, code);
+        Append(b, ms);
+        for (size_t i = 0; i < body; ++i)
+            b.push_back(uint8_t(i * 13));
+        return b;
+    };
+    // Found: sides past 1638 px were written negative in 16-bit RECT fields (1920 x 1080 gave
+    // -27136 twips) and past 3276 px wrapped.
+    return {seed(320, 240, 2500, 9, 40, 20), seed(1920, 1080, 2997, 61, 0x01000000, 70),
+            seed(3300, 2000, 6000, 60, 123456, 62)};
+}
+
+// Skin and theme description files: sections, a group, colours, gradients, rectangles,
+// font styles, file names and the drop shadow.
+std::vector<Bytes> SkinProfileSeeds()
+{
+    return {Text("; skin\n[Framework]\nImage = frame.png\nRegion = 0, 0, 640, 480\nCaption.Height=24\n"
+                 "Text Color = #FF202020\nText Color Shadow = 10, 20, 30\nFont Style = bold+antialias\n"
+                 "Gradient = #102030; #405060; #708090 50; #A0B0C0 80 H\nShadow.Thickness = 4,4,4,4\n"
+                 "[Shadow]\nDarkness=180\nSharpness=7\nSize=3\nXOffset=-4\nYOffset=6\nColor=#000010\n"),
+            Text("{Normal}\n[Button]\nImage=..\\buttons\\ok.png\nPair = #FF0000; #00FF00\n"
+                 "{Full Screen}\n[Button]\nImage=C:\\skins\\full.png // comment\nSize = -99999999999\n"),
+            Text("[Shadow]\nDarkness=99999\nSharpness=-3\nSize=40\nXOffset=2147483647\nYOffset=-2147483648\n")};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -270,8 +349,15 @@ int main(int argc, char **argv)
         WriteSeeds(root, "fuzz_video_size", VideoSizeSeeds()) &&
         WriteSeeds(root, "fuzz_dvd_pack", DvdPackSeeds()) &&
         WriteSeeds(root, "fuzz_vp6_state", Vp6StateSeeds()) &&
-        WriteSeeds(root, "fuzz_avi_clip", ClipSeeds());
+        WriteSeeds(root, "fuzz_avi_clip", ClipSeeds()) &&
+        WriteSeeds(root, "fuzz_vp6_second_pass", Vp6SecondPassSeeds()) &&
+        WriteSeeds(root, "fuzz_flash_tags", FlashTagSeeds()) &&
+        WriteSeeds(root, "fuzz_skin_profile", SkinProfileSeeds());
+    std::vector<Bytes> dvd;
+    const bool dvdOk = DvdLayoutSeeds(&dvd) && WriteSeeds(root, "fuzz_dvd_layout", dvd);
+    if (!dvdOk)
+        std::fprintf(stderr, "could not author the DVD seeds\n");
     if (!ok)
         std::fprintf(stderr, "could not write the seeds under %s\n", root.c_str());
-    return ok ? 0 : 1;
+    return ok && dvdOk ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 #include "KvUnixSide.h"
 #include "DvdReadCalls.h"
 
+#include "../../dvdread/IfoCheck.c"
+#include "../../dvdread/DvdFolderCheck.c"
 #include "../../dvdread/DvdLayout.c"
 #include "../../dvdread/DvdTitleCells.c"
 

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/HostCommand.h"
+#include "tests/support/SwfHeaderReader.h"
 
 using namespace kvtest;
 
@@ -138,6 +140,70 @@ TEST_F(FlashOutput, SwfCarriesVp6AndMp3)
     CnvParams p;
     const ConversionResult r = ConvertWith("Flash File", ThreeSeconds(true), "out.SWF", &p);
     ASSERT_NO_FATAL_FAILURE(CheckStreams(r, p, "swf", 3.0, true));
+}
+
+// The body of the file's first SWF tag of `code` (records walked from the header's end).
+static std::vector<uint8_t> SwfTagBody(const std::vector<uint8_t> &bytes, size_t at, uint16_t code)
+{
+    while (at + 2 <= bytes.size()) {
+        const uint32_t head = bytes[at] | bytes[at + 1] << 8;
+        size_t length = head & 63, body = at + 2;
+        if (length == 63 && body + 4 <= bytes.size()) {
+            length = bytes[body] | bytes[body + 1] << 8 | bytes[body + 2] << 16 | size_t(bytes[body + 3]) << 24;
+            body += 4;
+        }
+        if (body + length > bytes.size())
+            break;
+        if (head >> 6 == code)
+            return std::vector<uint8_t>(bytes.begin() + long(body), bytes.begin() + long(body + length));
+        at = body + length;
+    }
+    return {};
+}
+
+// A full-HD stage is 1920 x 20 twips wide: its RECT needs 17-bit fields (16-bit ones wrote
+// 1920 px as -27136 twips), read here from the file's bytes by a reader of the format; the
+// video stream's definition carries the picture's size.
+TEST_F(FlashOutput, SwfOfAFullHdSourceStatesItsStageInTwips)
+{
+    AviParams avi = ThreeSeconds(true);
+    avi.width = 1920;
+    avi.height = 1080;
+    avi.durationMs = 1000;
+    CnvParams p;
+    const ConversionResult r = ConvertWith("Flash File", avi, "fullhd.SWF", &p);
+    ASSERT_EQ(0, p.width) << "the profile no longer keeps the source's size";
+    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
+    ASSERT_TRUE(SUCCEEDED(r.runHr)) << HexCode(r.runHr) << ReadLog();
+    ASSERT_EQ(EC_COMPLETE, r.endCode) << ReadLog();
+    const ProbeResult probe = ProbeFile(r.dstFile);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_EQ("swf", probe.formatName);
+    const ProbeStream *v = probe.Video();
+    ASSERT_TRUE(v);
+    EXPECT_EQ("vp6f", v->codecName);
+    // ffmpeg's SWF reader leaves the picture at its whole macroblocks (68 rows of 16); the
+    // cut to 1080 lines is the stream definition's, checked below.
+    EXPECT_EQ(1920, v->width);
+    EXPECT_EQ(1088, v->height);
+    EXPECT_NEAR(1.0, v->readFrames / p.frameRate, 1.0 / p.frameRate + 1e-6) << v->readFrames << " frames";
+    EXPECT_TRUE(DecodesCleanly(r.dstFile));
+
+    std::ifstream f(r.dstFile, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    SwfHeaderFields h;
+    ASSERT_TRUE(ReadSwfHeader(bytes.data(), bytes.size(), &h));
+    EXPECT_EQ(17, h.bits);
+    EXPECT_EQ(0, h.xMin);
+    EXPECT_EQ(0, h.yMin);
+    EXPECT_EQ(38400, h.xMax);
+    EXPECT_EQ(21600, h.yMax);
+    EXPECT_EQ(bytes.size(), h.fileLength);
+    const std::vector<uint8_t> define = SwfTagBody(bytes, h.headerBytes, 60);  // DefineVideoStream
+    ASSERT_GE(define.size(), 10u);
+    EXPECT_EQ(1920, define[4] | define[5] << 8);
+    EXPECT_EQ(1080, define[6] | define[7] << 8);
+    EXPECT_EQ(4, define[9]) << "VP6";
 }
 
 // The resizer ahead of the kit takes the source's size up to a width that is a multiple of 4

@@ -2,13 +2,17 @@
 // stand-ins, on the disc authored with ffmpeg and dvdauthor and mapped to drive K: of the
 // prefix, so its path is "K:\VIDEO_TS" as a disc's is: the task's parse thread learns the
 // authored titles, chapters, languages and lengths; title 1 chapter 2 converts with the
-// "General AVI" profile into an AVI that ffprobe reads with the chapter's length.
+// "General AVI" profile into an AVI that ffprobe reads with the chapter's length; damaged and
+// partly copied copies of the disc fail their analysis, and the program reads the intact
+// disc after them.
 #include <gtest/gtest.h>
 
 #include <dvdevcod.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "KvDvdRead.h"
 #include "app/engine/CnvTaskList.h"
@@ -18,6 +22,7 @@
 #include "tests/app/engine/dvd/AuthoredDisc.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
+#include "tests/support/DvdDamage.h"
 #include "tests/support/DvdNavigatorServer.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/HostCommand.h"
@@ -27,6 +32,30 @@ namespace {
 
 const char kDrive[] = "k:";
 const char kDiscPath[] = "K:\\VIDEO_TS";
+
+// Drive letters of the prefix pointed at host folders, removed again at the end.
+class CDriveLinks {
+public:
+    ~CDriveLinks()
+    {
+        for (const std::string& link : m_links)
+            kvtest::RunHostCommand({"/bin/rm", "-f", link});
+    }
+    bool Map(char letter, const std::string& hostFolder)
+    {
+        char prefix[1024] = {};
+        const DWORD length = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof(prefix));
+        if (length == 0 || length >= sizeof(prefix))
+            return false;
+        const std::string link = std::string(prefix) + "/dosdevices/" + char(tolower(letter)) + ":";
+        m_links.push_back(link);
+        const kvtest::HostCommandResult mapped = kvtest::RunHostCommand({"/bin/ln", "-sfn", hostFolder, link});
+        return mapped.started && mapped.exitCode == 0;
+    }
+
+private:
+    std::vector<std::string> m_links;
+};
 
 // The shell's part: every event is noted; all but the three ends go to the manager's hook.
 class CShellHandler : public CDSGraphEventHandler {
@@ -107,6 +136,65 @@ TEST_F(DvdEndToEnd, TheParseThreadLearnsTheAuthoredDisc)
     const std::string log = kvtest::ReadLogText();
     EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Has video"));
     EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Parse done!"));
+}
+
+// Each damaged copy on a drive of its own (a disc's "X:\VIDEO_TS" path): the task's analysis
+// fails with ERROR_FILE_CORRUPT from the navigator, where libdvdread used to take this process
+// down or ask for gigabytes; then the intact disc is learned by the same process.
+TEST_F(DvdEndToEnd, DamagedCopiesFailTheirAnalysisAndTheProgramGoesOn)
+{
+    const std::string intact = s_scratch->Path() + "\\VIDEO_TS";
+    const std::vector<kvtest::DvdDamageCase>& cases = kvtest::DvdDamageCases();
+    const char letters[] = "QRSTUVW";
+    ASSERT_LE(cases.size(), sizeof letters - 1);
+    CDriveLinks drives;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const kvtest::DvdDamageCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const kvtest::CScratchDir copy("DvdEndToEnd", std::string("damaged-") + c.name);
+        ASSERT_TRUE(copy.Ok()) << copy.Error();
+        const std::string folder = copy.File("VIDEO_TS");
+        const kvtest::HostCommandResult copied = kvtest::RunHostCommand(
+            {"/bin/cp", "-r", kvtest::HostPathOf(intact), kvtest::HostPathOf(copy.Path())});
+        ASSERT_TRUE(copied.started && copied.exitCode == 0) << copied.error;
+        std::vector<uint8_t> vmg, vts;
+        ASSERT_TRUE(kvtest::ReadDvdFile(folder + "\\VIDEO_TS.IFO", &vmg));
+        ASSERT_TRUE(kvtest::ReadDvdFile(folder + "\\VTS_01_0.IFO", &vts));
+        ASSERT_TRUE(kvtest::DamageDvdFiles(c.damage, &vmg, &vts));
+        ASSERT_TRUE(kvtest::WriteDvdFile(folder + "\\VIDEO_TS.IFO", vmg));
+        if (vts.empty()) {
+            ASSERT_TRUE(DeleteFileA((folder + "\\VTS_01_0.IFO").c_str()));
+            ASSERT_TRUE(DeleteFileA((folder + "\\VTS_01_0.BUP").c_str()));
+        } else {
+            ASSERT_TRUE(kvtest::WriteDvdFile(folder + "\\VTS_01_0.IFO", vts));
+        }
+        ASSERT_TRUE(drives.Map(letters[i], kvtest::HostPathOf(copy.Path())));
+
+        kvtest::RestartLog();
+        CCnvTaskList list;
+        kvtest::CTaskStateWindow window(&list);
+        CCnvProfile profile;
+        const std::string path = std::string(1, letters[i]) + ":\\VIDEO_TS";
+        CCnvTask* task = kvtest::AddAndStartTask(list, profile, path.c_str(), "", window.Handle());
+        ASSERT_NE(nullptr, task);
+        ASSERT_EQ(TaskKindDvd, task->m_kind);
+        ASSERT_TRUE(kvtest::PumpUntil([&] { return !task->IsParseRunning(); }, 60000));
+        EXPECT_TRUE(list.WaitForParseThreads(10000));
+        EXPECT_EQ(TaskParseFailed, task->GetState());
+        EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT), task->GetError());
+        EXPECT_NE(std::string::npos, kvtest::ReadLogText().find("SetDVDDirectory(CT2W(dvdPath)) ] - Failed: 0x80070570"))
+            << kvtest::ReadLogText();
+    }
+
+    CCnvTaskList list;
+    kvtest::CTaskStateWindow window(&list);
+    CCnvProfile profile;
+    CCnvTask* task = kvtest::AddAndStartTask(list, profile, kDiscPath, "", window.Handle());
+    ASSERT_NE(nullptr, task);
+    ASSERT_TRUE(kvtest::PumpUntil([&] { return !task->IsParseRunning(); }, 60000));
+    EXPECT_TRUE(list.WaitForParseThreads(10000));
+    ASSERT_EQ(TaskReady, task->GetState()) << std::hex << task->GetError();
+    kvtest::ExpectAuthoredDisc(task->m_dvdInfo);
 }
 
 TEST_F(DvdEndToEnd, TitleOneChapterTwoBecomesAnAviOfTheChaptersLength)
