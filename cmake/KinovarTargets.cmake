@@ -59,9 +59,11 @@ endfunction()
 # build it runs through wine-exec after the wine_prefix fixture has prepared the prefix, with
 # a data folder of its own (KV_TEST_NAME). Windows-only options, ignored natively:
 #   LOCKS         prefix state the test changes while it runs (e.g. compressor_categories,
-#                 dvd_navigator, capture_devices): a CTest resource lock each. The name
-#                 `screen` instead asks for a screen of the test's own (a display, prefix and
-#                 Wine server) out of the run's `screens` resource, see scripts/with-wine.
+#                 dvd_navigator, capture_devices): a CTest resource lock each. Two names
+#                 instead ask for a screen of the test's own (a display, a prefix and a Wine
+#                 server) out of the run's `screens` resource, see scripts/with-wine:
+#                 `screen` for windows that take the focus or read the screen, `options` for
+#                 a test that writes the program's option store (the prefix's registry).
 #   MODULES       targets the program loads at run time (filter modules, bridges, helper
 #                 programs) that are built with it when it is built alone.
 #   APP_DEFAULTS  Wine settings for this program alone, below Wine's AppDefaults key, e.g.
@@ -93,8 +95,8 @@ function(kv_add_test name)
   endif()
   set(environment KV_TEST_NAME=${name} ${T_ENVIRONMENT})
   set(locks ${T_LOCKS})
-  if("screen" IN_LIST locks)
-    list(REMOVE_ITEM locks screen)
+  if("screen" IN_LIST locks OR "options" IN_LIST locks)
+    list(REMOVE_ITEM locks screen options)
     list(APPEND environment KV_SCREEN_TEST=1)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "screens:1")
   endif()
