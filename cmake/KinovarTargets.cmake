@@ -50,23 +50,79 @@ function(kv_portable_library name)
   set_target_properties(${name} PROPERTIES KV_PORTABLE ON)
 endfunction()
 
-# kv_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>])
-# One GoogleTest program = one CTest test. Under the Windows build it runs through wine-exec
-# after the prefix fixture has prepared the private Wine prefix.
+# kv_add_test(<name> SOURCES <files...> | PROGRAM <test target>
+#             [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>] [FILTER <gtest filter>]
+#             [LOCKS <names...>] [MODULES <targets...>] [ENVIRONMENT <VAR=value...>]
+#             [APP_DEFAULTS <"Key/Value=Data"...>])
+# One GoogleTest program = one CTest test (PROGRAM runs another test's program again, with
+# FILTER choosing its cases, for cases that need a process of their own). Under the Windows
+# build it runs through wine-exec after the wine_prefix fixture has prepared the prefix, with
+# a data folder of its own (KV_TEST_NAME). Windows-only options, ignored natively:
+#   LOCKS         prefix state the test changes while it runs (e.g. compressor_categories,
+#                 dvd_navigator, capture_devices): a CTest resource lock each. Two names
+#                 instead ask for a screen of the test's own (a display, a prefix and a Wine
+#                 server) out of the run's `screens` resource, see scripts/with-wine:
+#                 `screen` for windows that take the focus or read the screen, `options` for
+#                 a test that writes the program's option store (the prefix's registry).
+#   MODULES       targets the program loads at run time (filter modules, bridges, helper
+#                 programs) that are built with it when it is built alone.
+#   APP_DEFAULTS  Wine settings for this program alone, below Wine's AppDefaults key, e.g.
+#                 "X11 Driver/Managed=N" or "DllOverrides/wmvcore=native".
 function(kv_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;PROGRAM;FILTER" "SOURCES;LIBS;LABELS;LOCKS;MODULES;ENVIRONMENT;APP_DEFAULTS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE kv_settings ${T_LIBS} kv_gtest_main)
-  set_target_properties(${name} PROPERTIES KV_TEST ON)
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
-  if(WIN32)
-    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
-    target_link_options(${name} PRIVATE -mconsole)
+  if(T_PROGRAM)
+    set(program ${T_PROGRAM})
+  else()
+    set(program ${name})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE kv_settings ${T_LIBS} kv_gtest_main)
+    set_target_properties(${name} PROPERTIES KV_TEST ON)
+    if(WIN32)
+      target_link_options(${name} PRIVATE -mconsole)
+    endif()
   endif()
+  set(arguments --gtest_color=no)
+  if(T_FILTER)
+    list(APPEND arguments "--gtest_filter=${T_FILTER}")
+  endif()
+  add_test(NAME ${name} COMMAND ${program} ${arguments})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  if(NOT WIN32)
+    return()
+  endif()
+  set(environment KV_TEST_NAME=${name} ${T_ENVIRONMENT})
+  set(locks ${T_LOCKS})
+  if("screen" IN_LIST locks OR "options" IN_LIST locks)
+    list(REMOVE_ITEM locks screen options)
+    list(APPEND environment KV_SCREEN_TEST=1)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "screens:1")
+  endif()
+  if(locks)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+  endif()
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${environment}")
+  foreach(module IN LISTS T_MODULES)
+    if(TARGET ${module})
+      add_dependencies(${program} ${module})
+    endif()
+  endforeach()
+  foreach(setting IN LISTS T_APP_DEFAULTS)
+    if(NOT setting MATCHES "^([^/]+)/([^=]+)=(.*)$")
+      message(FATAL_ERROR "kv_add_test(${name}): APP_DEFAULTS wants Key/Value=Data, not ${setting}")
+    endif()
+    set_property(GLOBAL APPEND_STRING PROPERTY KV_APP_DEFAULTS
+      "\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\${program}.exe\\${CMAKE_MATCH_1}]\n\"${CMAKE_MATCH_2}\"=\"${CMAKE_MATCH_3}\"\n")
+  endforeach()
+endfunction()
+
+# Writes the Wine settings the tests asked for (kv_add_test's APP_DEFAULTS) where
+# scripts/wine-prefix imports them into every prefix of the tree. Called once all tests exist.
+function(kv_write_app_defaults)
+  get_property(entries GLOBAL PROPERTY KV_APP_DEFAULTS)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine/app-defaults.reg CONTENT "REGEDIT4\n${entries}" @ONLY)
 endfunction()
 
 # Adds every immediate sub-folder that holds a CMakeLists.txt, in name order; each folder

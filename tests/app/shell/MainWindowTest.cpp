@@ -20,6 +20,7 @@
 #include "app/shell/dialogs/ParamListCtrl.h"
 #include "platform/atl/TrayIcon.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/DvdNavigatorServer.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
@@ -135,6 +136,7 @@ protected:
     {
         ASSERT_NE(nullptr, s_window);
         ASSERT_NE(nullptr, s_window->Dlg().m_hWnd);
+        ASSERT_TRUE(m_navigator.Ok());
         s_window->Reset();
         SetProfiles({});
         GetMruStore()->WriteString("DefaultProfile", "AVI");
@@ -144,6 +146,8 @@ protected:
     CMainDlg& Dlg() { return s_window->Dlg(); }
     kvtest::CFakeShell& Shell() { return s_window->Shell(); }
 
+    // The prefix's navigator class is set here, not trusted from a test before.
+    kvtest::CDvdNavigatorServer m_navigator{kvtest::CDvdNavigatorServer::StandIn};
     static CMainWindowFixture* s_window;
     static std::string s_initialStatus;  // status part 0 right after the window was made
     static std::string s_initialPanel;   // the information panel then

@@ -146,8 +146,20 @@ HRESULT CSonquillGraph::RunToEnd(DWORD timeoutMs)
     if (FAILED(hr))
         return hr;
     bool ended = m_sink->WaitEndOfStream(timeoutMs);
-    // Let events raised with the last samples arrive, then take them all.
-    Sleep(50);
+    // Events raised with the last samples are queued before the graph's EC_COMPLETE, which
+    // follows the sink's end of stream: take events until it has come.
+    const DWORD begin = GetTickCount();
+    while (ended) {
+        const DWORD spent = GetTickCount() - begin;
+        const long code = spent < timeoutMs ? WaitForEvent(m_eventsItf.Get(), timeoutMs - spent) : 0;
+        if (code == 0) {
+            ended = false;
+            break;
+        }
+        m_events.push_back(code);
+        if (code == EC_COMPLETE)
+            break;
+    }
     for (long code : DrainEvents(m_eventsItf.Get()))
         m_events.push_back(code);
     return ended ? S_OK : E_ABORT;

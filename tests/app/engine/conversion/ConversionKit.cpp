@@ -71,7 +71,7 @@ void ConversionTest::SetUp()
 
 void ResetConversionOptions()
 {
-    for (const char* option : {"Overwrite", "previewAnyTime", "VCID", "ACID"})
+    for (const char* option : {"Overwrite", "previewAnyTime", "VCID", "ACID", "isPAL"})
         GetOptionStore()->SetDWORD(option, 0);
 }
 

@@ -69,7 +69,7 @@ AviParams FiveSecondsWithSound();
 ConversionResult Convert(CCnvManager& manager, const std::string& src, const std::string& dst,
                          DWORD timeoutMs = 120000);
 
-// The options a conversion reads, at their defaults: Overwrite, previewAnyTime, VCID, ACID.
+// The options a conversion reads, at their defaults: Overwrite, previewAnyTime, VCID, ACID, isPAL.
 void ResetConversionOptions();
 
 // An HRESULT as the log writes it: eight upper-case hex digits.

@@ -61,6 +61,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_com.Ok());
+        GetOptionStore()->SetDWORD("mustParseAllTitle", 0);
         kvtest::RestartLog();
     }
     void TearDown() override { GetOptionStore()->SetDWORD("mustParseAllTitle", 0); }

@@ -15,6 +15,7 @@
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
 #include "tests/support/AviWriter.h"
+#include "tests/support/DvdNavigatorServer.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WavWriter.h"
 
@@ -27,6 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_com.Ok());
+        ASSERT_TRUE(m_navigator.Ok());
         ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
         ASSERT_NE(nullptr, m_window.Handle());
         m_profile.SetDefaults(CNV_FILE_AVI);
@@ -54,6 +56,8 @@ protected:
     }
 
     kvtest::CComApartment m_com;
+    // The prefix's navigator class is set here, not trusted from a test before.
+    kvtest::CDvdNavigatorServer m_navigator{kvtest::CDvdNavigatorServer::StandIn};
     kvtest::CScratchDir m_scratch = kvtest::ScratchForCurrentTest();
     CCnvTaskList m_list;
     kvtest::CTaskStateWindow m_window{&m_list};

@@ -238,11 +238,12 @@ protected:
             for (HWND box : WindowsOf(process.dwProcessId, "#32770")) {
                 if (std::find(answered.begin(), answered.end(), box) != answered.end())
                     continue;
-                Sleep(200);  // let the box finish showing
+                // A box is read once it shows with its caption and text; until then the loop
+                // comes back to it.
                 CSeenBox seen;
                 seen.caption = TextOf(box);
-                if (seen.caption.empty())
-                    continue;  // not ready yet
+                if (!IsWindowVisible(box) || seen.caption.empty() || TextOf(GetDlgItem(box, 0xFFF0)).empty())
+                    continue;
                 seen.text = TextOf(GetDlgItem(box, 0xFFF0));
                 seen.owner = GetWindow(box, GW_OWNER);
                 const int button = seen.caption == kQuestionCaption ? answer : IDOK;

@@ -4,6 +4,7 @@
 #include "tests/app/shell/convert/ConvertTestKit.h"
 
 #include "app/shell/dialogs/DvdTitlesDlg.h"
+#include "tests/support/DvdNavigatorServer.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/HostCommand.h"
 
@@ -17,6 +18,7 @@ protected:
     void SetUp() override
     {
         CConvertWindowTest::SetUp();
+        ASSERT_TRUE(m_navigator.Ok());
         const std::string disc = m_scratch.File("disc");
         ASSERT_TRUE(CreateDirectoryA(disc.c_str(), nullptr));
         const HostCommandResult authored = RunHostCommand({"/bin/bash", KV_DVD_FIXTURE_SCRIPT, HostPathOf(disc)});
@@ -24,6 +26,8 @@ protected:
         ASSERT_TRUE(m_drives.Map('K', HostPathOf(disc)));
     }
 
+    // The prefix's navigator class is set here, not trusted from a test before.
+    CDvdNavigatorServer m_navigator{CDvdNavigatorServer::StandIn};
     CDriveMapping m_drives;
 };
 
