@@ -17,6 +17,7 @@ CCnvManagerBase::~CCnvManagerBase()
 
 HRESULT CCnvManagerBase::Run()
 {
+    m_bDeliveryEnded = false;
     return CDSGraphBase::Run();
 }
 
@@ -30,11 +31,23 @@ int CCnvManagerBase::GetProgressPercent()
 
 void CCnvManagerBase::Stop(bool notify)
 {
-    CDSGraphBase::Stop();
     if (notify)
-        CancelOutput();
-    if (notify && m_pEventHandler)
-        NotifyHandler(EC_USERABORT, 0, 0);
+        EndDeliveryBeforeStop();
+    CDSGraphBase::Stop();
+    if (!notify)
+        return;
+    long code = FAILED(m_hrStopError) ? EC_ERRORABORT : EC_USERABORT;
+    LONG_PTR param1 = FAILED(m_hrStopError) ? static_cast<LONG_PTR>(m_hrStopError) : 0, param2 = 0;
+    m_hrStopError = S_OK;
+    JudgeGraphEnd(code, param1, param2);
+    if (m_pEventHandler)
+        NotifyHandler(code, param1, param2);
+}
+
+void CCnvManagerBase::Cancel()
+{
+    CancelOutput();
+    Stop(true);
 }
 
 void CCnvManagerBase::Close()

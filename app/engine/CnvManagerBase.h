@@ -32,9 +32,15 @@ public:
     virtual HRESULT Run();
     // 0..100 of the task's range passed; 100 once the position reaches the range's end.
     virtual int GetProgressPercent();
-    // Stops the graph; with notify the handler then gets EC_USERABORT (2, 0, 0) at once, and
-    // the conversion counts as cancelled.
+    // Stops the graph. With notify it is the user's stop: the own filters' streams first end
+    // behind what they have passed on and the graph completes (EndDeliveryBeforeStop), so the
+    // file holds everything converted so far, finished by its multiplexer; then the handler
+    // gets EC_USERABORT (2, 0, 0) at once. The output is kept when anything reached it;
+    // otherwise the handler gets EC_ERRORABORT with kNothingDelivered and the file goes.
     virtual void Stop(bool notify);
+    // The user's cancel, and the end of a conversion that failed to start: the graph stops at
+    // once, the handler gets EC_USERABORT, and Close removes the file this conversion created.
+    void Cancel();
     // Tears the graph down and forgets the handler. An output file this conversion created is
     // removed unless the conversion ended well (see the output's fate below).
     virtual void Close();
@@ -96,6 +102,9 @@ protected:
     // The file-name step of every chain: the destination and overwrite mode through
     // IFileSinkFilter2, or the name alone through IFileSinkFilter.
     HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
+    // The tail behind a writer of a byte stream (WavDest, Mp3Dest): the File Writer, and for a
+    // DVD task a tee with a null renderer in between. writerName names it in the log's calls.
+    HRESULT FinishFileWriterTail(const char* where, IBaseFilter* streamWriter, const char* writerName);
     // Creates the File Writer and adds it as "File Writer".
     HRESULT AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
     // Both: the File Writer added, then named.
@@ -119,6 +128,11 @@ protected:
     void JudgeGraphEnd(long& code, LONG_PTR& param1, LONG_PTR& param2);
     void CancelOutput();
     void DiscardUnfinishedOutput();
+    // The user's stop, before the graph stops: while a conversion runs and has delivered
+    // something, both own filters end their streams at once and the graph's completion is
+    // awaited (at most a few seconds; events taken meanwhile are this end's). An error the
+    // graph reports meanwhile is kept for the stop's notification. Once per run.
+    void EndDeliveryBeforeStop();
 
 private:
     bool m_bRangeArmed = false;    // EC_USERABORT from the graph is a filter's range end
@@ -126,4 +140,6 @@ private:
     enum class OutputFate { None, Pending, Kept, Failed };
     OutputFate m_outputFate = OutputFate::None;
     std::string m_createdOutput;  // the destination when this conversion creates it, else empty
+    bool m_bDeliveryEnded = false;  // EndDeliveryBeforeStop ran since the last Run
+    HRESULT m_hrStopError = S_OK;   // the graph's error while the stop waited for its completion
 };

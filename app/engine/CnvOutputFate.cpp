@@ -1,5 +1,6 @@
-// What becomes of a conversion's output file: kept when the conversion ended well, removed
-// when it failed, was cancelled or was closed unfinished - but only a file it created itself.
+// What becomes of a conversion's output file: kept when the conversion ended well or was
+// stopped by the user after something reached it, removed when it failed, was cancelled or
+// was closed unfinished - but only a file it created itself.
 #include "app/engine/CnvManagerBase.h"
 
 #include "app/engine/EngineLog.h"
@@ -8,16 +9,28 @@
 namespace {
 
 // Samples the own filter of that name handed on; -1 when it is not there or cannot tell.
-LONGLONG DeliveredBy(IFilterGraph* graph, LPCWSTR name)
+CComRef<IDeliveryCount> DeliveryOf(IFilterGraph* graph, LPCWSTR name)
 {
     CComRef<IBaseFilter> filter;
     CComRef<IDeliveryCount> count;
+    if (graph && SUCCEEDED(graph->FindFilterByName(name, &filter)) && filter)
+        filter.QueryInterface(IID_IDeliveryCount, count);
+    return count;
+}
+
+LONGLONG DeliveredBy(IFilterGraph* graph, LPCWSTR name)
+{
+    CComRef<IDeliveryCount> count = DeliveryOf(graph, name);
     LONGLONG delivered = 0;
-    if (!graph || FAILED(graph->FindFilterByName(name, &filter)) || !filter ||
-        FAILED(filter.QueryInterface(IID_IDeliveryCount, count)) || FAILED(count->GetDeliveredSamples(&delivered)))
+    if (!count || FAILED(count->GetDeliveredSamples(&delivered)))
         return -1;
     return delivered;
 }
+
+// How long a stop waits for the writers to take the end of the streams. A drain takes as long
+// as encoding and writing the few pictures still queued; the bound only keeps a graph whose
+// writer never completes from holding the window.
+constexpr DWORD kStopDrainMs = 10000;
 
 }  // namespace
 
@@ -51,6 +64,66 @@ void CCnvManagerBase::JudgeGraphEnd(long& code, LONG_PTR& param1, LONG_PTR& para
     code = EC_ERRORABORT;
     param1 = static_cast<LONG_PTR>(LogFailedStep(kNothingDelivered, "CCnvManagerBase::OnGraphNotify", "samples delivered > 0"));
     param2 = 0;
+}
+
+void CCnvManagerBase::EndDeliveryBeforeStop()
+{
+    if (m_bDeliveryEnded)
+        return;
+    m_bDeliveryEnded = true;
+    m_hrStopError = S_OK;
+    if (m_outputFate != OutputFate::Pending || !m_pEvent || !IsRunning())
+        return;
+    const bool video = m_cnvParams.videoEnabled && DeliveredBy(m_pGraph, L"Vistrel") > 0;
+    const bool audio = DeliveredBy(m_pGraph, L"Sonquill") > 0;
+    if (!video && !audio)
+        return;
+    // Both streams end behind what they have passed on; the resizer's end follows its queued
+    // pictures, and the encoders and multiplexers finish as at the end of the source.
+    for (LPCWSTR name : {L"Vistrel", L"Sonquill"})
+        if (CComRef<IDeliveryCount> own = DeliveryOf(m_pGraph, name))
+            own->EndDelivery();
+
+    // Every writer has the end once the graph completes. Events taken meanwhile belong to this
+    // end: the filters' aborts at their range's stop and the completion itself.
+    OAEVENT handle = 0;
+    HANDLE event = SUCCEEDED(m_pEvent->GetEventHandle(&handle)) ? reinterpret_cast<HANDLE>(handle) : nullptr;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        long code = 0;
+        LONG_PTR param1 = 0, param2 = 0;
+        while (SUCCEEDED(m_pEvent->GetEvent(&code, &param1, &param2, 0))) {
+            m_pEvent->FreeEventParams(code, param1, param2);
+            if (code == EC_COMPLETE)
+                return;
+            if (code == EC_ERRORABORT) {
+                m_hrStopError = FAILED(static_cast<HRESULT>(param1)) ? static_cast<HRESULT>(param1) : E_FAIL;
+                return;
+            }
+        }
+        const DWORD waited = GetTickCount() - start;
+        if (waited >= kStopDrainMs)
+            break;
+        if (!event) {
+            // Without a handle the queue is asked with a time-out of its own.
+            if (SUCCEEDED(m_pEvent->GetEvent(&code, &param1, &param2, kStopDrainMs - waited))) {
+                m_pEvent->FreeEventParams(code, param1, param2);
+                if (code == EC_COMPLETE)
+                    return;
+            }
+            continue;
+        }
+        // Messages sent by the streaming threads to this thread's windows are answered while
+        // waiting; posted ones (the user's input) wait for the message loop.
+        const DWORD woke = MsgWaitForMultipleObjects(1, &event, FALSE, kStopDrainMs - waited, QS_SENDMESSAGE);
+        if (woke == WAIT_OBJECT_0 + 1) {
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        } else if (woke != WAIT_OBJECT_0) {
+            break;
+        }
+    }
+    LogFailedStep(VFW_E_TIMEOUT, "CCnvManagerBase::Stop", "the graph completes after the end of delivery");
 }
 
 void CCnvManagerBase::CancelOutput()

@@ -163,14 +163,3 @@ void CDevCnvManager::ApplyFilterSettings(bool enable)
     SetOwnFilterDelivery(enable, m_bPreview ? nullptr : &ranges);
 }
 
-void CDevCnvManager::Stop(bool notify)
-{
-    CDSGraphBase::Stop();
-    if (!notify)
-        return;
-    long code = EC_USERABORT;
-    LONG_PTR param1 = 0, param2 = 0;
-    JudgeGraphEnd(code, param1, param2);
-    if (m_pEventHandler)
-        NotifyHandler(code, param1, param2);
-}

@@ -29,10 +29,8 @@ public:
     HRESULT PrepareCaptureGraph(BOOL preview = FALSE);
     // Delivery of both own filters; for a recording also their ranges.
     void ApplyFilterSettings(bool enable);
-    // A recording has no end of its own: the user's stop is its normal end. The file is
-    // judged as at a range's end (kept once anything reached it) instead of being cancelled,
-    // and the handler gets EC_USERABORT, or EC_ERRORABORT when nothing was recorded.
-    void Stop(bool notify) override;
+    // A recording has no end of its own: the user's stop (the base's Stop with notify) is its
+    // normal end, keeping what was recorded, or failing with nothing recorded.
 
     // Routes the video input chosen in the device dialog through the device's crossbars;
     // nothing for a device without crossbar or a choice that is no route.

@@ -37,7 +37,8 @@ public:
     bool Seek(REFERENCE_TIME position) override;
     REFERENCE_TIME GetCurrentPosition() override { return m_curTime; }
     REFERENCE_TIME GetDuration() override { return m_titleDuration; }
-    // Stops the navigator, then the graph.
+    // Ends the own filters' delivery (the user's stop, see the base), stops the navigator,
+    // then the graph.
     void Stop(bool notify) override;
     std::string& GetProgressText(std::string& text) override;
 
@@ -63,7 +64,7 @@ private:
     void StartChosenPiece();
     // Ends the conversion of the chosen piece when playback leaves it: judged like the end of
     // a file's graph (EC_USERABORT, or EC_ERRORABORT when nothing was delivered), so the file
-    // is kept; the user's Stop(true) discards it.
+    // is kept, as at the user's Stop(true).
     void StopFinished();
     // Ends a conversion that the disc cut short as failed: the handler gets EC_ERRORABORT
     // with hr, so a truncated file is not reported like a finished one.

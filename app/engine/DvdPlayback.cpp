@@ -213,6 +213,9 @@ bool CDvdCnvManager::Seek(REFERENCE_TIME position)
 
 void CDvdCnvManager::Stop(bool notify)
 {
+    // What the navigator delivered reaches the file before it stops.
+    if (notify)
+        EndDeliveryBeforeStop();
     if (m_pDvdControl)
         m_pDvdControl->Stop();
     CCnvManagerBase::Stop(notify);

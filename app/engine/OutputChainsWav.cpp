@@ -1,11 +1,15 @@
 // The WAV chain (WavDest and the File Writer; for a DVD task a tee feeding a null renderer
-// too) and the MP3 chain, which puts the MP3 encoder in front of the same tail.
+// too) and the MP3 chain: the MP3 encoder and the MP3 file writer Mp3Dest in front of the same
+// tail.
 #include "app/engine/CnvManagerBase.h"
+
+#include <cstdio>
 
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
+#include "filters/include/SonquillIds.h"
 
 HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
 {
@@ -20,14 +24,21 @@ HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
     hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, audioPin, NULL, wavDestFilter));
     if (FAILED(hr))
         return hr;
+    return FinishFileWriterTail(kWhere, wavDestFilter, "wavDestFilter");
+}
 
+HRESULT CCnvManagerBase::FinishFileWriterTail(const char* kWhere, IBaseFilter* streamWriter, const char* writerName)
+{
     const bool dvdTask = m_srcFile == "DVD";
     CComRef<IBaseFilter> pInfTeeFilter;
+    HRESULT hr = S_OK;
+    char call[160];
     if (dvdTask) {
         hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_InfTee, pInfTeeFilter, L"InfTee");
         if (FAILED(hr))
             return hr;
-        hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, wavDestFilter, NULL, pInfTeeFilter));
+        std::snprintf(call, sizeof call, "m_pBuilder->RenderStream(NULL, NULL, %s, NULL, pInfTeeFilter)", writerName);
+        hr = LogFailedStep(m_pBuilder->RenderStream(NULL, NULL, streamWriter, NULL, pInfTeeFilter), kWhere, call);
         if (FAILED(hr))
             return hr;
         CComRef<IBaseFilter> pNullRender;
@@ -45,14 +56,11 @@ HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
         return hr;
 
     if (dvdTask)
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, pInfTeeFilter, NULL, fileWriterFilter)",
-                             &MEDIATYPE_Audio, pInfTeeFilter, NULL, fileWriterFilter);
-    else
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, wavDestFilter, NULL, fileWriterFilter)",
-                             &MEDIATYPE_Audio, wavDestFilter, NULL, fileWriterFilter);
-    if (FAILED(hr))
-        return hr;
-    return S_OK;
+        return ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, pInfTeeFilter, NULL, fileWriterFilter)",
+                               &MEDIATYPE_Audio, pInfTeeFilter, NULL, fileWriterFilter);
+    std::snprintf(call, sizeof call, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, %s, NULL, fileWriterFilter)",
+                  writerName);
+    return ConnectTwoTries(kWhere, call, &MEDIATYPE_Audio, streamWriter, NULL, fileWriterFilter);
 }
 
 HRESULT CCnvManagerBase::FinishMp3Graph(IPin* audioPin)
@@ -73,6 +81,13 @@ HRESULT CCnvManagerBase::FinishMp3Graph(IPin* audioPin)
     hr = KV_STEP(kWhere, ChangeMp3Settings(pAudioEncodeFilter));
     if (FAILED(hr))
         return hr;
-    CComRef<IPin> encoderOut = GetOutPin(pAudioEncodeFilter, 0);
-    return FinishWavGraph(encoderOut);
+    // A file named .MP3 holds the plain MPEG audio stream, not a RIFF/WAVE file around it.
+    CComRef<IBaseFilter> mp3DestFilter;
+    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Mp3Dest, mp3DestFilter, L"Mp3Dest");
+    if (FAILED(hr))
+        return hr;
+    hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, pAudioEncodeFilter, NULL, mp3DestFilter));
+    if (FAILED(hr))
+        return hr;
+    return FinishFileWriterTail(kWhere, mp3DestFilter, "mp3DestFilter");
 }

@@ -190,8 +190,9 @@ private:
     void OnActionLink();
     // With autoShutDown set, asks whether to shut down after the conversions; false: don't start.
     bool ConfirmShutdownRoute();
-    // Ends the running conversion through the manager's Stop with notification.
-    void StopCurrentConversion();
+    // Ends the running conversion through the manager's Stop with notification, which keeps
+    // what was converted, or with cancel through its Cancel, which leaves no file behind.
+    void StopCurrentConversion(bool cancel);
     // Stops the task's conversion, deletes its output and marks it failed as cancelled.
     void CancelConversion(CCnvTask* task);
     // Asks before the window closes over a running conversion; true: go on closing.

@@ -79,11 +79,11 @@ LRESULT CMainDlg::OnStop(WORD, WORD, HWND, BOOL&)
     if (!g_TaskList.m_pConverter)
         return 0;
     m_bSelectedOnly = true;
-    StopCurrentConversion();
+    StopCurrentConversion(false);
     return 0;
 }
 
-void CMainDlg::StopCurrentConversion()
+void CMainDlg::StopCurrentConversion(bool cancel)
 {
     CCnvManagerBase* manager = g_TaskList.m_pConverter;
     if (!manager)
@@ -92,7 +92,12 @@ void CMainDlg::StopCurrentConversion()
     // EC_USERABORT is ours, not the range's end.
     const bool outer = m_bStopping;
     m_bStopping = true;
-    manager->Stop(true);
+    // Stop keeps what was converted; a cancel (or a conversion that failed to start) leaves
+    // no file of its own behind.
+    if (cancel)
+        manager->Cancel();
+    else
+        manager->Stop(true);
     m_bStopping = outer;
 }
 
@@ -232,7 +237,7 @@ void CMainDlg::StartConversion(bool selectedOnly)
     // task - as failed, with the code, since m_hrFailed is set.
     m_hrFailed = hr;
     if (g_TaskList.m_pConverter && g_TaskList.m_pCurrentTask == task)
-        StopCurrentConversion();
+        StopCurrentConversion(true);
     if (g_TaskList.m_pCurrentTask == task) {
         // No manager, or one whose handler is gone: finish it here.
         OnConvertDone(false);
@@ -382,7 +387,7 @@ void CMainDlg::CancelConversion(CCnvTask* task)
     // The task is taken before Stop: the end of this conversion may let the next one start,
     // and that one's output must be left alone.
     const std::string output = task->m_dstFile;
-    StopCurrentConversion();
+    StopCurrentConversion(true);
     if (!output.empty() && GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(output.c_str()))
         g_Log.Log("CMainDlg::CancelConversion: DeleteFile(%s) failed: %lu", output.c_str(), GetLastError());
     task->m_state = TaskFailed;

@@ -39,6 +39,9 @@ constexpr COLORREF kLinkText = RGB(0, 0, 255);
 constexpr COLORREF kParsingText = RGB(128, 128, 128);
 constexpr COLORREF kConvertingText = RGB(128, 128, 0);
 constexpr COLORREF kDoneText = RGB(0, 150, 0);
+// A task done without success (stopped by the user): its file holds what was converted, but
+// the row must not read like a success.
+constexpr COLORREF kStoppedText = RGB(200, 120, 0);
 constexpr COLORREF kFailedText = RGB(200, 0, 0);
 
 // What a row shows in a state: icon, its tooltip, status text (null: left as it is, the
@@ -213,8 +216,11 @@ void CTaskListCtrl::UpdateTaskRow(int row, bool repaint)
     SetItemToolTip(row, TLC_ACTION, "");
 
     // A failed analysis keeps what the row showed.
-    if (const RowLook* look = LookOf(state))
+    if (const RowLook* look = LookOf(state)) {
         WriteLook(*this, row, *look, task->m_kind);
+        if (state == TaskDone && !task->m_succeeded)
+            SetItemColours(row, TLC_STATUS, window, kStoppedText);
+    }
     if (repaint)
         Invalidate();
 }

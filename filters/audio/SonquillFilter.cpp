@@ -648,6 +648,11 @@ STDMETHODIMP CSonquillFilter::GetDeliveredSamples(LONGLONG *count)
     return S_OK;
 }
 
+STDMETHODIMP CSonquillFilter::EndDelivery()
+{
+    return EndOutputStreamNow();
+}
+
 STDMETHODIMP CSonquillFilter::GetFirstSampleTime(REFERENCE_TIME *time)
 {
     if (!time)

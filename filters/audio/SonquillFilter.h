@@ -56,6 +56,7 @@ public:
 
     // IDeliveryCount
     STDMETHODIMP GetDeliveredSamples(LONGLONG *count) override;
+    STDMETHODIMP EndDelivery() override;
 
 protected:
     // The pins are named "SQ_in" and "SQ_out".

@@ -1,19 +1,25 @@
-// IDeliveryCount: what an own filter has passed downstream, answered by the resizer and the
-// audio filter beside their configuration interfaces. The engine asks it when a conversion
-// ends: a run in which neither filter delivered anything has written no picture and no sound.
+// IDeliveryCount: what an own filter has passed downstream, and the end of its delivery,
+// answered by the resizer and the audio filter beside their configuration interfaces. The
+// engine asks it when a conversion ends: a run in which neither filter delivered anything has
+// written no picture and no sound. A user's stop ends both filters' delivery first, so that
+// what they passed on before reaches the file ahead of the end of stream.
 #pragma once
 
 #include <windows.h>
 #include <unknwn.h>
 
-inline constexpr IID IID_IDeliveryCount = {0x5becb54a, 0x9604, 0x4296, {0xa3, 0xa6, 0x79, 0x0c, 0xa3, 0x30, 0x6d, 0x7e}};
+inline constexpr IID IID_IDeliveryCount = {0xf2dabc91, 0x589e, 0x4869, {0x9d, 0x7a, 0x50, 0xf2, 0xcb, 0x26, 0x35, 0x18}};
 
 struct IDeliveryCount : public IUnknown {
     // Media samples handed to the output pin since streaming last started (kept after the
     // stop until the next start); E_POINTER for a null pointer.
     virtual HRESULT STDMETHODCALLTYPE GetDeliveredSamples(LONGLONG *count) = 0;
+    // Ends the output stream now, behind everything delivered before (a sample being handled
+    // is finished first); what still arrives is dropped until a flush or Stop. S_FALSE when
+    // the stream has ended already or the filter is stopped.
+    virtual HRESULT STDMETHODCALLTYPE EndDelivery() = 0;
 };
 
 #ifdef __CRT_UUID_DECL
-__CRT_UUID_DECL(IDeliveryCount, 0x5becb54a, 0x9604, 0x4296, 0xa3, 0xa6, 0x79, 0x0c, 0xa3, 0x30, 0x6d, 0x7e)
+__CRT_UUID_DECL(IDeliveryCount, 0xf2dabc91, 0x589e, 0x4869, 0x9d, 0x7a, 0x50, 0xf2, 0xcb, 0x26, 0x35, 0x18)
 #endif

@@ -649,6 +649,11 @@ STDMETHODIMP CIPPVideoResize::GetDeliveredSamples(LONGLONG *count)
     return S_OK;
 }
 
+STDMETHODIMP CIPPVideoResize::EndDelivery()
+{
+    return EndOutputStreamNow();
+}
+
 STDMETHODIMP CIPPVideoResize::GetFirstSampleTime(REFERENCE_TIME *pTime)
 {
     if (!pTime)

@@ -80,6 +80,7 @@ public:
 
     // IDeliveryCount
     STDMETHODIMP GetDeliveredSamples(LONGLONG *count) override;
+    STDMETHODIMP EndDelivery() override;
 
 protected:
     // The resizer's own pins (IPPVideoResizePins.h).

@@ -395,6 +395,14 @@ HRESULT CTransformFilter::EndOutputStream()
     return CTransformFilter::EndOfStream();
 }
 
+HRESULT CTransformFilter::EndOutputStreamNow()
+{
+    CAutoLock receive(&m_csReceive);
+    if (m_State == State_Stopped || m_bEndedEarly || m_bEOSDelivered)
+        return S_FALSE;
+    return EndOutputStream();
+}
+
 HRESULT CTransformFilter::BeginFlush()
 {
     return m_pOutput ? m_pOutput->DeliverBeginFlush() : VFW_E_NOT_CONNECTED;

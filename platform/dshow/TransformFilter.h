@@ -96,6 +96,10 @@ public:
     // thread: end of stream goes downstream now, and the samples and end of stream that still
     // arrive are dropped until a flush or Stop.
     HRESULT EndOutputStream();
+    // The same end from another thread (a user's stop): waits until the streaming thread is
+    // out of Receive, so everything handled before goes downstream ahead of the end of
+    // stream. S_FALSE when the output has ended already or the filter is stopped.
+    HRESULT EndOutputStreamNow();
     virtual HRESULT BeginFlush();
     virtual HRESULT EndFlush();
     virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);

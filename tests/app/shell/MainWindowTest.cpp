@@ -233,6 +233,12 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
                                                            scratch.File("garbage.avi") + "\""))
         << Shell().boxes[0].text;
     EXPECT_EQ("Error", Shell().boxes[0].caption);
+    // The code once, with words: not a second copy of the number standing in for a text.
+    const std::string& text = Shell().boxes[0].text;
+    const size_t code = text.find("<font color=red> 0x");
+    ASSERT_NE(std::string::npos, code) << text;
+    EXPECT_EQ(std::string::npos, text.find("0x", code + 19)) << text;
+    EXPECT_EQ(std::string::npos, text.find("Unknown Error.")) << text;
     EXPECT_EQ(4, Dlg().GetTaskList().GetItemCount());
     ASSERT_TRUE(PumpUntil(AllSettled));
 }

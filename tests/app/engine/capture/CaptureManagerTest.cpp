@@ -46,18 +46,14 @@ protected:
     }
 };
 
-// Pictures the resizer has handed on but the encoder and the multiplexer not yet written when
-// the user stops: its output queue and the one in hand. A graph's stop drops them, as it drops
-// whatever a capture graph has in flight.
-constexpr int64_t kFramesInFlight = 4;
-
 void ExpectPatternFrames(const ProbeStream& v)
 {
     EXPECT_EQ("mpeg4", v.codecName);
     EXPECT_EQ(320, v.width);
     EXPECT_EQ(240, v.height);
-    EXPECT_LE(v.readFrames, 50) << "no frame the camera did not give";
-    EXPECT_GE(v.readFrames, 50 - kFramesInFlight);
+    // Every picture the camera gave before the stop, those still queued behind the resizer
+    // then included, and none it did not give.
+    EXPECT_EQ(50, v.readFrames);
 }
 
 TEST_F(CaptureManager, WithoutAVideoDeviceNothingIsPrepared)

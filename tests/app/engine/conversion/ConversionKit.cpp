@@ -125,7 +125,7 @@ ConversionResult Convert(CCnvManager& manager, const std::string& src, const std
     result.dstFile = manager.m_dstFile;
     if (FAILED(result.prepareHr)) {
         result.filterNames = FilterNames(manager.m_pGraph);
-        manager.Stop(true);
+        manager.Cancel();
         result.endCode = recorder.EndCode();
         manager.Close();
         result.stoppedAfterClose = manager.IsStopped() && !manager.m_pGraph;

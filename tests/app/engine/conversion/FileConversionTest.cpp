@@ -221,7 +221,9 @@ TEST_P(AudioOutput, ConvertsTheSourcesSound)
     const ConversionResult r = Convert(manager, src, m_scratch.File(mp3 ? "out.MP3" : "out.WAV"));
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
     EXPECT_EQ(EC_COMPLETE, r.endCode);
-    EXPECT_TRUE(HasName(r.filterNames, L"WavDest"));
+    // A file named .MP3 is the plain MP3 stream, written by Mp3Dest, not a WAV around it.
+    EXPECT_TRUE(HasName(r.filterNames, mp3 ? L"Mp3Dest" : L"WavDest"));
+    EXPECT_FALSE(HasName(r.filterNames, mp3 ? L"WavDest" : L"Mp3Dest"));
     EXPECT_TRUE(HasName(r.filterNames, L"File Writer"));
     EXPECT_FALSE(HasName(r.filterNames, L"Vistrel"));
     EXPECT_FALSE(HasName(r.filterNames, L"InfTee"));
@@ -231,7 +233,7 @@ TEST_P(AudioOutput, ConvertsTheSourcesSound)
     options.sumPackets = true;
     const ProbeResult probe = ProbeFile(r.dstFile, options);
     ASSERT_TRUE(probe.Ok()) << probe.errors;
-    EXPECT_EQ("wav", probe.formatName);
+    EXPECT_EQ(mp3 ? "mp3" : "wav", probe.formatName);
     EXPECT_FALSE(probe.Video());
     const ProbeStream* a = probe.Audio();
     ASSERT_TRUE(a);
@@ -241,6 +243,9 @@ TEST_P(AudioOutput, ConvertsTheSourcesSound)
     const double seconds = mp3 ? Mp3Seconds(*a) : a->duration;
     EXPECT_NEAR(3.0, seconds, mp3 ? 0.1 : 0.01);
     if (mp3) {
+        // The length as the info frame at the file's start states it, without a decode.
+        EXPECT_NEAR(seconds, probe.duration, 0.03);
+        EXPECT_TRUE(DecodesCleanly(r.dstFile));
         ASSERT_GT(seconds, 0);
         EXPECT_NEAR(128.0, a->packetBytes * 8.0 / seconds / 1000.0, 6.0);
     } else {

@@ -1,9 +1,11 @@
 // The output file of a conversion that does not end well: a conversion that delivers no
-// sample ends failed and leaves no file, and a cancelled one removes the file it created -
-// never a file that was there before it.
+// sample ends failed and leaves no file, a cancelled one removes the file it created - never a
+// file that was there before it - and a stopped one keeps a finished file of what it converted.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <functional>
 
 #include "app/engine/CnvRules.h"
 #include "app/services/LogFile.h"
@@ -11,6 +13,7 @@
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/ByteBuffer.h"
+#include "tests/support/FfProbe.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WavWriter.h"
 
@@ -126,12 +129,104 @@ TEST_F(OutputFate, CancelledConversionRemovesOnlyTheFileItCreated)
         ASSERT_TRUE(SUCCEEDED(manager.Pause()));
         ASSERT_TRUE(Exists(written));
 
-        manager.Stop(true);
+        manager.Cancel();
         EXPECT_EQ(EC_USERABORT, recorder.EndCode());
         manager.Close();
         EXPECT_EQ(!c.removed, Exists(written));
         if (c.numbered)
             EXPECT_EQ(usersBytes, ReadBytes(dst));
+    }
+}
+
+// Dispatches this thread's messages (the graph's events among them) until done() or the
+// deadline; the result is done()'s.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs)
+            return done();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return true;
+}
+
+// The user's stop in the middle of a long source: the output stays, finished by its
+// multiplexer, and holds every picture the resizer had passed on when the stop came (those
+// still queued behind it included).
+TEST_F(OutputFate, StoppedConversionKeepsAFinishedFileOfWhatItConverted)
+{
+    AviParams avi;
+    avi.width = 320;
+    avi.height = 240;
+    avi.durationMs = 20000;
+    const std::string src = m_scratch.File("long.avi");
+    ASSERT_TRUE(WriteAvi(src, avi));
+    const LONGLONG sourceFrames = PlanAvi(avi).frames;
+
+    const struct {
+        const char* profile;
+        const char* output;
+        bool video;
+        bool everyPicture;  // the encoder keeps every picture it is given
+    } cases[] = {
+        {"General AVI", "stop.AVI", true, true},      {"General MP4", "stop.MP4", true, true},
+        {"MKV File", "stop.MKV", true, true},         {"General MPEG-1", "stop.MPG", true, true},
+        {"Flash Video", "stop.FLV", true, false},     {"General WAV", "stop.WAV", false, false},
+        {"General MP3", "stop.MP3", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        CCnvManager manager;
+        ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
+        manager.m_mediaInfo = MediaInfoOf(avi);
+        CEventRecorder recorder;
+        manager.SetEventHandler(&recorder);
+        ASSERT_EQ(S_OK, manager.PrepareFileConvert(src.c_str(), m_scratch.File(c.output).c_str())) << ReadLog();
+        const std::string dst = manager.m_dstFile;
+        manager.SeekToStart();
+        manager.ApplyFilterSettings(true);
+        ASSERT_TRUE(SUCCEEDED(manager.Run()));
+        const bool underWay = PumpUntil(
+            [&] {
+                return recorder.EndCode() != 0 ||
+                       (c.video ? Delivered(manager.m_pGraph, L"Vistrel") >= 50 : Delivered(manager.m_pGraph, L"Sonquill") >= 30);
+            },
+            120000);
+        ASSERT_TRUE(underWay);
+        ASSERT_EQ(0, recorder.EndCode()) << "the conversion ended before the stop";
+        const LONGLONG before = Delivered(manager.m_pGraph, L"Vistrel");
+
+        manager.Stop(true);
+        EXPECT_EQ(EC_USERABORT, recorder.EndCode());
+        const LONGLONG after = Delivered(manager.m_pGraph, L"Vistrel");
+        manager.Close();
+
+        ASSERT_TRUE(Exists(dst)) << ReadLog();
+        EXPECT_TRUE(DecodesCleanly(dst));
+        const ProbeResult probe = ProbeFile(dst);
+        ASSERT_TRUE(probe.Ok()) << probe.errors;
+        ASSERT_TRUE(probe.Audio());
+        EXPECT_GT(probe.duration, 0.5);
+        EXPECT_LT(probe.duration, avi.durationMs / 1000.0 - 1.0) << "stopped in the middle";
+        if (!c.video) {
+            EXPECT_EQ(nullptr, probe.Video());
+            continue;
+        }
+        const ProbeStream* v = probe.Video();
+        ASSERT_TRUE(v);
+        EXPECT_LT(v->readFrames, sourceFrames);
+        if (c.everyPicture) {
+            EXPECT_GE(v->readFrames, before);
+            EXPECT_LE(v->readFrames, after);
+        } else {
+            EXPECT_GT(v->readFrames, 0);
+        }
     }
 }
 

@@ -117,8 +117,8 @@ TEST_F(HungRenderTest, PreparationFailsWithTheTimeOutAndTheManagerClosesAtOnce)
     EXPECT_EQ(1, kvtest::CountOf(log, "\nCCnvManager::PrepareFileGraph [ m_pGraph->RenderFile(srcFile, NULL) ] - Failed: 0x" +
                                           kvtest::HexCode(kRenderTimedOut)))
         << log;
-    // As the shell fails the task: stop with notification, close; neither calls the graph.
-    manager.Stop(true);
+    // As the shell fails the task: cancel, close; neither calls the graph.
+    manager.Cancel();
     manager.Close();
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dst.c_str()));
     EXPECT_EQ(1, GetAbandonedRenders());

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "ConvertTestKit.h"
+#include "app/engine/CnvManagerBase.h"
 #include "app/services/RegistryStore.h"
+#include "filters/include/IDeliveryCount.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/TestScratch.h"
+#include "tests/support/WavWriter.h"
 
 namespace {
 
@@ -32,6 +35,19 @@ protected:
             tasks.push_back(task);
         }
         return tasks;
+    }
+
+    // The pictures the running conversion's resizer has passed on; -1 without one.
+    static LONGLONG ResizerDelivered()
+    {
+        CCnvManagerBase* manager = g_TaskList.m_pConverter;
+        CComRef<IBaseFilter> resizer;
+        CComRef<IDeliveryCount> count;
+        LONGLONG delivered = -1;
+        if (manager && manager->m_pGraph && SUCCEEDED(manager->m_pGraph->FindFilterByName(L"Vistrel", &resizer)) &&
+            resizer && SUCCEEDED(resizer.QueryInterface(IID_IDeliveryCount, count)))
+            count->GetDeliveredSamples(&delivered);
+        return delivered;
     }
 
     // The output holds MPEG-4 video of the source's size and MP3 audio, of the given length
@@ -156,13 +172,17 @@ TEST_F(ConvertFromWindowTest, StartAndDurationConvertThatRangeAndCountAsSucceede
     ExpectConverted(tasks[0]->m_dstFile, 2.0, true);
 }
 
-TEST_F(ConvertFromWindowTest, StopEndsTheTaskDoneNotSucceededAndStartsNoOther)
+TEST_F(ConvertFromWindowTest, StopKeepsAFinishedFileOfWhatWasConvertedAndStartsNoOther)
 {
     std::vector<CCnvTask*> tasks = AddSources({6000, 1000});
     ASSERT_TRUE(tasks[0] && tasks[1]);
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
     ASSERT_EQ(TaskConverting, tasks[0]->GetState());
+    // Stopped in the middle, once a second of pictures has gone on towards the file.
+    ASSERT_TRUE(kvtest::StepUntil([&] { return !g_TaskList.m_pCurrentTask || ResizerDelivered() >= 25; }));
+    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask) << "the conversion ended before the stop";
+    const LONGLONG before = ResizerDelivered();
     kvtest::Command(Dlg(), ID_CONVERT_STOP);
     // The stop notification finished the task before the command returned.
     EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
@@ -172,7 +192,30 @@ TEST_F(ConvertFromWindowTest, StopEndsTheTaskDoneNotSucceededAndStartsNoOther)
     kvtest::PumpPending();
     EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
     EXPECT_EQ(TaskReady, tasks[1]->GetState());
+
+    // Done, but not in the colour of a success; its link opens what was converted.
     EXPECT_EQ("Done", kvtest::CellText(Dlg(), tasks[0], TLC_STATUS));
+    const CListCell* status = Dlg().GetTaskList().GetCell(Dlg().GetTaskList().FindTaskRow(tasks[0]), TLC_STATUS);
+    ASSERT_TRUE(status);
+    EXPECT_NE(RGB(0, 150, 0), status->textColor);
+    EXPECT_EQ("Open", kvtest::CellText(Dlg(), tasks[0], TLC_ACTION));
+    ASSERT_TRUE(kvtest::FileExists(tasks[0]->m_dstFile)) << tasks[0]->m_dstFile;
+    kvtest::SelectTask(Dlg(), tasks[0]);
+    kvtest::NotifyFromList(Dlg(), LCN_HYPERLINK);
+    ASSERT_FALSE(Shell().opened.empty());
+    EXPECT_EQ("select:" + tasks[0]->m_dstFile, Shell().opened.back());
+
+    // A whole file: read to its end without complaint, every picture passed on before the
+    // stop in it, and shorter than the source.
+    const kvtest::ProbeResult probe = kvtest::ProbeFile(tasks[0]->m_dstFile);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    EXPECT_TRUE(probe.errors.empty()) << probe.errors;
+    EXPECT_EQ("avi", probe.formatName);
+    ASSERT_NE(nullptr, probe.Video());
+    ASSERT_NE(nullptr, probe.Audio());
+    EXPECT_GE(probe.Video()->readFrames, before);
+    EXPECT_LT(probe.Video()->readFrames, 150);
+    EXPECT_LT(probe.duration, 5.9);
 }
 
 TEST_F(ConvertFromWindowTest, CancelLinkDeletesTheOutputFailsTheTaskAndTheNextConverts)
@@ -227,6 +270,21 @@ TEST_F(ConvertFromWindowTest, SourceThatTurnedToGarbageFailsQuietlyAndTheNextCon
     EXPECT_EQ("Error", Shell().boxes[0].caption);
     EXPECT_EQ(0u, Shell().boxes[0].text.find("A problem occurred while converting this file!<br><br>Error: <font color=red>"))
         << Shell().boxes[0].text;
+}
+
+// Sound alone under a video profile: the status bar names the failure once, with words.
+TEST_F(ConvertFromWindowTest, FailureOfASoundOnlySourceUnderAVideoProfileIsWordedInTheStatusBar)
+{
+    kvtest::WavParams wav;
+    const std::string source = m_scratch.File("tone.wav");
+    ASSERT_TRUE(kvtest::WriteWav(source, wav));
+    CCnvTask* task = kvtest::AddAnalysed(Dlg(), source);
+    ASSERT_TRUE(task);
+    kvtest::Command(Dlg(), ID_CONVERT_ALL);
+    ASSERT_TRUE(kvtest::WaitAllFinished());
+    EXPECT_EQ(TaskFailed, task->GetState());
+    EXPECT_EQ(VFW_E_UNSUPPORTED_VIDEO, task->m_hrError) << std::hex << task->m_hrError;
+    EXPECT_EQ(source + " convert failed! Error:  0x8004025D - The source has no video that can be converted.", Status());
 }
 
 TEST_F(ConvertFromWindowTest, FailureOfASelectedConversionShowsTheErrorBox)
