@@ -158,8 +158,10 @@ LRESULT CDeviceSelDlg::OnVideoDeviceChange(WORD, WORD, HWND, BOOL&)
     const int chosen = Selection(IDC_DEV_VIDEO);
     // The buttons act on a device record: none chosen, none to configure.
     EnableWindow(GetDlgItem(IDC_DEV_CONFIGURE), m_pManager->m_pDeviceList->GetVideoDevice(chosen) != nullptr);
-    if (chosen < 0)
+    if (chosen < 0) {
+        EmptyList(IDC_DEV_VIDEO_INPUT);
         return 0;
+    }
     TakeDeviceChoice(m_pManager->m_nVideoDevice, chosen);
     HWND inputs = EmptyList(IDC_DEV_VIDEO_INPUT);
     CVideoDevice* device = m_pManager->m_pDeviceList->GetVideoDevice(chosen);
@@ -182,8 +184,10 @@ LRESULT CDeviceSelDlg::OnAudioDeviceChange(WORD, WORD, HWND, BOOL&)
 {
     const int chosen = Selection(IDC_DEV_AUDIO);
     EnableWindow(GetDlgItem(IDC_DEV_PROPERTY), m_pManager->m_pDeviceList->GetAudioDevice(chosen) != nullptr);
-    if (chosen < 0)
+    if (chosen < 0) {
+        EmptyList(IDC_DEV_AUDIO_INPUT);
         return 0;
+    }
     TakeDeviceChoice(m_pManager->m_nAudioDevice, chosen);
     HWND lines = EmptyList(IDC_DEV_AUDIO_INPUT);
     CAudioDevice* device = ChosenAudioDevice();
