@@ -186,7 +186,6 @@ void CMainDlg::StartConversion(bool selectedOnly)
         // The area starts black: a conversion without pictures (sound only) draws nothing
         // there, and the last one's final picture must not stand for it.
         ::InvalidateRect(preview, nullptr, TRUE);
-        ::UpdateWindow(preview);
         manager->SetVideoOwner(preview);
         manager->m_hPreviewWnd = preview;
         ::GetClientRect(preview, &manager->m_rcPreview);

@@ -227,8 +227,10 @@ class Kinovar:
     def start(self):
         if self.probe().tops:
             raise Failure("another Kinovar.exe is running in this prefix")
+        # What Wine says about the program (a crash's backtrace among it) goes to a file.
+        self.log = open(os.path.join(self.scratch, "kinovar-wine.log"), "ab")
         self.process = subprocess.Popen([WINE, os.path.join(self.bin, "Kinovar.exe")], env=self.env, cwd=self.bin,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log)
         main = wait_for("the main window", lambda: self.probe().main(), 90, 0.2)
         self.focus_main()
         return main

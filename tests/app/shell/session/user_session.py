@@ -5,8 +5,9 @@ Xvfb display; what it shows is read from screenshots, the probe and the files it
     user_session.py <case> <build-dir>
 
 Cases: session (one user session from adding files to Stop and Cancel), params (editing the
-parameter list), drawing (menu, resize, disabled button, panels, status texts), order (the
-profile box's order), capture (a capture task without a device)."""
+parameter list), drawing (menu, resize, disabled button, panels, status texts), preview (the
+preview area in a sound-only conversion), order (the profile box's order), capture (a capture
+task without a device)."""
 
 import os
 import shutil
@@ -121,9 +122,12 @@ def pick_in_dropped_list(k, combo, text):
     item_height = combo.combo[4]
     lb = wait_for("the dropped list", lambda: k.probe().top(cls="ComboLBox"), 20, 0.2)
     shown = (lb.rect.height - 2) // item_height
+    top = 0
     if index >= shown:
-        raise Failure("%s is below the dropped list's first %d entries" % (text, shown))
-    k.click(lb.rect.left + 20, lb.rect.top + 1 + index * item_height + item_height // 2)
+        # End takes the list to its last entry, the last page in view.
+        k.key("End")
+        top = len(combo.items) - shown
+    k.click(lb.rect.left + 20, lb.rect.top + 1 + (index - top) * item_height + item_height // 2)
 
 
 def select_row(k, row):
@@ -390,8 +394,45 @@ def case_drawing(k):
           "the parameter description is not cut at the panel's bottom edge")
     resize_main(k, 140, 100)
     check_resized(k, "drawing-resized")
+
     k.key("Escape")
     k.wait_exit(30)
+
+
+def case_preview(k):
+    """The preview during a sound-only conversion: the one after a video conversion starts
+    from a plain area, not the video's last picture."""
+    src = os.path.join(k.scratch, "in")
+    out = os.path.join(k.scratch, "out")
+    for folder in (src, out):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+    ffmpeg_generate(os.path.join(src, "picture.avi"), 4)
+    ffmpeg_generate(os.path.join(src, "sound.avi"), 4)
+    base_settings(k, out, src, profile="General MP3")
+    k.start()
+    add_files_through_dialog(k, ["picture.avi", "sound.avi"])
+    wait_rows_ready(k, 2)
+    choose_profile(k, 0, "MKV File", by_key="M")
+    k.focus_main()
+    k.key("F5")
+    clear_selection(k)
+    # The sound task ends selected (the running row takes the selection): its panel then gives
+    # the written file's size instead of the estimate.
+    wait_for("both conversions to finish",
+             lambda: row_shows(k, k.screenshot("preview-sound-done"), 0, 4, GREEN_DONE) and
+             "sound.avi" in info_text(k) and "Output file size:" in info_text(k), 180, 0.5)
+    check(preview_plain(k, "preview-sound-done"), "the sound-only conversion shows no old picture in the preview")
+    k.key("Escape")
+    k.wait_exit(30)
+
+
+def preview_plain(k, name):
+    shot = k.screenshot(name)
+    preview = k.control(1016)
+    inside = Rect(preview.rect.left + 3, preview.rect.top + 3, preview.rect.right - 3, preview.rect.bottom - 3)
+    plain = shot.pixel(*inside.centre())
+    return shot.count(inside, lambda p: max(abs(a - b) for a, b in zip(p, plain)) > 24) == 0
 
 
 def case_order(k):
@@ -471,7 +512,7 @@ def case_capture(k):
     k.wait_exit(30)
 
 
-CASES = {"session": case_session, "params": case_params, "drawing": case_drawing, "order": case_order,
+CASES = {"session": case_session, "preview": case_preview, "params": case_params, "drawing": case_drawing, "order": case_order,
          "capture": case_capture}
 
 
