@@ -32,10 +32,10 @@ def menu_shows(k):
     return len(out)
 
 
-def time_close(k, caption, open_keys, close_key="Escape"):
+def time_close(k, caption, menu, item_key, close_key="Escape"):
     """Seconds from the closing key to the dialog's X window gone and the main window answering."""
-    k.focus_main()
-    k.key(*open_keys)
+    k.open_menu(menu)
+    k.key(item_key)
     wait_for("the %s dialog" % caption, lambda: x_exists(k, caption), 60, 0.05)
     xid = wait_for("its X window", lambda: k.x_window(caption), 30, 0.05)
     k.xdotool("windowfocus", "--sync", xid)
@@ -46,11 +46,10 @@ def time_close(k, caption, open_keys, close_key="Escape"):
     gone = time.monotonic() - start
     # The main window answers: its Settings menu opens on the next key.
     before = menu_shows(k)
-    k.focus_main()
-    k.key("alt+s")
+    k.click(*k.menu_bar_items()[1])
     wait_for("the menu", lambda: menu_shows(k) > before, 60, 0.005)
     answered = time.monotonic() - start
-    k.key("Escape", "Escape")
+    k.key("Escape")
     wait_for("the menu to close", lambda: menu_shows(k) <= before, 30, 0.02)
     return gone, answered
 
@@ -72,12 +71,13 @@ def main():
     answered = {name: [] for name in results}
     for _ in range(runs):
         k.start()
-        for name, caption, keys in (("About (Esc)", "About", ("alt+h", "a")),
-                                    ("Preferences (Esc)", "Preferences", ("alt+s", "p"))):
-            gone, ready = time_close(k, caption, keys)
+        for name, caption, menu, key in (("About (Esc)", "About", 2, "a"),
+                                         ("Preferences (Esc)", "Preferences", 1, "p")):
+            gone, ready = time_close(k, caption, menu, key)
             results[name].append(gone)
             answered[name].append(ready)
         # The output settings dialog of a task: add the clip, then its row's Settings link.
+        k.focus_main()
         k.key("ctrl+a")
         wait_for("the open dialog", lambda: x_exists(k, "Add Video files"), 30, 0.05)
         k.xdotool("windowfocus", "--sync", k.x_window("Add Video files"))
