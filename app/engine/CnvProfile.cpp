@@ -1,4 +1,5 @@
 #include "app/engine/CnvProfile.h"
+#include "app/engine/ProfileOrder.h"
 
 #include <windows.h>
 
@@ -169,15 +170,25 @@ void CCnvProfileList::LoadAll()
         if (search == INVALID_HANDLE_VALUE)
             return;
     }
+    Storage loaded;
+    std::vector<ProfileOrderEntry> entries;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         const std::string path = folder + "\\" + found.cFileName;
         std::unique_ptr<CCnvProfile> profile(new CCnvProfile);
-        if (profile->Load(path.c_str()))
-            m_profiles.push_back(std::move(profile));
+        if (profile->Load(path.c_str())) {
+            entries.push_back(ProfileOrderEntry{found.cFileName, profile->m_strName});
+            loaded.push_back(std::move(profile));
+        }
     } while (FindNextFileA(search, &found));
     FindClose(search);
+
+    std::vector<std::string> defaultFiles;
+    for (const DefaultProfile& row : kDefaultProfiles)
+        defaultFiles.push_back(row.file);
+    for (size_t index : OrderProfiles(entries, defaultFiles))
+        m_profiles.push_back(std::move(loaded[index]));
 }
 
 CCnvProfile* CCnvProfileList::FindByName(const char* text) const

@@ -38,8 +38,9 @@ public:
     CCnvProfileList(const CCnvProfileList&) = delete;
     CCnvProfileList& operator=(const CCnvProfileList&) = delete;
 
-    // Empties the list and loads every "*.cpf" of the profiles folder in the order the
-    // directory search gives them, writing the default profiles first when there is none.
+    // Empties the list and loads every "*.cpf" of the profiles folder, writing the default
+    // profiles first when there is none: the defaults in their table's order, then the
+    // user's profiles by name, whatever order the directory search gives (ProfileOrder.h).
     void LoadAll();
     // Writes the seventeen default profiles, creating the profiles folder and every missing
     // folder above it.

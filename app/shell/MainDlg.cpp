@@ -142,6 +142,9 @@ void CMainDlg::InitPanels()
     m_infoPanel.SetMargins(4, 2);
     m_infoPanel.SetDefaultTextColor(GetSysColor(COLOR_INFOTEXT));
     m_infoPanel.SetBkColor(kPanelBackground);
+    // A task's four lines (more when a long path wraps) and a parameter's help lines fit the
+    // panels at the window's first size only drawn smaller.
+    m_infoPanel.SetShrinkToFit(true);
     m_infoPanel.SetText("");
 
     m_paramList.Attach(GetDlgItem(IDC_MAIN_PARAMS));
@@ -150,6 +153,7 @@ void CMainDlg::InitPanels()
     m_helpPanel.SubclassWindow(GetDlgItem(IDC_MAIN_HELP_PANEL));
     m_helpPanel.SetMargins(4, 2);
     m_helpPanel.SetBkColor(kPanelBackground);
+    m_helpPanel.SetShrinkToFit(true);
     m_helpPanel.SetText("<font color=\"darkblue\" face=\"Tahoma\" size=\"10pt\"><b>Profile settings</b>");
 }
 

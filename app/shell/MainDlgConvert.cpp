@@ -184,6 +184,9 @@ void CMainDlg::StartConversion(bool selectedOnly)
         // The live picture goes to the preview area: the resizer draws into the manager's
         // preview window; the owner is for a renderer's window.
         HWND preview = GetDlgItem(IDC_MAIN_PREVIEW);
+        // The area starts black: a conversion without pictures (sound only) draws nothing
+        // there, and the last one's final picture must not stand for it.
+        ::InvalidateRect(preview, nullptr, TRUE);
         manager->SetVideoOwner(preview);
         manager->m_hPreviewWnd = preview;
         ::GetClientRect(preview, &manager->m_rcPreview);

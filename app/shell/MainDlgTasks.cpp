@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/engine/CnvTaskList.h"
+#include "app/engine/FilterCategoryList.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -52,6 +53,8 @@ CCnvTask* CMainDlg::AddTask(const char* path)
         return nullptr;
     task->SetNotifyWindow(m_hWnd);
     task->SetState(TaskParsing);
+    // The invitation to add files is answered; it comes back when the list is empty again.
+    SetStatusText("");
     m_taskList.ReloadRows();
     m_taskList.SelectTaskRow(task);
     task->StartParseThread();
@@ -112,6 +115,15 @@ LRESULT CMainDlg::OnAddDvd(WORD, WORD, HWND, BOOL&)
 
 LRESULT CMainDlg::OnAddCapture(WORD, WORD, HWND, BOOL&)
 {
+    // A capture task without a device to record from could never convert: say so, as Add
+    // DVD does for a missing disc, instead of adding it. A fresh enumeration of the two
+    // categories, so the device list a running capture holds stays as it is.
+    CFilterCategoryList video(CLSID_VideoInputDeviceCategory);
+    CFilterCategoryList audio(CLSID_AudioInputDeviceCategory);
+    if (video.m_nCount == 0 && audio.m_nCount == 0) {
+        GetShellServices().MessageBox(m_hWnd, "No capture device could be found!", "Error", MB_ICONERROR);
+        return 0;
+    }
     AddTask(kCaptureSourceText);
     return 0;
 }
@@ -265,6 +277,9 @@ LRESULT CMainDlg::OnParamListNotify(int, LPNMHDR pnmh, BOOL&)
                 m_paramList.ApplyItem(profile, nm->prop);
         } else if (CCnvTask* task = m_taskList.GetTaskAt(rows.front())) {
             m_paramList.ApplyItem(task, nm->prop);
+            // The panel's sizes and estimate follow the block just changed.
+            if (rows.size() == 1)
+                UpdateTaskInfo(task);
         }
     }
     return 0;
@@ -284,6 +299,13 @@ void CMainDlg::OnTaskSelChanged()
         }
     } else {
         UpdateTaskInfo(nullptr);
+    }
+    // With the list empty the parameters are the profile box's again, whatever task was
+    // shown last.
+    if (count == 0) {
+        if (CCnvProfile* profile = GetSelectedProfile())
+            m_paramList.ShowParams(profile);
+        SetStatusText("Please add files or DVD to convert");
     }
     UpdateCommandUI();
 }

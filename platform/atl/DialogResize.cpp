@@ -70,11 +70,14 @@ void CDialogResize::DlgResize_UpdateLayout(int cx, int cy)
             rc.bottom += dy;
         if (hdwp)
             hdwp = DeferWindowPos(hdwp, child, nullptr, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top,
-                                  SWP_NOZORDER | SWP_NOACTIVATE);
+                                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     }
     if (hdwp)
         EndDeferWindowPos(hdwp);
-    InvalidateRect(m_hDlg, nullptr, TRUE);
+    // Every child too: a dialog that clips its children leaves them out of its own update, and
+    // a moved control with a transparent background or drawn by its owner otherwise keeps the
+    // pieces the copied bits brought along, or nothing at all.
+    RedrawWindow(m_hDlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 LRESULT CDialogResize::OnSize(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled)

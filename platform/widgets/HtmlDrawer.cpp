@@ -189,6 +189,8 @@ const CHtmlDrawer::FontEntry& CHtmlDrawer::GetFont(HDC hdc, const HtmlStyle& sty
         lf.lfHeight = -MulDiv(style.size, m_cacheDpi > 0 ? m_cacheDpi : 96, 72);
     else if (style.size < 0)
         lf.lfHeight = style.size;
+    if (m_scale != 100)
+        lf.lfHeight = MulDiv(lf.lfHeight, m_scale, 100);
     if (style.bold)
         lf.lfWeight = FW_BOLD;
     if (style.italic)
@@ -216,6 +218,14 @@ const CHtmlDrawer::FontEntry& CHtmlDrawer::GetFont(HDC hdc, const HtmlStyle& sty
     entry.descent = tm.tmDescent;
     m_fonts.push_back(entry);
     return m_fonts.back();
+}
+
+void CHtmlDrawer::SetScale(int percent)
+{
+    if (percent <= 0 || percent == m_scale)
+        return;
+    ClearFonts();
+    m_scale = percent;
 }
 
 SIZE CHtmlDrawer::Layout(HDC hdc, int maxWidth)

@@ -36,6 +36,10 @@ public:
     // Colour of links that set no colour of their own; CLR_INVALID keeps the text colour.
     void SetLinkColor(COLORREF color) { m_linkColor = color; }
 
+    // Every font of the text at this percentage of its size (100 by default).
+    void SetScale(int percent);
+    int GetScale() const { return m_scale; }
+
     // Lays the text out for a width (0 or less: no wrapping); returns the extent.
     SIZE Layout(HDC hdc, int maxWidth);
     // Lays the text out for the rectangle's width and draws it there, transparently.
@@ -75,4 +79,5 @@ private:
     int m_cacheDpi = 0;
     COLORREF m_textColor = RGB(0, 0, 0);
     COLORREF m_linkColor = RGB(0, 0, 255);
+    int m_scale = 100;
 };

@@ -90,6 +90,15 @@ void CHtmlStatic::Detach()
     m_ownsWindow = false;
 }
 
+void CHtmlStatic::SetShrinkToFit(bool shrink)
+{
+    m_shrinkToFit = shrink;
+    if (!shrink)
+        m_drawer.SetScale(100);
+    if (m_hWnd)
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
 void CHtmlStatic::SetText(const char* html)
 {
     if (m_hWnd) {
@@ -171,6 +180,14 @@ void CHtmlStatic::Paint(HDC hdc)
     }
     HGDIOBJ oldFont = SelectObject(memDC, CurrentFont());
     RECT textRect = {m_marginX, m_marginY, width - m_marginX, height - m_marginY};
+    if (m_shrinkToFit) {
+        // The largest size, in steps of a tenth, at which the whole text fits.
+        int scale = 100;
+        m_drawer.SetScale(scale);
+        while (scale > kMinFitScale &&
+               m_drawer.Layout(memDC, textRect.right - textRect.left).cy > textRect.bottom - textRect.top)
+            m_drawer.SetScale(scale -= 10);
+    }
     m_drawer.Draw(memDC, textRect);
     SelectObject(memDC, oldFont);
     BitBlt(hdc, 0, 0, width, height, memDC, 0, 0, SRCCOPY);

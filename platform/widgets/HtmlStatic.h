@@ -26,6 +26,10 @@ public:
     // The text is also the window text.
     void SetText(const char* html);
     void SetMargins(int cx, int cy);
+    // A text taller than the control is drawn smaller, down to kMinFitScale percent, rather
+    // than cut at the bottom edge.
+    void SetShrinkToFit(bool shrink);
+    static constexpr int kMinFitScale = 60;
     // CLR_NONE (the default): the parent's background shows through.
     void SetBkColor(COLORREF color);
     void SetDefaultTextColor(COLORREF color);
@@ -55,6 +59,7 @@ private:
     CHtmlDrawer m_drawer;
     HFONT m_hFont = nullptr;
     std::string m_pendingText;
+    bool m_shrinkToFit = false;
     int m_marginX = 0;
     int m_marginY = 0;
     COLORREF m_bkColor = CLR_NONE;

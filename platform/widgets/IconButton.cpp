@@ -2,6 +2,58 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// The disabled picture: the icon in grey at half strength. DrawState's embossed form is made
+// from the icon's mask, which an icon with an alpha channel leaves empty, so the button showed
+// a blank square. False when the icon has no alpha channel (DrawState then serves).
+bool DrawFadedIcon(HDC hdc, HICON icon, int x, int y, int cx, int cy)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cx;
+    bi.bmiHeader.biHeight = -cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(hdc);
+    HBITMAP dib = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!dib) {
+        if (mem)
+            DeleteDC(mem);
+        return false;
+    }
+    HGDIOBJ old = SelectObject(mem, dib);
+    const size_t count = static_cast<size_t>(cx) * static_cast<size_t>(cy);
+    std::memset(bits, 0, count * 4);
+    DrawIconEx(mem, 0, 0, icon, cx, cy, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    // Drawn over transparent black: colours come premultiplied by their alpha.
+    uint8_t* p = static_cast<uint8_t*>(bits);
+    bool alpha = false;
+    for (size_t i = 0; i < count && !alpha; ++i)
+        alpha = p[i * 4 + 3] != 0;
+    if (alpha) {
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            const unsigned grey = (p[2] * 30u + p[1] * 59u + p[0] * 11u) / 100u;
+            p[0] = p[1] = p[2] = static_cast<uint8_t>(grey / 2);
+            p[3] = static_cast<uint8_t>(p[3] / 2);
+        }
+        const BLENDFUNCTION blend = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(hdc, x, y, cx, cy, mem, 0, 0, cx, cy, blend);
+    }
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    return alpha;
+}
+
+} // namespace
+
 CIconButton::~CIconButton()
 {
     if (m_tip && IsWindow(m_tip))
@@ -72,10 +124,10 @@ LRESULT CIconButton::OnDrawItem(UINT, WPARAM, LPARAM lParam, BOOL&)
         const int offset = pressed ? 1 : 0;
         const int x = rc.left + (rc.right - rc.left - m_cx) / 2 + offset;
         const int y = rc.top + (rc.bottom - rc.top - m_cy) / 2 + offset;
-        if (disabled)
+        if (disabled && !DrawFadedIcon(hdc, m_icon, x, y, m_cx, m_cy))
             DrawStateA(hdc, nullptr, nullptr, reinterpret_cast<LPARAM>(m_icon), 0, x, y, m_cx, m_cy,
                        DST_ICON | DSS_DISABLED);
-        else
+        else if (!disabled)
             DrawIconEx(hdc, x, y, m_icon, m_cx, m_cy, 0, nullptr, DI_NORMAL);
     }
     return TRUE;

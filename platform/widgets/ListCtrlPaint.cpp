@@ -6,6 +6,14 @@
 
 namespace {
 
+COLORREF InactiveSelectionColor()
+{
+    const COLORREF high = GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    return RGB((GetRValue(high) + 3 * GetRValue(window)) / 4, (GetGValue(high) + 3 * GetGValue(window)) / 4,
+               (GetBValue(high) + 3 * GetBValue(window)) / 4);
+}
+
 constexpr int kCellPadding = 4;
 constexpr COLORREF kGridColor = RGB(226, 226, 226);
 constexpr COLORREF kLinkColor = RGB(0, 0, 255);
@@ -85,9 +93,15 @@ void CListCtrlImpl::Paint(HDC target, const RECT& client)
             COLORREF fg = cell.textColor;
             if (fg == CLR_DEFAULT)
                 fg = cell.kind == ITEM_FORMAT_HYPERLINK ? kLinkColor : GetSysColor(COLOR_WINDOWTEXT);
-            if (r.selected) {
-                bk = GetSysColor(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE);
-                fg = GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT);
+            if (r.selected && focused) {
+                bk = GetSysColor(COLOR_HIGHLIGHT);
+                fg = GetSysColor(COLOR_HIGHLIGHTTEXT);
+            } else if (r.selected) {
+                // Without the focus (an edit in another control) the selection stays plain to
+                // see: a quarter of the highlight over the window colour, the cell's own text
+                // colour kept. The button face it used was all but white in some themes, and
+                // the selected task looked deselected.
+                bk = InactiveSelectionColor();
             }
             FillSolid(hdc, rc, bk);
             RECT inner = rc;

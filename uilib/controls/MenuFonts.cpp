@@ -47,11 +47,22 @@ void MakeOwnerDrawn(HMENU menu)
     for (int i = 0; i < count; ++i) {
         MENUITEMINFOW info = {};
         info.cbSize = sizeof info;
-        info.fMask = MIIM_FTYPE | MIIM_SUBMENU;
+        info.fMask = MIIM_FTYPE | MIIM_SUBMENU | MIIM_ID;
         if (!GetMenuItemInfoW(menu, UINT(i), TRUE, &info))
             continue;
         if (info.hSubMenu)
             MakeOwnerDrawn(info.hSubMenu);
+        // The painter reads items by command id. An extended menu resource gives its popups
+        // id 0, the separators' id, and a search by command returns a popup only when nothing
+        // else has its id: the popup would be drawn as a separator. A popup sends no command,
+        // so it takes its submenu's handle as its id, as a popup appended at run time has.
+        if (info.hSubMenu && info.wID == 0) {
+            MENUITEMINFOW id = {};
+            id.cbSize = sizeof id;
+            id.fMask = MIIM_ID;
+            id.wID = UINT(reinterpret_cast<UINT_PTR>(info.hSubMenu));
+            SetMenuItemInfoW(menu, UINT(i), TRUE, &id);
+        }
         if (!(info.fType & MFT_OWNERDRAW)) {
             info.fMask = MIIM_FTYPE;
             info.fType |= MFT_OWNERDRAW;

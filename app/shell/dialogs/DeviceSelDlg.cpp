@@ -81,8 +81,24 @@ LRESULT CVCapCfgDlg::OnClose(WORD, WORD id, HWND, BOOL&)
 
 int CDeviceSelDlg::Selection(int id) const
 {
+    // A disabled device list holds at most the note that there is no device.
+    if ((id == IDC_DEV_VIDEO || id == IDC_DEV_AUDIO) && !::IsWindowEnabled(::GetDlgItem(m_hWnd, id)))
+        return -1;
     return static_cast<int>(SendDlgItemMessageA(m_hWnd, id, CB_GETCURSEL, 0, 0));
 }
+
+namespace {
+
+// An empty device list says so, disabled, instead of showing an empty box.
+void ShowNoDevice(HWND list, const char* text)
+{
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(list, CB_SETCURSEL, 0, 0);
+    EnableWindow(list, FALSE);
+}
+
+} // namespace
 
 CAudioDevice* CDeviceSelDlg::ChosenAudioDevice() const
 {
@@ -119,6 +135,8 @@ LRESULT CDeviceSelDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         if (CVideoDevice* device = list->GetVideoDevice(i))
             SendMessageA(video, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device->GetName()));
     SendMessageA(video, CB_SETCURSEL, static_cast<WPARAM>(m_pManager->m_nVideoDevice), 0);
+    if (list->GetVideoDeviceCount() == 0)
+        ShowNoDevice(video, "No video capture device found");
     BOOL handled = TRUE;
     OnVideoDeviceChange(0, 0, nullptr, handled);
 
@@ -128,6 +146,8 @@ LRESULT CDeviceSelDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         if (CAudioDevice* device = list->GetAudioDevice(i))
             SendMessageA(audio, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device->GetName()));
     SendMessageA(audio, CB_SETCURSEL, static_cast<WPARAM>(m_pManager->m_nAudioDevice), 0);
+    if (list->GetAudioDeviceCount() == 0)
+        ShowNoDevice(audio, "No audio capture device found");
     OnAudioDeviceChange(0, 0, nullptr, handled);
     CenterWindow(GetParent(m_hWnd));
     return TRUE;
@@ -138,8 +158,10 @@ LRESULT CDeviceSelDlg::OnVideoDeviceChange(WORD, WORD, HWND, BOOL&)
     const int chosen = Selection(IDC_DEV_VIDEO);
     // The buttons act on a device record: none chosen, none to configure.
     EnableWindow(GetDlgItem(IDC_DEV_CONFIGURE), m_pManager->m_pDeviceList->GetVideoDevice(chosen) != nullptr);
-    if (chosen < 0)
+    if (chosen < 0) {
+        EmptyList(IDC_DEV_VIDEO_INPUT);
         return 0;
+    }
     TakeDeviceChoice(m_pManager->m_nVideoDevice, chosen);
     HWND inputs = EmptyList(IDC_DEV_VIDEO_INPUT);
     CVideoDevice* device = m_pManager->m_pDeviceList->GetVideoDevice(chosen);
@@ -162,8 +184,10 @@ LRESULT CDeviceSelDlg::OnAudioDeviceChange(WORD, WORD, HWND, BOOL&)
 {
     const int chosen = Selection(IDC_DEV_AUDIO);
     EnableWindow(GetDlgItem(IDC_DEV_PROPERTY), m_pManager->m_pDeviceList->GetAudioDevice(chosen) != nullptr);
-    if (chosen < 0)
+    if (chosen < 0) {
+        EmptyList(IDC_DEV_AUDIO_INPUT);
         return 0;
+    }
     TakeDeviceChoice(m_pManager->m_nAudioDevice, chosen);
     HWND lines = EmptyList(IDC_DEV_AUDIO_INPUT);
     CAudioDevice* device = ChosenAudioDevice();
