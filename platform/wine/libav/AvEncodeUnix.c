@@ -1,6 +1,7 @@
 /* The encoders of kvlibav.so: libavcodec's, fed BGR pictures through libswscale and 16-bit
  * sound cut into the codec's frames, and AMR-NB through libopencore-amrnb. Every packet goes
  * into the encoder's queue and is handed out one at a time. */
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -205,6 +206,17 @@ int KvAvEncoderOpenUnix(void *args)
          * one, which leaves the slice-threaded encoders (mpeg1video, mpeg2video, mpeg4, h263p)
          * on a single core. Options may still name a count. */
         e->ctx->thread_count = 0;
+        /* libavcodec's one-pass rate control lets the spent bits run ahead of the wanted ones
+         * by up to the tolerance (4 Mbit by default: seconds of a low rate) before it holds
+         * them back, so files came out 6% (1.2 Mbit/s) to 50% (120 kbit/s) above the rate.
+         * A quarter second of bits, and no less than five frames' (libavcodec takes no less
+         * than one), keeps them within a few percent; an option may still set "bt". */
+        if (p->bitRate > 0) {
+            const int64_t quarter = p->bitRate / 4;
+            const int64_t frames = (int64_t)p->bitRate * p->frameRateDen * 5 / p->frameRateNum;
+            const int64_t tolerance = quarter > frames ? quarter : frames;
+            e->ctx->bit_rate_tolerance = tolerance < INT_MAX ? (int)tolerance : INT_MAX;
+        }
     } else {
         if (p->sampleRate <= 0 || p->channels <= 0) {
             FreeEncoder(e);

@@ -1,17 +1,21 @@
 // The MPEG, MP4 and MKV output types end to end under wine64: a generated 640x480 AVI with
 // sound through CCnvManager with each type's default profile into the stand-in MPEG encoder,
 // MP4 writer and MKV multiplexer (libavcodec and libavformat through the kvlibav bridge),
-// every output read back and decoded by Debian's ffprobe and ffmpeg.
+// every output read back and decoded by Debian's ffprobe and ffmpeg; and each type's video bit
+// rate against its profile's over twelve seconds of a noisy picture.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "app/engine/VideoParser.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
+#include "tests/support/HostCommand.h"
 
 using namespace kvtest;
 
@@ -107,6 +111,82 @@ TEST_P(OutputTypes, FiveSecondsWithSoundGiveTheProfilesStreams)
 
 INSTANTIATE_TEST_SUITE_P(DefaultProfiles, OutputTypes, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<OutputCase>& info) {
+                             std::string name = info.param.file;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+// The video bit rate the profile asks for, over a clip long enough for the encoder's rate
+// control to settle: twelve seconds of a noisy 320x240 picture (work for the encoder on
+// every frame) with sound, made by ffmpeg and described by the program's own analysis.
+struct RateCase {
+    const char* profile;
+    const char* file;
+};
+
+const RateCase kRateCases[] = {
+#ifdef KV_OUTPUT_FAMILY_MPEG
+    {"General MPEG-1", "rate.MPG"},
+    {"General MPEG-2", "rate.MP2"},
+#else
+    {"General MP4", "rate.MP4"},
+    {"General 3GP", "rate.3GP"},
+    {"General 3G2", "rate.3G2"},
+    {"MKV File", "rate.MKV"},
+    {"General WMV", "rate.WMV"},
+    {"General ASF", "rate.ASF"},
+#endif
+};
+
+constexpr double kRateSourceSeconds = 12.0;
+
+class OutputRates : public ConversionTest, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(OutputRates, TwelveNoisySecondsComeWithinFivePercentOfTheProfilesRate)
+{
+    const RateCase& c = GetParam();
+    const std::string src = m_scratch.File("noisy.avi");
+    char picture[160];
+    snprintf(picture, sizeof picture, "testsrc2=size=320x240:rate=25:duration=%.0f,noise=alls=20:allf=t",
+             kRateSourceSeconds);
+    char sound[128];
+    snprintf(sound, sizeof sound, "sine=frequency=440:sample_rate=44100:duration=%.0f", kRateSourceSeconds);
+    const HostCommandResult made = RunHostCommand({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f",
+                                                   "lavfi", "-i", picture, "-f", "lavfi", "-i", sound, "-ac", "2",
+                                                   "-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le",
+                                                   HostPathOf(src)});
+    ASSERT_TRUE(made.started && made.exitCode == 0) << made.output << made.error;
+
+    CCnvManager manager;
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams)) << c.profile;
+    CVideoParser parser;
+    ASSERT_EQ(S_OK, parser.ParseVideoFile(src.c_str()));
+    parser.FillMediaInfo(manager.m_mediaInfo);
+    const double wanted = manager.m_cnvParams.videoBitrate;
+    ASSERT_GT(wanted, 0.0) << c.profile;
+    const ConversionResult r = Convert(manager, src, m_scratch.File(c.file), 300000);
+    ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
+    ASSERT_TRUE(SUCCEEDED(r.runHr)) << HexCode(r.runHr) << ReadLog();
+    ASSERT_EQ(EC_COMPLETE, r.endCode) << ReadLog();
+
+    ProbeOptions options;
+    options.sumPackets = true;
+    const ProbeResult probe = ProbeFile(r.dstFile, options);
+    ASSERT_TRUE(probe.Ok()) << probe.errors;
+    const ProbeStream* v = probe.Video();
+    ASSERT_TRUE(v);
+    ASSERT_GT(v->frameRate, 0.0);
+    ASSERT_GT(v->readFrames, 0);
+    // The stream's own bytes over the time its pictures cover.
+    const double seconds = v->readFrames / v->frameRate;
+    EXPECT_NEAR(kRateSourceSeconds, seconds, 0.2);
+    const double rate = v->packetBytes * 8.0 / seconds;
+    EXPECT_NEAR(wanted, rate, 0.05 * wanted) << c.profile << ": " << rate << " bit/s against " << wanted;
+    std::printf("%s: %.0f bit/s against %.0f (%+.1f%%)\n", c.profile, rate, wanted, 100.0 * (rate / wanted - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultProfiles, OutputRates, ::testing::ValuesIn(kRateCases),
+                         [](const ::testing::TestParamInfo<RateCase>& info) {
                              std::string name = info.param.file;
                              std::replace(name.begin(), name.end(), '.', '_');
                              return name;
