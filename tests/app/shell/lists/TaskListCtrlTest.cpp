@@ -124,6 +124,7 @@ TEST_F(TaskListCtrlTest, RowsShowTheirTasksByState)
     CCnvTask* ready = Add("C:\\videos\\ready.avi", TaskReady, 1);
     CCnvTask* converting = Add("C:\\videos\\converting.avi", TaskConverting);
     CCnvTask* done = Add("D:\\done.mp4", TaskDone);
+    done->m_succeeded = true;
     CCnvTask* failed = Add("C:\\failed.avi", TaskFailed);
     ready->m_mediaInfo.duration = 37250000000LL;  // 1 h 2 min 5 s
     m_host.tasks.ReloadRows();
@@ -193,6 +194,13 @@ TEST_F(TaskListCtrlTest, RowsShowTheirTasksByState)
     EXPECT_EQ(RGB(0, 0, 255), Cell(1, TLC_ACTION).textColor);
     EXPECT_EQ(RGB(0, 150, 0), Cell(3, TLC_STATUS).textColor);
     EXPECT_EQ(RGB(200, 0, 0), Cell(4, TLC_STATUS).textColor);
+    // A task the user stopped is done without success: its "Done" must not read as one.
+    done->m_succeeded = false;
+    m_host.tasks.UpdateTaskRowOf(done);
+    EXPECT_EQ(RGB(200, 120, 0), Cell(3, TLC_STATUS).textColor);
+    done->m_succeeded = true;
+    m_host.tasks.UpdateTaskRowOf(done);
+    EXPECT_EQ(RGB(0, 150, 0), Cell(3, TLC_STATUS).textColor);
 
     // A row goes from parsing to ready: its link and colours come back.
     parsing->SetState(TaskReady);
