@@ -169,7 +169,7 @@ TEST(TaskRoad, NamesBeyondTheCodePageReachTheGraphAndTheOutputName)
              "stream=codec_type,codec_name,width,nb_read_frames", "-of", "csv=p=0",
              hostFolder + "/out/" + c.output});
         ASSERT_TRUE(probe.started && probe.exitCode == 0) << probe.output << probe.error;
-        EXPECT_NE(std::string::npos, probe.output.find("mpeg4,176,video,50")) << probe.output;
+        EXPECT_NE(std::string::npos, probe.output.find("mpeg4,video,176,50")) << probe.output;
         EXPECT_NE(std::string::npos, probe.output.find("mp3,audio")) << probe.output;
 
         ASSERT_TRUE(g_TaskList.RemoveAt(static_cast<size_t>(g_TaskList.IndexOf(task))));
