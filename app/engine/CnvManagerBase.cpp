@@ -5,6 +5,7 @@
 #include "app/engine/FilterStep.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/services/RegistryStore.h"
+#include "platform/atl/PathText.h"
 
 CCnvManagerBase::CCnvManagerBase() = default;
 
@@ -200,6 +201,6 @@ std::string CCnvManagerBase::ClaimOutputPath(const std::string& path)
     if (path.empty() || GetOptionStore()->GetDWORD("Overwrite", 0) != 0)
         return path;
     return FirstFreeOutputPath(path, [](const std::string& candidate) {
-        return GetFileAttributesA(candidate.c_str()) != INVALID_FILE_ATTRIBUTES;
+        return PathAttributes(candidate) != INVALID_FILE_ATTRIBUTES;
     });
 }

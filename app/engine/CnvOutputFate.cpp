@@ -5,6 +5,7 @@
 
 #include "app/engine/EngineLog.h"
 #include "filters/include/IDeliveryCount.h"
+#include "platform/atl/PathText.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void CCnvManagerBase::NoteOutputFile()
 {
     m_outputFate = OutputFate::Pending;
     // A file that is already there (the option Overwrite) is the user's, whatever happens.
-    const bool exists = GetFileAttributesA(m_dstFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const bool exists = PathAttributes(m_dstFile) != INVALID_FILE_ATTRIBUTES;
     m_createdOutput = exists ? std::string() : m_dstFile;
 }
 
@@ -138,9 +139,9 @@ void CCnvManagerBase::DiscardUnfinishedOutput()
     const std::string path = m_createdOutput;
     m_outputFate = OutputFate::None;
     m_createdOutput.clear();
-    if (!discard || path.empty() || GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!discard || path.empty() || PathAttributes(path) == INVALID_FILE_ATTRIBUTES)
         return;
-    if (DeleteFileA(path.c_str()))
+    if (DeletePath(path))
         g_Log.Log("CCnvManagerBase::Close - Removed the unfinished output %s", path.c_str());
     else
         LogFailedStep(HRESULT_FROM_WIN32(GetLastError()), "CCnvManagerBase::Close", "DeleteFileA(m_dstFile)");

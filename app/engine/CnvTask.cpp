@@ -9,6 +9,7 @@
 #include "app/engine/SlimLock.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
+#include "platform/atl/PathText.h"
 
 namespace {
 
@@ -36,13 +37,13 @@ bool IsFolder(const char* path)
 {
     if (!path || !*path)
         return false;
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = PathAttributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FileExists(const std::string& path)
 {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return PathAttributes(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name)

@@ -24,6 +24,7 @@
 #include "app/shell/ConvertTexts.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/WaitCursor.h"
+#include "platform/atl/PathText.h"
 
 namespace {
 
@@ -404,7 +405,7 @@ void CMainDlg::CancelConversion(CCnvTask* task)
     // and that one's output must be left alone.
     const std::string output = task->m_dstFile;
     StopCurrentConversion(true);
-    if (!output.empty() && GetFileAttributesA(output.c_str()) != INVALID_FILE_ATTRIBUTES && !DeleteFileA(output.c_str()))
+    if (!output.empty() && PathAttributes(output) != INVALID_FILE_ATTRIBUTES && !DeletePath(output))
         g_Log.Log("CMainDlg::CancelConversion: DeleteFile(%s) failed: %lu", output.c_str(), GetLastError());
     task->m_state = TaskFailed;
     task->m_hrError = kCancelledByUser;

@@ -16,6 +16,7 @@
 #include "app/shell/dialogs/DvdTitlesDlg.h"
 #include "app/shell/dialogs/VSettingsDlg.h"
 #include "app/shell/WaitCursor.h"
+#include "platform/atl/PathText.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const char kVideoFilter[] =
 int64_t FileSizeOf(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+    if (!GetFileAttributesExW(WideFromPath(path).c_str(), GetFileExInfoStandard, &data) ||
         (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return -1;
     return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -35,7 +36,7 @@ int64_t FileSizeOf(const std::string& path)
 
 bool IsDirectory(const std::string& path)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = PathAttributes(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -14,7 +14,8 @@ public:
     virtual ~IShellServices() = default;
     // ShowMessageBox: the pressed button's id.
     virtual int MessageBox(HWND owner, const char* html, const char* caption, UINT style) = 0;
-    // GetOpenFileNameA / GetSaveFileNameA on the caller's record.
+    // The open and save dialogs on the caller's record; the open dialog gives the chosen
+    // names as UTF-8 (see platform/atl/PathText.h), the save dialog in the code page.
     virtual BOOL GetOpenFileName(OPENFILENAMEA* ofn) = 0;
     virtual BOOL GetSaveFileName(OPENFILENAMEA* ofn) = 0;
     // The folder browser starting at `initial`; false when cancelled or when the choice has

@@ -1,5 +1,7 @@
 #include "platform/atl/FileDrop.h"
 
+#include "platform/atl/PathText.h"
+
 CDropFiles::~CDropFiles()
 {
     if (m_hDrop)
@@ -25,15 +27,16 @@ bool CDropFiles::IsInClientOf(HWND hWnd, HWND dropTarget) const
 
 UINT CDropFiles::GetCount() const
 {
-    return DragQueryFileA(m_hDrop, 0xFFFFFFFF, nullptr, 0);
+    return DragQueryFileW(m_hDrop, 0xFFFFFFFF, nullptr, 0);
 }
 
 std::string CDropFiles::GetPath(UINT index) const
 {
-    char path[MAX_PATH + 1] = {};
-    if (!DragQueryFileA(m_hDrop, index, path, MAX_PATH))
+    // Wide, so a name outside the code page arrives whole (as UTF-8).
+    wchar_t path[MAX_PATH + 1] = {};
+    if (!DragQueryFileW(m_hDrop, index, path, MAX_PATH))
         return std::string();
-    return path;
+    return PathFromWide(path);
 }
 
 std::vector<std::string> CDropFiles::GetPaths() const

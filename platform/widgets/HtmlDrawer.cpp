@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/atl/PathText.h"
+
 namespace {
 
 constexpr int kCellPadding = 2;
@@ -18,8 +20,10 @@ int TextWidth(HDC hdc, const std::string& text)
 {
     if (text.empty())
         return 0;
+    // Wide, as the fragments are drawn: a file name beyond the code page is UTF-8.
+    const std::wstring wide = WideFromPath(text);
     SIZE size = {};
-    GetTextExtentPoint32A(hdc, text.data(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(hdc, wide.c_str(), static_cast<int>(wide.size()), &size);
     return size.cx;
 }
 
@@ -398,7 +402,8 @@ void CHtmlDrawer::Draw(HDC hdc, const RECT& rc)
         const HtmlStyle& style = m_doc.items[fragment.item].style;
         SelectObject(hdc, GetFont(hdc, style).font);
         SetTextColor(hdc, GetFragmentColor(fragment));
-        TextOutA(hdc, fragment.rc.left, fragment.rc.top, fragment.text.data(), static_cast<int>(fragment.text.size()));
+        const std::wstring wide = WideFromPath(fragment.text);
+        TextOutW(hdc, fragment.rc.left, fragment.rc.top, wide.c_str(), static_cast<int>(wide.size()));
     }
     RestoreDC(hdc, saved);
 }

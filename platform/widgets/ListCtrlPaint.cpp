@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/atl/PathText.h"
+
 namespace {
 
 COLORREF InactiveSelectionColor()
@@ -133,7 +135,8 @@ void CListCtrlImpl::Paint(HDC target, const RECT& client)
                 std::string text = cell.text;
                 if (cell.kind == ITEM_FORMAT_PROGRESS)
                     text = std::to_string(ProgressValue(cell.text)) + "%";
-                DrawTextA(hdc, text.c_str(), -1, &inner,
+                // Wide: a cell may hold a file name beyond the code page, as UTF-8.
+                DrawTextW(hdc, WideFromPath(text).c_str(), -1, &inner,
                           AlignFlags(m_columns[column].align) | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS |
                               DT_NOPREFIX);
                 if (previous)

@@ -6,6 +6,7 @@
 #include "app/services/AppPaths.h"
 #include "platform/atl/AppModule.h"
 #include "platform/atl/MessageLoop.h"
+#include "platform/atl/PathText.h"
 #include "platform/widgets/ListCtrl.h"
 #include "uilib/include/Lacquera.h"
 
@@ -149,8 +150,9 @@ CDialogAnswerer::Action TypeIntoFileDialog(const std::string& text)
 {
     return [text](HWND dlg) {
         HWND edit = FileNameEdit(dlg);
-        for (char c : text)
-            PostMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), 1);
+        // The text is UTF-8, as the program holds file names.
+        for (wchar_t c : WideFromPath(text))
+            PostMessageW(edit, WM_CHAR, c, 1);
         PostMessageA(GetDlgItem(dlg, IDOK), BM_CLICK, 0, 0);
     };
 }

@@ -18,6 +18,7 @@
 #include "app/services/AppPaths.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/dialogs/ParamListCtrl.h"
+#include "platform/atl/PathText.h"
 #include "platform/atl/TrayIcon.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/DvdNavigatorServer.h"
@@ -312,6 +313,51 @@ TEST_F(MainWindowTest, DropOnTheListAddsDropOutsideDoesNot)
     kvtest::PumpPending();
     EXPECT_EQ(1u, g_TaskList.GetCount());
     ASSERT_TRUE(PumpUntil(AllSettled));
+}
+
+// Names the system code page cannot spell, from the system's open dialog and from a drop:
+// the tasks hold them whole, the analysis reads the files and the rows show the names.
+TEST_F(MainWindowTest, NamesBeyondTheCodePageFromTheSystemDialogAndADrop)
+{
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok());
+    const std::string typed = "\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE.avi";   // Cyrillic
+    const std::string dropped = "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.avi";     // Japanese
+    kvtest::AviParams avi;
+    avi.durationMs = 400;
+    for (const std::string& name : {typed, dropped}) {
+        ASSERT_TRUE(kvtest::WriteAvi(scratch.File("plain.avi"), avi));
+        ASSERT_TRUE(MoveFileW(WideFromPath(scratch.File("plain.avi")).c_str(), WideFromPath(scratch.File(name)).c_str()));
+    }
+
+    GetMruStore()->WriteString("LastOpenFolder", scratch.Path().c_str());
+    {
+        kvtest::CSystemDesktop desktop(Shell());
+        kvtest::CDialogAnswerer answers;
+        answers.Expect("Add Video files", kvtest::TypeIntoFileDialog(typed));
+        Command(Dlg(), ID_TASK_ADDFILES);
+        EXPECT_EQ(0u, answers.Pending());
+    }
+    ASSERT_EQ(std::vector<std::string>{scratch.File(typed)}, Sources());
+
+    const std::wstring wide = WideFromPath(scratch.File(dropped));
+    HGLOBAL mem = GlobalAlloc(GHND, sizeof(DROPFILES) + (wide.size() + 2) * sizeof(wchar_t));
+    DROPFILES* df = static_cast<DROPFILES*>(GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    df->pt = POINT{20, 40};
+    df->fWide = TRUE;
+    memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), wide.c_str(), wide.size() * sizeof(wchar_t));
+    GlobalUnlock(mem);
+    PostMessageA(GetDlgItem(Dlg().m_hWnd, 1024), WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
+    ASSERT_TRUE(PumpUntil([] { return g_TaskList.GetCount() == 2; }));
+    const std::vector<std::string> expected = {scratch.File(typed), scratch.File(dropped)};
+    EXPECT_EQ(expected, Sources());
+
+    ASSERT_TRUE(PumpUntil(AllSettled));
+    for (const auto& task : g_TaskList)
+        EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile << std::hex << " 0x" << task->m_hrError;
+    EXPECT_EQ(typed, Dlg().GetTaskList().GetItemText(0, TLC_SOURCE));
+    EXPECT_EQ(dropped, Dlg().GetTaskList().GetItemText(1, TLC_SOURCE));
 }
 
 TEST_F(MainWindowTest, MoveRemoveAndResetKeepToTheirRules)

@@ -3,6 +3,8 @@
 // events until the end, finish; the output is read back by ffprobe.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "app/engine/CnvManager.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
@@ -10,6 +12,7 @@
 #include "tests/app/engine/tasks/TaskTestKit.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/FfProbe.h"
+#include "tests/support/HostCommand.h"
 #include "tests/support/TestScratch.h"
 
 namespace {
@@ -90,6 +93,87 @@ TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
     EXPECT_EQ(2, probe.Audio()->channels);
 
     ASSERT_TRUE(g_TaskList.RemoveAt(static_cast<size_t>(g_TaskList.IndexOf(task))));
+}
+
+// Names the system code page cannot spell ("?????" in it) go whole from the task through the
+// analysis, the graph and the File Writer to an output that keeps the letters on disk.
+TEST(TaskRoad, NamesBeyondTheCodePageReachTheGraphAndTheOutputName)
+{
+    ASSERT_TRUE(kvtest::HostCommandAvailable());
+    kvtest::CComApartment com;
+    ASSERT_TRUE(com.Ok());
+    kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
+    ASSERT_TRUE(scratch.Ok()) << scratch.Error();
+    kvtest::RestartLog();
+    GetOptionStore()->SetDWORD("Overwrite", 0);
+    const std::string outFolder = scratch.File("out");
+    ASSERT_TRUE(CreateDirectoryA(outFolder.c_str(), nullptr));
+    const std::string hostFolder = kvtest::HostPathOf(scratch.Path());
+    ASSERT_FALSE(hostFolder.empty());
+
+    struct Case {
+        const char* source;  // UTF-8
+        const char* output;
+        std::vector<std::string> codecArgs;
+    } cases[] = {
+        {"\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE.mp4", "\xD0\xB2\xD0\xB8\xD0\xB4\xD0\xB5\xD0\xBE.AVI",
+         {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}},
+        {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.avi", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.AVI",
+         {"-c:v", "rawvideo", "-pix_fmt", "bgr24", "-c:a", "pcm_s16le"}},
+    };
+    CCnvProfile profile;
+    profile.SetDefaults(CNV_FILE_AVI);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::vector<std::string> argv = {"/usr/bin/ffmpeg", "-v", "error", "-y",
+                                         "-f", "lavfi", "-i", "testsrc=size=176x144:rate=25:duration=2",
+                                         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                                         "-ac", "2"};
+        argv.insert(argv.end(), c.codecArgs.begin(), c.codecArgs.end());
+        argv.push_back(hostFolder + "/" + c.source);
+        const kvtest::HostCommandResult made = kvtest::RunHostCommand(argv);
+        ASSERT_TRUE(made.started && made.exitCode == 0) << made.output << made.error;
+        const std::string source = scratch.File(c.source);
+
+        kvtest::CTaskStateWindow window(&g_TaskList);
+        g_TaskList.Cleanup();
+        CCnvTask* task = kvtest::AddAndStartTask(g_TaskList, profile, source, outFolder, window.Handle());
+        ASSERT_NE(nullptr, task);
+        EXPECT_EQ(source, task->m_srcFile);
+        EXPECT_EQ(outFolder + "\\" + c.output, task->m_dstFile);
+        ASSERT_TRUE(kvtest::PumpUntil(
+            [&] { return !window.Notes().empty() && window.Notes().back().state != TaskParsing; }, 30000));
+        ASSERT_EQ(TaskReady, window.Notes().back().state) << std::hex << window.Notes().back().error;
+        EXPECT_EQ(176, task->GetMediaInfo().width);
+
+        ASSERT_EQ(S_OK, g_TaskList.CreateConverter(task));
+        CCnvManager* manager = dynamic_cast<CCnvManager*>(g_TaskList.m_pConverter);
+        ASSERT_NE(nullptr, manager);
+        kvtest::CEventRecorder handler;
+        manager->SetEventHandler(&handler);
+        ASSERT_EQ(S_OK, manager->PrepareFileConvert(task->m_srcFile.c_str(), task->m_dstFile.c_str()));
+        manager->SeekToStart();
+        manager->ApplyFilterSettings(true);
+        ASSERT_TRUE(SUCCEEDED(manager->Run()));
+        task->m_state = TaskConverting;
+        ASSERT_TRUE(kvtest::PumpUntil([&] { return handler.EndCode() != 0; }, 60000));
+        manager->Close();
+        task->SetState(TaskDone);
+        g_TaskList.m_pCurrentTask = nullptr;
+        g_TaskList.DeleteConverter();
+        EXPECT_EQ(EC_COMPLETE, handler.EndCode());
+
+        // The output under its own name on the host, read there by ffprobe.
+        const kvtest::HostCommandResult probe = kvtest::RunHostCommand(
+            {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+             "stream=codec_type,codec_name,width,nb_read_frames", "-of", "csv=p=0",
+             hostFolder + "/out/" + c.output});
+        ASSERT_TRUE(probe.started && probe.exitCode == 0) << probe.output << probe.error;
+        EXPECT_NE(std::string::npos, probe.output.find("mpeg4,video,176,50")) << probe.output;
+        EXPECT_NE(std::string::npos, probe.output.find("mp3,audio")) << probe.output;
+
+        ASSERT_TRUE(g_TaskList.RemoveAt(static_cast<size_t>(g_TaskList.IndexOf(task))));
+    }
 }
 
 }  // namespace
