@@ -100,7 +100,8 @@ TEST(ListsShotTest, RowsInThreeStatesAndTheParameterGrid)
     value.left = grid.left + host.params.GetNameWidth() + 2;
     RECT name = width;
     name.right = grid.left + host.params.GetNameWidth() - 2;
-    EXPECT_GE(shot.Count(value, Dark), 10);
+    // The first profile (the table's AVI) keeps the source's width: its value reads "0".
+    EXPECT_GE(shot.Count(value, Dark), 4);
     EXPECT_GE(shot.Count(name, Dark), 10);
 
     host.DestroyWindow();
