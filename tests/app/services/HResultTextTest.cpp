@@ -7,6 +7,7 @@
 #include <vfwmsgs.h>
 
 #include <cstdio>
+#include <cctype>
 #include <string>
 
 namespace {
@@ -51,13 +52,24 @@ TEST(HResultText, Win32CodeGivesTheSystemText)
     EXPECT_EQ(Number(static_cast<DWORD>(E_FAIL)) + system, HResultText(E_FAIL));
 }
 
+// A text holding the code's hex digits in any case only repeats the number shown before it.
+static bool RepeatsNumber(const std::string& text, const char* lowerHex)
+{
+    std::string lower;
+    for (char c : text)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.find(lowerHex) != std::string::npos;
+}
+
 TEST(HResultText, DirectShowCodeGivesDirectShowsText)
 {
     // The system has no text for this code, so DirectShow's text is used.
     ASSERT_TRUE(SystemText(static_cast<DWORD>(VFW_E_NOT_CONNECTED)).empty());
     const std::string directShow = DirectShowText(VFW_E_NOT_CONNECTED);
     ASSERT_FALSE(directShow.empty());
-    EXPECT_EQ(Number(static_cast<DWORD>(VFW_E_NOT_CONNECTED)) + directShow, HResultText(VFW_E_NOT_CONNECTED));
+    // Wine's DirectShow only repeats the number ("Error: 0x80040209"): that says nothing more.
+    const std::string expected = RepeatsNumber(directShow, "80040209") ? "Unknown Error." : directShow;
+    EXPECT_EQ(Number(static_cast<DWORD>(VFW_E_NOT_CONNECTED)) + expected, HResultText(VFW_E_NOT_CONNECTED));
 }
 
 TEST(HResultText, UnknownCodeGivesWhatThePlatformKnowsOrUnknownError)
@@ -67,7 +79,8 @@ TEST(HResultText, UnknownCodeGivesWhatThePlatformKnowsOrUnknownError)
     const std::string directShow = DirectShowText(unknown);
     ASSERT_TRUE(system.empty());
     const std::string expected =
-        Number(static_cast<DWORD>(unknown)) + (directShow.empty() ? std::string("Unknown Error.") : directShow);
+        Number(static_cast<DWORD>(unknown)) +
+        (directShow.empty() || RepeatsNumber(directShow, "8004ffff") ? std::string("Unknown Error.") : directShow);
     EXPECT_EQ(expected, HResultText(unknown));
 }
 

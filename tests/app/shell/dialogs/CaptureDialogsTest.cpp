@@ -77,10 +77,18 @@ TEST_F(CaptureDialogs, WithoutDevicesTheListsAreEmptyTheButtonsOffAndOkStoresMin
     CDeviceSelDlg dlg(&manager);
     ASSERT_NE(nullptr, dlg.Create(nullptr));
 
-    EXPECT_EQ(0, ComboCount(dlg, IDC_DEV_VIDEO));
-    EXPECT_EQ(0, ComboCount(dlg, IDC_DEV_AUDIO));
-    EXPECT_EQ(-1, ComboSelection(dlg, IDC_DEV_VIDEO));
-    EXPECT_EQ(-1, ComboSelection(dlg, IDC_DEV_AUDIO));
+    // Each list holds only the note that no device was found, and is disabled.
+    const struct {
+        int id;
+        const char* note;
+    } lists[] = {{IDC_DEV_VIDEO, "No video capture device found"}, {IDC_DEV_AUDIO, "No audio capture device found"}};
+    for (const auto& list : lists) {
+        EXPECT_EQ(1, ComboCount(dlg, list.id));
+        char text[128] = {};
+        SendDlgItemMessageA(dlg, list.id, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+        EXPECT_STREQ(list.note, text);
+        EXPECT_FALSE(Enabled(dlg, list.id));
+    }
     EXPECT_FALSE(Enabled(dlg, IDC_DEV_CONFIGURE));
     EXPECT_FALSE(Enabled(dlg, IDC_DEV_PROPERTY));
     // The buttons have no device record behind them: a command that still arrives does nothing.
