@@ -22,6 +22,25 @@ std::string SafeName(const std::string &name)
 
 }  // namespace
 
+std::string ScratchPath(const std::string &suite, const std::string &test)
+{
+    std::error_code ec;
+    fs::path dir = fs::absolute(fs::path("testdata") / SafeName(suite) / SafeName(test), ec);
+    return ec ? std::string() : dir.u8string();
+}
+
+void RemoveScratch(const std::string &suite, const std::string &test)
+{
+    const std::string path = ScratchPath(suite, test);
+    if (path.empty())
+        return;
+    std::error_code ec;
+    const fs::path dir = fs::u8path(path);
+    fs::remove_all(dir, ec);
+    if (fs::is_empty(dir.parent_path(), ec) && !ec)
+        fs::remove(dir.parent_path(), ec);
+}
+
 CScratchDir::CScratchDir(const std::string &suite, const std::string &test)
 {
     std::error_code ec;

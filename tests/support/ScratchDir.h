@@ -1,5 +1,6 @@
 // A fresh folder per test under the test's working directory: testdata/<suite>/<test>.
-// It is emptied when taken, and left behind afterwards so a failure can be inspected.
+// It is emptied when taken; the test programs' main removes it once its test has passed and
+// leaves it behind after a failure, to be inspected (KV_KEEP_TESTDATA=1 keeps every one).
 #pragma once
 
 #include <string>
@@ -20,5 +21,11 @@ private:
     std::string m_path;
     std::string m_error;
 };
+
+// Absolute path of the folder CScratchDir(suite, test) takes.
+std::string ScratchPath(const std::string &suite, const std::string &test);
+
+// Removes that folder, and the suite's folder once it is empty.
+void RemoveScratch(const std::string &suite, const std::string &test);
 
 }  // namespace kvtest

@@ -37,5 +37,21 @@ TEST(ScratchDir, NamesUnfitForFilesAreMadeSafe)
               fs::relative(fs::u8path(dir.Path()), fs::current_path()));
 }
 
+TEST(ScratchDir, RemovalTakesTheTestsFolderAndAnEmptySuite)
+{
+    CScratchDir first("RemovalSuite", "First");
+    CScratchDir second("RemovalSuite", "Second");
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    std::ofstream(first.File("out.avi")) << "x";
+    const fs::path suite = fs::u8path(first.Path()).parent_path();
+
+    RemoveScratch("RemovalSuite", "First");
+    EXPECT_FALSE(fs::exists(fs::u8path(first.Path())));
+    EXPECT_TRUE(fs::is_directory(fs::u8path(second.Path())));
+
+    RemoveScratch("RemovalSuite", "Second");
+    EXPECT_FALSE(fs::exists(suite));
+}
+
 }  // namespace
 }  // namespace kvtest

@@ -16,9 +16,12 @@
 
 #include <cstdio>
 
+#include "tests/support/ScratchCleanup.h"
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
+    kvtest::InstallScratchCleanup();
     const int result = RUN_ALL_TESTS();
     char file[MAX_PATH] = {};
     const DWORD n = GetEnvironmentVariableA("KV_EXIT_CODE_FILE", file, MAX_PATH);
