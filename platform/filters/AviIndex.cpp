@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -9,6 +11,7 @@ namespace {
 
 const uint32_t kRiff = AviFourCC('R', 'I', 'F', 'F');
 const uint32_t kAvi = AviFourCC('A', 'V', 'I', ' ');
+const uint32_t kAvix = AviFourCC('A', 'V', 'I', 'X');
 const uint32_t kList = AviFourCC('L', 'I', 'S', 'T');
 const uint32_t kHdrl = AviFourCC('h', 'd', 'r', 'l');
 const uint32_t kAvih = AviFourCC('a', 'v', 'i', 'h');
@@ -194,6 +197,7 @@ bool ReadAviIndex(const AviReadFn &read, uint64_t fileBytes, AviContents *conten
     bool haveHeader = false;
     uint64_t moviPos = 0, moviEnd = 0, idx1Pos = 0;
     uint32_t idx1Size = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> extensions;  // movi lists of AVIX parts
     for (uint64_t pos = 12; pos + 8 <= fileBytes;) {
         uint8_t chunk[12] = {};
         if (!read(pos, pos + 12 <= fileBytes ? 12 : 8, chunk))
@@ -218,6 +222,21 @@ bool ReadAviIndex(const AviReadFn &read, uint64_t fileBytes, AviContents *conten
         } else if (id == kIdx1 && idx1Pos == 0) {
             idx1Pos = pos + 8;
             idx1Size = size;
+        } else if (id == kRiff && type == kAvix) {
+            // An OpenDML file (a long capture) goes on past the first gigabyte in extension
+            // parts, each with a movi list of its own that the first part's idx1 does not list.
+            const uint64_t partEnd = pos + 8 + uint64_t(size);
+            for (uint64_t sub = pos + 12; sub + 12 <= partEnd && sub + 12 <= fileBytes;) {
+                uint8_t child[12];
+                if (!read(sub, 12, child))
+                    break;
+                const uint32_t childSize = Le32(child + 4);
+                if (Le32(child) == kList && Le32(child + 8) == kMovi) {
+                    extensions.emplace_back(sub + 8, sub + 8 + uint64_t(childSize));
+                    break;
+                }
+                sub += 8 + Padded(childSize);
+            }
         }
         pos += 8 + Padded(size);
     }
@@ -236,6 +255,8 @@ bool ReadAviIndex(const AviReadFn &read, uint64_t fileBytes, AviContents *conten
             stream.chunks.clear();
         WalkMovi(read, fileBytes, moviPos, moviEnd, contents);
     }
+    for (const auto &movi : extensions)
+        WalkMovi(read, fileBytes, movi.first, movi.second, contents);
     return true;
 }
 

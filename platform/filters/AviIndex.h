@@ -1,5 +1,6 @@
 // Reads the layout of an AVI 1.0 file: the stream headers and formats of hdrl, and where each
-// stream's chunks lie, from idx1 or, when the index is missing, cut or wrong, by walking movi.
+// stream's chunks lie, from idx1 or, when the index is missing, cut or wrong, by walking movi;
+// then the chunks of an OpenDML file's extension parts (RIFF AVIX), by walking their movi.
 // Only chunks wholly inside the file are listed, so a cut file yields what it still holds.
 #pragma once
 

@@ -1,7 +1,7 @@
-// CAviSplitter: an AVI splitter pulling from an IAsyncReader, for files of uncompressed RGB
-// video and PCM sound. It hands the stored bytes out without copies beyond the read, as the
-// system's AVI splitter does on Windows; any other file is refused at connection, so the graph
-// builder falls back to the next splitter.
+// CAviSplitter: an AVI splitter pulling from an IAsyncReader, for files of uncompressed RGB or
+// SD DV video and PCM sound. It hands the stored bytes out without copies beyond the read, as
+// the system's AVI splitter does on Windows; any other file is refused at connection, so the
+// graph builder falls back to the next splitter.
 #pragma once
 
 #include <windows.h>

@@ -14,6 +14,20 @@ const LONGLONG kUnitsPerSecond = 10000000;
 const uint32_t kVids = kv::AviFourCC('v', 'i', 'd', 's');
 const uint32_t kAuds = kv::AviFourCC('a', 'u', 'd', 's');
 
+const uint32_t kDvsd = kv::AviFourCC('d', 'v', 's', 'd');
+
+// Bytes of one SD DV frame (25 Mbit/s): ten DIF sequences of 12000 bytes for 525 lines, twelve
+// for 625; 0 for any other picture height.
+DWORD DvFrameBytes(LONG height)
+{
+    return height == 480 ? 120000 : height == 576 ? 144000 : 0;
+}
+
+bool IsDvsd(uint32_t fourcc)
+{
+    return (fourcc | 0x20202020u) == kDvsd;
+}
+
 // a * b / c rounded down, for a, b >= 0 and c > 0, without overflow while (c - 1) * b fits.
 int64_t ScaleDown(int64_t a, int64_t b, int64_t c)
 {
@@ -32,13 +46,38 @@ bool CAviStreamPin::MediaTypeOf(const kv::AviStream &stream, CMediaType *pmt, st
         }
         std::memcpy(&bih, stream.format.data(), sizeof(bih));
         const LONG height = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
-        if (bih.biCompression != BI_RGB || (bih.biBitCount != 24 && bih.biBitCount != 32) || bih.biWidth <= 0 ||
-            bih.biWidth > 16384 || height == 0 || height > 16384) {
-            *why = "video is not uncompressed 24- or 32-bit RGB";
-            return false;
-        }
         if (stream.scale == 0 || stream.rate == 0) {
             *why = "video has no frame rate";
+            return false;
+        }
+        // A camcorder's DV goes out as stored, one frame a chunk, for a DV decoder to weave
+        // both fields of each frame into one picture at the stream's own rate.
+        if (IsDvsd(bih.biCompression) && bih.biWidth == 720 && DvFrameBytes(height)) {
+            VIDEOINFOHEADER *vih =
+                reinterpret_cast<VIDEOINFOHEADER *>(pmt->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+            if (!vih) {
+                *why = "out of memory";
+                return false;
+            }
+            std::memset(vih, 0, sizeof(*vih));
+            vih->bmiHeader = bih;
+            vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            vih->bmiHeader.biHeight = height;
+            vih->bmiHeader.biCompression = kDvsd;
+            vih->bmiHeader.biSizeImage = DvFrameBytes(height);
+            vih->AvgTimePerFrame = ScaleDown(stream.scale, kUnitsPerSecond, stream.rate);
+            vih->dwBitRate = DWORD(std::min<uint64_t>(
+                0xFFFFFFFFu, uint64_t(vih->bmiHeader.biSizeImage) * 8 * stream.rate / stream.scale));
+            pmt->SetType(&MEDIATYPE_Video);
+            pmt->SetSubtype(&MEDIASUBTYPE_dvsd);
+            pmt->SetFormatType(&FORMAT_VideoInfo);
+            pmt->SetSampleSize(vih->bmiHeader.biSizeImage);
+            pmt->SetTemporalCompression(FALSE);
+            return true;
+        }
+        if (bih.biCompression != BI_RGB || (bih.biBitCount != 24 && bih.biBitCount != 32) || bih.biWidth <= 0 ||
+            bih.biWidth > 16384 || height == 0 || height > 16384) {
+            *why = "video is not uncompressed 24- or 32-bit RGB or SD DV";
             return false;
         }
         const DWORD stride = (DWORD(bih.biWidth) * (bih.biBitCount / 8) + 3) & ~DWORD(3);

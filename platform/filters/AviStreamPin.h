@@ -14,8 +14,8 @@
 
 class CAviStreamPin : public CPullStreamPin {
 public:
-    // The output type of a stream: uncompressed RGB video (24 or 32 bits) or PCM sound; false
-    // with *why set for any other stream.
+    // The output type of a stream: uncompressed RGB video (24 or 32 bits), SD DV video
+    // ('dvsd', 720x576 or 720x480, as stored) or PCM sound; false with *why set for any other.
     static bool MediaTypeOf(const kv::AviStream &stream, CMediaType *pmt, std::string *why);
 
     CAviStreamPin(CPullSplitter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName, const kv::AviStream &stream,

@@ -96,10 +96,15 @@ CMpegVideoDecoder::CMpegVideoDecoder(LPUNKNOWN pUnk, HRESULT *)
 {
 }
 
+CMpegVideoDecoder::CMpegVideoDecoder(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid)
+    : CLibavDecodeFilter(pName, pUnk, clsid, true)
+{
+}
+
 HRESULT CMpegVideoDecoder::CheckInputType(const CMediaType *mtIn)
 {
     MpegVideoInput input;
-    return ReadMpegVideoInput(*mtIn, &input) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    return ReadInput(*mtIn, &input) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CMpegVideoDecoder::GetMediaType(int iPosition, CMediaType *pmt)
@@ -108,7 +113,7 @@ HRESULT CMpegVideoDecoder::GetMediaType(int iPosition, CMediaType *pmt)
     if (hr != S_OK)
         return hr;
     MpegVideoInput input;
-    if (!ReadMpegVideoInput(m_pInput->CurrentMediaType(), &input))
+    if (!ReadInput(m_pInput->CurrentMediaType(), &input))
         return VFW_E_TYPE_NOT_ACCEPTED;
     VIDEOINFOHEADER vih = {};
     vih.AvgTimePerFrame = input.frameTime;
@@ -138,7 +143,7 @@ HRESULT CMpegVideoDecoder::GetMediaType(int iPosition, CMediaType *pmt)
 HRESULT CMpegVideoDecoder::CheckTransform(const CMediaType *mtIn, const CMediaType *mtOut)
 {
     MpegVideoInput input;
-    if (!ReadMpegVideoInput(*mtIn, &input) || *mtOut->Type() != MEDIATYPE_Video ||
+    if (!ReadInput(*mtIn, &input) || *mtOut->Type() != MEDIATYPE_Video ||
         *mtOut->Subtype() != MEDIASUBTYPE_RGB24 || *mtOut->FormatType() != FORMAT_VideoInfo ||
         mtOut->FormatLength() < sizeof(VIDEOINFOHEADER))
         return VFW_E_TYPE_NOT_ACCEPTED;
@@ -151,14 +156,14 @@ HRESULT CMpegVideoDecoder::CheckTransform(const CMediaType *mtIn, const CMediaTy
 HRESULT CMpegVideoDecoder::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp)
 {
     MpegVideoInput input;
-    if (!ReadMpegVideoInput(m_pInput->CurrentMediaType(), &input))
+    if (!ReadInput(m_pInput->CurrentMediaType(), &input))
         return VFW_E_TYPE_NOT_ACCEPTED;
     return SizeAllocator(pAlloc, pProp, 3, RowBytes(input.width) * input.height);
 }
 
 HRESULT CMpegVideoDecoder::DecoderParams(KvAvDecoderParams *params)
 {
-    if (!ReadMpegVideoInput(m_pInput->CurrentMediaType(), &m_input))
+    if (!ReadInput(m_pInput->CurrentMediaType(), &m_input))
         return VFW_E_TYPE_NOT_ACCEPTED;
     params->codec = m_input.codec;
     params->pictureLayout = KV_AV_PICTURE_BGR24;

@@ -36,6 +36,11 @@ public:
 
 protected:
     CMpegVideoDecoder(LPUNKNOWN pUnk, HRESULT *phr);
+    // A decoder of another codec with the same RGB output.
+    CMpegVideoDecoder(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid);
+
+    // What the input type gives; false for a type the decoder does not take.
+    virtual bool ReadInput(const CMediaType &mt, MpegVideoInput *input) const { return ReadMpegVideoInput(mt, input); }
 
     HRESULT DecoderParams(KvAvDecoderParams *params) override;
     HRESULT DeliverFrame(const KvAvFrame &frame) override;

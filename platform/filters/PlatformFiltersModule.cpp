@@ -8,6 +8,7 @@
 #include "platform/filters/AsfWriter.h"
 #include "platform/filters/AviMux.h"
 #include "platform/filters/AviSplitter.h"
+#include "platform/filters/DvVideoDecoder.h"
 #include "platform/filters/FileWriter.h"
 #include "platform/filters/InfTee.h"
 #include "platform/filters/MkvMuxer.h"
@@ -64,7 +65,7 @@ const AMOVIESETUP_PIN kMkvPins[] = {
     {L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kStreamAny}};
 
 // The decoders: named by the DVD graph and found by the graph builder for the types the
-// system's own decoders lack (MPEG-2 video, AC-3), below those for the rest.
+// system's own decoders lack (MPEG-2 video, AC-3, DV), below those for the rest.
 const AMOVIESETUP_MEDIATYPE kMpegVideoIn[] = {
     {&MEDIATYPE_Video, &kSubtypeMpeg2Video}, {&MEDIATYPE_MPEG2_PES, &kSubtypeMpeg2Video},
     {&MEDIATYPE_DVD_ENCRYPTED_PACK, &kSubtypeMpeg2Video}, {&MEDIATYPE_Video, &MEDIASUBTYPE_MPEG1Payload}};
@@ -76,6 +77,10 @@ const AMOVIESETUP_MEDIATYPE kMpegAudioIn[] = {
 const AMOVIESETUP_PIN kVideoDecoderPins[] = {
     {L"Video Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 4, kMpegVideoIn},
     {L"Video Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kRgb24}};
+const AMOVIESETUP_MEDIATYPE kDvVideoIn[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_dvsd}};
+const AMOVIESETUP_PIN kDvDecoderPins[] = {
+    {L"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kDvVideoIn},
+    {L"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kRgb24}};
 const AMOVIESETUP_PIN kAudioDecoderPins[] = {
     {L"XForm In", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 5, kMpegAudioIn},
     {L"XForm Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, kAudioPcm}};
@@ -91,6 +96,7 @@ const AMOVIESETUP_FILTER kPsSplitter = {&CLSID_KvMpegPsSplitter, L"MPEG-2 Splitt
 const DWORD kDecoderMerit = MERIT_NORMAL - 0x100;
 const AMOVIESETUP_FILTER kVideoDecoder = {&CLSID_KvMpeg2VideoDecoder, L"MPEG-2 Decoder", kDecoderMerit, 2, kVideoDecoderPins};
 const AMOVIESETUP_FILTER kAudioDecoder = {&CLSID_KvAc3Decoder, L"AC3 Decoder", kDecoderMerit, 2, kAudioDecoderPins};
+const AMOVIESETUP_FILTER kDvDecoder = {&CLSID_KvDvVideoDecoder, L"DV Video Decoder", kDecoderMerit, 2, kDvDecoderPins};
 
 // Above the system's splitters, which take what this one refuses.
 const AMOVIESETUP_FILTER kSplitter = {&CLSID_KvAviSplitter, L"AVI Splitter", MERIT_PREFERRED, 2, kSplitterPins};
@@ -119,6 +125,7 @@ CFactoryTemplate g_Templates[] = {
     {L"MKV Mux", &CLSID_KvMkvMuxer, NewFilter<CMkvMuxer>, nullptr, &kMkv},
     {L"MPEG-2 Decoder", &CLSID_KvMpeg2VideoDecoder, NewFilter<CMpegVideoDecoder>, nullptr, &kVideoDecoder},
     {L"AC3 Decoder", &CLSID_KvAc3Decoder, NewFilter<CMpegAudioDecoder>, nullptr, &kAudioDecoder},
+    {L"DV Video Decoder", &CLSID_KvDvVideoDecoder, NewFilter<CDvVideoDecoder>, nullptr, &kDvDecoder},
     {L"WM ASF Writer", &CLSID_KvAsfWriter, NewFilter<CAsfWriter>, nullptr, &kAsf},
     {L"MPEG-2 Splitter", &CLSID_KvMpegPsSplitter, NewFilter<CMpegPsSplitter>, nullptr, &kPsSplitter},
 };

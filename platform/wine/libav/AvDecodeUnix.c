@@ -1,5 +1,6 @@
 /* The decoders of kvlibav.so: the codec's parser cuts the bytes sent into frames, which wait in
- * a queue until KvAvDecoderReceive asks the codec for its next output. Pictures come out as
+ * a queue until KvAvDecoderReceive asks the codec for its next output. A codec without a parser
+ * (DV, whose frames a container stores one to a chunk) takes each send as one frame. Pictures come out as
  * BGR24 through libswscale, sound as interleaved 16-bit through libswresample. */
 #include <stdlib.h>
 #include <string.h>
@@ -61,6 +62,25 @@ static void ClearQueue(KvUnixDecoder *d)
 static int Parse(KvUnixDecoder *d, const unsigned char *data, int size, long long pts)
 {
     int flushing = size == 0;
+    if (!d->parser) {
+        AVPacket *packet;
+        int err;
+        if (flushing)
+            return 0;
+        packet = av_packet_alloc();
+        if (!packet || av_new_packet(packet, size) < 0) {
+            av_packet_free(&packet);
+            return AVERROR(ENOMEM);
+        }
+        memcpy(packet->data, data, (size_t)size);
+        packet->pts = pts;
+        packet->time_base = kTimeBase;
+        packet->flags |= AV_PKT_FLAG_KEY;
+        err = QueuePacket(d, packet);
+        if (err < 0)
+            av_packet_free(&packet);
+        return err;
+    }
     do {
         uint8_t *out = NULL;
         int outSize = 0;
@@ -116,8 +136,13 @@ int KvAvDecoderOpenUnix(void *args)
     d->outRate = p->sampleRate;
     d->outChannels = p->channels;
     d->nextPts = AV_NOPTS_VALUE;
-    if (!d->ctx || !d->parser || !d->frame) {
-        err = !d->parser ? KV_AV_ERROR_UNSUPPORTED : AVERROR(ENOMEM);
+    if (!d->ctx || !d->frame) {
+        err = AVERROR(ENOMEM);
+        goto fail;
+    }
+    /* only a codec of whole frames goes without a parser */
+    if (!d->parser && codec->id != AV_CODEC_ID_DVVIDEO) {
+        err = KV_AV_ERROR_UNSUPPORTED;
         goto fail;
     }
     d->ctx->pkt_timebase = kTimeBase;
@@ -323,11 +348,13 @@ int KvAvDecoderResetUnix(void *args)
 {
     KvAvCall *call = args;
     KvUnixDecoder *d = call->handle;
-    AVCodecParserContext *parser = av_parser_init((int)d->ctx->codec_id);
-    if (!parser)
-        return KvAvFail(call, AVERROR(ENOMEM), "av_parser_init", d->ctx->codec->name);
-    av_parser_close(d->parser);
-    d->parser = parser;
+    if (d->parser) {
+        AVCodecParserContext *parser = av_parser_init((int)d->ctx->codec_id);
+        if (!parser)
+            return KvAvFail(call, AVERROR(ENOMEM), "av_parser_init", d->ctx->codec->name);
+        av_parser_close(d->parser);
+        d->parser = parser;
+    }
     ClearQueue(d);
     avcodec_flush_buffers(d->ctx);
     d->draining = d->drainSent = 0;
@@ -345,7 +372,8 @@ int KvAvDecoderCloseUnix(void *args)
     if (d) {
         ClearQueue(d);
         free(d->queue);
-        av_parser_close(d->parser);
+        if (d->parser)
+            av_parser_close(d->parser);
         avcodec_free_context(&d->ctx);
         av_frame_free(&d->frame);
         sws_freeContext(d->sws);

@@ -14,7 +14,7 @@ extern "C" {
 typedef struct KvAvDecoder KvAvDecoder;
 
 typedef struct {
-    const char *codec;            /* libavcodec decoder name: "mpeg2video", "mpeg1video", "ac3", "mp2", "mp3" */
+    const char *codec;            /* libavcodec decoder name: "mpeg2video", "mpeg1video", "dvvideo", "ac3", "mp2", "mp3" */
     const unsigned char *extradata; /* stream header given by the type (sequence header), or NULL */
     int extradataSize;
     int pictureLayout;            /* video: KV_AV_PICTURE_BGR24 */
@@ -41,7 +41,7 @@ typedef struct {
 #ifdef _WIN32
 HRESULT CDECL KvAvDecoderOpen(const KvAvDecoderParams *params, KvAvDecoder **decoder);
 /* Bytes of the elementary stream; pts (100 ns, or KV_AV_NO_TIME) belongs to the first frame
- * that starts in them. */
+ * that starts in them. DV has no parser: each send is one whole frame. */
 HRESULT CDECL KvAvDecoderSend(KvAvDecoder *decoder, const BYTE *data, int size, INT64 pts);
 /* End of input: what the codec holds back comes out through KvAvDecoderReceive. */
 HRESULT CDECL KvAvDecoderDrain(KvAvDecoder *decoder);

@@ -128,6 +128,57 @@ TEST(AviIndex, GarbageOverTheIndexFallsBackToWalkingMovi)
     EXPECT_EQ(TotalBytes(contents.streams[1]), layout.audioBytes);
 }
 
+// An OpenDML file past its first part: a RIFF AVIX after the first RIFF holds a movi list of
+// more pictures and sound, which follow the first part's in order.
+TEST(AviIndex, ExtensionPartsFollowTheFirstPart)
+{
+    const kvtest::AviParams params = VideoAndAudio();
+    kvtest::AviLayout layout;
+    std::vector<uint8_t> file = kvtest::BuildAvi(params, &layout);
+    AviContents first;
+    std::string error;
+    ASSERT_TRUE(Read(file, &first, &error)) << error;
+    ASSERT_FALSE(first.streams[0].chunks.empty());
+    const uint32_t frameBytes = first.streams[0].chunks[0].size;
+    const uint32_t soundBytes = 400;
+    const auto put32 = [](std::vector<uint8_t> &out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+    };
+    const auto putId = [](std::vector<uint8_t> &out, const char *id) { out.insert(out.end(), id, id + 4); };
+    std::vector<uint8_t> movi;
+    putId(movi, "movi");
+    std::vector<uint64_t> pictureAt;  // offsets within movi of the extra pictures' data
+    for (int i = 0; i < 3; ++i) {
+        putId(movi, "00dc");
+        put32(movi, frameBytes);
+        pictureAt.push_back(movi.size());
+        movi.insert(movi.end(), frameBytes + (frameBytes & 1), uint8_t(i + 1));
+        putId(movi, "01wb");
+        put32(movi, soundBytes);
+        movi.insert(movi.end(), soundBytes, 0);
+    }
+    std::vector<uint8_t> part;
+    putId(part, "RIFF");
+    put32(part, uint32_t(4 + 8 + movi.size()));
+    putId(part, "AVIX");
+    putId(part, "LIST");
+    put32(part, uint32_t(movi.size()));
+    const uint64_t moviData = file.size() + part.size();
+    part.insert(part.end(), movi.begin(), movi.end());
+    file.insert(file.end(), part.begin(), part.end());
+
+    AviContents contents;
+    ASSERT_TRUE(Read(file, &contents, &error)) << error;
+    const AviStream &video = contents.streams[0];
+    ASSERT_EQ(video.chunks.size(), layout.frames + 3);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(video.chunks[layout.frames + i].offset, moviData + pictureAt[i]);
+        EXPECT_EQ(video.chunks[layout.frames + i].size, frameBytes);
+    }
+    EXPECT_EQ(TotalBytes(contents.streams[1]), layout.audioBytes + 3 * soundBytes);
+}
+
 TEST(AviIndex, AbsoluteIndexOffsetsAreRecognised)
 {
     const kvtest::AviParams params = VideoAndAudio();

@@ -389,10 +389,8 @@ TEST_P(SourceMatrix, ConvertsOrRefusesAtOnce)
     ASSERT_EQ(hasVideo, made.info.hasVideo != 0);
     ASSERT_EQ(hasAudio, made.info.hasAudio != 0);
     if (hasVideo) {
-        // Wine's decoder of interlaced DV shows each field as a picture of its own, 20 ms
-        // apart: the time stamps say 50 pictures a second, and they are what counts.
-        const double pictureRate = std::string(source.name) == "DvAvi" ? 2.0 * source.rate : source.rate;
-        EXPECT_NEAR(pictureRate, made.info.frameRate, 0.5) << "the analysed frame rate";
+        // DV included: each frame, both fields woven, is one picture at the source's rate.
+        EXPECT_NEAR(source.rate, made.info.frameRate, 0.5) << "the analysed frame rate";
     }
 
     CCnvManager manager;
@@ -480,6 +478,122 @@ TEST_F(ConversionTest, TrimmedProgramStreamStartsEveryStreamAtTheRange)
     const Thumb atZero = PictureAt(src, 0.0, "zero");
     EXPECT_GT(Psnr(first, atStart), Psnr(first, atZero) + 2.0);
 }
+
+// ---- DV: whole frames at the source's rate ----
+
+// A camcorder's DV AVI of each system, interlaced: the two fields of a frame are the pictures
+// of a 50 (59.94) pictures/s source 20 (16.7) ms apart, every second one with its brightness
+// inverted, so a frame's rows alternate and one field alone differs clearly from both.
+struct DvSystem {
+    const char* name;
+    const char* pixelFormat;  // the system's chroma layout
+    int width, height;
+    const char* fieldRate;
+    double frameRate;
+};
+
+void PrintTo(const DvSystem& system, std::ostream* os)
+{
+    *os << system.name;
+}
+
+const DvSystem kDvSystems[] = {
+    {"Pal", "yuv420p", 720, 576, "50", 25.0},
+    {"Ntsc", "yuv411p", 720, 480, "60000/1001", 30000.0 / 1001.0},
+};
+
+using Luma = std::vector<uint8_t>;  // compared by Psnr like the thumbnails
+
+// The luma of picture `index` of a file, at its stored size; empty when ffmpeg cannot give it.
+Luma LumaOfPicture(const std::string& path, int index, const std::string& tag)
+{
+    const std::string raw = path + "." + tag + ".y";
+    DeleteFileA(raw.c_str());
+    const std::string select = "select=eq(n\\," + std::to_string(index) + ")";
+    const HostCommandResult r =
+        RunHostCommand({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-i", HostPathOf(path), "-vf", select,
+                        "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "gray", HostPathOf(raw)});
+    if (!r.started || r.exitCode != 0)
+        return Luma();
+    std::ifstream in(raw, std::ios::binary);
+    return Luma((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The picture one field alone gives: every row of the other field taken from the row above.
+Luma OneField(const Luma& frame, int width)
+{
+    Luma out = frame;
+    const size_t row = size_t(width);
+    for (size_t y = 1; (y + 1) * row <= out.size(); y += 2)
+        std::copy(out.begin() + (y - 1) * row, out.begin() + y * row, out.begin() + y * row);
+    return out;
+}
+
+class DvSource : public ConversionTest, public ::testing::WithParamInterface<DvSystem> {};
+
+// Each DV frame becomes one picture of the output, both its fields in it, at the source's
+// frame rate, as long as the source; never a picture per field.
+TEST_P(DvSource, ConvertsFrameForFrameWithBothFields)
+{
+    const DvSystem& dv = GetParam();
+    ASSERT_TRUE(HostCommandAvailable());
+    CPairDeadline deadline(std::string("DV ") + dv.name);
+    const std::string src = m_scratch.File("camcorder.avi");
+    char picture[256];
+    snprintf(picture, sizeof picture,
+             "testsrc2=size=%dx%d:rate=%s:duration=2,format=yuv444p,"
+             "geq=lum='if(mod(N\\,2)\\,255-lum(X\\,Y)\\,lum(X\\,Y))':cb='cb(X\\,Y)':cr='cr(X\\,Y)',interlace",
+             dv.width, dv.height, dv.fieldRate);
+    const HostCommandResult made = RunHostCommand(
+        {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+         "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "2", "-c:v", "dvvideo", "-pix_fmt",
+         dv.pixelFormat, "-c:a", "pcm_s16le", HostPathOf(src)});
+    ASSERT_TRUE(made.started && made.exitCode == 0) << made.output << made.error;
+
+    CVideoParser parser;
+    ASSERT_EQ(S_OK, parser.ParseVideoFile(src.c_str()));
+    CCnvManager manager;
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    // Fields that differ make every frame combed: a rate at which the encoder keeps the rows.
+    manager.m_cnvParams.videoBitrate = 40000000;
+    parser.FillMediaInfo(manager.m_mediaInfo);
+    EXPECT_NEAR(dv.frameRate, manager.m_mediaInfo.frameRate, 0.01) << "the analysed frame rate";
+    EXPECT_EQ(dv.width, manager.m_mediaInfo.width);
+    EXPECT_EQ(dv.height, manager.m_mediaInfo.height);
+    const ConversionResult r = Convert(manager, src, m_scratch.File("camcorder.AVI"), kConvertDeadlineMs);
+    ASSERT_EQ(S_OK, r.prepareHr) << HexCode(r.prepareHr) << "\n" << ReadLog();
+    ASSERT_EQ(EC_COMPLETE, r.endCode);
+
+    // The output's pictures, counted by decoding, and its stated rate.
+    const HostCommandResult probe = RunHostCommand(
+        {"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+         "stream=width,height,avg_frame_rate,nb_read_frames", "-of", "compact", HostPathOf(r.dstFile)});
+    ASSERT_TRUE(probe.started && probe.exitCode == 0) << probe.error;
+    std::map<std::string, std::string> out = Fields(probe.output.substr(0, probe.output.find('\n')));
+    const std::string rate = out["avg_frame_rate"];
+    const size_t slash = rate.find('/');
+    ASSERT_NE(std::string::npos, slash) << probe.output;
+    EXPECT_NEAR(dv.frameRate, std::atof(rate.c_str()) / std::atof(rate.c_str() + slash + 1), 0.01) << probe.output;
+    const int sourceFrames = int(std::lround(2.0 * dv.frameRate));
+    EXPECT_NEAR(sourceFrames, std::atoi(out["nb_read_frames"].c_str()), 1) << "a picture per frame";
+    ASSERT_EQ(dv.width, std::atoi(out["width"].c_str()));
+    ASSERT_EQ(dv.height, std::atoi(out["height"].c_str()));
+
+    // A frame in the middle: the same as the source's, both fields.
+    const int middle = sourceFrames / 2;
+    const Luma converted = LumaOfPicture(r.dstFile, middle, "out");
+    const Luma woven = LumaOfPicture(src, middle, "src");
+    ASSERT_EQ(size_t(dv.width) * dv.height, woven.size());
+    // Rows that alternate this much cost MPEG-4 about 25 dB even at 25 Mbit/s (libxvid alone).
+    const double same = Psnr(converted, woven), oneField = Psnr(converted, OneField(woven, dv.width));
+    EXPECT_GE(same, 20.0) << "the source's frame";
+    EXPECT_GT(same, oneField + 3.0) << "both fields";
+    fprintf(stderr, "DV %s: %s pictures at %s; frame %d: PSNR %.1f dB against the source's, %.1f against one field\n",
+            dv.name, out["nb_read_frames"].c_str(), rate.c_str(), middle, same, oneField);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, DvSource, ::testing::ValuesIn(kDvSystems),
+                         [](const ::testing::TestParamInfo<DvSystem>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pairs, SourceMatrix,
                          ::testing::Combine(::testing::ValuesIn(kSources), ::testing::ValuesIn(kProfiles)),
