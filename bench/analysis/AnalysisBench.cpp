@@ -13,37 +13,20 @@
 #include <vector>
 
 #include "app/engine/VideoParser.h"
+#include "bench/support/RunSpread.h"
 #include "tests/support/HostCommand.h"
 
 namespace {
+
+using kvbench::Seconds;
+using kvbench::SpreadOf;
+using kvbench::Spread;
 
 struct Source {
     const char* name;
     const char* file;
     std::vector<std::string> ffmpegArgs;  // codecs and container options
 };
-
-double Seconds(LARGE_INTEGER a, LARGE_INTEGER b)
-{
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
-}
-
-struct Spread {
-    double best = 0, median = 0;
-};
-
-Spread SpreadOf(std::vector<double> times)
-{
-    Spread spread;
-    if (times.empty())
-        return spread;
-    std::sort(times.begin(), times.end());
-    spread.best = times.front();
-    spread.median = times[times.size() / 2];
-    return spread;
-}
 
 bool MakeSource(const Source& source, const std::string& path)
 {
