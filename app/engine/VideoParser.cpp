@@ -13,6 +13,7 @@
 #include "app/services/LogFile.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/IDeliveryCount.h"
+#include "filters/include/IFirstSampleGate.h"
 #include "filters/include/ISonquillConfig.h"
 #include "filters/include/StampedPictures.h"
 
@@ -27,12 +28,19 @@ constexpr DWORD kPollStepMs = 10;
 
 void WaitDispatchingMessages(DWORD ms)
 {
+    WaitDispatchingMessages(nullptr, ms);
+}
+
+bool WaitDispatchingMessages(HANDLE event, DWORD ms)
+{
     const DWORD start = GetTickCount();
     for (;;) {
+        if (event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
+            return true;
         const DWORD elapsed = GetTickCount() - start;
         if (elapsed >= ms)
-            return;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
+            return false;
+        MsgWaitForMultipleObjects(event ? 1 : 0, event ? &event : nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
@@ -50,6 +58,28 @@ int PollFirstSampleTime(const std::function<HRESULT(REFERENCE_TIME*)>& get, REFE
             return calls;
         WaitDispatchingMessages(kPollStepMs);
     }
+}
+
+bool AwaitFirstSampleTime(IUnknown* filter, const std::function<HRESULT(REFERENCE_TIME*)>& get, REFERENCE_TIME* time)
+{
+    CComRef<IFirstSampleGate> gate;
+    HANDLE arrived = nullptr;
+    if (!filter || FAILED(filter->QueryInterface(IID_IFirstSampleGate, reinterpret_cast<void**>(&gate))) ||
+        FAILED(gate->GetFirstSampleEvent(&arrived))) {
+        bool known = false;
+        PollFirstSampleTime(
+            [&](REFERENCE_TIME* t) {
+                const HRESULT hr = get(t);
+                known = SUCCEEDED(hr);
+                return hr;
+            },
+            time);
+        return known;
+    }
+    // At the latest after the poll's whole span: its sleeps, one step each.
+    const bool came = WaitDispatchingMessages(arrived, kPollSleeps * kPollStepMs);
+    get(time);
+    return came;
 }
 
 CVideoParser::CVideoParser()
@@ -145,7 +175,8 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         m_hasVideo = TRUE;
         CComRef<IIPPVideoResizeConfig> config;
         if (SUCCEEDED(dsVistrel.QueryInterface(IID_IIPPVideoResizeConfig, config))) {
-            PollFirstSampleTime([&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); }, &m_videoStart);
+            AwaitFirstSampleTime(config, [&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); },
+                                 &m_videoStart);
             // The frame time is read from the first pictures' time stamps once they have come.
             CComRef<IDeliveryCount> count;
             if (SUCCEEDED(dsVistrel.QueryInterface(IID_IDeliveryCount, count))) {
@@ -168,7 +199,8 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         m_hasAudio = TRUE;
         CComRef<ISonquillConfig> config;
         if (SUCCEEDED(dsSonquill.QueryInterface(IID_ISonquillConfig, config))) {
-            PollFirstSampleTime([&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); }, &m_audioStart);
+            AwaitFirstSampleTime(config, [&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); },
+                                 &m_audioStart);
             config->GetInputFormat(&m_audioFormat);
         }
     }

@@ -49,5 +49,15 @@ private:
 // has no thread of its own). Returns the number of calls made.
 int PollFirstSampleTime(const std::function<HRESULT(REFERENCE_TIME*)>& get, REFERENCE_TIME* time);
 
+// The analysis's first-sample wait over a filter's IFirstSampleGate: ends once the filter's
+// first sample has arrived (its event) or when the poll above would have given up, dispatching
+// this thread's messages meanwhile, then asks get once. So a source whose first picture starts
+// at 0, which the resizer's GetFirstSampleTime never reports, costs no more than its first
+// picture. A filter without the gate is polled as above. True when the first sample arrived in
+// time, or for a polled filter when get succeeded; time is written only by get.
+bool AwaitFirstSampleTime(IUnknown* filter, const std::function<HRESULT(REFERENCE_TIME*)>& get, REFERENCE_TIME* time);
+
 // Waits about ms milliseconds while dispatching the calling thread's messages.
 void WaitDispatchingMessages(DWORD ms);
+// The same, ending early once event (when not null) is set; true when it was.
+bool WaitDispatchingMessages(HANDLE event, DWORD ms);

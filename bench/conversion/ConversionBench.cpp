@@ -23,6 +23,7 @@
 
 #include "app/engine/CnvManager.h"
 #include "bench/conversion/PacedSink.h"
+#include "bench/support/RunSpread.h"
 #include "filters/video/mp4enc/XvidSession.h"
 #include "platform/filters/PlatformFilterIds.h"
 #include "tests/support/AviWriter.h"
@@ -30,6 +31,10 @@
 #include "tests/support/MediaPattern.h"
 
 namespace {
+
+using kvbench::Seconds;
+using kvbench::SpreadOf;
+using kvbench::Spread;
 
 // "hd" makes them 1280x720 for 8 seconds.
 int g_width = 640, g_height = 480, g_seconds = 10;
@@ -60,29 +65,6 @@ void Profiler(const char* command)
     DWORD written = 0;
     WriteFile(fifo, command, DWORD(strlen(command)), &written, nullptr);
     CloseHandle(fifo);
-}
-
-// Shortest and median time of the runs; the runs of this machine differ by about 10%.
-struct Spread {
-    double best = 0, median = 0;
-};
-
-Spread SpreadOf(std::vector<double> times)
-{
-    Spread spread;
-    if (times.empty())
-        return spread;
-    std::sort(times.begin(), times.end());
-    spread.best = times.front();
-    spread.median = times[times.size() / 2];
-    return spread;
-}
-
-double Seconds(LARGE_INTEGER a, LARGE_INTEGER b)
-{
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
 }
 
 double g_prepareSeconds = 0;  // of the last conversion, to Run

@@ -37,14 +37,12 @@ CSonquillFilter::CSonquillFilter(LPUNKNOWN pUnk, HRESULT *)
       m_bDeliver(TRUE),
       m_rtRangeStart(0),
       m_rtRangeStop(kv::kRangeStopDefault),
-      m_rtFirstSample(0),
       m_nSampleRate(0),
       m_nChannels(0),
       m_nBitsPerSample(0),
       m_nChannelMode(SonquillNoSwap),
       m_bCheckFormat(FALSE),
       m_cbIn(0),
-      m_nSamples(0),
       m_cbOut(0),
       m_nSamplesOut(0),
       m_rtLastStart(0),
@@ -65,6 +63,8 @@ STDMETHODIMP CSonquillFilter::NonDelegatingQueryInterface(REFIID riid, void **pp
         return GetInterface(static_cast<ISonquillConfig *>(this), ppv);
     if (riid == IID_IDeliveryCount)
         return GetInterface(static_cast<IDeliveryCount *>(this), ppv);
+    if (riid == IID_IFirstSampleGate)
+        return GetInterface(static_cast<IFirstSampleGate *>(this), ppv);
     if (riid == IID_ISpecifyPropertyPages)
         return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
@@ -230,10 +230,7 @@ void CSonquillFilter::CloseStream()
 HRESULT CSonquillFilter::StartStreaming()
 {
     CAutoLock lock(&m_csSettings);
-    {
-        CAutoLock gate(&m_csGate);
-        m_nSamples = 0;
-    }
+    ResetFirstSample();
     m_cbIn = 0;
     m_cbOut = 0;
     m_nSamplesOut = 0;
@@ -504,11 +501,10 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
 
     // Every sample has times by now, so the gate never takes the untimed branch. A dropped
     // sample is consumed (S_OK) and marks the next delivered one as a discontinuity.
+    NoteSampleStart(t.start);
     kv::RangeGateInput gate;
     {
         CAutoLock lockGate(&m_csGate);
-        if (m_nSamples++ == 0)
-            m_rtFirstSample = t.start;
         gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, true, t.start};
     }
     const kv::RangeGateDecision decision = kv::DecideRangeGate(gate);
@@ -665,9 +661,6 @@ STDMETHODIMP CSonquillFilter::GetFirstSampleTime(REFERENCE_TIME *time)
 {
     if (!time)
         return E_POINTER;
-    CAutoLock gate(&m_csGate);
-    if (m_nSamples == 0)
-        return E_FAIL;
-    *time = m_rtFirstSample;
-    return S_OK;
+    // Any start counts, 0 and earlier too.
+    return FirstSampleArrived(time) ? S_OK : E_FAIL;
 }

@@ -15,6 +15,7 @@
 
 #include "filters/audio/pcm/Downmix.h"
 #include "filters/audio/pcm/FormatChoices.h"
+#include "filters/common/FirstSampleGate.h"
 #include "filters/include/IDeliveryCount.h"
 #include "filters/include/ISonquillConfig.h"
 #include "platform/dshow/dshow_base.h"
@@ -22,7 +23,8 @@
 class CSonquillFilter : public CTransformFilter,
                         public ISpecifyPropertyPages,
                         public ISonquillConfig,
-                        public IDeliveryCount {
+                        public IDeliveryCount,
+                        public kv::CFirstSampleGate {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
 
@@ -102,7 +104,6 @@ private:
     BOOL m_bDeliver;           // guarded by m_csGate
     REFERENCE_TIME m_rtRangeStart;
     REFERENCE_TIME m_rtRangeStop;
-    REFERENCE_TIME m_rtFirstSample;
     CCritSec m_csSettings;     // output format, channel mode and the whole of every sample
     LONG m_nSampleRate;
     LONG m_nChannels;
@@ -110,14 +111,13 @@ private:
     LONG m_nChannelMode;
     BOOL m_bCheckFormat;
     LONGLONG m_cbIn;
-    LONGLONG m_nSamples;       // guarded by m_csGate
     LONGLONG m_cbOut;
     std::atomic<LONGLONG> m_nSamplesOut;  // read by the engine's thread too
     REFERENCE_TIME m_rtLastStart;
     REFERENCE_TIME m_rtLastStop;
     BYTE m_bLeadingSilence;
 
-    // The 64-bit range and first-sample time are read and written whole under this lock, so
+    // The 64-bit range is read and written whole under this lock, so
     // neither thread ever sees half of a value on the 32-bit build.
     CCritSec m_csGate;
     WAVEFORMATEX m_wfxStream;  // what this run converts to: the output connection's format

@@ -69,8 +69,6 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
       m_rtRangeStop(kv::kRangeStopDefault),
       m_hPreviewWnd(nullptr),
       m_rcPreview(),
-      m_rtFirstSample(0),
-      m_bFirstSampleSeen(false),
       m_rtFirstStarts(),
       m_nFirstStarts(0),
       m_nSamples(0),
@@ -113,6 +111,8 @@ STDMETHODIMP CIPPVideoResize::NonDelegatingQueryInterface(REFIID riid, void **pp
         return GetInterface(static_cast<IIPPVideoResizeConfig *>(this), ppv);
     if (riid == IID_IDeliveryCount)
         return GetInterface(static_cast<IDeliveryCount *>(this), ppv);
+    if (riid == IID_IFirstSampleGate)
+        return GetInterface(static_cast<IFirstSampleGate *>(this), ppv);
     if (riid == IID_ISpecifyPropertyPages)
         return GetInterface(static_cast<ISpecifyPropertyPages *>(this), ppv);
     if (riid == IID_IPersistStream)
@@ -312,7 +312,7 @@ HRESULT CIPPVideoResize::StopStreaming()
     std::vector<BYTE>().swap(m_previewBits);
     m_bPreviewStarted = false;
     m_nSamples = 0;
-    m_bFirstSampleSeen = false;
+    ResetFirstSample();
     m_nFirstStarts = 0;
     ResetFrameRate();
     std::vector<BYTE>().swap(m_heldFrame);
@@ -372,14 +372,12 @@ HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFER
     if (hasTimes && m_nFirstStarts < kv::kStampedPictures)
         m_rtFirstStarts[m_nFirstStarts++] = start;
     ++m_nSamples;
+    if (hasTimes)
+        NoteSampleStart(start);
 
     kv::RangeGateInput gate;
     {
         CAutoLock values(&m_csValues);
-        if (hasTimes && !m_bFirstSampleSeen) {
-            m_bFirstSampleSeen = true;
-            m_rtFirstSample = start;
-        }
         gate = kv::RangeGateInput{m_bDeliver != FALSE, m_rtRangeStart, m_rtRangeStop, hasTimes, start};
     }
     // The clock follows the data, dropped pictures included. From the range's end on it moves
@@ -666,9 +664,11 @@ STDMETHODIMP CIPPVideoResize::GetFirstSampleTime(REFERENCE_TIME *pTime)
 {
     if (!pTime)
         return E_POINTER;
-    CAutoLock lock(&m_csValues);
-    if (m_rtFirstSample <= 0)
+    // Known only when positive: a run starting at 0 keeps failing here; IFirstSampleGate
+    // tells that its first picture came.
+    const REFERENCE_TIME first = KeptFirstStart();
+    if (first <= 0)
         return E_FAIL;
-    *pTime = m_rtFirstSample;
+    *pTime = first;
     return S_OK;
 }

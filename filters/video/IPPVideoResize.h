@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filters/common/FirstSampleGate.h"
 #include "filters/include/IDeliveryCount.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/video/FrameSlots.h"
@@ -28,7 +29,8 @@ class CIPPVideoResize : public CTransformFilter,
                         public ISpecifyPropertyPages,
                         public CPersistStream,
                         public IIPPVideoResizeConfig,
-                        public IDeliveryCount {
+                        public IDeliveryCount,
+                        public kv::CFirstSampleGate {
 public:
     static CUnknown *WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT *phr);
     ~CIPPVideoResize() override;
@@ -151,8 +153,6 @@ private:
     HWND m_hPreviewWnd;
     RECT m_rcPreview;
 
-    REFERENCE_TIME m_rtFirstSample;
-    bool m_bFirstSampleSeen;  // a timed picture has set m_rtFirstSample in this run
     // Settings lock: the start times of the run's first pictures, which tell its frame time.
     int64_t m_rtFirstStarts[kv::kStampedPictures];
     size_t m_nFirstStarts;

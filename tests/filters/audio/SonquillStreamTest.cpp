@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "filters/include/IFirstSampleGate.h"
 #include "tests/filters/audio/SonquillFixture.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/TestScratch.h"
@@ -107,6 +108,24 @@ TEST_F(SonquillStream, RangeTable)
     REFERENCE_TIME first = 0;
     ASSERT_EQ(S_OK, graph->Config()->GetFirstSampleTime(&first));
     EXPECT_EQ(19999999, first);
+}
+
+// The gate opens with a first sample at 0 and stays open after the stop: the audio filter
+// starts over at its next start.
+TEST_F(SonquillStream, FirstSampleAtZeroOpensTheFirstSampleGate)
+{
+    ComPtr<IFirstSampleGate> gate;
+    ASSERT_EQ(S_OK, graph->Filter()->QueryInterface(IID_IFirstSampleGate, reinterpret_cast<void **>(gate.GetAddressOf())));
+    HANDLE arrived = nullptr;
+    ASSERT_EQ(S_OK, gate->GetFirstSampleEvent(&arrived));
+    EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(arrived, 0));
+    ASSERT_EQ(S_OK, graph->ConnectSource(PcmType(44100, 2, 16), {TenthAt(0), TenthAt(kSecond / 10)}));
+    ASSERT_EQ(S_OK, graph->ConnectSink());
+    ASSERT_EQ(S_OK, graph->RunToEnd());
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(arrived, 0));
+    REFERENCE_TIME first = 55;
+    ASSERT_EQ(S_OK, gate->GetFirstSample(&first));
+    EXPECT_EQ(0, first);
 }
 
 TEST_F(SonquillStream, DeliveryOffDropsEverythingYetReportsTheFirstSample)

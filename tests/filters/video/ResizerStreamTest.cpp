@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "filters/include/IFirstSampleGate.h"
 #include "tests/filters/video/ResizerTestKit.h"
 #include "tests/platform/dshow/HoldingSink.h"
 
@@ -72,6 +73,36 @@ protected:
 
     std::unique_ptr<CResizerGraph> g;
 };
+
+// A run whose first picture starts at 0: GetFirstSampleTime keeps failing, while the gate
+// tells that the picture came, and its time, as soon as the resizer has taken it; the stop
+// closes the gate again.
+TEST_F(ResizerStream, FirstPictureAtZeroOpensTheFirstSampleGateAtOnce)
+{
+    Configure(32, 16);
+    ComPtr<IFirstSampleGate> gate;
+    ASSERT_EQ(S_OK, g->resizer.As(&gate));
+    HANDLE arrived = nullptr;
+    ASSERT_EQ(S_OK, gate->GetFirstSampleEvent(&arrived));
+    Start(32, 16);
+    REFERENCE_TIME first = 55;
+    EXPECT_EQ(S_FALSE, gate->GetFirstSample(&first));
+    EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(arrived, 0));
+
+    const std::vector<BYTE> picture = UniformPicture(32, 16, 10, 20, 30);
+    Push(0, picture);
+    EXPECT_EQ(DWORD(WAIT_OBJECT_0), WaitForSingleObject(arrived, 0));
+    ASSERT_EQ(S_OK, gate->GetFirstSample(&first));
+    EXPECT_EQ(0, first);
+    EXPECT_EQ(E_FAIL, g->config->GetFirstSampleTime(&first));
+    Push(kFrame, picture);
+    ASSERT_EQ(S_OK, gate->GetFirstSample(&first));
+    EXPECT_EQ(0, first);
+
+    ASSERT_EQ(S_OK, g->control->Stop());
+    EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(arrived, 0));
+    EXPECT_EQ(S_FALSE, gate->GetFirstSample(&first));
+}
 
 TEST_F(ResizerStream, ANewWidthWhileRunningIsRenegotiatedAndAnnounced)
 {

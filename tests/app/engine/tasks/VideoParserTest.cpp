@@ -8,6 +8,7 @@
 #include "app/engine/VideoParser.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
+#include "filters/include/IFirstSampleGate.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
 #include "tests/support/AviWriter.h"
@@ -303,6 +304,79 @@ TEST(FirstSamplePoll, DispatchesTheThreadsMessagesWhileWaiting)
         nullptr);
     EXPECT_EQ(1, window.PokesSeen());
     EXPECT_EQ(3, calls);
+}
+
+// A filter for the analysis's first-sample wait: with or without IFirstSampleGate, its first
+// sample arrived or not. Lives on the stack; references are not counted.
+class CGateStub : public IFirstSampleGate {
+public:
+    CGateStub(bool hasGate, bool arrived)
+        : m_hasGate(hasGate), m_event(CreateEventW(nullptr, TRUE, arrived ? TRUE : FALSE, nullptr))
+    {
+    }
+    virtual ~CGateStub() { CloseHandle(m_event); }
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || (m_hasGate && riid == IID_IFirstSampleGate)) {
+            *ppv = static_cast<IFirstSampleGate*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetFirstSample(REFERENCE_TIME*) override { return E_NOTIMPL; }
+    STDMETHODIMP GetFirstSampleEvent(HANDLE* event) override
+    {
+        *event = m_event;
+        return S_OK;
+    }
+
+private:
+    bool m_hasGate;
+    HANDLE m_event;
+};
+
+struct GateCase {
+    const char* name;
+    bool hasGate;
+    bool arrived;       // the gate's event is set before the wait
+    bool getSucceeds;   // GetFirstSampleTime's answer: 4000000, or E_FAIL
+    bool expectArrived;
+    REFERENCE_TIME expectTime;
+};
+
+// The wait ends on the gate's event and then asks once: a video whose first picture starts at
+// 0 (the resizer's GetFirstSampleTime refuses it) leaves its start 0 without the poll's second.
+// A gate that never opens lasts the poll's span and is asked once at its end.
+TEST(FirstSampleWait, EndsOnTheGatesEventAndAsksOnce)
+{
+    const GateCase cases[] = {
+        {"video starting at 0", true, true, false, true, -1},
+        {"positive start", true, true, true, true, 4000000},
+        {"no gate: the poll", false, false, true, true, 4000000},
+        {"a gate that never opens", true, false, false, false, -1},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGateStub filter(c.hasGate, c.arrived);
+        int calls = 0;
+        REFERENCE_TIME time = -1;
+        const bool arrived = AwaitFirstSampleTime(
+            &filter,
+            [&](REFERENCE_TIME* t) {
+                ++calls;
+                if (!c.getSucceeds)
+                    return E_FAIL;
+                *t = 4000000;
+                return S_OK;
+            },
+            &time);
+        EXPECT_EQ(c.expectArrived, arrived);
+        EXPECT_EQ(1, calls);
+        EXPECT_EQ(c.expectTime, time);
+    }
 }
 
 }  // namespace
