@@ -196,14 +196,20 @@ def resize_main(k, dx, dy):
              20, 0.2)
 
 
-# ---- cases -----------------------------------------------------------------------------------
-
-def case_session(k):
+def fresh_folders(k):
+    """Empty source and output folders of the case."""
     src = os.path.join(k.scratch, "in")
     out = os.path.join(k.scratch, "out")
     for folder in (src, out):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
+    return src, out
+
+
+# ---- cases -----------------------------------------------------------------------------------
+
+def case_session(k):
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "first.avi"), 12)
     # The second and third are long and slow to decode, so Stop and Cancel find them running.
     ffmpeg_generate(os.path.join(src, "second.mp4"), 90, size="640x480", h264=True)
@@ -310,11 +316,7 @@ def check_resized(k, name):
 
 
 def case_params(k):
-    src = os.path.join(k.scratch, "in")
-    out = os.path.join(k.scratch, "out")
-    for folder in (src, out):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "one.avi"), 4)
     ffmpeg_generate(os.path.join(src, "two.avi"), 4)
     # New tasks take the box's sound-only profile; the first is then turned into an MKV task.
@@ -358,11 +360,7 @@ def case_params(k):
 
 
 def case_drawing(k):
-    src = os.path.join(k.scratch, "in")
-    out = os.path.join(k.scratch, "out")
-    for folder in (src, out):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "clip.avi"), 4)
     base_settings(k, out, src)
     k.start()
@@ -403,11 +401,7 @@ def case_drawing(k):
 def case_preview(k):
     """The preview during a sound-only conversion: the one after a video conversion starts
     from a plain area, not the video's last picture."""
-    src = os.path.join(k.scratch, "in")
-    out = os.path.join(k.scratch, "out")
-    for folder in (src, out):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "picture.avi"), 4)
     ffmpeg_generate(os.path.join(src, "sound.avi"), 4)
     base_settings(k, out, src, profile="General MP3")
@@ -527,11 +521,7 @@ def close_popups(k):
 
 
 def case_keys(k):
-    src = os.path.join(k.scratch, "in")
-    out = os.path.join(k.scratch, "out")
-    for folder in (src, out):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    src, out = fresh_folders(k)
     # A sound-only source under a video profile cannot start: its double click shows the box.
     subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
                     "-t", "3", os.path.join(src, "tone.wav")], check=True, timeout=120)
