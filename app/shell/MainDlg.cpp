@@ -30,6 +30,28 @@ HICON LoadProgramIcon(UINT id, int size)
         LoadImageA(g_Module.GetResourceInstance(), MAKEINTRESOURCEA(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
 }
 
+// The keys an edit control gives a meaning of its own (select all, copy, paste, cut, undo):
+// while an edit has the keyboard they reach it instead of the accelerator table, where Ctrl+A
+// would add files.
+bool IsEditKey(const MSG& msg)
+{
+    if ((msg.message != WM_KEYDOWN && msg.message != WM_KEYUP) || GetKeyState(VK_CONTROL) >= 0)
+        return false;
+    switch (msg.wParam) {
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case 'Z':
+        break;
+    default:
+        return false;
+    }
+    char cls[16] = {};
+    GetClassNameA(msg.hwnd, cls, sizeof cls);
+    return lstrcmpiA(cls, "Edit") == 0;
+}
+
 HIMAGELIST MakeImageList(int size, const UINT* ids, size_t count, int initial)
 {
     HIMAGELIST list = ImageList_Create(size, size, ILC_COLOR32, initial, 1);
@@ -262,7 +284,15 @@ LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 BOOL CMainDlg::PreTranslateMessage(MSG* pMsg)
 {
     m_tooltip.RelayEvent(pMsg);
-    if (m_hAccel && TranslateAcceleratorA(m_hWnd, m_hAccel, pMsg))
+    // Alt with a letter opens the menu bar's item of that mnemonic. The key's WM_SYSCHAR goes
+    // to the control with the keyboard, whose default handling looks for a system menu bar
+    // and never asks this window: the command bar is asked here, before the dialog's own
+    // mnemonics.
+    if (pMsg->message == WM_SYSCHAR && (HIWORD(pMsg->lParam) & KF_ALTDOWN) && m_spCommandBar &&
+        (pMsg->hwnd == m_hWnd || IsChild(m_hWnd, pMsg->hwnd)) &&
+        m_spCommandBar->OnSysCommand(SC_KEYMENU, static_cast<LPARAM>(pMsg->wParam)))
+        return TRUE;
+    if (m_hAccel && !IsEditKey(*pMsg) && TranslateAcceleratorA(m_hWnd, m_hAccel, pMsg))
         return TRUE;
     return IsDialogMessageA(m_hWnd, pMsg);
 }

@@ -40,6 +40,9 @@ constexpr UINT WM_TASKINFO_LINK = WM_USER + 121;
 // Posted by the end of a conversion to start the next ready task once the finished
 // manager's event pump and Stop have returned.
 constexpr UINT WM_CONVERT_NEXT = WM_USER + 122;
+// Posted by a double click on a task row: the conversion starts once the list's own message
+// has returned, not inside it.
+constexpr UINT WM_CONVERT_CLICKED = WM_USER + 123;
 
 class CMainDlg : public CDialogImpl<CMainDlg>,
                  public CDialogResize,
@@ -115,6 +118,7 @@ public:
         COMMAND_ID_HANDLER(ID_CONVERT_STOP, OnStop)
         MESSAGE_HANDLER(WM_TIMER, OnTimerMessage)
         MESSAGE_HANDLER(WM_CONVERT_NEXT, OnConvertNext)
+        MESSAGE_HANDLER(WM_CONVERT_CLICKED, OnConvertClicked)
         COMMAND_ID_HANDLER(IDC_MAIN_PROFILE_MENU, OnProfileMenu)
         COMMAND_ID_HANDLER(ID_HELP_CMD, OnHelp)
         COMMAND_ID_HANDLER(ID_APP_ABOUT_CMD, OnAbout)
@@ -185,6 +189,7 @@ private:
     LRESULT OnTimerMessage(UINT, WPARAM wParam, LPARAM, BOOL& bHandled);
     LRESULT OnConvertNext(UINT, WPARAM, LPARAM, BOOL&);
     void OnTaskDoubleClick();
+    LRESULT OnConvertClicked(UINT, WPARAM, LPARAM, BOOL&);
     // The task list's action link (column 5): Settings when ready, Cancel while converting,
     // the output when done, the error when failed.
     void OnActionLink();

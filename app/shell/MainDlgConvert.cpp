@@ -69,11 +69,22 @@ LRESULT CMainDlg::OnConvertSelected(WORD, WORD, HWND, BOOL&)
     return 0;
 }
 
+// The list reports the double click from inside its WM_LBUTTONDBLCLK, under the comctl32
+// subclass of the row hook. A conversion started there may run a modal box (a failed start,
+// the DVD titles, the capture devices): under Wine a modal loop nested in that subclass frame
+// came back to it with its registers of another window and the program faulted. The start is
+// posted, and runs once the list's message is done.
 void CMainDlg::OnTaskDoubleClick()
 {
-    if (g_TaskList.m_pCurrentTask || !ConfirmShutdownRoute())
-        return;
+    PostMessageA(m_hWnd, WM_CONVERT_CLICKED, 0, 0);
+}
+
+LRESULT CMainDlg::OnConvertClicked(UINT, WPARAM, LPARAM, BOOL&)
+{
+    if (m_bClosing || g_TaskList.m_pCurrentTask || !ConfirmShutdownRoute())
+        return 0;
     StartConversion(true);
+    return 0;
 }
 
 LRESULT CMainDlg::OnStop(WORD, WORD, HWND, BOOL&)

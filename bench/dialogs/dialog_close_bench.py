@@ -18,6 +18,7 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "app", "shell", "session"))
 from kinovar_driver import Kinovar, ffmpeg_generate, wait_for, wine_path  # noqa: E402
+from user_session import add_files_through_dialog, wait_rows_ready  # noqa: E402
 
 
 def x_exists(k, caption):
@@ -34,6 +35,9 @@ def menu_shows(k):
 
 def time_close(k, caption, menu, item_key, close_key="Escape"):
     """Seconds from the closing key to the dialog's X window gone and the main window answering."""
+    # The titles are read from the screen before the clock starts: that reading is the
+    # harness's time, not the program's.
+    settings_title = k.menu_bar_items()[1]
     k.open_menu(menu)
     k.key(item_key)
     wait_for("the %s dialog" % caption, lambda: x_exists(k, caption), 60, 0.05)
@@ -44,7 +48,7 @@ def time_close(k, caption, menu, item_key, close_key="Escape"):
     gone = time.monotonic() - start
     # The main window answers: its Settings menu opens on the next key.
     before = menu_shows(k)
-    k.click(*k.menu_bar_items()[1])
+    k.click(*settings_title)
     wait_for("the menu", lambda: menu_shows(k) > before, 60, 0.005)
     answered = time.monotonic() - start
     k.key("Escape")
@@ -75,12 +79,10 @@ def main():
             results[name].append(gone)
             answered[name].append(ready)
         # The output settings dialog of a task: add the clip, then its row's Settings link.
-        k.focus_main()
-        k.key("ctrl+a")
-        wait_for("the open dialog", lambda: x_exists(k, "Add Video files"), 30, 0.05)
-        k.type('"clip.avi"')
-        k.key("Return")
-        wait_for("the row to be ready", lambda: _row_ready(k), 120, 0.5)
+        # The row's link is read with the list's selection cleared (a selected row draws it in
+        # the highlight's colours).
+        add_files_through_dialog(k, ["clip.avi"])
+        wait_rows_ready(k, 1)
         k.click_rect(k.cell_rect(0, 5))
         wait_for("the settings dialog", lambda: x_exists(k, "Video Settings"), 60, 0.05)
         time.sleep(1.0)
@@ -100,12 +102,6 @@ def main():
         print("%-24s %10.3f %10.3f %10.3f  %s" % (name, statistics.median(values), min(values), max(values), extra))
     k.kill()
     return 0
-
-
-def _row_ready(k):
-    from kinovar_driver import near
-    shot = k.screenshot("bench-ready")
-    return shot.count(k.cell_rect(0, 5), near((0, 0, 255), 45)) >= 8
 
 
 if __name__ == "__main__":

@@ -7,7 +7,8 @@ Xvfb display; what it shows is read from screenshots, the probe and the files it
 Cases: session (one user session from adding files to Stop and Cancel), params (editing the
 parameter list), drawing (menu, resize, disabled button, panels, status texts), preview (the
 preview area in a sound-only conversion), order (the profile box's order), capture (a capture
-task without a device)."""
+task without a device), keys (Alt with a menu's letter, Ctrl+A in the parameter editor, double
+clicks on rows)."""
 
 import os
 import shutil
@@ -195,14 +196,20 @@ def resize_main(k, dx, dy):
              20, 0.2)
 
 
-# ---- cases -----------------------------------------------------------------------------------
-
-def case_session(k):
+def fresh_folders(k):
+    """Empty source and output folders of the case."""
     src = os.path.join(k.scratch, "in")
     out = os.path.join(k.scratch, "out")
     for folder in (src, out):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
+    return src, out
+
+
+# ---- cases -----------------------------------------------------------------------------------
+
+def case_session(k):
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "first.avi"), 12)
     # The second and third are long and slow to decode, so Stop and Cancel find them running.
     ffmpeg_generate(os.path.join(src, "second.mp4"), 90, size="640x480", h264=True)
@@ -309,11 +316,7 @@ def check_resized(k, name):
 
 
 def case_params(k):
-    src = os.path.join(k.scratch, "in")
-    out = os.path.join(k.scratch, "out")
-    for folder in (src, out):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "one.avi"), 4)
     ffmpeg_generate(os.path.join(src, "two.avi"), 4)
     # New tasks take the box's sound-only profile; the first is then turned into an MKV task.
@@ -357,11 +360,7 @@ def case_params(k):
 
 
 def case_drawing(k):
-    src = os.path.join(k.scratch, "in")
-    out = os.path.join(k.scratch, "out")
-    for folder in (src, out):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "clip.avi"), 4)
     base_settings(k, out, src)
     k.start()
@@ -402,11 +401,7 @@ def case_drawing(k):
 def case_preview(k):
     """The preview during a sound-only conversion: the one after a video conversion starts
     from a plain area, not the video's last picture."""
-    src = os.path.join(k.scratch, "in")
-    out = os.path.join(k.scratch, "out")
-    for folder in (src, out):
-        shutil.rmtree(folder, ignore_errors=True)
-        os.makedirs(folder)
+    src, out = fresh_folders(k)
     ffmpeg_generate(os.path.join(src, "picture.avi"), 4)
     ffmpeg_generate(os.path.join(src, "sound.avi"), 4)
     base_settings(k, out, src, profile="General MP3")
@@ -512,8 +507,95 @@ def case_capture(k):
     k.wait_exit(30)
 
 
+def popup_near(k, x, what):
+    """The popup menu that opens under the menu bar's title at x."""
+    menu = wait_for(what, lambda: k.probe().top(cls="#32768"), 20, 0.1)
+    return abs(menu.rect.left - x) < 60
+
+
+def close_popups(k):
+    k.key("Escape")
+    wait_for("the menu to close", lambda: not k.probe().top(cls="#32768"), 20, 0.1)
+    # The bar stays in keyboard mode with its title hot: a click leaves it.
+    k.focus_main()
+
+
+def case_keys(k):
+    src, out = fresh_folders(k)
+    # A sound-only source under a video profile cannot start: its double click shows the box.
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                    "-t", "3", os.path.join(src, "tone.wav")], check=True, timeout=120)
+    ffmpeg_generate(os.path.join(src, "clip.avi"), 4)
+    base_settings(k, out, src)
+    k.start()
+    titles = k.menu_bar_items()
+
+    # Alt with the underlined letter opens that title's menu, whatever control has the keyboard.
+    k.key("alt+f")
+    check(popup_near(k, titles[0][0], "the File menu"), "Alt+F opens the File menu under its title")
+    close_popups(k)
+    k.click_rect(k.control(1024).rect, dy=40)  # the task list takes the keyboard
+    k.key("alt+h")
+    check(popup_near(k, titles[2][0], "the Help menu"), "Alt+H opens the Help menu with the task list focused")
+    close_popups(k)
+    k.focus_main()
+    k.key("alt+s")
+    wait_for("the Settings menu", lambda: k.probe().top(cls="#32768"), 20, 0.1)
+    k.key("p")
+    wait_for("the Preferences dialog", lambda: k.probe().top("Preferences"), 30, 0.2)
+    check(True, "Alt+S then P opens Preferences")
+    k.key("Escape")
+    wait_for("the Preferences dialog to close", lambda: not k.probe().top("Preferences"), 30, 0.2)
+
+    add_files_through_dialog(k, ["tone.wav", "clip.avi"])
+    wait_rows_ready(k, 2)
+
+    # Ctrl+A in the parameter editor selects the field's text instead of opening Add Files.
+    select_row(k, 1)
+    wait_for("the clip's panel", lambda: "clip.avi" in info_text(k), 20, 0.2)
+    x, y = k.param_value_point(PARAM_WIDTH)
+    k.click(x, y)
+    wait_for("the parameter editor", lambda: any(c.cls.lower() == "edit" and c.visible for c in k.probe().main().children
+                                                 if c.rect.top >= k.control(1022).rect.top), 20, 0.2)
+    k.key("End")  # the opening selection is gone: only Ctrl+A can select the text again
+    k.key("ctrl+a")
+    k.type("160")
+    k.key("Return")
+    wait_for("the panel to show a width", lambda: "VIDEO: " in info_text(k) and "clip.avi" in info_text(k), 20, 0.2)
+    wait_for("the panel to show the new width", lambda: "VIDEO: 160 x" in info_text(k), 20, 0.2)
+    check("VIDEO: 160 x" in info_text(k), "Ctrl+A selected the editor's text: typing replaced it (%s)" %
+          info_text(k)[-80:])
+    check(not k.probe().top("Add Video files"), "Ctrl+A in the editor opened no Add Files dialog")
+
+    # A double click on the sound-only row: the start fails and says so; the program lives on.
+    clear_selection(k)
+    k.click_rect(k.cell_rect(0, 1), repeat=2)
+    box = wait_for("the error box", lambda: k.probe().top("Error"), 60, 0.2)
+    text = " ".join(c.text for c in box.children)
+    check("A problem occurred while converting this file!" in text, "the failed start says so: %s" % text[:120])
+    k.key("Return")
+    wait_for("the error box to close", lambda: not k.probe().top("Error"), 30, 0.2)
+    clear_selection(k)
+    wait_for("the failed row to show Failed", lambda: row_shows(k, k.screenshot("keys-failed"), 0, 4, RED_FAILED),
+             60, 0.5)
+    check(k.running(), "the program runs on after the double click and its error box")
+    check(row_ready(k, 1), "the double click started no other task")
+
+    # A double click on a ready row converts that task.
+    k.click_rect(k.cell_rect(1, 1), repeat=2)
+    clear_selection(k)
+    wait_for("the clip to be converted", lambda: row_shows(k, k.screenshot("keys-done"), 1, 4, GREEN_DONE), 120, 0.5)
+    clip_out = actual_path(os.path.join(out, "clip.avi"))
+    rc, text, err = ffprobe(clip_out, "-select_streams", "v:0", "-show_entries", "stream=width")
+    check(rc == 0 and "width=160" in text, "the double-clicked task converted with the edited width (%s)" %
+          text.strip())
+    k.focus_main()
+    k.key("Escape")
+    check(k.wait_exit(30) == 2, "Esc ends the program")
+
+
 CASES = {"session": case_session, "preview": case_preview, "params": case_params, "drawing": case_drawing, "order": case_order,
-         "capture": case_capture}
+         "capture": case_capture, "keys": case_keys}
 
 
 def main():
