@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/vp6enc/Vp6Encoder.h"
-#include "app/vp6enc/driver/Vp6Driver.h"
-#include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+#include "codecs/vp6/Vp6Encoder.h"
+#include "codecs/vp6/driver/Vp6Driver.h"
+#include "codecs/vp6/kernels/Vp6KernelsSse2.h"
 #include "bench/vp6driver/Vp6BenchDriver.h"
 #include "platform/flvkit/FlashTags.h"
 

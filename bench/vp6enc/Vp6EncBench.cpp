@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "app/vp6enc/Vp6Bitstream.h"
-#include "app/vp6enc/Vp6Encoder.h"
-#include "app/vp6enc/Vp6Macroblock.h"
-#include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "codecs/vp6/Vp6Bitstream.h"
+#include "codecs/vp6/Vp6Encoder.h"
+#include "codecs/vp6/Vp6Macroblock.h"
+#include "codecs/vp6/kernels/Vp6Kernels.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "app/vp6enc/Vp6Encoder.h"
-#include "app/vp6enc/kernels/Vp6Kernels.h"
-#include "app/vp6enc/kernels/Vp6KernelsMmx.h"
-#include "app/vp6enc/kernels/Vp6KernelsSse2.h"
+#include "codecs/vp6/Vp6Encoder.h"
+#include "codecs/vp6/kernels/Vp6Kernels.h"
+#include "codecs/vp6/kernels/Vp6KernelsMmx.h"
+#include "codecs/vp6/kernels/Vp6KernelsSse2.h"
 
 namespace {
 

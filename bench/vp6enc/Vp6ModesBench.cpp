@@ -16,9 +16,9 @@
 #include <vpx/vp8cx.h>
 #include <vpx/vpx_encoder.h>
 
-#include "app/vp6enc/Vp6EncoderLife.h"
-#include "app/vp6enc/Vp6FrameLevel.h"
-#include "app/vp6enc/Vp6Settings.h"
+#include "codecs/vp6/Vp6EncoderLife.h"
+#include "codecs/vp6/Vp6FrameLevel.h"
+#include "codecs/vp6/Vp6Settings.h"
 
 namespace {
 

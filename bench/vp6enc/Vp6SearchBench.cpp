@@ -7,12 +7,12 @@
 #include <random>
 #include <vector>
 
-#include "app/vp6enc/Vp6Encoder.h"
-#include "app/vp6enc/Vp6FrameAnalysis.h"
-#include "app/vp6enc/Vp6ModeCoding.h"
-#include "app/vp6enc/Vp6MotionSearch.h"
-#include "app/vp6enc/Vp6VectorCoding.h"
-#include "app/vp6enc/kernels/Vp6Kernels.h"
+#include "codecs/vp6/Vp6Encoder.h"
+#include "codecs/vp6/Vp6FrameAnalysis.h"
+#include "codecs/vp6/Vp6ModeCoding.h"
+#include "codecs/vp6/Vp6MotionSearch.h"
+#include "codecs/vp6/Vp6VectorCoding.h"
+#include "codecs/vp6/kernels/Vp6Kernels.h"
 
 namespace {
 

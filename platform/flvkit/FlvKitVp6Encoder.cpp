@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/vp6enc/driver/Vp6Driver.h"
+#include "codecs/vp6/driver/Vp6Driver.h"
 #include "platform/filters/FilterHelpers.h"
 
 namespace {

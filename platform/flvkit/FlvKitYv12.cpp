@@ -9,7 +9,7 @@
 #include "platform/dshow/QueuedOutputPin.h"
 #include "platform/filters/FilterHelpers.h"
 
-#include "app/vp6enc/driver/Vp6KitColour.h"
+#include "codecs/vp6/driver/Vp6KitColour.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 
 #include "filters/include/ResizeSettings.h"
-#include "tests/app/vp6enc/Vp6DamagedStatistics.h"
+#include "tests/codecs/vp6/Vp6DamagedStatistics.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/DvdDamage.h"
 #include "tests/support/MpegPsBytes.h"

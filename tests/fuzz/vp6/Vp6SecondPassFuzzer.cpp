@@ -12,10 +12,10 @@
 
 #include <unistd.h>
 
-#include "app/vp6enc/Vp6EncoderLife.h"
-#include "app/vp6enc/Vp6FrameLevel.h"
-#include "app/vp6enc/Vp6Settings.h"
-#include "app/vp6enc/Vp6Statistics.h"
+#include "codecs/vp6/Vp6EncoderLife.h"
+#include "codecs/vp6/Vp6FrameLevel.h"
+#include "codecs/vp6/Vp6Settings.h"
+#include "codecs/vp6/Vp6Statistics.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/vp6enc/Vp6Bitstream.h"
-#include "app/vp6enc/Vp6Encoder.h"
-#include "app/vp6enc/Vp6Tables.h"
-#include "app/vp6enc/Vp6Tokens.h"
+#include "codecs/vp6/Vp6Bitstream.h"
+#include "codecs/vp6/Vp6Encoder.h"
+#include "codecs/vp6/Vp6Tables.h"
+#include "codecs/vp6/Vp6Tokens.h"
 
 namespace {
 

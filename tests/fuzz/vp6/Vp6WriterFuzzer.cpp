@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/vp6enc/Vp6BoolCoder.h"
-#include "app/vp6enc/Vp6Encoder.h"
-#include "tests/app/vp6enc/Vp6BoolDecoder.h"
+#include "codecs/vp6/Vp6BoolCoder.h"
+#include "codecs/vp6/Vp6Encoder.h"
+#include "tests/codecs/vp6/Vp6BoolDecoder.h"
 
 namespace {
 
