@@ -72,7 +72,13 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     if (FAILED(hr))
         return hr;
 
+    // A conversion removes the renderers the render puts behind the own filters: the cheap
+    // plain one serves as well as the Direct3D ones there. A preview keeps the graph's choice.
+    if (!preview)
+        PassOverDirect3DRenderers(m_pGraph, true);
     const HRESULT renderHr = RenderUserFile(srcFile);
+    if (!preview && m_pGraph)
+        PassOverDirect3DRenderers(m_pGraph, false);
     if (!m_pGraph)
         return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
     // A preview plays what the render could play; a conversion needs no renderer.

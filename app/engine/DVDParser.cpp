@@ -73,6 +73,8 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     CComRef<IPin> pinVideo = GetOutPin(dsDVD, 0);
     CComRef<IPin> pinAudio = GetOutPin(dsDVD, 1);
     CComRef<IPin> pinSubpic = GetOutPin(dsDVD, 2);
+    // Whatever renderer these renders put behind the own filters is removed below.
+    PassOverDirect3DRenderers(m_pGraph, true);
     if (pinVideo && FAILED(hr = RenderPin(m_pGraph, pinVideo, "m_pGraph->Render(pinVideo)")))
         return hr;
     // Nothing here shows sub-pictures without a mixing renderer: the pin may stay unconnected.
@@ -80,6 +82,7 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
         RenderPin(m_pGraph, pinSubpic, "m_pGraph->Render(pinSubpic)");
     if (pinAudio)
         m_pGraph->Render(pinAudio);
+    PassOverDirect3DRenderers(m_pGraph, false);
 
     pinVideo.Release();
     pinAudio.Release();

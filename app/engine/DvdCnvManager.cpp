@@ -61,7 +61,12 @@ HRESULT CDvdCnvManager::PrepareDVD(const char* where, const char* dvdPath, bool 
     if (m_pGraph)
         Close();
     InitFilterGraph();
+    // As for a file: a conversion removes the renderers its renders put behind the own filters.
+    if (!preview && m_pGraph)
+        PassOverDirect3DRenderers(m_pGraph, true);
     HRESULT hr = LogFailedStep(PrepareDVDGraph(dvdPath), where, "PrepareDVDGraph(dvdPath)");
+    if (!preview && m_pGraph)
+        PassOverDirect3DRenderers(m_pGraph, false);
     if (FAILED(hr))
         return hr;
     hr = LogFailedStep(CreateLeftDVDGraph(preview), where, preview ? "CreateLeftDVDGraph(TRUE)" : "CreateLeftDVDGraph(FALSE)");

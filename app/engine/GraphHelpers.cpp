@@ -1,8 +1,11 @@
 #include "app/engine/GraphHelpers.h"
 
+#include <ocidl.h>
 #include <olectl.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <new>
 
 namespace {
 
@@ -272,6 +275,86 @@ HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* 
         }
     }
     return S_FALSE;
+}
+
+namespace {
+
+// Refuses, when asked to, the monikers of the renderers that present through DirectDraw or
+// Direct3D; otherwise lets every filter through.
+class CPlainRendererChoice final : public IAMGraphBuilderCallback {
+public:
+    explicit CPlainRendererChoice(bool refuse) : m_refuse(refuse) {}
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** out) override
+    {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IAMGraphBuilderCallback) {
+            *out = static_cast<IAMGraphBuilderCallback*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++m_refs; }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        const ULONG refs = --m_refs;
+        if (refs == 0)
+            delete this;
+        return refs;
+    }
+    STDMETHODIMP SelectedFilter(IMoniker* moniker) override
+    {
+        static const CLSID* const kRefused[] = {&CLSID_VideoRendererDefault, &CLSID_VideoMixingRenderer,
+                                                &CLSID_VideoMixingRenderer9, &kEnhancedVideoRenderer};
+        CLSID clsid;
+        if (!m_refuse || !moniker || !MonikerClass(moniker, &clsid))
+            return S_OK;
+        for (const CLSID* refused : kRefused)
+            if (clsid == *refused)
+                return E_FAIL;
+        return S_OK;
+    }
+    STDMETHODIMP CreatedFilter(IBaseFilter*) override { return S_OK; }
+
+private:
+    static constexpr CLSID kEnhancedVideoRenderer = {
+        0xfa10746c, 0x9b63, 0x4b6c, {0xbc, 0x49, 0xfc, 0x30, 0x0e, 0xa5, 0xf2, 0x56}};
+
+    static bool MonikerClass(IMoniker* moniker, CLSID* clsid)
+    {
+        CComRef<IPropertyBag> bag;
+        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag)) || !bag)
+            return false;
+        VARIANT value;
+        VariantInit(&value);
+        const bool read = SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal &&
+                          SUCCEEDED(CLSIDFromString(value.bstrVal, clsid));
+        VariantClear(&value);
+        return read;
+    }
+
+    const bool m_refuse;
+    std::atomic<ULONG> m_refs{1};
+};
+
+} // namespace
+
+HRESULT PassOverDirect3DRenderers(IGraphBuilder* graph, bool on)
+{
+    CComRef<IObjectWithSite> site;
+    if (!graph || FAILED(graph->QueryInterface(IID_IObjectWithSite, (void**)&site)) || !site)
+        return E_NOINTERFACE;
+    // Wine's graph takes a reference to whatever site it is given, a null one included:
+    // off is a site that refuses nothing.
+    IAMGraphBuilderCallback* choice = new (std::nothrow) CPlainRendererChoice(on);
+    if (!choice)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = site->SetSite(choice);
+    choice->Release();
+    return hr;
 }
 
 void FreeMediaType(AM_MEDIA_TYPE* type)

@@ -41,6 +41,13 @@ bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType);
 // filter's input already has a peer or no pin qualifies; otherwise the connection's result.
 HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter, bool* rerouted = nullptr);
 
+// While on, the graph's intelligent connect passes over the video renderers that present
+// through DirectDraw or Direct3D (the default renderer and the mixing renderers) and takes
+// the plain one instead. A conversion removes whatever renderer its render put behind the own
+// filters, and under Wine the others cost up to a second or more to make. Both set the
+// graph's site (off to one that refuses nothing); the result of IObjectWithSite::SetSite.
+HRESULT PassOverDirect3DRenderers(IGraphBuilder* graph, bool on);
+
 // Frees a media type the platform allocated (format block, its object, the record itself).
 void FreeMediaType(AM_MEDIA_TYPE* type);
 

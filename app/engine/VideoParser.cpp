@@ -123,7 +123,11 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
     if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill")))
         return hr;
     // A partial render is fine: whatever reached the own filters is analysed.
+    // Whatever renderer the render puts behind the own filters is removed below.
+    PassOverDirect3DRenderers(m_pGraph, true);
     hr = RenderUserFile(CT2W(szFileName));
+    if (m_pGraph)
+        PassOverDirect3DRenderers(m_pGraph, false);
     if (FAILED(LogFailedStep(hr, kWhere, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
         return hr;
     ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);

@@ -319,6 +319,76 @@ TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)
     delete graph;
 }
 
+// The render of a conversion passes over the default video renderer (under Wine the costly
+// one to make) for the plain one, which the conversion removes anyway; switched off, or never
+// switched on, the graph's own choice stands. Judged on the real monikers of the filter
+// category, through the site the graph holds, and on the render that follows.
+TEST_F(GraphBase, RenderPassesOverTheDirect3DRenderersOnlyWhileAsked)
+{
+    const REFERENCE_TIME frame = 400000;
+    const struct {
+        const char* what;
+        bool on, off;
+        bool refused;
+    } cases[] = {{"asked", true, false, true}, {"switched off", true, true, false}, {"off only", false, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDSGraphBase graph;
+        ASSERT_EQ(S_OK, graph.InitFilterGraph());
+        if (c.on) {
+            ASSERT_EQ(S_OK, PassOverDirect3DRenderers(graph.m_pGraph, true));
+        }
+        if (c.off) {
+            ASSERT_EQ(S_OK, PassOverDirect3DRenderers(graph.m_pGraph, false));
+        }
+        CComRef<IObjectWithSite> site;
+        ASSERT_EQ(S_OK, graph.m_pGraph->QueryInterface(IID_IObjectWithSite, (void**)&site));
+        CComRef<IAMGraphBuilderCallback> callback;
+        ASSERT_EQ(S_OK, site->GetSite(IID_IAMGraphBuilderCallback, (void**)&callback));
+
+        CComRef<ICreateDevEnum> devices;
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC, IID_ICreateDevEnum,
+                                         (void**)&devices));
+        CComRef<IEnumMoniker> monikers;
+        ASSERT_EQ(S_OK, devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0));
+        int defaultSeen = 0, plainSeen = 0;
+        for (;;) {
+            CComRef<IMoniker> moniker;
+            if (monikers->Next(1, &moniker, nullptr) != S_OK)
+                break;
+            CComRef<IPropertyBag> bag;
+            ASSERT_EQ(S_OK, moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag));
+            VARIANT value;
+            VariantInit(&value);
+            CLSID clsid = GUID_NULL;
+            if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR)
+                CLSIDFromString(value.bstrVal, &clsid);
+            VariantClear(&value);
+            if (clsid == CLSID_VideoRendererDefault) {
+                ++defaultSeen;
+                EXPECT_EQ(c.refused, FAILED(callback->SelectedFilter(moniker)));
+            } else if (clsid == CLSID_VideoRenderer) {
+                ++plainSeen;
+                EXPECT_EQ(S_OK, callback->SelectedFilter(moniker));
+            }
+        }
+        EXPECT_EQ(1, defaultSeen);
+        EXPECT_EQ(1, plainSeen);
+
+        // The render still ends in a video renderer.
+        CMediaType type = kvtest::MakeVideoInfoType(MEDIASUBTYPE_RGB24, 32, 24, 24, frame);
+        kvtest::CTestSource* source = kvtest::CTestSource::Create(type, kvtest::MakeFrames(type, 1, frame), frame);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(S_OK, graph.m_pGraph->AddFilter(source, L"Source"));
+        CComRef<IPin> out = GetOutPin(source, 0);
+        EXPECT_EQ(S_OK, graph.m_pGraph->Render(out));
+        CComRef<IPin> peer;
+        EXPECT_EQ(S_OK, out->ConnectedTo(&peer));
+        graph.DestroyGraph();
+        source->Release();
+    }
+}
+
 // A parent window with a bordered child as the preview area, whose client area is w x h.
 struct PreviewWindows {
     PreviewWindows(int w, int h)
