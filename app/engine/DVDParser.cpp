@@ -51,7 +51,8 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
 
     if (m_pGraph)
         DestroyGraph();
-    InitFilterGraph();
+    // Its failed steps are logged inside; without a graph the preparation fails next.
+    static_cast<void>(InitFilterGraph());
     if (!m_pGraph)
         return E_FAIL;
 
@@ -171,6 +172,15 @@ void CDVDParser::TakeEvents()
     }
 }
 
+void CDVDParser::SteerToNextTitle()
+{
+    // The analysis goes on from the navigator's next event either way; an inhibited jump is the
+    // disc's rule, not a failure, and the next menu or chapter steers again.
+    const HRESULT hr = PlayNextUnparsedTitle();
+    if (hr != VFW_E_DVD_OPERATION_INHIBITED)
+        KV_NOTE("CDVDParser::OnGraphEvent", hr);
+}
+
 void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
 {
     (void)param2;
@@ -179,7 +189,7 @@ void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
         m_curDomain = static_cast<DWORD>(param1);
         ReadDiscInfo();
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
-            PlayNextUnparsedTitle();
+            SteerToNextTitle();
         break;
     case EC_DVD_TITLE_CHANGE:
         m_curTitle = static_cast<DWORD>(param1);
@@ -195,7 +205,7 @@ void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
         break;
     case EC_DVD_VALID_UOPS_CHANGE:
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu || m_curDomain == DVD_DOMAIN_VideoTitleSetMenu)
-            PlayNextUnparsedTitle();
+            SteerToNextTitle();
         break;
     case EC_DVD_ERROR:
     case EC_DVD_DISC_EJECTED:

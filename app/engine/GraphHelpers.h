@@ -39,13 +39,13 @@ bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType);
 // such pin, a pin carrying the type straight into a renderer (a render that went round the
 // filter) is taken from it, the renderer removed, and *rerouted set. S_FALSE when the
 // filter's input already has a peer or no pin qualifies; otherwise the connection's result.
-HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter, bool* rerouted = nullptr);
+[[nodiscard]] HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter, bool* rerouted = nullptr);
 
 // Frees a media type the platform allocated (format block, its object, the record itself).
 void FreeMediaType(AM_MEDIA_TYPE* type);
 
 // Disconnects and removes every filter; S_OK for a null graph, else the first failure.
-HRESULT RemoveAllFilters(IFilterGraph* graph);
+[[nodiscard]] HRESULT RemoveAllFilters(IFilterGraph* graph);
 
 // A modal property frame over the filter's pages, owned by owner; nothing for a filter
 // without ISpecifyPropertyPages or whose pages cannot be listed.

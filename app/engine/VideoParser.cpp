@@ -160,7 +160,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
                     },
                     &unused);
             }
-            config->GetInputFormat(&m_videoFormat);
+            KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
         }
     }
     if (IsFilterConnected(dsSonquill)) {
@@ -169,7 +169,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         CComRef<ISonquillConfig> config;
         if (SUCCEEDED(dsSonquill.QueryInterface(IID_ISonquillConfig, config))) {
             PollFirstSampleTime([&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); }, &m_audioStart);
-            config->GetInputFormat(&m_audioFormat);
+            KV_NOTE(kWhere, config->GetInputFormat(&m_audioFormat));
         }
     }
 
