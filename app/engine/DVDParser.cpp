@@ -245,9 +245,9 @@ void CDVDParser::ReadDiscInfo()
 {
     if (!m_pDvdInfo || !m_pDiscInfo->titles.empty())
         return;
-    m_pDvdInfo->GetDiscID(nullptr, &m_pDiscInfo->discId);
+    KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetDiscID(nullptr, &m_pDiscInfo->discId));
     ULONG actual = 0;
-    m_pDvdInfo->GetDVDDirectory(m_pDiscInfo->dvdDirectory, MAX_PATH, &actual);
+    KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetDVDDirectory(m_pDiscInfo->dvdDirectory, MAX_PATH, &actual));
     m_pDiscInfo->dvdDirectory[MAX_PATH - 1] = L'\0';
     ULONG volumes = 0;
     ULONG volume = 0;
@@ -260,8 +260,8 @@ void CDVDParser::ReadDiscInfo()
         FinishParse();
     for (ULONG t = 1; t <= numTitles; ++t) {
         DvdTitleInfo info = MakeEmptyTitleInfo();
-        m_pDvdInfo->GetTitleAttributes(t, &info.menuAttr, &info.titleAttr);
-        m_pDvdInfo->GetNumberOfChapters(t, &info.numChapters);
+        KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetTitleAttributes(t, &info.menuAttr, &info.titleAttr));
+        KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetNumberOfChapters(t, &info.numChapters));
         m_pDiscInfo->titles.push_back(info);
     }
 }
@@ -278,9 +278,9 @@ void CDVDParser::ParseCurrentTitle()
     if (info.parsed)
         return;
     if (info.titleAttr.VideoAttributes.ulFrameRate == 0)
-        m_pDvdInfo->GetTitleAttributes(m_curTitle, &info.menuAttr, &info.titleAttr);
+        KV_NOTE("CDVDParser::ParseCurrentTitle", m_pDvdInfo->GetTitleAttributes(m_curTitle, &info.menuAttr, &info.titleAttr));
     if (info.numChapters == 0)
-        m_pDvdInfo->GetNumberOfChapters(m_curTitle, &info.numChapters);
+        KV_NOTE("CDVDParser::ParseCurrentTitle", m_pDvdInfo->GetNumberOfChapters(m_curTitle, &info.numChapters));
     DVD_HMSF_TIMECODE length = {};
     ULONG flags = 0;
     if (SUCCEEDED(m_pDvdInfo->GetTotalTitleTime(&length, &flags)))
