@@ -109,8 +109,8 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
             if (FAILED(hr))
                 return hr;
             if (m_hPreviewWnd)
-                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
-                                                                m_rcPreview.bottom));
+                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
+                                                                m_rcPreview.right, m_rcPreview.bottom));
         }
     }
 

@@ -113,8 +113,8 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
             if (FAILED(hr))
                 return hr;
             if (m_hPreviewWnd)
-                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
-                                                                m_rcPreview.bottom));
+                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
+                                                                m_rcPreview.right, m_rcPreview.bottom));
         }
     } else if (m_cnvParams.videoEnabled) {
         return VFW_E_UNSUPPORTED_VIDEO;

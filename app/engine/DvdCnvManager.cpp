@@ -135,6 +135,7 @@ HRESULT CDvdCnvManager::PrepareDVDGraph(const char* dvdPath)
 
 HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
 {
+    static const char kWhere[] = "CDvdCnvManager::CreateLeftDVDGraph";
     m_bPreview = preview ? TRUE : FALSE;
     CComRef<IBaseFilter> dsVistrel = FindFilter(m_pGraph, L"Vistrel");
     CComRef<IBaseFilter> dsSonquill = FindFilter(m_pGraph, L"Sonquill");
@@ -149,7 +150,7 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
         if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&config)) && config) {
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
-            KV_NOTE("CDvdCnvManager::CreateLeftDVDGraph", config->GetParams(&settings));
+            KV_NOTE(kWhere, config->GetParams(&settings));
             // A conversion without video keeps the filter's own settings.
             if (preview || m_cnvParams.videoEnabled) {
                 FillResizeSettings(settings, m_cnvParams, preview);
@@ -157,12 +158,12 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
             }
             // A refused record would leave the resizer at its defaults: a wrong picture that
             // looks like success. The preparation fails instead.
-            const HRESULT hr = KV_STEP("CDvdCnvManager::CreateLeftDVDGraph", ApplyResizeSettings(config, settings));
+            const HRESULT hr = KV_STEP(kWhere, ApplyResizeSettings(config, settings));
             if (FAILED(hr))
                 return hr;
             if (m_hPreviewWnd)
-                KV_NOTE("CDvdCnvManager::CreateLeftDVDGraph", config->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
-                                                                                       m_rcPreview.bottom));
+                KV_NOTE(kWhere, config->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
+                                                         m_rcPreview.bottom));
         }
     }
     CComRef<IPin> pinAudio;
@@ -171,8 +172,9 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
         pinAudio = GetOutPin(dsSonquill, 0);
         CComRef<ISonquillConfig> config;
         if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&config)) && config)
-            KV_NOTE("CDvdCnvManager::CreateLeftDVDGraph", config->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate), static_cast<LONG>(m_cnvParams.channels),
-                                                                                  static_cast<LONG>(m_cnvParams.bitsPerSample)));
+            KV_NOTE(kWhere, config->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+                                                   static_cast<LONG>(m_cnvParams.channels),
+                                                   static_cast<LONG>(m_cnvParams.bitsPerSample)));
     }
     if (!pinVideo && (!pinAudio || m_cnvParams.videoEnabled))
         return E_FAIL;

@@ -125,7 +125,8 @@ void CDvdCnvManager::StartChosenPiece()
                 break;
             }
         }
-        KV_NOTE("CDvdCnvManager::StartChosenPiece", m_pDvdControl->SetSubpictureState(m_dvdSubpicture != 0 ? TRUE : FALSE, kSelectFlags, nullptr));
+        KV_NOTE("CDvdCnvManager::StartChosenPiece",
+                m_pDvdControl->SetSubpictureState(m_dvdSubpicture != 0 ? TRUE : FALSE, kSelectFlags, nullptr));
         const ULONG subpictures =
             m_titleAttr.ulNumberOfSubpictureStreams < 32 ? m_titleAttr.ulNumberOfSubpictureStreams : 32;
         for (ULONG i = 0; m_dvdSubpicture != 0 && i < subpictures; ++i) {
@@ -160,7 +161,8 @@ void CDvdCnvManager::ReadTitleInfo()
     DVD_DISC_SIDE side = DVD_SIDE_A;
     if (SUCCEEDED(m_pDvdInfo->GetDVDVolumeInfo(&volumes, &volume, &side, &titles)))
         m_dvdTitleCount = static_cast<LONG>(titles);
-    KV_NOTE("CDvdCnvManager::ReadTitleInfo", m_pDvdInfo->GetTitleAttributes(static_cast<ULONG>(m_dvdTitle), &m_menuAttr, &m_titleAttr));
+    KV_NOTE("CDvdCnvManager::ReadTitleInfo",
+            m_pDvdInfo->GetTitleAttributes(static_cast<ULONG>(m_dvdTitle), &m_menuAttr, &m_titleAttr));
     DVD_HMSF_TIMECODE length = {};
     ULONG flags = 0;
     if (SUCCEEDED(m_pDvdInfo->GetTotalTitleTime(&length, &flags)))
