@@ -30,7 +30,7 @@ constexpr HRESULT kRenderTimedOut = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
 // The render's own result, or kRenderTimedOut after the deadline with *abandoned set: the
 // caller must then drop the graph. Other failures (no thread could be started) leave the
 // graph usable.
-HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, bool* abandoned);
+[[nodiscard]] HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, bool* abandoned);
 
 // Renders still running on graphs given up (for tests and the exit log).
 long GetAbandonedRenders();

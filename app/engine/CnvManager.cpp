@@ -35,7 +35,8 @@ HRESULT CCnvManager::PrepareFileConvert(const char* srcFile, const char* dstFile
     m_dstFile = ClaimOutputPath(dstFile ? dstFile : "");
     if (m_pGraph)
         Close();
-    InitFilterGraph();
+    // Its failed steps are logged inside; without a graph the preparation fails next.
+    static_cast<void>(InitFilterGraph());
     const HRESULT hr = KV_STEP("CCnvManager::PrepareFileConvert", PrepareFileGraph(CT2W(srcFile)));
     if (FAILED(hr))
         return hr;
@@ -48,7 +49,8 @@ HRESULT CCnvManager::PrepareFilePreview(const char* srcFile)
 {
     if (m_pGraph)
         Close();
-    InitFilterGraph();
+    // Its failed steps are logged inside; without a graph the preparation fails next.
+    static_cast<void>(InitFilterGraph());
     const HRESULT hr = KV_STEP("CCnvManager::PrepareFilePreview", PrepareFileGraph(CT2W(srcFile), TRUE));
     if (FAILED(hr))
         return hr;
@@ -102,7 +104,7 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
         if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&pResizeConfig)) && pResizeConfig) {
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
-            pResizeConfig->GetParams(&settings);
+            KV_NOTE(kWhere, pResizeConfig->GetParams(&settings));
             FillResizeSettings(settings, m_cnvParams, preview != FALSE, m_mediaInfo.frameRate);
             VIDEOINFOHEADER source;
             if (SUCCEEDED(pResizeConfig->GetInputFormat(&source)))
@@ -113,8 +115,8 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
             if (FAILED(hr))
                 return hr;
             if (m_hPreviewWnd)
-                pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
-                                                m_rcPreview.bottom);
+                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
+                                                                m_rcPreview.right, m_rcPreview.bottom));
         }
     }
 
@@ -125,9 +127,9 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
             pinAudio.Attach(GetOutPin(dsSonquill, 0).Detach());
             CComRef<ISonquillConfig> pAudioConfig;
             if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&pAudioConfig)) && pAudioConfig)
-                pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
-                                              static_cast<LONG>(m_cnvParams.channels),
-                                              static_cast<LONG>(m_cnvParams.bitsPerSample));
+                KV_NOTE(kWhere, pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+                                                              static_cast<LONG>(m_cnvParams.channels),
+                                                              static_cast<LONG>(m_cnvParams.bitsPerSample)));
         } else {
             RemoveDownstream(m_pGraph, dsSonquill, true);
         }

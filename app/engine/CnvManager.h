@@ -18,9 +18,9 @@ public:
     // The conversion graph of the source into the destination. With the option Overwrite off
     // a destination that exists by now is replaced by the first free numbered name, which
     // m_dstFile then holds.
-    HRESULT PrepareFileConvert(const char* srcFile, const char* dstFile);
-    HRESULT PrepareFilePreview(const char* srcFile);
-    HRESULT PrepareFileGraph(LPCWSTR srcFile, BOOL preview = FALSE);
+    [[nodiscard]] HRESULT PrepareFileConvert(const char* srcFile, const char* dstFile);
+    [[nodiscard]] HRESULT PrepareFilePreview(const char* srcFile);
+    [[nodiscard]] HRESULT PrepareFileGraph(LPCWSTR srcFile, BOOL preview = FALSE);
     // Delivery of both own filters; for a conversion also their ranges.
     void ApplyFilterSettings(bool enable);
     // Seeks to the task's start when it has one (the product taken in 64 bits) and notes a

@@ -35,7 +35,7 @@ void CCnvManagerBase::Stop(bool notify)
 {
     if (notify)
         EndDeliveryBeforeStop();
-    CDSGraphBase::Stop();
+    KV_NOTE("CCnvManagerBase::Stop", CDSGraphBase::Stop());
     if (!notify)
         return;
     long code = FAILED(m_hrStopError) ? EC_ERRORABORT : EC_USERABORT;
@@ -133,7 +133,8 @@ HRESULT CCnvManagerBase::FinishCnvGraph(IPin* videoPin, IPin* audioPin)
 {
     if (!m_cnvParams.videoEnabled && videoPin) {
         // The picture keeps flowing through the resizer to its live preview.
-        FinishPreviewGraph(videoPin, nullptr, true);
+        // Its failed steps are logged inside; the conversion of the sound goes on without it.
+        static_cast<void>(FinishPreviewGraph(videoPin, nullptr, true));
         videoPin = nullptr;
     }
     const HRESULT hr = FinishOutputChain(m_cnvParams.fileType, videoPin, audioPin);

@@ -29,7 +29,7 @@ public:
     ~CCnvManagerBase() override;
 
     // IMediaControl::Run, or S_FALSE without a graph.
-    virtual HRESULT Run();
+    [[nodiscard]] virtual HRESULT Run();
     // 0..100 of the task's range passed; 100 once the position reaches the range's end.
     virtual int GetProgressPercent();
     // Stops the graph. With notify it is the user's stop: the own filters' streams first end
@@ -54,22 +54,22 @@ public:
     // delivered nothing is reported as EC_ERRORABORT (see JudgeGraphEnd).
     void OnGraphNotify() override;
 
-    HRESULT FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers);
-    HRESULT FinishCnvGraph(IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers);
+    [[nodiscard]] HRESULT FinishCnvGraph(IPin* videoPin, IPin* audioPin);
     static void RemoveUnconnectedFilters(IFilterGraph* graph);
     // A filter with input pins none of which is connected, or output pins none of which is.
     static bool IsFilterUnconnected(IBaseFilter* filter);
 
     // Output chains, one file each, reached through the table of OutputChainTable.cpp.
-    HRESULT InitAVCodecFilters();
-    HRESULT FinishAviGraph(IPin* videoPin, IPin* audioPin);
-    HRESULT FinishWavGraph(IPin* audioPin);
-    HRESULT FinishMp3Graph(IPin* audioPin);
-    HRESULT FinishMpegGraph(IPin* videoPin, IPin* audioPin);
-    HRESULT FinishMp4Graph(IPin* videoPin, IPin* audioPin);
-    HRESULT FinishMkvGraph(IPin* videoPin, IPin* audioPin);
-    HRESULT FinishFlashGraph(IPin* videoPin, IPin* audioPin);
-    HRESULT FinishWmvGraph(IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT InitAVCodecFilters();
+    [[nodiscard]] HRESULT FinishAviGraph(IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT FinishWavGraph(IPin* audioPin);
+    [[nodiscard]] HRESULT FinishMp3Graph(IPin* audioPin);
+    [[nodiscard]] HRESULT FinishMpegGraph(IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT FinishMp4Graph(IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT FinishMkvGraph(IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT FinishFlashGraph(IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT FinishWmvGraph(IPin* videoPin, IPin* audioPin);
     // The MPEG encoder created and set up from the parameter block; null when it cannot be created.
     CComRef<IBaseFilter> ConfigureMpegEncoder();
 
@@ -77,7 +77,7 @@ public:
     CComRef<IBaseFilter> CreateMp3Encoder();
     // Sets up an MP3 encoder from the parameter block: its bit rate, or for an installed
     // compressor the output format nearest the bit rate.
-    HRESULT ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter);
+    [[nodiscard]] HRESULT ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter);
 
     // The destination a conversion may write: the path itself, or with the option Overwrite
     // off and a file already there, the first free "(n)" name beside it.
@@ -97,26 +97,26 @@ protected:
     // The chain of a file type from the table, then the check that the file's writer is
     // connected: no chain reports success for a graph that writes no file. E_NOTIMPL for a
     // type without a chain.
-    HRESULT FinishOutputChain(int32_t fileType, IPin* videoPin, IPin* audioPin);
+    [[nodiscard]] HRESULT FinishOutputChain(int32_t fileType, IPin* videoPin, IPin* audioPin);
 
     // The file-name step of every chain: the destination and overwrite mode through
     // IFileSinkFilter2, or the name alone through IFileSinkFilter.
-    HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
+    [[nodiscard]] HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
     // The tail behind a writer of a byte stream (WavDest, Mp3Dest): the File Writer, and for a
     // DVD task a tee with a null renderer in between. writerName names it in the log's calls.
-    HRESULT FinishFileWriterTail(const char* where, IBaseFilter* streamWriter, const char* writerName);
+    [[nodiscard]] HRESULT FinishFileWriterTail(const char* where, IBaseFilter* streamWriter, const char* writerName);
     // Creates the File Writer and adds it as "File Writer".
-    HRESULT AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
+    [[nodiscard]] HRESULT AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
     // Both: the File Writer added, then named.
-    HRESULT AddNamedFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
+    [[nodiscard]] HRESULT AddNamedFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
     // The two-try connection of the chains: RenderStream without a media type, then once
     // more with `type`; only the second failure is logged, as typedCall.
-    HRESULT ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
-                            IBaseFilter* via, IBaseFilter* to);
+    [[nodiscard]] HRESULT ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
+                                          IBaseFilter* via, IBaseFilter* to);
     // The encoders of the AVI chain: an installed compressor chosen by an option (its
-    // property pages shown), else the built-in one. Null after a failure, which *hr tells.
-    CComRef<IBaseFilter> AddAviVideoEncoder(HRESULT* hr);
-    CComRef<IBaseFilter> AddAviAudioEncoder(HRESULT* hr);
+    // property pages shown), else the built-in one, handed out through `encoder` once added.
+    [[nodiscard]] HRESULT AddAviVideoEncoder(CComRef<IBaseFilter>& encoder);
+    [[nodiscard]] HRESULT AddAviAudioEncoder(CComRef<IBaseFilter>& encoder);
 
     // The output's fate (CnvOutputFate.cpp). The file-name step notes whether the destination
     // is new, i.e. this conversion creates it. The graph's end events settle the fate: the

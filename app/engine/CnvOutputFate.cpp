@@ -15,7 +15,7 @@ CComRef<IDeliveryCount> DeliveryOf(IFilterGraph* graph, LPCWSTR name)
     CComRef<IBaseFilter> filter;
     CComRef<IDeliveryCount> count;
     if (graph && SUCCEEDED(graph->FindFilterByName(name, &filter)) && filter)
-        filter.QueryInterface(IID_IDeliveryCount, count);
+        static_cast<void>(filter.QueryInterface(IID_IDeliveryCount, count));  // null tells
     return count;
 }
 
@@ -83,7 +83,7 @@ void CCnvManagerBase::EndDeliveryBeforeStop()
     // pictures, and the encoders and multiplexers finish as at the end of the source.
     for (LPCWSTR name : {L"Vistrel", L"Sonquill"})
         if (CComRef<IDeliveryCount> own = DeliveryOf(m_pGraph, name))
-            own->EndDelivery();
+            KV_NOTE("CCnvManagerBase::EndDeliveryBeforeStop", own->EndDelivery());
 
     // Every writer has the end once the graph completes. Events taken meanwhile belong to this
     // end: the filters' aborts at their range's stop and the completion itself.

@@ -58,7 +58,7 @@ public:
     // Views that are safe while the parse thread may write.
     CnvTaskState GetState() const;
     CnvMediaInfo GetMediaInfo() const;
-    HRESULT GetError() const;
+    [[nodiscard]] HRESULT GetError() const;
     bool IsParseRunning() const;
 
     // Unique per process and never 0; rides in WM_TASKSTATE's lParam.

@@ -33,7 +33,7 @@ public:
     // parameter block and source description, and makes the task current. A kind without a
     // manager yet, or a task whose analysis still runs, leaves no manager and no current
     // task and returns the code.
-    HRESULT CreateConverter(CCnvTask* task);
+    [[nodiscard]] HRESULT CreateConverter(CCnvTask* task);
     // Deletes the current manager; the current task stays.
     void DeleteConverter();
     void Cleanup() { DeleteConverter(); }

@@ -79,7 +79,7 @@ public:
     }
 
     template <typename Q>
-    HRESULT QueryInterface(REFIID iid, CComRef<Q>& out) const
+    [[nodiscard]] HRESULT QueryInterface(REFIID iid, CComRef<Q>& out) const
     {
         if (!m_p)
             return E_POINTER;

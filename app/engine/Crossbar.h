@@ -44,14 +44,14 @@ public:
     CCrossbar& operator=(const CCrossbar&) = delete;
 
     // The number of routes.
-    virtual HRESULT GetInputCount(LONG* count);
+    [[nodiscard]] virtual HRESULT GetInputCount(LONG* count);
     // The route's physical connector type; E_FAIL past the end.
-    virtual HRESULT GetInputType(LONG index, LONG* type);
+    [[nodiscard]] virtual HRESULT GetInputType(LONG index, LONG* type);
     // The route's display name ("Video Composite 2"); E_FAIL past the end, text untouched.
-    virtual HRESULT GetInputName(LONG index, std::string& text);
+    [[nodiscard]] virtual HRESULT GetInputName(LONG index, std::string& text);
     // Routes every crossbar of the route, upstream-most first; the last Route's result.
-    virtual HRESULT SetInputIndex(LONG index);
-    virtual HRESULT GetInputIndex(LONG* index);
+    [[nodiscard]] virtual HRESULT SetInputIndex(LONG index);
+    [[nodiscard]] virtual HRESULT GetInputIndex(LONG* index);
     // The first route whose display name equals the text exactly, or -1.
     virtual LONG FindInputByName(const std::string& text);
 

@@ -25,7 +25,7 @@ HRESULT CDSGraphBase::InitFilterGraph()
     hr = KV_STEP(kWhere, CoCreateInstance(CLSID_CaptureGraphBuilder2, NULL, CLSCTX_INPROC, IID_ICaptureGraphBuilder2, (void**)&m_pBuilder));
     if (FAILED(hr))
         return hr;
-    return m_pBuilder->SetFiltergraph(m_pGraph);
+    return KV_STEP(kWhere, m_pBuilder->SetFiltergraph(m_pGraph));
 }
 
 HRESULT CDSGraphBase::RenderUserFile(LPCWSTR file)
@@ -89,7 +89,7 @@ void CDSGraphBase::QueryGraphInterfaces()
 
 void CDSGraphBase::ReleaseGraphInterfaces()
 {
-    Stop();
+    KV_NOTE("CDSGraphBase::ReleaseGraphInterfaces", Stop());
     if (m_pVideoWindow) {
         m_pVideoWindow->put_Visible(OAFALSE);
         m_pVideoWindow->put_Owner(0);
@@ -113,7 +113,7 @@ void CDSGraphBase::DestroyGraph()
     if (!m_pGraph)
         return;
     ReleaseGraphInterfaces();
-    RemoveAllFilters(m_pGraph);
+    KV_NOTE("CDSGraphBase::DestroyGraph", RemoveAllFilters(m_pGraph));
     m_pGraph.Release();
     m_pBuilder.Release();
 }

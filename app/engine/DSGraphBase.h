@@ -49,12 +49,12 @@ public:
 
     // Creates the graph without its own thread and the capture graph builder, and joins
     // them. A failed creation is logged and its HRESULT returned.
-    HRESULT InitFilterGraph();
+    [[nodiscard]] HRESULT InitFilterGraph();
     // RenderFile of a user's file into the graph, bounded by the render deadline
     // (BoundedRender.h). A render that does not return in time leaves the graph to the worker
     // thread: the graph and the builder are dropped here without a call, and the result is
     // kRenderTimedOut.
-    HRESULT RenderUserFile(LPCWSTR file);
+    [[nodiscard]] HRESULT RenderUserFile(LPCWSTR file);
     // After RenderUserFile: a video or audio stream the render backed out is connected to
     // the own filter of its kind (ConnectLeftStream); each such stream is logged under where,
     // with the failed connection when it fails again. Null filters are skipped.
@@ -66,9 +66,9 @@ public:
     void ReleaseGraphInterfaces();
 
     // IMediaControl's call, or S_FALSE without a graph and its control interface.
-    HRESULT Run();
-    HRESULT Pause();
-    HRESULT Stop();
+    [[nodiscard]] HRESULT Run();
+    [[nodiscard]] HRESULT Pause();
+    [[nodiscard]] HRESULT Stop();
     // The state asked with a 100 ms time-out. A graph whose state cannot be read (or no
     // graph) counts as stopped.
     bool IsRunning();

@@ -51,7 +51,8 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
 
     if (m_pGraph)
         DestroyGraph();
-    InitFilterGraph();
+    // Its failed steps are logged inside; without a graph the preparation fails next.
+    static_cast<void>(InitFilterGraph());
     if (!m_pGraph)
         return E_FAIL;
 
@@ -174,6 +175,15 @@ void CDVDParser::TakeEvents()
     }
 }
 
+void CDVDParser::SteerToNextTitle()
+{
+    // The analysis goes on from the navigator's next event either way; an inhibited jump is the
+    // disc's rule, not a failure, and the next menu or chapter steers again.
+    const HRESULT hr = PlayNextUnparsedTitle();
+    if (hr != VFW_E_DVD_OPERATION_INHIBITED)
+        KV_NOTE("CDVDParser::OnGraphEvent", hr);
+}
+
 void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
 {
     (void)param2;
@@ -182,7 +192,7 @@ void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
         m_curDomain = static_cast<DWORD>(param1);
         ReadDiscInfo();
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
-            PlayNextUnparsedTitle();
+            SteerToNextTitle();
         break;
     case EC_DVD_TITLE_CHANGE:
         m_curTitle = static_cast<DWORD>(param1);
@@ -198,7 +208,7 @@ void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
         break;
     case EC_DVD_VALID_UOPS_CHANGE:
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu || m_curDomain == DVD_DOMAIN_VideoTitleSetMenu)
-            PlayNextUnparsedTitle();
+            SteerToNextTitle();
         break;
     case EC_DVD_ERROR:
     case EC_DVD_DISC_EJECTED:
@@ -238,9 +248,9 @@ void CDVDParser::ReadDiscInfo()
 {
     if (!m_pDvdInfo || !m_pDiscInfo->titles.empty())
         return;
-    m_pDvdInfo->GetDiscID(nullptr, &m_pDiscInfo->discId);
+    KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetDiscID(nullptr, &m_pDiscInfo->discId));
     ULONG actual = 0;
-    m_pDvdInfo->GetDVDDirectory(m_pDiscInfo->dvdDirectory, MAX_PATH, &actual);
+    KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetDVDDirectory(m_pDiscInfo->dvdDirectory, MAX_PATH, &actual));
     m_pDiscInfo->dvdDirectory[MAX_PATH - 1] = L'\0';
     ULONG volumes = 0;
     ULONG volume = 0;
@@ -253,8 +263,8 @@ void CDVDParser::ReadDiscInfo()
         FinishParse();
     for (ULONG t = 1; t <= numTitles; ++t) {
         DvdTitleInfo info = MakeEmptyTitleInfo();
-        m_pDvdInfo->GetTitleAttributes(t, &info.menuAttr, &info.titleAttr);
-        m_pDvdInfo->GetNumberOfChapters(t, &info.numChapters);
+        KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetTitleAttributes(t, &info.menuAttr, &info.titleAttr));
+        KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetNumberOfChapters(t, &info.numChapters));
         m_pDiscInfo->titles.push_back(info);
     }
 }
@@ -271,9 +281,9 @@ void CDVDParser::ParseCurrentTitle()
     if (info.parsed)
         return;
     if (info.titleAttr.VideoAttributes.ulFrameRate == 0)
-        m_pDvdInfo->GetTitleAttributes(m_curTitle, &info.menuAttr, &info.titleAttr);
+        KV_NOTE("CDVDParser::ParseCurrentTitle", m_pDvdInfo->GetTitleAttributes(m_curTitle, &info.menuAttr, &info.titleAttr));
     if (info.numChapters == 0)
-        m_pDvdInfo->GetNumberOfChapters(m_curTitle, &info.numChapters);
+        KV_NOTE("CDVDParser::ParseCurrentTitle", m_pDvdInfo->GetNumberOfChapters(m_curTitle, &info.numChapters));
     DVD_HMSF_TIMECODE length = {};
     ULONG flags = 0;
     if (SUCCEEDED(m_pDvdInfo->GetTotalTitleTime(&length, &flags)))

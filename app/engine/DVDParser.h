@@ -24,10 +24,12 @@ public:
 
     // S_OK when the analysis ran to its end, else the failing step's code; kNoDvdTitles when
     // it ended without a single title, which the titles dialog could not offer.
-    HRESULT ParseDVD(const char* dvdPath);
+    [[nodiscard]] HRESULT ParseDVD(const char* dvdPath);
     void OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) override;
 
-    HRESULT PlayNextUnparsedTitle();
+    [[nodiscard]] HRESULT PlayNextUnparsedTitle();
+    // PlayNextUnparsedTitle from an event: its failure is logged, not returned.
+    void SteerToNextTitle();
     void ReadDiscInfo();
     void ParseCurrentTitle();
     void FinishParse();

@@ -13,7 +13,7 @@
 
 CDevCnvManager::CDevCnvManager() : m_pDeviceList(CDeviceList::GetInstance())
 {
-    m_pDeviceList->Refresh();
+    KV_NOTE("CDevCnvManager::CDevCnvManager", m_pDeviceList->Refresh());
 }
 
 CDevCnvManager::~CDevCnvManager()
@@ -24,7 +24,7 @@ CDevCnvManager::~CDevCnvManager()
 
 HRESULT CDevCnvManager::AddSourceDevices()
 {
-    RemoveAllFilters(m_pGraph);
+    KV_NOTE("CDevCnvManager::AddSourceDevices", RemoveAllFilters(m_pGraph));
     CVideoDevice* video = m_pDeviceList->GetVideoDevice(m_nVideoDevice);
     if (!video)
         return E_FAIL;
@@ -104,13 +104,17 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
         if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&pResizeConfig)) && pResizeConfig) {
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
-            pResizeConfig->GetParams(&settings);
+            KV_NOTE(kWhere, pResizeConfig->GetParams(&settings));
             // A capture graph offers no clock of the resizer's: the devices time the streams.
             FillResizeSettings(settings, m_cnvParams, true);
-            ApplyResizeSettings(pResizeConfig, settings);
+            // A refused record would leave the resizer at its defaults: a wrong picture that
+            // looks like success. The preparation fails instead.
+            hr = KV_STEP(kWhere, ApplyResizeSettings(pResizeConfig, settings));
+            if (FAILED(hr))
+                return hr;
             if (m_hPreviewWnd)
-                pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
-                                                m_rcPreview.bottom);
+                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
+                                                                m_rcPreview.right, m_rcPreview.bottom));
         }
     } else if (m_cnvParams.videoEnabled) {
         return VFW_E_UNSUPPORTED_VIDEO;
@@ -122,9 +126,9 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
         pinAudio = GetOutPin(dsSonquill, 0);
         CComRef<ISonquillConfig> pAudioConfig;
         if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&pAudioConfig)) && pAudioConfig)
-            pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
-                                          static_cast<LONG>(m_cnvParams.channels),
-                                          static_cast<LONG>(m_cnvParams.bitsPerSample));
+            KV_NOTE(kWhere, pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+                                                          static_cast<LONG>(m_cnvParams.channels),
+                                                          static_cast<LONG>(m_cnvParams.bitsPerSample)));
     } else {
         m_cnvParams.audioEnabled = 0;
     }
@@ -153,7 +157,7 @@ void CDevCnvManager::RouteChosenInput()
     CCrossbar* crossbar = video ? video->CreateDeviceCrossbar() : nullptr;
     // The crossbar refuses an index past its routes, -1 (an empty input list) among them.
     if (crossbar)
-        crossbar->SetInputIndex(m_nVideoInput);
+        KV_NOTE("CDevCnvManager::RouteChosenInput", crossbar->SetInputIndex(m_nVideoInput));
 }
 
 void CDevCnvManager::ApplyFilterSettings(bool enable)

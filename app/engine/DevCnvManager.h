@@ -22,11 +22,11 @@ public:
 
     // Empties the graph and adds the chosen video device's filter as "Video Device" and, with
     // audio on, the chosen audio device's as "Audio Device". E_FAIL without a video device.
-    HRESULT AddSourceDevices();
-    HRESULT PreparePreview();
+    [[nodiscard]] HRESULT AddSourceDevices();
+    [[nodiscard]] HRESULT PreparePreview();
     // m_srcFile becomes "CAPTURE"; the destination is claimed as for a file task.
-    HRESULT PrepareConvert(const char* dstFile);
-    HRESULT PrepareCaptureGraph(BOOL preview = FALSE);
+    [[nodiscard]] HRESULT PrepareConvert(const char* dstFile);
+    [[nodiscard]] HRESULT PrepareCaptureGraph(BOOL preview = FALSE);
     // Delivery of both own filters; for a recording also their ranges.
     void ApplyFilterSettings(bool enable);
     // A recording has no end of its own: the user's stop (the base's Stop with notify) is its

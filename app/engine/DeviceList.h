@@ -73,11 +73,11 @@ public:
     static CDeviceList* GetInstance();
 
     // Clear, then the video and the audio category; the first failure, else S_OK.
-    HRESULT Refresh();
+    [[nodiscard]] HRESULT Refresh();
     void Clear();
     // Appends the devices of one category. Only the enumerator's creation fails it; an empty
     // or unreadable category adds nothing, a device without a readable "FriendlyName" is skipped.
-    HRESULT Enumerate(bool audio);
+    [[nodiscard]] HRESULT Enumerate(bool audio);
 
     int GetVideoDeviceCount() const { return static_cast<int>(m_videoDevices.size()); }
     int GetAudioDeviceCount() const { return static_cast<int>(m_audioDevices.size()); }

@@ -60,7 +60,8 @@ HRESULT CDvdCnvManager::PrepareDVD(const char* where, const char* dvdPath, bool 
 {
     if (m_pGraph)
         Close();
-    InitFilterGraph();
+    // Its failed steps are logged inside; without a graph the preparation fails next.
+    static_cast<void>(InitFilterGraph());
     // As for a file: a conversion removes the renderers its renders put behind the own filters.
     if (!preview && m_pGraph)
         PassOverDirect3DRenderers(m_pGraph, true);
@@ -139,6 +140,7 @@ HRESULT CDvdCnvManager::PrepareDVDGraph(const char* dvdPath)
 
 HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
 {
+    static const char kWhere[] = "CDvdCnvManager::CreateLeftDVDGraph";
     m_bPreview = preview ? TRUE : FALSE;
     CComRef<IBaseFilter> dsVistrel = FindFilter(m_pGraph, L"Vistrel");
     CComRef<IBaseFilter> dsSonquill = FindFilter(m_pGraph, L"Sonquill");
@@ -153,16 +155,20 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
         if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&config)) && config) {
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
-            config->GetParams(&settings);
+            KV_NOTE(kWhere, config->GetParams(&settings));
             // A conversion without video keeps the filter's own settings.
             if (preview || m_cnvParams.videoEnabled) {
                 FillResizeSettings(settings, m_cnvParams, preview);
                 settings.offerClock = preview ? 0 : 1;
             }
-            ApplyResizeSettings(config, settings);
+            // A refused record would leave the resizer at its defaults: a wrong picture that
+            // looks like success. The preparation fails instead.
+            const HRESULT hr = KV_STEP(kWhere, ApplyResizeSettings(config, settings));
+            if (FAILED(hr))
+                return hr;
             if (m_hPreviewWnd)
-                config->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
-                                         m_rcPreview.bottom);
+                KV_NOTE(kWhere, config->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
+                                                         m_rcPreview.bottom));
         }
     }
     CComRef<IPin> pinAudio;
@@ -171,8 +177,9 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
         pinAudio = GetOutPin(dsSonquill, 0);
         CComRef<ISonquillConfig> config;
         if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&config)) && config)
-            config->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate), static_cast<LONG>(m_cnvParams.channels),
-                                    static_cast<LONG>(m_cnvParams.bitsPerSample));
+            KV_NOTE(kWhere, config->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+                                                   static_cast<LONG>(m_cnvParams.channels),
+                                                   static_cast<LONG>(m_cnvParams.bitsPerSample)));
     }
     if (!pinVideo && (!pinAudio || m_cnvParams.videoEnabled))
         return E_FAIL;

@@ -19,15 +19,15 @@ public:
     CDvdCnvManager();
     ~CDvdCnvManager() override;
 
-    HRESULT PrepareDVDConvert(const char* dvdPath, const char* dstFile);
-    HRESULT PrepareDVDPreview(const char* dvdPath);
-    HRESULT PrepareDVDGraph(const char* dvdPath);
-    HRESULT CreateLeftDVDGraph(bool preview);
+    [[nodiscard]] HRESULT PrepareDVDConvert(const char* dvdPath, const char* dstFile);
+    [[nodiscard]] HRESULT PrepareDVDPreview(const char* dvdPath);
+    [[nodiscard]] HRESULT PrepareDVDGraph(const char* dvdPath);
+    [[nodiscard]] HRESULT CreateLeftDVDGraph(bool preview);
 
     // Starts the graph (delivery off for a conversion) and steers the navigator; a graph
     // that does not run fails here.
-    HRESULT Run() override;
-    HRESULT PlaySelectedTitle();
+    [[nodiscard]] HRESULT Run() override;
+    [[nodiscard]] HRESULT PlaySelectedTitle();
     void OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) override;
     void ReadTitleInfo();
     // Range first, then delivery, so no sample passes before the range is known.
@@ -62,7 +62,7 @@ public:
 
 private:
     // Both preparations: a fresh graph, its source half and the rest.
-    HRESULT PrepareDVD(const char* where, const char* dvdPath, bool preview);
+    [[nodiscard]] HRESULT PrepareDVD(const char* where, const char* dvdPath, bool preview);
     // The chosen piece has begun: streams, jump to the start, delivery.
     void StartChosenPiece();
     // Ends the conversion of the chosen piece when playback leaves it: judged like the end of

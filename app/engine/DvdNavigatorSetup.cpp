@@ -20,9 +20,9 @@ HRESULT AddDvdNavigator(CDSGraphBase& graph, const char* where, const char* dvdP
         if (FAILED(hr))
             return hr;
         graph.m_pDvdControl = pDvdControl;
-        pDvdControl->SetOption(DVD_ResetOnStop, FALSE);
-        pDvdControl->SetOption(DVD_HMSF_TimeCodeEvents, TRUE);
-        pDvdControl->SelectDefaultMenuLanguage(GetUserDefaultLCID());
+        KV_NOTE(where, pDvdControl->SetOption(DVD_ResetOnStop, FALSE));
+        KV_NOTE(where, pDvdControl->SetOption(DVD_HMSF_TimeCodeEvents, TRUE));
+        KV_NOTE(where, pDvdControl->SelectDefaultMenuLanguage(GetUserDefaultLCID()));
     }
     dsDVD->QueryInterface(IID_IDvdInfo2, (void**)&graph.m_pDvdInfo);
     return S_OK;
@@ -33,19 +33,19 @@ bool AnswerNavigatorPrompt(IDvdControl2* control, long eventCode, LONG_PTR param
     switch (eventCode) {
     case EC_DVD_BUTTON_CHANGE:
         if (control && (domain == DVD_DOMAIN_VideoManagerMenu || domain == DVD_DOMAIN_VideoTitleSetMenu))
-            control->ActivateButton();
+            KV_NOTE("AnswerNavigatorPrompt", control->ActivateButton());
         return true;
     case EC_DVD_STILL_ON:
         if (control) {
             if (param1 == 0)
-                control->ActivateButton();
+                KV_NOTE("AnswerNavigatorPrompt", control->ActivateButton());
             else
-                control->StillOff();
+                KV_NOTE("AnswerNavigatorPrompt", control->StillOff());
         }
         return true;
     case EC_DVD_PARENTAL_LEVEL_CHANGE:
         if (control)
-            control->AcceptParentalLevelChange(TRUE);
+            KV_NOTE("AnswerNavigatorPrompt", control->AcceptParentalLevelChange(TRUE));
         return true;
     default:
         return false;

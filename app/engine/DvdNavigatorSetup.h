@@ -12,7 +12,7 @@
 // the folder (a failure is logged under `where` and returned), keeps the interface in the
 // graph's m_pDvdControl and sets its options: no reset on stop, timecode events, the user's
 // menu language. m_pDvdInfo takes IDvdInfo2 when answered.
-HRESULT AddDvdNavigator(CDSGraphBase& graph, const char* where, const char* dvdPath, CComRef<IBaseFilter>& dsDVD);
+[[nodiscard]] HRESULT AddDvdNavigator(CDSGraphBase& graph, const char* where, const char* dvdPath, CComRef<IBaseFilter>& dsDVD);
 
 // Answers a button change in a menu (activate), a still (activate a still without buttons,
 // end any other) and a parental-level question (accept). False for every other event.

@@ -73,7 +73,7 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
         if (m_bStarted && m_curDomain != DVD_DOMAIN_Title)
             StopFinished();
         else if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
-            PlaySelectedTitle();
+            KV_NOTE("CDvdCnvManager::OnDvdEvent", PlaySelectedTitle());
         return;
     case EC_DVD_TITLE_CHANGE:
         m_curTitle = static_cast<DWORD>(param1);
@@ -87,12 +87,12 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
                    m_curChapter != static_cast<DWORD>(m_dvdChapter) && m_curChapter != 1) {
             StopFinished();
         } else if (!m_bPreview && !m_bStarted) {
-            PlaySelectedTitle();
+            KV_NOTE("CDvdCnvManager::OnDvdEvent", PlaySelectedTitle());
         }
         return;
     case EC_DVD_VALID_UOPS_CHANGE:
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
-            PlaySelectedTitle();
+            KV_NOTE("CDvdCnvManager::OnDvdEvent", PlaySelectedTitle());
         return;
     case EC_DVD_ERROR:
         g_Log.Log("\nCDvdCnvManager::OnDvdEvent [ EC_DVD_ERROR %ld ] - Failed: 0x%08X", static_cast<long>(param1),
@@ -121,16 +121,17 @@ void CDvdCnvManager::StartChosenPiece()
         const ULONG audioStreams = m_titleAttr.ulNumberOfAudioStreams < 8 ? m_titleAttr.ulNumberOfAudioStreams : 8;
         for (ULONG i = 0; i < audioStreams; ++i) {
             if (m_titleAttr.AudioAttributes[i].Language == m_dvdAudio) {
-                m_pDvdControl->SelectAudioStream(i, kSelectFlags, nullptr);
+                KV_NOTE("CDvdCnvManager::StartChosenPiece", m_pDvdControl->SelectAudioStream(i, kSelectFlags, nullptr));
                 break;
             }
         }
-        m_pDvdControl->SetSubpictureState(m_dvdSubpicture != 0 ? TRUE : FALSE, kSelectFlags, nullptr);
+        KV_NOTE("CDvdCnvManager::StartChosenPiece",
+                m_pDvdControl->SetSubpictureState(m_dvdSubpicture != 0 ? TRUE : FALSE, kSelectFlags, nullptr));
         const ULONG subpictures =
             m_titleAttr.ulNumberOfSubpictureStreams < 32 ? m_titleAttr.ulNumberOfSubpictureStreams : 32;
         for (ULONG i = 0; m_dvdSubpicture != 0 && i < subpictures; ++i) {
             if (m_titleAttr.SubpictureAttributes[i].Language == m_dvdSubpicture) {
-                m_pDvdControl->SelectSubpictureStream(i, kSelectFlags, nullptr);
+                KV_NOTE("CDvdCnvManager::StartChosenPiece", m_pDvdControl->SelectSubpictureStream(i, kSelectFlags, nullptr));
                 break;
             }
         }
@@ -160,7 +161,8 @@ void CDvdCnvManager::ReadTitleInfo()
     DVD_DISC_SIDE side = DVD_SIDE_A;
     if (SUCCEEDED(m_pDvdInfo->GetDVDVolumeInfo(&volumes, &volume, &side, &titles)))
         m_dvdTitleCount = static_cast<LONG>(titles);
-    m_pDvdInfo->GetTitleAttributes(static_cast<ULONG>(m_dvdTitle), &m_menuAttr, &m_titleAttr);
+    KV_NOTE("CDvdCnvManager::ReadTitleInfo",
+            m_pDvdInfo->GetTitleAttributes(static_cast<ULONG>(m_dvdTitle), &m_menuAttr, &m_titleAttr));
     DVD_HMSF_TIMECODE length = {};
     ULONG flags = 0;
     if (SUCCEEDED(m_pDvdInfo->GetTotalTitleTime(&length, &flags)))
@@ -195,14 +197,14 @@ void CDvdCnvManager::ApplyFilterSettings(bool enable)
     CComRef<IIPPVideoResizeConfig> videoConfig;
     if (video && SUCCEEDED(video->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&videoConfig)) && videoConfig) {
         if (setRange)
-            videoConfig->SetRange(ranges.videoStart, ranges.videoStop);
-        videoConfig->EnableDelivery(enable);
+            KV_NOTE("CDvdCnvManager::ApplyFilterSettings", videoConfig->SetRange(ranges.videoStart, ranges.videoStop));
+        KV_NOTE("CDvdCnvManager::ApplyFilterSettings", videoConfig->EnableDelivery(enable));
     }
     CComRef<ISonquillConfig> audioConfig;
     if (audio && SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&audioConfig)) && audioConfig) {
         if (setRange)
-            audioConfig->SetRange(ranges.audioStart, ranges.audioStop);
-        audioConfig->EnableDelivery(enable);
+            KV_NOTE("CDvdCnvManager::ApplyFilterSettings", audioConfig->SetRange(ranges.audioStart, ranges.audioStop));
+        KV_NOTE("CDvdCnvManager::ApplyFilterSettings", audioConfig->EnableDelivery(enable));
     }
     ArmRangeEnd(setRange && (videoConfig || audioConfig));
 }
@@ -221,14 +223,14 @@ void CDvdCnvManager::Stop(bool notify)
     if (notify)
         EndDeliveryBeforeStop();
     if (m_pDvdControl)
-        m_pDvdControl->Stop();
+        KV_NOTE("CDvdCnvManager::Stop", m_pDvdControl->Stop());
     CCnvManagerBase::Stop(notify);
 }
 
 void CDvdCnvManager::StopFinished()
 {
     if (m_pDvdControl)
-        m_pDvdControl->Stop();
+        KV_NOTE("CDvdCnvManager::StopFinished", m_pDvdControl->Stop());
     CCnvManagerBase::Stop(false);
     long code = EC_USERABORT;
     LONG_PTR param1 = 0;
@@ -241,7 +243,7 @@ void CDvdCnvManager::StopFinished()
 void CDvdCnvManager::StopFailed(HRESULT hr)
 {
     if (m_pDvdControl)
-        m_pDvdControl->Stop();
+        KV_NOTE("CDvdCnvManager::StopFailed", m_pDvdControl->Stop());
     CCnvManagerBase::Stop(false);
     long code = EC_ERRORABORT;
     LONG_PTR param1 = hr;

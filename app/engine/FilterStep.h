@@ -12,8 +12,8 @@
 // it to the graph under `name`. A creation that reports success without a filter counts as
 // E_NOINTERFACE; nothing is added after a failed creation. A failed step is logged under
 // `where` with createText or addText and its code returned unchanged; `filter` is then empty.
-HRESULT AddFilterByClsid(IFilterGraph* graph, REFCLSID clsid, LPCWSTR name, CComRef<IBaseFilter>& filter,
-                         const char* where, const char* createText, const char* addText);
+[[nodiscard]] HRESULT AddFilterByClsid(IFilterGraph* graph, REFCLSID clsid, LPCWSTR name, CComRef<IBaseFilter>& filter,
+                                       const char* where, const char* createText, const char* addText);
 
 // The step with the log texts taken from the call site's own names.
 #define KV_ADD_FILTER(where, graph, clsid, filter, name)                                                  \

@@ -39,7 +39,7 @@ bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType);
 // such pin, a pin carrying the type straight into a renderer (a render that went round the
 // filter) is taken from it, the renderer removed, and *rerouted set. S_FALSE when the
 // filter's input already has a peer or no pin qualifies; otherwise the connection's result.
-HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter, bool* rerouted = nullptr);
+[[nodiscard]] HRESULT ConnectLeftStream(IGraphBuilder* graph, REFGUID majorType, IBaseFilter* filter, bool* rerouted = nullptr);
 
 // While on, the graph's intelligent connect passes over the video renderers that present
 // through DirectDraw or Direct3D (the default renderer and the mixing renderers) and takes
@@ -52,7 +52,7 @@ HRESULT PassOverDirect3DRenderers(IGraphBuilder* graph, bool on);
 void FreeMediaType(AM_MEDIA_TYPE* type);
 
 // Disconnects and removes every filter; S_OK for a null graph, else the first failure.
-HRESULT RemoveAllFilters(IFilterGraph* graph);
+[[nodiscard]] HRESULT RemoveAllFilters(IFilterGraph* graph);
 
 // A modal property frame over the filter's pages, owned by owner; nothing for a filter
 // without ISpecifyPropertyPages or whose pages cannot be listed.

@@ -86,57 +86,60 @@ HRESULT CCnvManagerBase::ConnectTwoTries(const char* where, const char* typedCal
     return LogFailedStep(m_pBuilder->RenderStream(NULL, type, from, via, to), where, typedCall);
 }
 
-CComRef<IBaseFilter> CCnvManagerBase::AddAviVideoEncoder(HRESULT* result)
+HRESULT CCnvManagerBase::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
-    HRESULT& hr = *result;
     CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors.get(), ReadCompressorOption("VCID"));
     if (pVideoEncodeFilter) {
-        hr = KV_STEP(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+        HRESULT hr = KV_STEP(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
         if (FAILED(hr))
-            return CComRef<IBaseFilter>();
+            return hr;
         ShowFilterPropertyPages(g_hMainWnd, pVideoEncodeFilter);
-        return pVideoEncodeFilter;
+        encoder = pVideoEncodeFilter;
+        return S_OK;
     }
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
+    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
     if (FAILED(hr))
-        return CComRef<IBaseFilter>();
+        return hr;
     CComRef<IMP4EncoderConfig> config;
     if (SUCCEEDED(pVideoEncodeFilter->QueryInterface(IID_IMP4EncoderConfig, (void**)&config)) && config)
-        config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate));
-    return pVideoEncodeFilter;
+        KV_NOTE(kWhere, config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
+    encoder = pVideoEncodeFilter;
+    return S_OK;
 }
 
-CComRef<IBaseFilter> CCnvManagerBase::AddAviAudioEncoder(HRESULT* result)
+HRESULT CCnvManagerBase::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
-    HRESULT& hr = *result;
     const CComRef<IBaseFilter> chosen = ChosenCompressor(m_pAudioCompressors.get(), ReadCompressorOption("ACID"));
     if (chosen) {
         const CComRef<IBaseFilter>& pAudioEncodeFilter = chosen;
-        hr = KV_STEP(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
+        HRESULT hr = KV_STEP(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
         if (FAILED(hr))
-            return CComRef<IBaseFilter>();
+            return hr;
         ShowFilterPropertyPages(g_hMainWnd, pAudioEncodeFilter);
-        return pAudioEncodeFilter;
+        encoder = pAudioEncodeFilter;
+        return S_OK;
     }
     CComRef<IBaseFilter> pAudioEncodeFilter = CreateMp3Encoder();
-    hr = KV_STEP(kWhere, ChangeMp3Settings(pAudioEncodeFilter));
+    HRESULT hr = KV_STEP(kWhere, ChangeMp3Settings(pAudioEncodeFilter));
     if (FAILED(hr))
-        return CComRef<IBaseFilter>();
-    return pAudioEncodeFilter;
+        return hr;
+    encoder = pAudioEncodeFilter;
+    return S_OK;
 }
 
 HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
-    HRESULT hr = S_OK;
-    CComRef<IBaseFilter> pVideoEncodeFilter = AddAviVideoEncoder(&hr);
+    CComRef<IBaseFilter> pVideoEncodeFilter;
+    HRESULT hr = AddAviVideoEncoder(pVideoEncodeFilter);
     if (FAILED(hr))
         return hr;
     // Without an audio stream no audio encoder is wanted: a missing MP3 encoder must not
     // fail a video-only file.
-    CComRef<IBaseFilter> pAudioEncodeFilter(audioPin ? AddAviAudioEncoder(&hr) : CComRef<IBaseFilter>());
+    CComRef<IBaseFilter> pAudioEncodeFilter;
+    hr = audioPin ? AddAviAudioEncoder(pAudioEncodeFilter) : S_OK;
     if (FAILED(hr))
         return hr;
 

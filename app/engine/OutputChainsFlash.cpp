@@ -48,7 +48,7 @@ HRESULT CCnvManagerBase::FinishFlashGraph(IPin* videoPin, IPin* audioPin)
 
     CComRef<flvkit::IVP62Flash8E> encoderSettings;
     if (SUCCEEDED(dsVP62_FL8_Enc->QueryInterface(flvkit::IID_IVP62Flash8E, (void**)&encoderSettings)) && encoderSettings)
-        encoderSettings->SetValue(flvkit::kVp6SettingBitRate, m_cnvParams.videoBitrate);
+        KV_NOTE(kWhere, encoderSettings->SetValue(flvkit::kVp6SettingBitRate, m_cnvParams.videoBitrate));
 
     CComRef<IPin> muxOut = GetOutPin(dsMux, 0);
     CComRef<FlashKit::IMetadata> dsMetaData;

@@ -18,7 +18,7 @@ HRESULT CCnvManagerBase::FinishMkvGraph(IPin* videoPin, IPin* audioPin)
         return hr;
     CComRef<IMP4EncoderConfig> videoConfig;
     if (SUCCEEDED(pVideoEncodeFilter->QueryInterface(IID_IMP4EncoderConfig, (void**)&videoConfig)) && videoConfig)
-        videoConfig->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate));
+        KV_NOTE(kWhere, videoConfig->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
 
     // Without an audio stream no MP3 encoder is wanted: a missing one must not fail a
     // video-only file, nor may a missing one be set up.

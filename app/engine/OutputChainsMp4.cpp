@@ -29,10 +29,10 @@ HRESULT CCnvManagerBase::FinishMp4Graph(IPin* videoPin, IPin* audioPin)
             m_cnvParams.audioCodec = CNV_ACODEC_AMR;
         }
         const LONG videoCoding = m_cnvParams.videoCodec == CNV_VCODEC_H263 ? 0 : m_cnvParams.videoCodec == CNV_VCODEC_H264 ? 1 : 2;
-        config->SetVideoCoding(videoCoding);
-        config->SetVideoBitrate(m_cnvParams.videoBitrate);
-        config->SetAudioCoding(m_cnvParams.audioCodec == CNV_ACODEC_AMR ? 0 : 1);
-        config->SetAudioBitrate(m_cnvParams.audioBitrate);
+        KV_NOTE(kWhere, config->SetVideoCoding(videoCoding));
+        KV_NOTE(kWhere, config->SetVideoBitrate(m_cnvParams.videoBitrate));
+        KV_NOTE(kWhere, config->SetAudioCoding(m_cnvParams.audioCodec == CNV_ACODEC_AMR ? 0 : 1));
+        KV_NOTE(kWhere, config->SetAudioBitrate(m_cnvParams.audioBitrate));
     }
 
     // Each stream must reach the multiplexer: rendered anywhere else it would be missing from

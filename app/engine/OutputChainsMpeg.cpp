@@ -70,6 +70,8 @@ LONG MpegAudioFormat(int32_t audioCodec)
 
 CComRef<IBaseFilter> CCnvManagerBase::ConfigureMpegEncoder()
 {
+    // The settings are part of the chain's set-up: a refused one is logged as the chain's.
+    static const char kWhere[] = "CCnvManagerBase::FinishMpegGraph";
     CComRef<IBaseFilter> pMpegFilter;
     if (FAILED(CoCreateInstance(CLSID_MpegEncoder, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pMpegFilter)) ||
         !pMpegFilter)
@@ -87,27 +89,27 @@ CComRef<IBaseFilter> CCnvManagerBase::ConfigureMpegEncoder()
         return pMpegFilter;
     const int32_t type = m_cnvParams.fileType;
     const LONG preset = MpegPreset(type);
-    settings->SetPreset(preset);
-    settings->SetPresetStandard(preset, videoStandard);
+    KV_NOTE(kWhere, settings->SetPreset(preset));
+    KV_NOTE(kWhere, settings->SetPresetStandard(preset, videoStandard));
     if (type == CNV_FILE_VCD || type == CNV_FILE_DVD)
         return pMpegFilter;
 
-    settings->SetVideoFormat(MpegVideoFormat(m_cnvParams.videoCodec));
-    settings->SetVideoBitrate(m_cnvParams.videoBitrate);
-    settings->SetVideoRateMode(0);
-    settings->SetVideoMaxBitrate(m_cnvParams.videoBitrate);
+    KV_NOTE(kWhere, settings->SetVideoFormat(MpegVideoFormat(m_cnvParams.videoCodec)));
+    KV_NOTE(kWhere, settings->SetVideoBitrate(m_cnvParams.videoBitrate));
+    KV_NOTE(kWhere, settings->SetVideoRateMode(0));
+    KV_NOTE(kWhere, settings->SetVideoMaxBitrate(m_cnvParams.videoBitrate));
     if (type == CNV_FILE_MPEG || type == CNV_FILE_MPEG2) {
         if (m_cnvParams.width != 0 && m_cnvParams.height != 0) {
-            settings->SetWidth(m_cnvParams.width);
-            settings->SetHeight(m_cnvParams.height);
+            KV_NOTE(kWhere, settings->SetWidth(m_cnvParams.width));
+            KV_NOTE(kWhere, settings->SetHeight(m_cnvParams.height));
         }
         if (m_cnvParams.frameRate > 0)
-            settings->SetFrameRate(m_cnvParams.frameRate);
+            KV_NOTE(kWhere, settings->SetFrameRate(m_cnvParams.frameRate));
     }
-    settings->SetAudioFormat(MpegAudioFormat(m_cnvParams.audioCodec));
-    settings->SetAudioBitrate(m_cnvParams.audioBitrate);
-    settings->SetAudioRateMode(0);
-    settings->SetAudioMaxBitrate(m_cnvParams.audioBitrate);
+    KV_NOTE(kWhere, settings->SetAudioFormat(MpegAudioFormat(m_cnvParams.audioCodec)));
+    KV_NOTE(kWhere, settings->SetAudioBitrate(m_cnvParams.audioBitrate));
+    KV_NOTE(kWhere, settings->SetAudioRateMode(0));
+    KV_NOTE(kWhere, settings->SetAudioMaxBitrate(m_cnvParams.audioBitrate));
     return pMpegFilter;
 }
 

@@ -20,7 +20,7 @@ struct ILameEncoderConfig : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Unused3(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused4(void*) = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused5(void*) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetBitrate(UINT32 kbitPerSecond) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetBitrate(UINT32 kbitPerSecond) = 0;
 };
 
 // {CFD87339-C61F-46CA-B6A1-F87D6B96243E}
@@ -41,36 +41,36 @@ struct IMpegEncoderSettings : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Unused4() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused5() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused6() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetAudioFormat(LONG format) = 0;  // 7
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetAudioFormat(LONG format) = 0;  // 7
     virtual HRESULT STDMETHODCALLTYPE Unused8() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetVideoFormat(LONG format) = 0;  // 9
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetVideoFormat(LONG format) = 0;  // 9
     virtual HRESULT STDMETHODCALLTYPE Unused10() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetPreset(LONG preset) = 0;  // 11
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetPreset(LONG preset) = 0;  // 11
     virtual HRESULT STDMETHODCALLTYPE Unused12() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetPresetStandard(LONG preset, LONG videoStandard) = 0;  // 13
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetPresetStandard(LONG preset, LONG videoStandard) = 0;  // 13
     virtual HRESULT STDMETHODCALLTYPE Unused14() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused15() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused16() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused17() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused18() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused19() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetWidth(LONG width) = 0;  // 20
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetWidth(LONG width) = 0;  // 20
     virtual HRESULT STDMETHODCALLTYPE Unused21() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused22() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetHeight(LONG height) = 0;  // 23
-    virtual HRESULT STDMETHODCALLTYPE SetVideoBitrate(LONG bitsPerSecond) = 0;  // 24
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetHeight(LONG height) = 0;  // 23
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetVideoBitrate(LONG bitsPerSecond) = 0;  // 24
     virtual HRESULT STDMETHODCALLTYPE Unused25() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused26() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused27() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetVideoRateMode(LONG zero) = 0;  // 28
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetVideoRateMode(LONG zero) = 0;  // 28
     virtual HRESULT STDMETHODCALLTYPE Unused29() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetVideoMaxBitrate(LONG bitsPerSecond) = 0;  // 30
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetVideoMaxBitrate(LONG bitsPerSecond) = 0;  // 30
     virtual HRESULT STDMETHODCALLTYPE Unused31() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetAudioBitrate(LONG bitsPerSecond) = 0;  // 32
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetAudioBitrate(LONG bitsPerSecond) = 0;  // 32
     virtual HRESULT STDMETHODCALLTYPE Unused33() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetAudioRateMode(LONG zero) = 0;  // 34
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetAudioRateMode(LONG zero) = 0;  // 34
     virtual HRESULT STDMETHODCALLTYPE Unused35() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetAudioMaxBitrate(LONG bitsPerSecond) = 0;  // 36
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetAudioMaxBitrate(LONG bitsPerSecond) = 0;  // 36
     virtual HRESULT STDMETHODCALLTYPE Unused37() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused38() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused39() = 0;
@@ -82,23 +82,23 @@ struct IMpegEncoderSettings : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Unused45() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused46() = 0;
     virtual HRESULT STDMETHODCALLTYPE Unused47() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetFrameRate(double framesPerSecond) = 0;  // 48
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetFrameRate(double framesPerSecond) = 0;  // 48
 };
 
 // The MPEG encoder's module interface: slot 4 hands out the settings, counted.
 struct IMpegEncoderModule : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Unused3() = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetSettings(IMpegEncoderSettings** settings) = 0;  // 4
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetSettings(IMpegEncoderSettings** settings) = 0;  // 4
 };
 
 // The MP4 multiplexer's configuration: slots 4, 6, 8 and 10, every value 32-bit.
 struct IMp4MuxerConfig : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Unused3() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetVideoCoding(LONG coding) = 0;  // 4
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetVideoCoding(LONG coding) = 0;  // 4
     virtual HRESULT STDMETHODCALLTYPE Unused5() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetVideoBitrate(LONG bitsPerSecond) = 0;  // 6
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetVideoBitrate(LONG bitsPerSecond) = 0;  // 6
     virtual HRESULT STDMETHODCALLTYPE Unused7() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetAudioCoding(LONG coding) = 0;  // 8
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetAudioCoding(LONG coding) = 0;  // 8
     virtual HRESULT STDMETHODCALLTYPE Unused9() = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetAudioBitrate(LONG bitsPerSecond) = 0;  // 10
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetAudioBitrate(LONG bitsPerSecond) = 0;  // 10
 };

@@ -7,7 +7,7 @@
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/ResizeSettings.h"
 
-inline HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings& s)
+[[nodiscard]] inline HRESULT ApplyResizeSettings(IIPPVideoResizeConfig* config, const ResizeSettings& s)
 {
     const auto value = [](const void* field) {
         int v;

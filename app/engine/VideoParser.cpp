@@ -195,7 +195,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
                     },
                     &unused);
             }
-            config->GetInputFormat(&m_videoFormat);
+            KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
         }
     }
     if (IsFilterConnected(dsSonquill)) {
@@ -205,7 +205,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         if (SUCCEEDED(dsSonquill.QueryInterface(IID_ISonquillConfig, config))) {
             AwaitFirstSampleTime(config, [&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); },
                                  &m_audioStart);
-            config->GetInputFormat(&m_audioFormat);
+            KV_NOTE(kWhere, config->GetInputFormat(&m_audioFormat));
         }
     }
 

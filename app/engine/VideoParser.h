@@ -22,7 +22,7 @@ public:
     // results are the fields below, cleared first. A source whose graph tells no duration, or
     // sound shorter than one sample frame, fails with VFW_E_INVALID_FILE_FORMAT: nothing of
     // it could ever be converted.
-    HRESULT ParseVideoFile(const char* szFileName);
+    [[nodiscard]] HRESULT ParseVideoFile(const char* szFileName);
 
     // The results as a task's source description: fields of an absent stream keep what info
     // held; the duration is always taken.

@@ -13,10 +13,10 @@ inline constexpr IID IID_IWMVideoMediaProps = {0x96406bcf, 0x2b2b, 0x11d3, {0xb3
 // A video stream's media properties: IWMMediaProps plus key-frame spacing (100-ns units) and
 // quality (0..100).
 struct IWMVideoMediaProps : public IWMMediaProps {
-    virtual HRESULT STDMETHODCALLTYPE GetMaxKeyFrameSpacing(LONGLONG* spacing) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetMaxKeyFrameSpacing(LONGLONG spacing) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetQuality(DWORD* quality) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetQuality(DWORD quality) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetMaxKeyFrameSpacing(LONGLONG* spacing) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetMaxKeyFrameSpacing(LONGLONG spacing) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetQuality(DWORD* quality) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetQuality(DWORD quality) = 0;
 };
 
 // {45086030-F7E4-486A-B504-826BB5792A3B}
@@ -24,12 +24,12 @@ inline constexpr IID IID_IConfigAsfWriter = {0x45086030, 0xf7e4, 0x486a, {0xb5, 
 
 // The ASF writer's configuration: slot 7 takes a profile and makes the writer's inputs.
 struct IConfigAsfWriter : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfileId(DWORD profileId) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetCurrentProfileId(DWORD* profileId) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfileGuid(REFGUID profile) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetCurrentProfileGuid(GUID* profile) = 0;
-    virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfile(IWMProfile* profile) = 0;  // 7
-    virtual HRESULT STDMETHODCALLTYPE GetCurrentProfile(IWMProfile** profile) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetIndexMode(BOOL indexFile) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetIndexMode(BOOL* indexFile) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfileId(DWORD profileId) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetCurrentProfileId(DWORD* profileId) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfileGuid(REFGUID profile) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetCurrentProfileGuid(GUID* profile) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE ConfigureFilterUsingProfile(IWMProfile* profile) = 0;  // 7
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetCurrentProfile(IWMProfile** profile) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetIndexMode(BOOL indexFile) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetIndexMode(BOOL* indexFile) = 0;
 };

@@ -13,4 +13,4 @@ using WmProfileManagerFactory = std::function<HRESULT(IWMProfileManager**)>;
 // WMCreateProfileManager of "<system folder>\wmvcore.dll". A runtime that cannot be loaded
 // gives its load error as an HRESULT; a runtime without the export gives
 // HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND).
-HRESULT CreateSystemWmProfileManager(IWMProfileManager** manager);
+[[nodiscard]] HRESULT CreateSystemWmProfileManager(IWMProfileManager** manager);

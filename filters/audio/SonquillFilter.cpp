@@ -335,15 +335,19 @@ HRESULT CSonquillFilter::DeliverLeadingSilence(REFERENCE_TIME start)
         }
         const SilenceChunk &c = chunks[i];
         BYTE *p = nullptr;
-        pOut->GetPointer(&p);
+        hr = KV_DS_HR(pOut->GetPointer(&p));
+        if (FAILED(hr) || !p) {
+            pOut->Release();
+            return FAILED(hr) ? hr : E_POINTER;
+        }
         long bytes = long(c.bytes) < pOut->GetSize() ? long(c.bytes) : pOut->GetSize();
         FillSilence(p, DWORD(bytes), m_wfxStream.wBitsPerSample);
         REFERENCE_TIME s = c.start, e = c.stop;
         pOut->SetTime(&s, &e);
         pOut->SetActualDataLength(bytes);
         // The next filter's answer to padding does not decide anything; the audio that
-        // follows will meet any refusal on its own.
-        m_pOutput->Deliver(pOut);
+        // follows will meet any refusal on its own. A refusal is still logged.
+        KV_DS_HR(m_pOutput->Deliver(pOut));
         pOut->Release();
         pOut = nullptr;
         m_cbOut += bytes;
@@ -424,7 +428,11 @@ HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const Sam
             return hr;
         bDiscontinuity = FALSE;
         BYTE *pDst = nullptr;
-        pOut->GetPointer(&pDst);
+        hr = KV_DS_HR(pOut->GetPointer(&pDst));
+        if (FAILED(hr) || !pDst) {
+            pOut->Release();
+            return FAILED(hr) ? hr : E_POINTER;
+        }
         const long cbDst = pOut->GetSize();
         long used = 0, made = 0;
         bool failed = false;

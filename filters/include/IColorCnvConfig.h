@@ -8,9 +8,9 @@
 
 struct IColorCnvConfig : public IUnknown {
     // Four values, not kept; S_OK.
-    virtual HRESULT STDMETHODCALLTYPE SetParams(int param1, int param2, int param3, int param4) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetParams(int param1, int param2, int param3, int param4) = 0;
     // One value, not kept; S_OK.
-    virtual HRESULT STDMETHODCALLTYPE SetOption(int option) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetOption(int option) = 0;
 };
 
 #ifdef __CRT_UUID_DECL

@@ -13,11 +13,11 @@ inline constexpr IID IID_IDeliveryCount = {0xf2dabc91, 0x589e, 0x4869, {0x9d, 0x
 struct IDeliveryCount : public IUnknown {
     // Media samples handed to the output pin since streaming last started (kept after the
     // stop until the next start); E_POINTER for a null pointer.
-    virtual HRESULT STDMETHODCALLTYPE GetDeliveredSamples(LONGLONG *count) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetDeliveredSamples(LONGLONG *count) = 0;
     // Ends the output stream now, behind everything delivered before (a sample being handled
     // is finished first); what still arrives is dropped until a flush or Stop. S_FALSE when
     // the stream has ended already or the filter is stopped.
-    virtual HRESULT STDMETHODCALLTYPE EndDelivery() = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE EndDelivery() = 0;
 };
 
 #ifdef __CRT_UUID_DECL

@@ -13,25 +13,25 @@ struct IIPPVideoResizeConfig : public IUnknown {
     // for a width that is no multiple of 4, a height that is no multiple of 2, an
     // interpolation outside 0..5, and values the resizer cannot work with (negative sizes or
     // margins, sides above 16384, adjustments outside -255..255).
-    virtual HRESULT STDMETHODCALLTYPE SetParams(int keepAspectLetterBox, int width, int height, int cropEnabled,
-                                                int cropLeft, int cropTop, int cropRight, int cropBottom,
-                                                int interpolation, int deinterlace, int brightness, int contrast,
-                                                int hue, int saturation, int gamma, int avgTimePerFrame,
-                                                int offerClock) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetParams(int keepAspectLetterBox, int width, int height, int cropEnabled,
+                                                              int cropLeft, int cropTop, int cropRight, int cropBottom,
+                                                              int interpolation, int deinterlace, int brightness, int contrast,
+                                                              int hue, int saturation, int gamma, int avgTimePerFrame,
+                                                              int offerClock) = 0;
     // Copies the 68-byte record; E_POINTER for a null pointer.
-    virtual HRESULT STDMETHODCALLTYPE GetParams(ResizeSettings *pSettings) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetParams(ResizeSettings *pSettings) = 0;
     // The window and its client-area rectangle that the running stream is previewed into; a null
     // window switches the preview off.
-    virtual HRESULT STDMETHODCALLTYPE SetPreviewWindow(HWND hwnd, int left, int top, int right, int bottom) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetPreviewWindow(HWND hwnd, int left, int top, int right, int bottom) = 0;
     // The connected input format (all zeros before the input connects). Once the run's first
     // kv::kStampedPictures pictures have come, its frame time is the median gap of their start
     // times wherever the connected one differs from that by more than an eighth.
-    virtual HRESULT STDMETHODCALLTYPE GetInputFormat(VIDEOINFOHEADER *pFormat) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetInputFormat(VIDEOINFOHEADER *pFormat) = 0;
     // 0 drops every picture; 1 (the default) delivers.
-    virtual HRESULT STDMETHODCALLTYPE EnableDelivery(BOOL bDeliver) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE EnableDelivery(BOOL bDeliver) = 0;
     // Pictures starting before rtStart are dropped, those starting after rtStop raise
     // EC_USERABORT; delivered times are shifted by -rtStart.
-    virtual HRESULT STDMETHODCALLTYPE SetRange(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetRange(REFERENCE_TIME rtStart, REFERENCE_TIME rtStop) = 0;
     // Start time of the first picture of the streaming run; E_FAIL until it is known and positive.
     virtual HRESULT STDMETHODCALLTYPE GetFirstSampleTime(REFERENCE_TIME *pTime) = 0;
 };

@@ -9,10 +9,10 @@ struct IMP4EncoderConfig : public IUnknown {
     // Target bit rate in bits per second and whole frames per second, used by the next
     // streaming run; the frame rate is replaced by the input's when the input connects.
     // E_INVALIDARG, changing nothing, for a bit rate or frame rate below 1.
-    virtual HRESULT STDMETHODCALLTYPE SetEncoderConfig(int bitrate, int frameRate) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetEncoderConfig(int bitrate, int frameRate) = 0;
     // Writes the bit rate and the frame rate, in this order, into an array of two integers;
     // E_POINTER for a null array.
-    virtual HRESULT STDMETHODCALLTYPE GetEncoderConfig(int *config) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetEncoderConfig(int *config) = 0;
 };
 
 #ifdef __CRT_UUID_DECL

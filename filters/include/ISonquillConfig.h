@@ -22,16 +22,16 @@ struct ISonquillConfig : public IUnknown {
     // E_INVALIDARG (nothing changed) for more than 2 channels, bits other than 8/16/24/32 or
     // a rate above 1,000,000 Hz. The new format is offered at the next output connection; a
     // connected output keeps converting to the format its connection announces.
-    virtual HRESULT STDMETHODCALLTYPE SetOutputFormat(LONG sampleRate, LONG channels, LONG bitsPerSample) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetOutputFormat(LONG *sampleRate, LONG *channels, LONG *bitsPerSample) = 0;
-    virtual HRESULT STDMETHODCALLTYPE SetChannelMode(LONG mode) = 0;
-    virtual HRESULT STDMETHODCALLTYPE GetChannelMode(LONG *mode) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetOutputFormat(LONG sampleRate, LONG channels, LONG bitsPerSample) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetOutputFormat(LONG *sampleRate, LONG *channels, LONG *bitsPerSample) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetChannelMode(LONG mode) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetChannelMode(LONG *mode) = 0;
     // The 18 bytes of the connected input format (all zero before the first connection).
-    virtual HRESULT STDMETHODCALLTYPE GetInputFormat(WAVEFORMATEX *format) = 0;
-    virtual HRESULT STDMETHODCALLTYPE EnableDelivery(BOOL enable) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetInputFormat(WAVEFORMATEX *format) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE EnableDelivery(BOOL enable) = 0;
     // Samples starting before `start` are dropped, those starting after `stop` raise
     // EC_USERABORT; delivered times are shifted by -start when start is positive.
-    virtual HRESULT STDMETHODCALLTYPE SetRange(REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetRange(REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
     // E_FAIL until the first sample of the streaming run has arrived.
     virtual HRESULT STDMETHODCALLTYPE GetFirstSampleTime(REFERENCE_TIME *time) = 0;
 };

@@ -186,8 +186,8 @@ HRESULT CIPPVideoResize::ReconnectOutput(const CMediaType &mt, LONG imageBytes)
     if (SUCCEEDED(hr))
         hr = KV_DS_HR(SizeAllocator(alloc, &props, imageBytes));
     if (SUCCEEDED(hr) && m_pOutput->InputPin())
-        m_pOutput->InputPin()->NotifyAllocator(alloc, FALSE);
-    alloc->Commit();
+        KV_DS_HR(m_pOutput->InputPin()->NotifyAllocator(alloc, FALSE));
+    KV_DS_HR(alloc->Commit());
     return hr;
 }
 
@@ -246,8 +246,12 @@ void CIPPVideoResize::DeliverPlannedSlots()
         sample->SetSyncPoint(m_bPlannedSync);
         sample->SetPreroll(m_bPlannedPreroll);
         sample->SetDiscontinuity(first && m_bPlannedDiscontinuity ? TRUE : FALSE);
-        m_pOutput->Deliver(sample);
+        // The downstream answer does not stop the stream here; a refusal is logged and ends
+        // this picture's slots, which the refusing pin would only refuse again.
+        const HRESULT delivered = KV_DS_HR(m_pOutput->Deliver(sample));
         sample->Release();
+        if (FAILED(delivered))
+            break;
         m_bSampleSkipped = FALSE;
         first = false;
     }

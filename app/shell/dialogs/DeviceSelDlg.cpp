@@ -111,7 +111,8 @@ void CDeviceSelDlg::TakeDeviceChoice(int& stored, int chosen)
     if (chosen == stored)
         return;
     stored = chosen;
-    m_pManager->AddSourceDevices();
+    // A device that cannot be added shows as an empty preview; the engine logs the step.
+    static_cast<void>(m_pManager->AddSourceDevices());
 }
 
 HWND CDeviceSelDlg::EmptyList(int id)
@@ -124,7 +125,7 @@ HWND CDeviceSelDlg::EmptyList(int id)
 
 LRESULT CDeviceSelDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
-    m_pManager->AddSourceDevices();
+    static_cast<void>(m_pManager->AddSourceDevices());  // as in the device change above
     m_hLevel = GetDlgItem(IDC_DEV_LEVEL);
     SendMessageA(m_hLevel, TBM_SETRANGE, TRUE, MAKELPARAM(0, kLevelSteps));
 
@@ -174,7 +175,7 @@ LRESULT CDeviceSelDlg::OnVideoDeviceChange(WORD, WORD, HWND, BOOL&)
     EnableWindow(inputs, TRUE);
     for (LONG i = 0; i < count; ++i) {
         std::string name;
-        crossbar->GetInputName(i, name);
+        static_cast<void>(crossbar->GetInputName(i, name));  // an unnamed input lists empty
         SendMessageA(inputs, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     }
     return 0;

@@ -132,7 +132,8 @@ bool CVSettingsDlg::PreparePreview()
     if (FAILED(hr))
         return false;
     m_pManager->PlaceVideoWindow(true);
-    m_pManager->Run();
+    // A graph that does not run shows a still frame; the progress timer reads where it stands.
+    static_cast<void>(m_pManager->Run());
     SetTimer(m_hWnd, kProgressTimer, kProgressPeriodMs, nullptr);
     LoadFromParams();
     return true;
@@ -337,7 +338,7 @@ void CVSettingsDlg::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param
         // does not start them again here, so it is stopped first.
         m_pManager->Stop(false);
         m_pManager->Seek(0);
-        m_pManager->Run();
+        static_cast<void>(m_pManager->Run());
     }
     m_pManager->OnDvdEvent(eventCode, param1, param2);
 }

@@ -274,7 +274,7 @@ TEST_F(GraphBase, AGraphWhoseStateCannotBeReadCountsAsStopped)
     EXPECT_FALSE(graph.IsRunning());
     EXPECT_FALSE(graph.IsPaused());
     EXPECT_TRUE(graph.IsStopped());
-    graph.Stop();
+    static_cast<void>(graph.Stop());
 }
 
 TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)

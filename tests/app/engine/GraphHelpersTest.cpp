@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         if (m_graph)
-            RemoveAllFilters(m_graph);
+            static_cast<void>(RemoveAllFilters(m_graph));
         m_graph.Release();
     }
 

@@ -190,7 +190,8 @@ LONGLONG Delivered(IFilterGraph* graph, const wchar_t* name)
     LONGLONG delivered = -1;
     if (graph && SUCCEEDED(graph->FindFilterByName(name, &filter)) && filter &&
         SUCCEEDED(filter.QueryInterface(IID_IDeliveryCount, count)))
-        count->GetDeliveredSamples(&delivered);
+        if (FAILED(count->GetDeliveredSamples(&delivered)))
+            delivered = -1;
     return delivered;
 }
 

@@ -241,4 +241,22 @@ TEST_F(DvdEndToEnd, TitleOneChapterTwoBecomesAnAviOfTheChaptersLength)
     EXPECT_NEAR(chapterSeconds, probe.duration, 0.6);
 }
 
+TEST_F(DvdEndToEnd, SizeTheResizerRefusesFailsThePreparation)
+{
+    CDvdCnvManager manager;
+    ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.m_cnvParams));
+    manager.m_cnvParams.width = 322;  // not a multiple of 4
+    manager.m_dvdTitle = 1;
+    manager.m_dvdChapter = 2;
+    kvtest::CScratchDir out = kvtest::ScratchForCurrentTest();
+    const std::string dst = out.File("refused.AVI");
+    EXPECT_EQ(E_INVALIDARG, manager.PrepareDVDConvert(kDiscPath, dst.c_str()));
+    manager.Close();
+    const std::string log = kvtest::ReadLogText();
+    EXPECT_NE(std::string::npos, log.find("\nCDvdCnvManager::CreateLeftDVDGraph [ ApplyResizeSettings(config, settings) ] "
+                                          "- Failed: 0x80070057"))
+        << log;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dst.c_str()));
+}
+
 }  // namespace

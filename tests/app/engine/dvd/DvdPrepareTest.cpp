@@ -96,7 +96,7 @@ TEST_F(DvdPrepare, PinlessNavigatorGetsItsFolderButNoOwnFilterConnects)
         std::memcpy(&manager.m_cnvParams, &m_manager.m_cnvParams, sizeof manager.m_cnvParams);
         manager.m_cnvParams.audioEnabled = c.audio ? 1 : 0;
         manager.m_srcFile = "before";
-        manager.InitFilterGraph();
+        ASSERT_EQ(S_OK, manager.InitFilterGraph());
         EXPECT_EQ(S_OK, manager.PrepareDVDGraph("X:\\VIDEO_TS"));
         EXPECT_EQ(c.names, FilterNames(manager.m_pGraph));
         EXPECT_EQ(E_FAIL, manager.CreateLeftDVDGraph(c.preview));
