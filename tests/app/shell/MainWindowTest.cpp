@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "MainWindowHarness.h"
+#include "app/engine/BoundedRender.h"
 #include "app/engine/CnvProfile.h"
 #include "app/engine/CnvTaskList.h"
 #include "app/services/AppPaths.h"
@@ -246,6 +247,10 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
     EXPECT_EQ(std::string::npos, text.find("Unknown Error.")) << text;
     EXPECT_EQ(4, Dlg().GetTaskList().GetItemCount());
     ASSERT_TRUE(PumpUntil(AllSettled));
+    // Wine's GStreamer splitter now and then never returns from such a file: the analysis
+    // reports it after its deadline, and the process later ends by a signal at exit
+    // (tests/platform/wine/RenderHangAtExit.cpp). Named here, where it happened.
+    EXPECT_EQ(0, GetAbandonedRenders()) << "the render of garbage.avi never returned";
 }
 
 TEST_F(MainWindowTest, TwoFilesTypedIntoTheSystemOpenDialogAreAddedInOrder)
