@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MainWindowHarness.h"
+#include "app/engine/BoundedRender.h"
 #include "app/engine/CnvProfile.h"
 #include "app/engine/CnvTaskList.h"
 #include "app/services/AppPaths.h"
@@ -230,7 +232,15 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
     EXPECT_EQ(scratch.File("noext"), g_TaskList.GetAt(3)->m_srcFile);
     EXPECT_EQ(scratch.Path(), GetMruStore()->ReadString("LastOpenFolder", ""));
 
-    // A file that cannot be read: the analysis-failure text, and its row goes.
+    // A file that cannot be read: the analysis-failure text, and its row goes. It is held
+    // open without sharing, so the graph cannot open it: content no splitter can type would
+    // now and then never come back from Wine's GStreamer splitter, and the process would then
+    // crash at exit (tests/platform/wine/RenderHangAtExit.cpp).
+    std::unique_ptr<void, decltype(&CloseHandle)> held(
+        CreateFileA(scratch.File("garbage.avi").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                    nullptr),
+        &CloseHandle);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held.get());
     Shell().openAnswers.push_back(SingleSelection(scratch.File("garbage.avi")));
     Command(Dlg(), ID_TASK_ADDFILES);
     ASSERT_TRUE(PumpUntil([&] { return !Shell().boxes.empty() && g_TaskList.GetCount() == 4; }));
@@ -246,6 +256,7 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
     EXPECT_EQ(std::string::npos, text.find("Unknown Error.")) << text;
     EXPECT_EQ(4, Dlg().GetTaskList().GetItemCount());
     ASSERT_TRUE(PumpUntil(AllSettled));
+    EXPECT_EQ(0, GetAbandonedRenders()) << "an analysis gave up a render that never returned";
 }
 
 TEST_F(MainWindowTest, TwoFilesTypedIntoTheSystemOpenDialogAreAddedInOrder)
