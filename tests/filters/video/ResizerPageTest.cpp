@@ -158,9 +158,7 @@ TEST_F(ResizerPage, ControlsShowTheFiltersRecord)
     EXPECT_EQ(0, memcmp(&s, &after, sizeof(s)));
 
     ShowWindow(parent, SW_SHOW);
-    UpdateWindow(parent);
-    PumpMessages();
-    Sleep(200);
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpMessages();
     EXPECT_TRUE(SaveWindowShot(parent, "resizer_property_page.png"));
 }

@@ -253,7 +253,10 @@ TEST_F(ResizerStream, TheClockReachesTheRangesEndOnlyAfterThePicturesBefore)
         g->push->Push(kFrame, 2 * kFrame, picture);  // ends at the range's end
     });
     ASSERT_TRUE(WaitUntil([&] { return g->sink->EnteredCount() == 1; }, 5000));
-    Sleep(100);  // time for the second picture to reach the resizer
+    // The second picture is now blocked inside the resizer with no event of its own to wait
+    // for: the pause only gives a clock that runs ahead the time to show it. It cannot fail a
+    // sound resizer, however slow the machine.
+    Sleep(100);
     REFERENCE_TIME now = -1;
     ASSERT_TRUE(SUCCEEDED(clock->GetTime(&now)));
     EXPECT_EQ(kFrame, now) << "the clock ran ahead of the pictures held downstream";
