@@ -18,8 +18,14 @@
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/PruneTestFilter.h"
 #include "tests/platform/dshow/DShowTestKit.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
+
+using kvtest::PumpUntil;
+
+// The graph tests wait three seconds at most.
+bool PumpUntil(const std::function<bool()>& done) { return kvtest::PumpUntil(done, 3000); }
 
 // Graph objects live in pages of their own; deleting one makes its pages inaccessible
 // instead of freeing them, so any later touch of the object faults at once.
@@ -55,24 +61,6 @@ public:
     std::vector<Event> events;
     std::function<void(size_t)> onEvent;
 };
-
-// Dispatches this thread's messages until done() holds or the time is up.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 3000)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start > ms)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
 
 void PumpFor(DWORD ms)
 {

@@ -157,30 +157,17 @@ CDialogAnswerer::Action TypeIntoFileDialog(const std::string& text)
     };
 }
 
-void PumpPending()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT)
-            continue;
-        if (g_pLoop && g_pLoop->PreTranslateMessage(&msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+namespace {
 
-bool PumpUntil(const std::function<bool()>& done, DWORD guardMs)
+bool ProgramPreTranslate(MSG* msg) { return g_pLoop && g_pLoop->PreTranslateMessage(msg); }
+
+}  // namespace
+
+void PumpProgramPending() { PumpPending(ProgramPreTranslate); }
+
+bool PumpProgramUntil(const std::function<bool()>& done, DWORD guardMs)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        PumpPending();
-        if (done())
-            return true;
-        if (GetTickCount() - start > guardMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
+    return PumpUntil(done, guardMs, ProgramPreTranslate);
 }
 
 void ClearProfilesFolder()
@@ -225,7 +212,7 @@ void RemoveAllTasks()
     // a thread still tears its apartment down after its task reads finished, and must not
     // meet the next test, nor the process's exit, half way through.
     g_TaskList.WaitForParseThreads(30000);
-    PumpUntil([] { return GetRunningParseThreads() == 0; }, 30000);
+    PumpProgramUntil([] { return GetRunningParseThreads() == 0; }, 30000);
     while (g_TaskList.GetCount() > 0) {
         g_TaskList.GetAt(0)->m_state = TaskReady;
         if (!g_TaskList.RemoveAt(0))
@@ -240,7 +227,7 @@ CMainWindowFixture::~CMainWindowFixture()
 {
     if (m_dlg && m_dlg->IsWindow())
         m_dlg->DestroyWindow();
-    PumpPending();
+    PumpProgramPending();
     m_dlg.reset();
     RemoveAllTasks();
     SetShellServices(nullptr);
@@ -248,13 +235,13 @@ CMainWindowFixture::~CMainWindowFixture()
 
 void CMainWindowFixture::Reset()
 {
-    PumpPending();
+    PumpProgramPending();
     RemoveAllTasks();
     if (m_dlg) {
         m_dlg->GetTaskList().ReloadRows();
         m_dlg->OnTaskSelChanged();
     }
-    PumpPending();
+    PumpProgramPending();
     m_shell.boxes.clear();
     m_shell.boxAnswers.clear();
     m_shell.openAnswers.clear();
@@ -272,7 +259,7 @@ bool CMainWindowFixture::Open()
     if (!m_dlg->Create(nullptr, 0))
         return false;
     SetWindowPos(m_dlg->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
-    PumpPending();
+    PumpProgramPending();
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/shell/MainDlg.h"
 #include "app/shell/ShellServices.h"
+#include "tests/support/MessagePump.h"
 
 namespace kvtest {
 
@@ -90,10 +91,10 @@ private:
     char m_folder[MAX_PATH] = {};
 };
 
-// Runs the thread's messages until done() holds; false when it never did within the
-// failure guard.
-bool PumpUntil(const std::function<bool()>& done, DWORD guardMs = 60000);
-void PumpPending();
+// The thread's messages through the program's own loop (its accelerators and dialogs first):
+// until done() holds, false when it never did within the failure guard.
+bool PumpProgramUntil(const std::function<bool()>& done, DWORD guardMs = 60000);
+void PumpProgramPending();
 
 // Drive letters of the prefix pointed at host folders for a while; the links found before
 // come back afterwards.

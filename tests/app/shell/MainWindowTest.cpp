@@ -32,7 +32,7 @@
 namespace {
 
 using kvtest::CMainWindowFixture;
-using kvtest::PumpUntil;
+using kvtest::PumpProgramUntil;
 
 // The profiles folder holding exactly these profiles (name, file type); none: the defaults.
 void SetProfiles(const std::vector<std::pair<std::string, int32_t>>& profiles)
@@ -105,7 +105,7 @@ void SelectRows(CMainDlg& dlg, const std::vector<int>& rows)
     dlg.GetTaskList().ClearSelection();
     for (int row : rows)
         dlg.GetTaskList().SelectItem(row, false);
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
 }
 
 void Command(CMainDlg& dlg, WORD id, WORD code = 0)
@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
     EXPECT_EQ(std::vector<int>{2}, Dlg().GetTaskList().GetSelectedItems());
     EXPECT_EQ(scratch.Path(), GetMruStore()->ReadString("LastOpenFolder", ""));
 
-    ASSERT_TRUE(PumpUntil(AllSettled));
+    ASSERT_TRUE(PumpProgramUntil(AllSettled));
     for (const auto& task : g_TaskList)
         EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile;
     EXPECT_EQ(" - ", Dlg().GetTaskList().GetItemText(0, TLC_STATUS));
@@ -243,7 +243,7 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
     ASSERT_NE(INVALID_HANDLE_VALUE, held.get());
     Shell().openAnswers.push_back(SingleSelection(scratch.File("garbage.avi")));
     Command(Dlg(), ID_TASK_ADDFILES);
-    ASSERT_TRUE(PumpUntil([&] { return !Shell().boxes.empty() && g_TaskList.GetCount() == 4; }));
+    ASSERT_TRUE(PumpProgramUntil([&] { return !Shell().boxes.empty() && g_TaskList.GetCount() == 4; }));
     EXPECT_NE(std::string::npos, Shell().boxes[0].text.find("A problem occurred while reading \"" +
                                                            scratch.File("garbage.avi") + "\""))
         << Shell().boxes[0].text;
@@ -255,7 +255,7 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
     EXPECT_EQ(std::string::npos, text.find("0x", code + 19)) << text;
     EXPECT_EQ(std::string::npos, text.find("Unknown Error.")) << text;
     EXPECT_EQ(4, Dlg().GetTaskList().GetItemCount());
-    ASSERT_TRUE(PumpUntil(AllSettled));
+    ASSERT_TRUE(PumpProgramUntil(AllSettled));
     EXPECT_EQ(0, GetAbandonedRenders()) << "an analysis gave up a render that never returned";
 }
 
@@ -292,7 +292,7 @@ TEST_F(MainWindowTest, TwoFilesTypedIntoTheSystemOpenDialogAreAddedInOrder)
         EXPECT_EQ(expected, Sources());
         EXPECT_EQ(std::vector<int>{1}, Dlg().GetTaskList().GetSelectedItems()) << c.start;
         EXPECT_EQ(c.folder, GetMruStore()->ReadString("LastOpenFolder", ""));
-        ASSERT_TRUE(PumpUntil(AllSettled));
+        ASSERT_TRUE(PumpProgramUntil(AllSettled));
         for (const auto& task : g_TaskList)
             EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile;
     }
@@ -317,13 +317,13 @@ TEST_F(MainWindowTest, DropOnTheListAddsDropOutsideDoesNot)
     };
     HWND list = GetDlgItem(Dlg().m_hWnd, 1024);
     PostMessageA(list, WM_DROPFILES, makeDrop({20, 40}), 0);
-    ASSERT_TRUE(PumpUntil([] { return g_TaskList.GetCount() == 1; }));
+    ASSERT_TRUE(PumpProgramUntil([] { return g_TaskList.GetCount() == 1; }));
     EXPECT_EQ(scratch.File("dropped.avi"), g_TaskList.GetAt(0)->m_srcFile);
     // Far outside the main window's client area.
     PostMessageA(list, WM_DROPFILES, makeDrop({-3000, -3000}), 0);
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
     EXPECT_EQ(1u, g_TaskList.GetCount());
-    ASSERT_TRUE(PumpUntil(AllSettled));
+    ASSERT_TRUE(PumpProgramUntil(AllSettled));
 }
 
 // Names the system code page cannot spell, from the system's open dialog and from a drop:
@@ -360,11 +360,11 @@ TEST_F(MainWindowTest, NamesBeyondTheCodePageFromTheSystemDialogAndADrop)
     memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), wide.c_str(), wide.size() * sizeof(wchar_t));
     GlobalUnlock(mem);
     PostMessageA(GetDlgItem(Dlg().m_hWnd, 1024), WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
-    ASSERT_TRUE(PumpUntil([] { return g_TaskList.GetCount() == 2; }));
+    ASSERT_TRUE(PumpProgramUntil([] { return g_TaskList.GetCount() == 2; }));
     const std::vector<std::string> expected = {scratch.File(typed), scratch.File(dropped)};
     EXPECT_EQ(expected, Sources());
 
-    ASSERT_TRUE(PumpUntil(AllSettled));
+    ASSERT_TRUE(PumpProgramUntil(AllSettled));
     for (const auto& task : g_TaskList)
         EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile << std::hex << " 0x" << task->m_hrError;
     EXPECT_EQ(typed, Dlg().GetTaskList().GetItemText(0, TLC_SOURCE));
@@ -395,12 +395,12 @@ TEST_F(MainWindowTest, MoveRemoveAndResetKeepToTheirRules)
     EXPECT_EQ(TaskParsing, t[1]->m_state);
     SelectRows(Dlg(), {1});
     SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
     EXPECT_EQ(TaskReady, t[2]->m_state);
     // A done task goes back to waiting.
     t[2]->m_state = TaskDone;
     SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
     EXPECT_EQ(TaskReady, t[2]->m_state);
 
     // Remove with a parsing and a ready task selected: the ready one goes, one beep.
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
     EXPECT_EQ("DVD Video (D:)", Dlg().GetTaskList().GetItemText(0, TLC_SOURCE));
     EXPECT_TRUE(Shell().boxes.empty());
     // The disc is analysed before the drives go back.
-    ASSERT_TRUE(PumpUntil(AllSettled));
+    ASSERT_TRUE(PumpProgramUntil(AllSettled));
     EXPECT_EQ(TaskReady, g_TaskList.GetAt(0)->GetState());
     EXPECT_TRUE(Shell().boxes.empty());
 }
@@ -752,7 +752,7 @@ TEST_F(MainWindowTest, FileMenuOpenScreenshotAndHoverTextOfStop)
         SetWindowLongPtrA(Dlg().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CFileMenuProbe::Proc)));
     // Alt+F: the menu bar opens File and runs the menu until it closes.
     SendMessageA(Dlg().m_hWnd, WM_SYSCOMMAND, SC_KEYMENU, 'f');
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
     SetWindowLongPtrA(Dlg().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(probe.oldProc));
     CFileMenuProbe::s_probe = nullptr;
 
@@ -792,7 +792,7 @@ TEST_F(MainWindowTest, ScreenshotWithTasksInThreeStates)
     for (int row = 0; row < 3; ++row)
         Dlg().GetTaskList().UpdateTaskRow(row, true);
     SelectRows(Dlg(), {1});
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
     kvtest::CScratchDir scratch = kvtest::ScratchForCurrentTest();
     const kvtest::CPixelImage shot = kvtest::CaptureWindow(Dlg().m_hWnd);
     ASSERT_FALSE(shot.Empty());

@@ -25,7 +25,7 @@
 
 namespace {
 
-using kvtest::PumpUntil;
+using kvtest::PumpProgramUntil;
 
 constexpr REFERENCE_TIME kSecond = 10000000;
 constexpr uint32_t kClipMs = 3000;
@@ -102,7 +102,7 @@ REFERENCE_TIME Position(CVSettingsDlg& dlg)
 // The preview plays until its position has passed `after`: new pictures were drawn since.
 bool PlaysPast(CVSettingsDlg& dlg, REFERENCE_TIME after)
 {
-    return PumpUntil([&] {
+    return PumpProgramUntil([&] {
         const REFERENCE_TIME now = Position(dlg);
         return now > after || (after > 0 && now >= 0 && now < after - kSecond / 2);
     });
@@ -208,7 +208,7 @@ protected:
         CCnvTask* task = g_TaskList.AddTask(&profile, s_scratch->File(name).c_str(), s_scratch->Path().c_str());
         if (!task || !task->StartParseThread())
             return nullptr;
-        if (!PumpUntil([task] { return !task->IsParseRunning() && task->GetState() != TaskParsing; }))
+        if (!PumpProgramUntil([task] { return !task->IsParseRunning() && task->GetState() != TaskParsing; }))
             return nullptr;
         return task;
     }
@@ -385,8 +385,8 @@ TEST_F(VSettingsDlgTest, PositionHundredSeeksASecondBeforeTheEndAndThePreviewLoo
         EXPECT_GE(landed, duration - kSecond);
         EXPECT_LT(landed, duration - kSecond / 2);
         // It plays the last second, ends, and starts again from the beginning by itself.
-        ASSERT_TRUE(PumpUntil([&] { return Position(dlg) >= duration - kSecond / 4; }));
-        ASSERT_TRUE(PumpUntil([&] { return Position(dlg) < kSecond / 2; }));
+        ASSERT_TRUE(PumpProgramUntil([&] { return Position(dlg) >= duration - kSecond / 4; }));
+        ASSERT_TRUE(PumpProgramUntil([&] { return Position(dlg) < kSecond / 2; }));
         EXPECT_TRUE(manager->IsRunning());
         ASSERT_TRUE(PlaysPast(dlg, kSecond / 2));
         EXPECT_EQ(manager, dlg.GetPreviewManager()) << "the loop keeps its manager";
@@ -506,7 +506,7 @@ TEST_F(VSettingsDlgTest, TheSettingsLinkOfAReadyTaskOpensTheDialog)
     CMainDlg& main = s_window->Dlg();
     main.GetTaskList().ReloadRows();
     main.GetTaskList().SelectItem(0, true);
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
     ASSERT_EQ("Settings", main.GetTaskList().GetItemText(0, TLC_ACTION));
 
     auto clickLink = [&] {

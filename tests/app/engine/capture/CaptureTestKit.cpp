@@ -30,22 +30,6 @@ int AudioDeviceIndex(const CDeviceList& list, const char* name)
     return -1;
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return done();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    return true;
-}
-
 void CaptureTest::Choose(CDevCnvManager& manager, bool withAudio)
 {
     ASSERT_EQ(S_OK, manager.InitFilterGraph());

@@ -13,6 +13,7 @@
 #include "app/engine/DevCnvManager.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/platform/capture/TestCaptureDevices.h"
+#include "tests/support/MessagePump.h"
 
 namespace kvtest {
 
@@ -25,8 +26,6 @@ std::vector<TestDeviceEntry> MicrophoneOnly();
 int VideoDeviceIndex(const CDeviceList& list, const char* name);
 int AudioDeviceIndex(const CDeviceList& list, const char* name);
 
-// Dispatches this thread's messages until done() or timeoutMs; done()'s last answer.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // A capture manager set up the way the shell drives it: the profile's parameter block, the
 // graph made, the test devices chosen by name and their filters added.

@@ -14,6 +14,7 @@
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/ByteBuffer.h"
 #include "tests/support/FfProbe.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WavWriter.h"
 
@@ -136,24 +137,6 @@ TEST_F(OutputFate, CancelledConversionRemovesOnlyTheFileItCreated)
         if (c.numbered)
             EXPECT_EQ(usersBytes, ReadBytes(dst));
     }
-}
-
-// Dispatches this thread's messages (the graph's events among them) until done() or the
-// deadline; the result is done()'s.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs)
-{
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs)
-            return done();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-    }
-    return true;
 }
 
 // The user's stop in the middle of a long source: the output stays, finished by its

@@ -11,6 +11,7 @@
 
 #include "app/engine/CnvTask.h"
 #include "app/engine/CnvTaskList.h"
+#include "tests/support/MessagePump.h"
 
 namespace kvtest {
 
@@ -47,8 +48,6 @@ private:
     int m_pokes = 0;
 };
 
-// Dispatches this thread's messages until done() or the deadline; returns done().
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs);
 
 // Starts a fresh log (the data folder's "\\LOG\\Kinovar.log") and reads it back.
 void RestartLog();

@@ -50,7 +50,7 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
 
         window.Shell().boxAnswers.push_back(IDNO);
         route.close(dlg.m_hWnd);
-        kvtest::PumpPending();  // the close box's WM_CLOSE posts the dialog's Cancel
+        kvtest::PumpProgramPending();  // the close box's WM_CLOSE posts the dialog's Cancel
         ASSERT_EQ(1u, window.Shell().boxes.size()) << route.what;
         EXPECT_EQ("Confirm", window.Shell().boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), window.Shell().boxes[0].style);
@@ -60,7 +60,7 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
 
         window.Shell().boxAnswers.push_back(IDYES);
         route.close(dlg.m_hWnd);
-        kvtest::PumpPending();
+        kvtest::PumpProgramPending();
         EXPECT_EQ(2u, window.Shell().boxes.size()) << route.what;
         EXPECT_FALSE(dlg.IsWindow()) << route.what;
         EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << route.what;
@@ -69,7 +69,7 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
         EXPECT_EQ(1223, task->m_hrError) << route.what;
         EXPECT_FALSE(kvtest::FileExists(output)) << route.what;
         EXPECT_TRUE(window.Shell().shutdowns.empty()) << route.what;
-        kvtest::PumpPending();
+        kvtest::PumpProgramPending();
     }
 }
 

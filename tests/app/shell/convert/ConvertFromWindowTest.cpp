@@ -98,7 +98,7 @@ TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
             }
             return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone;
         }));
-    kvtest::PumpPending();  // the rows follow the tasks' state messages
+    kvtest::PumpProgramPending();  // the rows follow the tasks' state messages
     ASSERT_EQ((std::vector<CCnvTask*>{tasks[0], tasks[1]}), order);
     // Each first tick shows the percentage + 1, with the waiting text before 1 %.
     for (const std::string& tick : ticks) {
@@ -136,8 +136,8 @@ TEST_F(ConvertFromWindowTest, WithoutAutoConvertOnlyTheFirstTaskConverts)
     ASSERT_TRUE(tasks[0] && tasks[1]);
     GetOptionStore()->SetDWORD("AutoCnv", 0);
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_TRUE(kvtest::PumpUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[0]->GetState() == TaskDone; }));
-    kvtest::PumpPending();
+    ASSERT_TRUE(kvtest::PumpProgramUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[0]->GetState() == TaskDone; }));
+    kvtest::PumpProgramPending();
     EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
     EXPECT_EQ(TaskReady, tasks[1]->GetState());
     EXPECT_FALSE(kvtest::FileExists(tasks[1]->m_dstFile));
@@ -151,8 +151,8 @@ TEST_F(ConvertFromWindowTest, ConvertSelectedConvertsThatTaskAndNeverContinues)
     kvtest::SelectTask(Dlg(), tasks[1]);
     kvtest::Command(Dlg(), ID_CONVERT_SELECTED);
     EXPECT_EQ(tasks[1], g_TaskList.m_pCurrentTask);
-    ASSERT_TRUE(kvtest::PumpUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone; }));
-    kvtest::PumpPending();
+    ASSERT_TRUE(kvtest::PumpProgramUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone; }));
+    kvtest::PumpProgramPending();
     EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
     EXPECT_EQ(TaskReady, tasks[0]->GetState());
     EXPECT_EQ(1, tasks[1]->m_succeeded);
@@ -189,7 +189,7 @@ TEST_F(ConvertFromWindowTest, StopKeepsAFinishedFileOfWhatWasConvertedAndStartsN
     EXPECT_EQ(TaskDone, tasks[0]->GetState());
     EXPECT_EQ(0, tasks[0]->m_succeeded);
     EXPECT_EQ(0u, Status().find(tasks[0]->m_srcFile + " convert finished! Time used: ")) << Status();
-    kvtest::PumpPending();
+    kvtest::PumpProgramPending();
     EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
     EXPECT_EQ(TaskReady, tasks[1]->GetState());
 

@@ -43,7 +43,7 @@ CCnvTask* AddAnalysed(CMainDlg& dlg, const std::string& path)
                 return t.get();
         return nullptr;
     };
-    if (!PumpUntil([&] { return !find() || (!find()->IsParseRunning() && find()->GetState() != TaskParsing); }, 60000))
+    if (!PumpProgramUntil([&] { return !find() || (!find()->IsParseRunning() && find()->GetState() != TaskParsing); }, 60000))
         return nullptr;
     CCnvTask* settled = find();
     return settled && settled->GetState() == TaskReady ? settled : nullptr;
@@ -101,12 +101,12 @@ void NotifyFromList(CMainDlg& dlg, int code)
 void SelectTask(CMainDlg& dlg, const CCnvTask* task)
 {
     dlg.GetTaskList().SelectTaskRow(task);
-    PumpPending();
+    PumpProgramPending();
 }
 
 bool WaitAllFinished(DWORD guardMs)
 {
-    return PumpUntil(
+    return PumpProgramUntil(
         [] {
             if (g_TaskList.m_pCurrentTask)
                 return false;

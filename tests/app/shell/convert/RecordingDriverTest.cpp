@@ -58,7 +58,7 @@ protected:
         kvtest::CRecordingManager* manager = kvtest::CurrentRecordingManager();
         ASSERT_NE(nullptr, manager);
         manager->End(code, param1);
-        kvtest::PumpPending();
+        kvtest::PumpProgramPending();
     }
 
     std::unique_ptr<kvtest::CRecordingFactory> m_factory;

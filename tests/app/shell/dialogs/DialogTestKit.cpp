@@ -35,7 +35,7 @@ CPixelImage DialogTest::ShowAndShoot(HWND dlg, const std::string& name)
 {
     ShowWindow(dlg, SW_SHOW);
     UpdateWindow(dlg);
-    PumpPending();
+    PumpProgramPending();
     CPixelImage shot = CaptureWindow(dlg);
     if (!shot.Empty())
         SavePng(shot, m_scratch->File(name + ".png"));

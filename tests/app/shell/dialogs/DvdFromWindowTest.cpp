@@ -120,7 +120,7 @@ TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
         SendMessageA(Dlg().m_hWnd, WM_NOTIFY, IDC_MAIN_TASKS, reinterpret_cast<LPARAM>(&nm));
     };
     Dlg().GetTaskList().SelectItem(0, true);
-    PumpPending();
+    PumpProgramPending();
 
     // Turning the title down ends there: no settings dialog, the output name unchanged.
     CDialogAnswerer answerer;
