@@ -21,9 +21,12 @@ from kinovar_driver import Kinovar, ffmpeg_generate, wait_for, wine_path  # noqa
 from user_session import add_files_through_dialog, wait_rows_ready  # noqa: E402
 
 
-def x_exists(k, caption):
-    out = subprocess.run(["xdotool", "search", "--name", "^%s$" % caption], env=k.env, capture_output=True,
-                         text=True).stdout.split()
+def x_exists(k, caption, shown=False):
+    """Whether the dialog's X window exists, or with `shown` is mapped. Wine makes the X window
+    when the dialog is created and maps it after WM_INITDIALOG: a dialog that prepares itself
+    there (the settings dialog builds its preview graph) exists long before it is shown."""
+    out = subprocess.run(["xdotool", "search"] + (["--onlyvisible"] if shown else []) + ["--name", "^%s$" % caption],
+                         env=k.env, capture_output=True, text=True).stdout.split()
     return bool(out)
 
 
@@ -40,7 +43,7 @@ def time_close(k, caption, menu, item_key, close_key="Escape"):
     settings_title = k.menu_bar_items()[1]
     k.open_menu(menu)
     k.key(item_key)
-    wait_for("the %s dialog" % caption, lambda: x_exists(k, caption), 60, 0.05)
+    wait_for("the %s dialog" % caption, lambda: x_exists(k, caption, shown=True), 60, 0.05)
     time.sleep(0.5)  # let it settle: the measurement starts at the key
     start = time.monotonic()
     k.key(close_key)
@@ -84,7 +87,7 @@ def main():
         add_files_through_dialog(k, ["clip.avi"])
         wait_rows_ready(k, 1)
         k.click_rect(k.cell_rect(0, 5))
-        wait_for("the settings dialog", lambda: x_exists(k, "Video Settings"), 60, 0.05)
+        wait_for("the settings dialog", lambda: x_exists(k, "Video Settings", shown=True), 60, 0.05)
         time.sleep(1.0)
         start = time.monotonic()
         k.key("Escape")

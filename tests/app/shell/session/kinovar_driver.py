@@ -294,8 +294,19 @@ class Kinovar:
         label = self.control(1032)
         self.click(label.rect.left + 3, (label.rect.top + label.rect.bottom) // 2)
 
+    def pointer(self):
+        out = self.xdotool("getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
+
+    def move_to(self, x, y):
+        """Puts the pointer at (x, y). xdotool's --sync waits for the pointer to leave where it
+        stood, up to 500 polls of 30 ms: a move to where it already stands would cost 15 s."""
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
+
     def click(self, x, y, button=1, repeat=1):
-        self.xdotool("mousemove", "--sync", x, y)
+        self.move_to(x, y)
         self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
     def click_rect(self, rect, dx=None, dy=None, **kw):

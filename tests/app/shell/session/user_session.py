@@ -187,10 +187,10 @@ def resize_main(k, dx, dy):
     """Drags the window's lower right corner with the mouse."""
     main = k.probe().main()
     x, y = main.rect.right - 3, main.rect.bottom - 3
-    k.xdotool("mousemove", "--sync", x, y)
+    k.move_to(x, y)
     k.xdotool("mousedown", 1)
     for step in range(1, 6):
-        k.xdotool("mousemove", "--sync", x + dx * step // 5, y + dy * step // 5)
+        k.move_to(x + dx * step // 5, y + dy * step // 5)
     k.xdotool("mouseup", 1)
     wait_for("the window to take its new size", lambda: k.probe().main().rect.right >= main.rect.right + dx - 4,
              20, 0.2)
@@ -507,9 +507,9 @@ def case_capture(k):
     k.wait_exit(30)
 
 
-def popup_near(k, x, what):
+def popup_near(k, x, what, deadline_s=20):
     """The popup menu that opens under the menu bar's title at x."""
-    menu = wait_for(what, lambda: k.probe().top(cls="#32768"), 20, 0.1)
+    menu = wait_for(what, lambda: k.probe().top(cls="#32768"), deadline_s, 0.1)
     return abs(menu.rect.left - x) < 60
 
 
@@ -518,6 +518,16 @@ def close_popups(k):
     wait_for("the menu to close", lambda: not k.probe().top(cls="#32768"), 20, 0.1)
     # The bar stays in keyboard mode with its title hot: a click leaves it.
     k.focus_main()
+
+
+def menu_opens_within(k, title, deadline_s):
+    """Clicks a menu title; true once its popup shows, counted from before the click."""
+    end = time.monotonic() + deadline_s
+    k.click(*title)
+    left = end - time.monotonic()
+    if left <= 0:
+        raise Failure("the click on the menu title took %.1f s" % (deadline_s - left))
+    return popup_near(k, title[0], "the menu within %.0f s of the click" % deadline_s, left)
 
 
 def case_keys(k):
@@ -546,6 +556,23 @@ def case_keys(k):
     check(True, "Alt+S then P opens Preferences")
     k.key("Escape")
     wait_for("the Preferences dialog to close", lambda: not k.probe().top("Preferences"), 30, 0.2)
+
+    # Preferences opened from its menu and closed by Esc or OK: the next click on a menu title,
+    # the one it was opened from (the pointer has not left it), opens that menu at once.
+    for closing in ("Esc", "OK"):
+        k.click(*titles[1])
+        wait_for("the Settings menu", lambda: k.probe().top(cls="#32768"), 20, 0.1)
+        k.key("p")
+        sheet = wait_for("the Preferences dialog", lambda: k.probe().top("Preferences"), 30, 0.2)
+        if closing == "Esc":
+            k.key("Escape")
+        else:
+            k.click_rect([c for c in sheet.children if c.id == 1 and c.text == "OK"][0].rect)
+        wait_for("the Preferences dialog to close (%s)" % closing, lambda: not k.probe().top("Preferences"), 30,
+                 0.1)
+        check(menu_opens_within(k, titles[1], 5.0),
+              "after Preferences closed by %s a click on Settings opens its menu" % closing)
+        close_popups(k)
 
     add_files_through_dialog(k, ["tone.wav", "clip.avi"])
     wait_rows_ready(k, 2)
