@@ -163,6 +163,7 @@ TEST_F(RecordingDriverTest, EveryStartingRouteAsksAboutTheShutdownAndItRunsOnceA
          [](CMainDlg& dlg, CCnvTask* task) {
              kvtest::SelectTask(dlg, task);
              kvtest::NotifyFromList(dlg, LCN_DBLCLICK);
+             kvtest::PumpProgramPending();  // the double-click posts its start
          },
          1},
     };

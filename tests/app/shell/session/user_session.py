@@ -409,9 +409,11 @@ def case_preview(k):
     add_files_through_dialog(k, ["picture.avi", "sound.avi"])
     wait_rows_ready(k, 2)
     choose_profile(k, 0, "MKV File", by_key="M")
+    # Cleared before the start: a click after it could land once the sound task had started
+    # and clear the selection its row took.
+    clear_selection(k)
     k.focus_main()
     k.key("F5")
-    clear_selection(k)
     # The sound task ends selected (the running row takes the selection): its panel then gives
     # the written file's size instead of the estimate.
     wait_for("both conversions to finish",
