@@ -165,11 +165,6 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
     g_Log.SaveGraphFile(m_pGraph, "CNV_ParseFile.grf");
 
     QueryGraphInterfaces();
-    // Nobody watches this graph: without a clock the renderers take each sample as it comes
-    // instead of holding it to its time, so the pictures the frame time is read from come at
-    // once. The time stamps are the source's either way; a refused change only costs time.
-    if (m_pMediaFilter)
-        (void)KV_STEP(kWhere, m_pMediaFilter->SetSyncSource(nullptr));
     if (FAILED(hr = KV_STEP(kWhere, Run())))
         return hr;
 
