@@ -305,9 +305,19 @@ class Kinovar:
         if self.pointer() != (x, y):
             self.xdotool("mousemove", "--sync", x, y)
 
+    # Two clicks on one spot within the double-click time (500 ms) are a double-click, as for
+    # a person: separate clicks there are paced as a person paces them.
+    DOUBLE_CLICK_S = 0.6
+
     def click(self, x, y, button=1, repeat=1):
+        last = getattr(self, "_last_click", None)
+        if last and last[1] == button and abs(last[2] - x) <= 4 and abs(last[3] - y) <= 4:
+            wait = last[0] + self.DOUBLE_CLICK_S - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
         self.move_to(x, y)
         self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
+        self._last_click = (time.monotonic(), button, x, y)
 
     def click_rect(self, rect, dx=None, dy=None, **kw):
         x = rect.left + (dx if dx is not None else rect.width // 2)
