@@ -197,6 +197,8 @@ TEST_F(ShippedSkinFrame, ActiveAndInactiveScreenshots)
 
     // Option 2: the inactive frame looks active.
     ASSERT_EQ(SetSkinOptions(m_hwnd, GetSkinOptions(m_hwnd) | SKIN_OPT_ALWAYS_ACTIVE), 1);
+    // The frame repaints from the messages the option sends, as after the focus change above.
+    kvtest::PumpMessages();
     ASSERT_TRUE(kvtest::SaveWindowShot(m_hwnd, dir.File("inactive_option2.png")));
     const kvtest::CPixelImage asActive = kvtest::ReadPng(dir.File("inactive_option2.png"));
     for (const POINT &p : probes)
