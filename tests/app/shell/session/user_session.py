@@ -315,16 +315,22 @@ def check_resized(k, name):
     check(gap.width <= 0 or shot.count(gap, dark) == 0, "no stale text beside the output-folder row")
 
 
-def case_params(k):
+def start_with_mkv_and_mp3_tasks(k, first, second):
+    """Two 4 s sources added through the dialog: new tasks take the box's sound-only profile,
+    and the first is then turned into an MKV task."""
     src, out = fresh_folders(k)
-    ffmpeg_generate(os.path.join(src, "one.avi"), 4)
-    ffmpeg_generate(os.path.join(src, "two.avi"), 4)
-    # New tasks take the box's sound-only profile; the first is then turned into an MKV task.
+    for name in (first, second):
+        ffmpeg_generate(os.path.join(src, name), 4)
     base_settings(k, out, src, profile="General MP3")
     k.start()
-    add_files_through_dialog(k, ["one.avi", "two.avi"])
+    add_files_through_dialog(k, [first, second])
     wait_rows_ready(k, 2)
     choose_profile(k, 0, "MKV File", by_key="M")
+    return src, out
+
+
+def case_params(k):
+    src, out = start_with_mkv_and_mp3_tasks(k, "one.avi", "two.avi")
     select_row(k, 0)
     wait_for("the first task's panel", lambda: "one.avi" in info_text(k), 20, 0.2)
     edit_param(k, PARAM_WIDTH, 160)
@@ -401,14 +407,7 @@ def case_drawing(k):
 def case_preview(k):
     """The preview during a sound-only conversion: the one after a video conversion starts
     from a plain area, not the video's last picture."""
-    src, out = fresh_folders(k)
-    ffmpeg_generate(os.path.join(src, "picture.avi"), 4)
-    ffmpeg_generate(os.path.join(src, "sound.avi"), 4)
-    base_settings(k, out, src, profile="General MP3")
-    k.start()
-    add_files_through_dialog(k, ["picture.avi", "sound.avi"])
-    wait_rows_ready(k, 2)
-    choose_profile(k, 0, "MKV File", by_key="M")
+    start_with_mkv_and_mp3_tasks(k, "picture.avi", "sound.avi")
     # Cleared before the start: a click after it could land once the sound task had started
     # and clear the selection its row took.
     clear_selection(k)
