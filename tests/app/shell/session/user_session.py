@@ -330,7 +330,7 @@ def start_with_mkv_and_mp3_tasks(k, first, second):
 
 
 def case_params(k):
-    src, out = start_with_mkv_and_mp3_tasks(k, "one.avi", "two.avi")
+    start_with_mkv_and_mp3_tasks(k, "one.avi", "two.avi")
     select_row(k, 0)
     wait_for("the first task's panel", lambda: "one.avi" in info_text(k), 20, 0.2)
     edit_param(k, PARAM_WIDTH, 160)
