@@ -1,0 +1,114 @@
+// Includes run down the layers only. Each source folder has a rank; a file may include its own
+// folder group and anything of a lower rank, never a higher rank or a sibling of its own rank
+// (the filter modules and the UI library know nothing of each other). Tests and benchmarks may
+// include anything. A violation names the including file, its line and the included path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Layer {
+    const char *folder;  // source folder, relative to the tree's root, with a trailing '/'
+    int rank;
+};
+
+// Longest folder first wins; a folder not listed is not checked.
+const Layer kLayers[] = {
+    {"base/", 0},
+    {"codecs/", 1},
+    {"platform/", 2},
+    {"standins/", 2},
+    {"filters/", 3},
+    {"uilib/", 3},
+    {"app/services/", 4},
+    {"app/engine/", 5},
+    {"app/shell/", 6},
+};
+
+// Headers of a higher folder that lower ones may read: the filter modules' ids and interfaces
+// are what the engine and the stand-ins share with them, no module code.
+const char *const kInterfaceFolders[] = {"filters/include/"};
+
+const Layer *LayerOf(const std::string &path) {
+    const Layer *best = nullptr;
+    for (const Layer &layer : kLayers) {
+        const std::string folder = layer.folder;
+        if (path.compare(0, folder.size(), folder) == 0 &&
+            (!best || folder.size() > std::string(best->folder).size()))
+            best = &layer;
+    }
+    return best;
+}
+
+bool IsInterfaceHeader(const std::string &path) {
+    for (const char *folder : kInterfaceFolders)
+        if (path.compare(0, std::string(folder).size(), folder) == 0) return true;
+    return false;
+}
+
+struct Violation {
+    std::string file;
+    int line;
+    std::string included;
+};
+
+std::vector<Violation> Violations(const fs::path &root) {
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    std::vector<Violation> found;
+    for (const auto &entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".h" && ext != ".cpp" && ext != ".c" && ext != ".rc" && ext != ".inl") continue;
+        const std::string file = fs::relative(entry.path(), root).generic_string();
+        const Layer *from = LayerOf(file);
+        if (!from) continue;
+        std::ifstream in(entry.path());
+        std::string text;
+        int number = 0;
+        while (std::getline(in, text)) {
+            ++number;
+            std::smatch match;
+            if (!std::regex_search(text, match, include)) continue;
+            const std::string included = match[1];
+            const Layer *to = LayerOf(included);
+            if (!to || to == from || IsInterfaceHeader(included)) continue;
+            if (to->rank >= from->rank) found.push_back({file, number, included});
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(LayerIncludes, NoIncludeRunsUpOrSideways) {
+    const fs::path root = KV_SOURCE_DIR;
+    ASSERT_TRUE(fs::is_directory(root / "app")) << root;
+    for (const Violation &v : Violations(root))
+        ADD_FAILURE() << v.file << ":" << v.line << " includes \"" << v.included << "\"";
+}
+
+// The check itself: a planted upward and sideways include are found, a downward one is not.
+TEST(LayerIncludes, FindsAPlantedUpwardInclude) {
+    const fs::path root = fs::temp_directory_path() /
+                          ("kv_layers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(root);
+    fs::create_directories(root / "platform/dshow");
+    fs::create_directories(root / "filters/video");
+    std::ofstream(root / "platform/dshow/Up.cpp") << "#include \"app/engine/CnvTask.h\"\n";
+    std::ofstream(root / "filters/video/Side.cpp")
+        << "#include \"platform/dshow/BaseFilter.h\"\n#include \"uilib/include/Lacquera.h\"\n"
+           "#include \"filters/include/VistrelIds.h\"\n";
+    const std::vector<Violation> found = Violations(root);
+    fs::remove_all(root);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].included.substr(0, 4) == "app/" ? found[0].file : found[1].file,
+              "platform/dshow/Up.cpp");
+    for (const Violation &v : found) EXPECT_NE(v.included, "platform/dshow/BaseFilter.h");
+}
