@@ -181,9 +181,12 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         if (SUCCEEDED(dsVistrel.QueryInterface(IID_IIPPVideoResizeConfig, config))) {
             AwaitFirstSampleTime(config, [&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); },
                                  &m_videoStart);
-            // The frame time is read from the first pictures' time stamps once they have come.
+            // The frame time is the one the decoded format states. Only a format that states
+            // none waits for the first pictures, whose time stamps then tell it.
+            KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
             CComRef<IDeliveryCount> count;
-            if (SUCCEEDED(dsVistrel.QueryInterface(IID_IDeliveryCount, count))) {
+            if (m_videoFormat.AvgTimePerFrame <= 0 &&
+                SUCCEEDED(dsVistrel.QueryInterface(IID_IDeliveryCount, count))) {
                 REFERENCE_TIME unused = 0;
                 PollFirstSampleTime(
                     [&](REFERENCE_TIME*) {
@@ -194,8 +197,8 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
                                    : E_FAIL;
                     },
                     &unused);
+                KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
             }
-            KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
         }
     }
     if (IsFilterConnected(dsSonquill)) {
