@@ -9,6 +9,7 @@
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
+#include "app/engine/PlainRendererScope.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
@@ -124,10 +125,10 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         return hr;
     // A partial render is fine: whatever reached the own filters is analysed.
     // Whatever renderer the render puts behind the own filters is removed below.
-    PassOverDirect3DRenderers(m_pGraph, true);
-    hr = RenderUserFile(CT2W(szFileName));
-    if (m_pGraph)
-        PassOverDirect3DRenderers(m_pGraph, false);
+    {
+        CPlainRendererScope plainRenderer(m_pGraph, kWhere);
+        hr = RenderUserFile(CT2W(szFileName));
+    }
     if (FAILED(LogFailedStep(hr, kWhere, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
         return hr;
     ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
