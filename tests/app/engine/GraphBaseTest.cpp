@@ -308,6 +308,21 @@ TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)
     delete graph;
 }
 
+// The class id a filter category's moniker names; GUID_NULL when it names none.
+CLSID MonikerClass(IMoniker* moniker)
+{
+    CComRef<IPropertyBag> bag;
+    CLSID clsid = GUID_NULL;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag)))
+        return clsid;
+    VARIANT value;
+    VariantInit(&value);
+    if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR)
+        CLSIDFromString(value.bstrVal, &clsid);
+    VariantClear(&value);
+    return clsid;
+}
+
 // The render of a conversion passes over the default video renderer (under Wine the costly
 // one to make) for the plain one, which the conversion removes anyway; switched off, or never
 // switched on, the graph's own choice stands. Judged on the real monikers of the filter
@@ -345,14 +360,7 @@ TEST_F(GraphBase, RenderPassesOverTheDirect3DRenderersOnlyWhileAsked)
             CComRef<IMoniker> moniker;
             if (monikers->Next(1, &moniker, nullptr) != S_OK)
                 break;
-            CComRef<IPropertyBag> bag;
-            ASSERT_EQ(S_OK, moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag));
-            VARIANT value;
-            VariantInit(&value);
-            CLSID clsid = GUID_NULL;
-            if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR)
-                CLSIDFromString(value.bstrVal, &clsid);
-            VariantClear(&value);
+            const CLSID clsid = MonikerClass(moniker);
             if (clsid == CLSID_VideoRendererDefault) {
                 ++defaultSeen;
                 EXPECT_EQ(c.refused, FAILED(callback->SelectedFilter(moniker)));
@@ -397,16 +405,7 @@ bool DefaultRendererRefused(IFilterGraph2* graph)
         CComRef<IMoniker> moniker;
         if (monikers->Next(1, &moniker, nullptr) != S_OK)
             return false;
-        CComRef<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag)))
-            continue;
-        VARIANT value;
-        VariantInit(&value);
-        CLSID clsid = GUID_NULL;
-        if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR)
-            CLSIDFromString(value.bstrVal, &clsid);
-        VariantClear(&value);
-        if (clsid == CLSID_VideoRendererDefault)
+        if (MonikerClass(moniker) == CLSID_VideoRendererDefault)
             return FAILED(callback->SelectedFilter(moniker));
     }
 }
