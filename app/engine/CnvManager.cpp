@@ -7,6 +7,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
+#include "app/engine/PlainRendererScope.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
@@ -76,11 +77,11 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
 
     // A conversion removes the renderers the render puts behind the own filters: the cheap
     // plain one serves as well as the Direct3D ones there. A preview keeps the graph's choice.
-    if (!preview)
-        PassOverDirect3DRenderers(m_pGraph, true);
-    const HRESULT renderHr = RenderUserFile(srcFile);
-    if (!preview && m_pGraph)
-        PassOverDirect3DRenderers(m_pGraph, false);
+    HRESULT renderHr;
+    {
+        CPlainRendererScope plainRenderer(m_pGraph, kWhere, !preview);
+        renderHr = RenderUserFile(srcFile);
+    }
     if (!m_pGraph)
         return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
     // A preview plays what the render could play; a conversion needs no renderer.

@@ -9,6 +9,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
+#include "app/engine/PlainRendererScope.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -75,15 +76,16 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     CComRef<IPin> pinAudio = GetOutPin(dsDVD, 1);
     CComRef<IPin> pinSubpic = GetOutPin(dsDVD, 2);
     // Whatever renderer these renders put behind the own filters is removed below.
-    PassOverDirect3DRenderers(m_pGraph, true);
-    if (pinVideo && FAILED(hr = RenderPin(m_pGraph, pinVideo, "m_pGraph->Render(pinVideo)")))
-        return hr;
-    // Nothing here shows sub-pictures without a mixing renderer: the pin may stay unconnected.
-    if (pinSubpic)
-        RenderPin(m_pGraph, pinSubpic, "m_pGraph->Render(pinSubpic)");
-    if (pinAudio)
-        m_pGraph->Render(pinAudio);
-    PassOverDirect3DRenderers(m_pGraph, false);
+    {
+        CPlainRendererScope plainRenderer(m_pGraph, kWhere);
+        if (pinVideo && FAILED(hr = RenderPin(m_pGraph, pinVideo, "m_pGraph->Render(pinVideo)")))
+            return hr;
+        // Nothing here shows sub-pictures without a mixing renderer: the pin may stay unconnected.
+        if (pinSubpic)
+            RenderPin(m_pGraph, pinSubpic, "m_pGraph->Render(pinSubpic)");
+        if (pinAudio)
+            m_pGraph->Render(pinAudio);
+    }
 
     pinVideo.Release();
     pinAudio.Release();

@@ -8,6 +8,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
+#include "app/engine/PlainRendererScope.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -63,11 +64,11 @@ HRESULT CDvdCnvManager::PrepareDVD(const char* where, const char* dvdPath, bool 
     // Its failed steps are logged inside; without a graph the preparation fails next.
     static_cast<void>(InitFilterGraph());
     // As for a file: a conversion removes the renderers its renders put behind the own filters.
-    if (!preview && m_pGraph)
-        PassOverDirect3DRenderers(m_pGraph, true);
-    HRESULT hr = LogFailedStep(PrepareDVDGraph(dvdPath), where, "PrepareDVDGraph(dvdPath)");
-    if (!preview && m_pGraph)
-        PassOverDirect3DRenderers(m_pGraph, false);
+    HRESULT hr;
+    {
+        CPlainRendererScope plainRenderer(m_pGraph, where, !preview);
+        hr = LogFailedStep(PrepareDVDGraph(dvdPath), where, "PrepareDVDGraph(dvdPath)");
+    }
     if (FAILED(hr))
         return hr;
     hr = LogFailedStep(CreateLeftDVDGraph(preview), where, preview ? "CreateLeftDVDGraph(TRUE)" : "CreateLeftDVDGraph(FALSE)");

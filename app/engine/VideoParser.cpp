@@ -9,6 +9,7 @@
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
+#include "app/engine/PlainRendererScope.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
@@ -124,10 +125,10 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         return hr;
     // A partial render is fine: whatever reached the own filters is analysed.
     // Whatever renderer the render puts behind the own filters is removed below.
-    PassOverDirect3DRenderers(m_pGraph, true);
-    hr = RenderUserFile(CT2W(szFileName));
-    if (m_pGraph)
-        PassOverDirect3DRenderers(m_pGraph, false);
+    {
+        CPlainRendererScope plainRenderer(m_pGraph, kWhere);
+        hr = RenderUserFile(CT2W(szFileName));
+    }
     if (FAILED(LogFailedStep(hr, kWhere, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
         return hr;
     ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
@@ -181,9 +182,12 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
         if (SUCCEEDED(dsVistrel.QueryInterface(IID_IIPPVideoResizeConfig, config))) {
             AwaitFirstSampleTime(config, [&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); },
                                  &m_videoStart);
-            // The frame time is read from the first pictures' time stamps once they have come.
+            // The frame time is the one the decoded format states. Only a format that states
+            // none waits for the first pictures, whose time stamps then tell it.
+            KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
             CComRef<IDeliveryCount> count;
-            if (SUCCEEDED(dsVistrel.QueryInterface(IID_IDeliveryCount, count))) {
+            if (m_videoFormat.AvgTimePerFrame <= 0 &&
+                SUCCEEDED(dsVistrel.QueryInterface(IID_IDeliveryCount, count))) {
                 REFERENCE_TIME unused = 0;
                 PollFirstSampleTime(
                     [&](REFERENCE_TIME*) {
@@ -194,8 +198,8 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
                                    : E_FAIL;
                     },
                     &unused);
+                KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
             }
-            KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
         }
     }
     if (IsFilterConnected(dsSonquill)) {

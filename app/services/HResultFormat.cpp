@@ -27,6 +27,7 @@ constexpr UserError kUserErrors[] = {
     {0x80070070u, "The disk is full."},                              // ERROR_DISK_FULL
     {0x8007007Bu, "The file name is not valid."},                    // ERROR_INVALID_NAME
     {0x800700CEu, "The file name is too long."},                     // ERROR_FILENAME_EXCED_RANGE
+    {0x80040A01u, "No resize code fits this processor."},            // VISTREL_E_NO_RESIZE_CODE
 };
 
 // A text that holds the code's own hex digits says nothing the number does not.

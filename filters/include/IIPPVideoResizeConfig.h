@@ -23,9 +23,9 @@ struct IIPPVideoResizeConfig : public IUnknown {
     // The window and its client-area rectangle that the running stream is previewed into; a null
     // window switches the preview off.
     [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE SetPreviewWindow(HWND hwnd, int left, int top, int right, int bottom) = 0;
-    // The connected input format (all zeros before the input connects). Once the run's first
-    // kv::kStampedPictures pictures have come, its frame time is the median gap of their start
-    // times wherever the connected one differs from that by more than an eighth.
+    // The connected input format (all zeros before the input connects). A format that states no
+    // frame time takes the first picture's length, or once the run's first kv::kStampedPictures
+    // pictures have come and the first told none, the median gap of their start times.
     [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetInputFormat(VIDEOINFOHEADER *pFormat) = 0;
     // 0 drops every picture; 1 (the default) delivers.
     [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE EnableDelivery(BOOL bDeliver) = 0;

@@ -1,5 +1,6 @@
 // How many of a run's first pictures the resizer reads the frame time from (their start
-// times' median gap), shared with the analysis that waits for them. Portable.
+// times' median gap) when the format states none, shared with the analysis that then waits
+// for them. Portable.
 #pragma once
 
 #include <cstddef>

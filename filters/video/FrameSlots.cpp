@@ -82,12 +82,9 @@ int64_t StampedFrameGap(const int64_t *starts, size_t count)
 
 int64_t StampedFrameTime(int64_t stated, int64_t stamped)
 {
-    if (stamped <= 0)
-        return stated > 0 ? stated : 0;
-    if (stated <= 0)
-        return stamped;
-    const int64_t gap = stated > stamped ? stated - stamped : stamped - stated;
-    return gap > stated / 8 ? stamped : stated;
+    if (stated > 0)
+        return stated;
+    return stamped > 0 ? stamped : 0;
 }
 
 std::vector<SlottedPicture> SlotPictureList(const std::vector<std::pair<int64_t, int64_t>> &pictures,

@@ -50,9 +50,9 @@ void PlanFrameSlots(FrameSlotState &state, int64_t target, int64_t start, int64_
 // or early picture among them (a decoder's reordering delay) does not change it.
 int64_t StampedFrameGap(const int64_t *starts, size_t count);
 
-// The frame time a stream really has: the stamped gap (`stamped`, 0 while unknown) wins over
-// the time its format states (`stated`, 0 when none) when the two differ by more than an
-// eighth; a decoder may state a field's time for a frame.
+// The frame time of a stream: the one its format states (`stated`, 0 when none), else the
+// stamped gap (`stamped`, 0 while unknown). A variable-rate clip states its average, which
+// its first pictures' gap need not show; the stamps only speak for a format that is silent.
 int64_t StampedFrameTime(int64_t stated, int64_t stamped);
 
 // One delivered picture of a whole list: the index of the input picture and its slot.

@@ -48,6 +48,14 @@ HRESULT CopyFlag(HRESULT answer, BOOL *flag)
 
 CUnknown *WINAPI CIPPVideoResize::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
 {
+    // Every creation picks the resize kernels for this processor. Without a fitting variant the
+    // filter could never stream: it is not made, and its creator hears why.
+    if (kv::ResizeDispatchInit() == kv::ResizeVariant::None) {
+        const HRESULT hr = DShowLogFailure(VISTREL_E_NO_RESIZE_CODE, __PRETTY_FUNCTION__, "kv::ResizeDispatchInit()");
+        if (phr)
+            *phr = hr;
+        return nullptr;
+    }
     CIPPVideoResize *filter = new (std::nothrow) CIPPVideoResize(pUnk);
     if (filter && !filter->m_pClock) {
         delete filter;
@@ -95,10 +103,6 @@ CIPPVideoResize::CIPPVideoResize(LPUNKNOWN pUnk)
     m_settings.width = 320;
     m_settings.height = 240;
     m_settings.offerClock = 1;
-    // Every construction picks the resize kernels for this processor; without a fitting
-    // variant the filter is still made but refuses to stream.
-    if (kv::ResizeDispatchInit() == kv::ResizeVariant::None)
-        MessageBoxA(nullptr, "No resize code fits this processor.", "Set IPP library error", MB_OK | MB_ICONERROR);
 }
 
 CIPPVideoResize::~CIPPVideoResize() { delete m_pClock; }

@@ -13,6 +13,7 @@
 
 #include "app/engine/DSGraphBase.h"
 #include "app/engine/GraphHelpers.h"
+#include "app/engine/PlainRendererScope.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "tests/app/engine/ComApartment.h"
@@ -307,6 +308,21 @@ TEST_F(GraphBase, SourceGraphSeeksTellsItsLengthCompletesAndIsTornDown)
     delete graph;
 }
 
+// The class id a filter category's moniker names; GUID_NULL when it names none.
+CLSID MonikerClass(IMoniker* moniker)
+{
+    CComRef<IPropertyBag> bag;
+    CLSID clsid = GUID_NULL;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag)))
+        return clsid;
+    VARIANT value;
+    VariantInit(&value);
+    if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR)
+        CLSIDFromString(value.bstrVal, &clsid);
+    VariantClear(&value);
+    return clsid;
+}
+
 // The render of a conversion passes over the default video renderer (under Wine the costly
 // one to make) for the plain one, which the conversion removes anyway; switched off, or never
 // switched on, the graph's own choice stands. Judged on the real monikers of the filter
@@ -344,14 +360,7 @@ TEST_F(GraphBase, RenderPassesOverTheDirect3DRenderersOnlyWhileAsked)
             CComRef<IMoniker> moniker;
             if (monikers->Next(1, &moniker, nullptr) != S_OK)
                 break;
-            CComRef<IPropertyBag> bag;
-            ASSERT_EQ(S_OK, moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, (void**)&bag));
-            VARIANT value;
-            VariantInit(&value);
-            CLSID clsid = GUID_NULL;
-            if (SUCCEEDED(bag->Read(L"CLSID", &value, nullptr)) && value.vt == VT_BSTR)
-                CLSIDFromString(value.bstrVal, &clsid);
-            VariantClear(&value);
+            const CLSID clsid = MonikerClass(moniker);
             if (clsid == CLSID_VideoRendererDefault) {
                 ++defaultSeen;
                 EXPECT_EQ(c.refused, FAILED(callback->SelectedFilter(moniker)));
@@ -375,6 +384,66 @@ TEST_F(GraphBase, RenderPassesOverTheDirect3DRenderersOnlyWhileAsked)
         graph.DestroyGraph();
         source->Release();
     }
+}
+
+// Whether the graph's site, asked as its intelligent connect asks, refuses the default video
+// renderer's moniker; false when the graph has no site.
+bool DefaultRendererRefused(IFilterGraph2* graph)
+{
+    CComRef<IObjectWithSite> site;
+    CComRef<IAMGraphBuilderCallback> callback;
+    if (FAILED(graph->QueryInterface(IID_IObjectWithSite, (void**)&site)) ||
+        FAILED(site->GetSite(IID_IAMGraphBuilderCallback, (void**)&callback)))
+        return false;
+    CComRef<ICreateDevEnum> devices;
+    CComRef<IEnumMoniker> monikers;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC, IID_ICreateDevEnum,
+                                (void**)&devices)) ||
+        devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, &monikers, 0) != S_OK)
+        return false;
+    for (;;) {
+        CComRef<IMoniker> moniker;
+        if (monikers->Next(1, &moniker, nullptr) != S_OK)
+            return false;
+        if (MonikerClass(moniker) == CLSID_VideoRendererDefault)
+            return FAILED(callback->SelectedFilter(moniker));
+    }
+}
+
+// The render's scope: the default renderer is passed over inside it and taken again once it
+// has ended, whichever way it was left; an inactive scope leaves the graph's choice alone, and
+// a graph its owner let go of inside the scope is not touched at its end.
+TEST_F(GraphBase, PlainRendererScopeHoldsOnlyForItsSpan)
+{
+    CDSGraphBase graph;
+    ASSERT_EQ(S_OK, graph.InitFilterGraph());
+    auto renderInScope = [&](bool leaveEarly) {
+        CPlainRendererScope scope(graph.m_pGraph, "GraphBaseTest");
+        EXPECT_EQ(S_OK, scope.Result());
+        EXPECT_TRUE(DefaultRendererRefused(graph.m_pGraph));
+        if (leaveEarly)
+            return;
+        EXPECT_TRUE(DefaultRendererRefused(graph.m_pGraph));
+    };
+    renderInScope(true);
+    EXPECT_FALSE(DefaultRendererRefused(graph.m_pGraph)) << "left by a return";
+    renderInScope(false);
+    EXPECT_FALSE(DefaultRendererRefused(graph.m_pGraph)) << "left at its end";
+    {
+        CPlainRendererScope inactive(graph.m_pGraph, "GraphBaseTest", false);
+        EXPECT_EQ(S_FALSE, inactive.Result());
+        EXPECT_FALSE(DefaultRendererRefused(graph.m_pGraph));
+    }
+    {
+        CComRef<IFilterGraph2> kept = graph.m_pGraph;
+        {
+            CPlainRendererScope scope(graph.m_pGraph, "GraphBaseTest");
+            graph.m_pGraph.Release();
+        }
+        EXPECT_TRUE(DefaultRendererRefused(kept)) << "a graph let go of is left as it was";
+        graph.m_pGraph = kept;
+    }
+    graph.DestroyGraph();
 }
 
 // A parent window with a bordered child as the preview area, whose client area is w x h.

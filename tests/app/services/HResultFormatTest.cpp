@@ -48,6 +48,7 @@ TEST(HResultFormat, CodesAUserMeetsHaveOurOwnText)
         {0x80070002u, " 0x80070002 - The file was not found."},
         {0x80070005u, " 0x80070005 - Access to the file was denied."},
         {0x80070070u, " 0x80070070 - The disk is full."},
+        {0x80040A01u, " 0x80040A01 - No resize code fits this processor."},           // the resizer not made
         {0x8007007Bu, " 0x8007007B - The file name is not valid."},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // Constant-frame-rate slotting as a pure function over lists of input (start, stop) times.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "filters/video/FrameSlots.h"
@@ -92,6 +93,63 @@ TEST(FrameSlots, FiveOutForSixInAtTwentyFiveFromThirty)
     EXPECT_EQ(50u, got.size());
 }
 
+// A phone's variable-rate clip: 30 frames/s for 1.5 s, then every third frame (10 a second)
+// to 3 s. `stop` gives each picture's stop time from its start and the next picture's start:
+// decoders differ in what they stamp.
+Pictures PhoneClip(int64_t (*stop)(int64_t start, int64_t next))
+{
+    std::vector<int64_t> starts;
+    for (int i = 0; i < 45; ++i)
+        starts.push_back(i * 10000000LL / 30);
+    for (int i = 0; i < 15; ++i)
+        starts.push_back(15000000 + i * 1000000LL);
+    Pictures p;
+    for (size_t i = 0; i < starts.size(); ++i)
+        p.push_back({starts[i], stop(starts[i], i + 1 < starts.size() ? starts[i + 1] : 30000000)});
+    return p;
+}
+
+TEST(FrameSlots, AVariableRateSourceFillsItsDurationAtEveryOutputRate)
+{
+    const struct {
+        const char *name;
+        int64_t (*stop)(int64_t start, int64_t next);
+    } stamps[] = {
+        {"stopped at the next picture", [](int64_t, int64_t next) { return next; }},
+        {"a frame of the fast part long", [](int64_t start, int64_t) { return start + 333333; }},
+        {"the clip's average frame long", [](int64_t start, int64_t) { return start + 500000; }},
+        {"one unit long", [](int64_t start, int64_t) { return start + 1; }},
+    };
+    // The analysed rate a clip like this may be given, and the rates outputs ask for.
+    const int64_t targets[] = {333333, 400000, 417083, 491803, 500000, 1000000};
+    const int64_t kDuration = 30000000;
+    for (const auto &stamp : stamps) {
+        const Pictures in = PhoneClip(stamp.stop);
+        for (int64_t target : targets) {
+            SCOPED_TRACE(std::string(stamp.name) + ", slots of " + std::to_string(target));
+            const std::vector<SlottedPicture> got = SlotPictureList(in, target);
+            ASSERT_FALSE(got.empty());
+            EXPECT_EQ(0, got.front().start);
+            for (size_t i = 1; i < got.size(); ++i) {
+                EXPECT_EQ(got[i - 1].stop, got[i].start) << i;
+                EXPECT_LE(got[i - 1].input, got[i].input) << i;
+            }
+            // The output lasts as long as the source, short at most by the last picture's time
+            // on screen (a tenth of a second) when its stamps end it sooner.
+            const double want = double(kDuration) / double(target);
+            EXPECT_LE(double(got.size()), want + 1.0);
+            EXPECT_GE(double(got.size()), want - 1.0 - 1000000.0 / double(target));
+            // Each slot shows the picture on screen when it starts, or one a slot late at most.
+            for (const SlottedPicture &slot : got) {
+                const int64_t shownFrom = in[slot.input].first;
+                const int64_t shownUntil = slot.input + 1 < in.size() ? in[slot.input + 1].first : kDuration;
+                EXPECT_LT(shownFrom, slot.stop) << slot.start;
+                EXPECT_GT(shownUntil + target, slot.start) << slot.start;
+            }
+        }
+    }
+}
+
 TEST(FrameSlots, StateCountsDeliveredSlotsAndAFreshStateRestarts)
 {
     kv::FrameSlotState state;
@@ -137,19 +195,18 @@ TEST(FrameSlots, GarbageTimesGiveOrderedSlotsAndABoundedCount)
     EXPECT_EQ(kv::kMaxSlotsPerPicture, perPicture[4]);
 }
 
-TEST(FrameSlots, StampsWinOverAStatedFrameTimeThatDisagrees)
+TEST(FrameSlots, AStatedFrameTimeStandsAndStampsSpeakOnlyForASilentFormat)
 {
     struct Case {
         int64_t stated, stamped, want;
     } cases[] = {
-        {200000, 400000, 400000},  // a field's time stated for 25 fps frames
-        {400000, 0, 400000},       // one picture so far: the statement stands
+        {491803, 333333, 491803},  // a variable-rate clip stating its average: the average
+        {200000, 400000, 200000},  // what the decoder states is what it delivers at
+        {400000, 0, 400000},       // too few pictures so far
         {0, 333333, 333333},       // nothing stated
         {0, 0, 0},
-        {333667, 333333, 333667},  // 29.97 against 30: within an eighth, the statement stands
-        {400000, 450000, 400000},  // exactly an eighth apart
-        {400000, 450001, 450001},
-        {1000000, 333333, 333333}, // a variable-rate clip stating its average
+        {-5, 333333, 333333},      // a negative statement says nothing
+        {-5, -1, 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.want, kv::StampedFrameTime(c.stated, c.stamped)) << c.stated << " " << c.stamped;

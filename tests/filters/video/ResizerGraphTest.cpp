@@ -522,6 +522,26 @@ TEST_F(ResizerGraph, WithoutResizeCodeForTheProcessorItRefusesToStream)
     EXPECT_EQ(1u, g->sink->Samples().size());
 }
 
+// Without resize code for the processor the filter is not made: its creator gets the code, and
+// nothing is shown to anyone from inside the filter.
+TEST(ResizerCreation, WithoutResizeCodeForTheProcessorItIsNotMade)
+{
+    const kv::ResizeVariant chosen = kv::ResizeActiveVariant();
+    ASSERT_TRUE(kv::ResizeSelectVariant(kv::ResizeVariant::None));
+    HRESULT hr = S_OK;
+    CUnknown *object = CIPPVideoResize::CreateInstance(nullptr, &hr);
+    ASSERT_TRUE(kv::ResizeSelectVariant(chosen));
+    EXPECT_EQ(nullptr, object);
+    EXPECT_EQ(VISTREL_E_NO_RESIZE_CODE, hr);
+
+    hr = S_OK;
+    object = CIPPVideoResize::CreateInstance(nullptr, &hr);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(S_OK, hr);
+    object->NonDelegatingAddRef();
+    object->NonDelegatingRelease();
+}
+
 // Noise, so that every rounding of every sample shows.
 std::vector<BYTE> NoisePicture(int width, int height, uint32_t seed)
 {
