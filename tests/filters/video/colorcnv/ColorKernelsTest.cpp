@@ -147,7 +147,7 @@ TEST(ColorKernelPortable, IntegerPlanarMembersStayWithinTheToleranceOfTheSixBitO
     std::vector<uint8_t> y(width), u(width / 2), v(width / 2), a(width * 4), b(width * 4), a2(a), b2(b);
     for (int x = 0; x < width; ++x)
         y[x] = uint8_t(x);
-    int largest = 0;
+    int largest = 0, fourthBytesOff = 0;
     for (int cu = 0; cu < 256; ++cu)
         for (int cv = 0; cv < 256; ++cv) {
             std::fill(u.begin(), u.end(), uint8_t(cu));
@@ -157,10 +157,10 @@ TEST(ColorKernelPortable, IntegerPlanarMembersStayWithinTheToleranceOfTheSixBitO
             for (int x = 0; x < width; ++x) {
                 for (int c = 0; c < 3; ++c)
                     largest = std::max(largest, std::abs(int(a[x * 4 + c]) - int(b[x * 4 + c])));
-                ASSERT_EQ(0, a[x * 4 + 3]);
-                ASSERT_EQ(b[x * 4 + 1], b[x * 4 + 3]);
+                fourthBytesOff += a[x * 4 + 3] != 0 || b[x * 4 + 3] != b[x * 4 + 1];
             }
         }
+    EXPECT_EQ(0, fourthBytesOff);
     EXPECT_LE(largest, 4);
     EXPECT_GT(largest, 0);  // the two formulas do differ
 }
