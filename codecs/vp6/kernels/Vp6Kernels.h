@@ -128,8 +128,8 @@ typedef void (*Vp6PredictBlockFn)(const uint8_t*, const uint8_t*, int16_t*, int3
 typedef void (*Vp6FilterEdgeFn)(int, uint8_t*, int32_t);
 typedef void (*Vp6InverseDctFn)(const int16_t*, const int16_t*, int16_t*);
 struct Vp6KernelTable {
-  // Leaves the processor ready for floating point after the table's members (EMMS where
-  // they use MMX registers); the encoder calls it before its floating-point passes.
+  // Leaves the processor ready for floating point after the table's members (EMMS in the
+  // SIMD tables); the encoder calls it before its floating-point passes.
   Vp6ClearCpuStateFn clearCpuState;
   void (*quantizeBlock)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t, uint16_t*);
   void (*quantizeBlockAlt)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t);
