@@ -14,7 +14,7 @@
 
 #include "codecs/vp6/Vp6Encoder.h"
 #include "codecs/vp6/driver/Vp6Driver.h"
-#include "codecs/vp6/kernels/Vp6KernelsSse2.h"
+#include "codecs/vp6/kernels/Vp6Kernels.h"
 #include "bench/vp6driver/Vp6BenchDriver.h"
 #include "platform/flvkit/FlashTags.h"
 
@@ -78,7 +78,7 @@ void BM_DriverFrames(benchmark::State &state)
     const int mode = int(state.range(0));
     const bool simd = state.range(1) != 0;
     Vp6GlobalInit();
-    if (Vp6SelectEncoderKernels(simd) != simd) {
+    if (!Vp6SelectKernels(simd ? Vp6KernelVariant::Sse2 : Vp6KernelVariant::Portable)) {
         state.SkipWithError("no SSE2 members here");
         return;
     }
@@ -110,7 +110,7 @@ void BM_DriverFrames(benchmark::State &state)
     if (const char *path = std::getenv("KV_VP6_BENCH_OUT"))
         WriteOutputs((std::string(path) + "-mode" + std::to_string(mode) + (simd ? "-sse2" : "-c") + ".flv").c_str(),
                      frames, keys);
-    Vp6SelectEncoderKernels(true);
+    Vp6SelectKernels(Vp6BestKernelVariant());
 }
 BENCHMARK(BM_DriverFrames)
     ->ArgNames({"mode", "sse2"})

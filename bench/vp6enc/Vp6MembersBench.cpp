@@ -7,24 +7,18 @@
 
 #include "codecs/vp6/Vp6Encoder.h"
 #include "codecs/vp6/kernels/Vp6Kernels.h"
-#include "codecs/vp6/kernels/Vp6KernelsMmx.h"
-#include "codecs/vp6/kernels/Vp6KernelsSse2.h"
 
 namespace {
 
 enum Member { Portable, Mmx, Sse, Sse2 };
 
+// The member's table; the portable one where this processor or build lacks the member.
 Vp6KernelTable TableOf(Member m)
 {
-    Vp6GlobalInit();
-    Vp6SelectEncoderKernels(false);
-    Vp6KernelTable t = g_Vp6Kernels;
-    if (m == Mmx || m == Sse)
-        Vp6FillMmxKernels(&t, m == Sse);
-    if (m == Sse2 && Vp6SelectEncoderKernels(true))
-        t = g_Vp6Kernels;
-    Vp6SelectEncoderKernels(true);
-    return t;
+    const Vp6KernelVariant variants[] = {Vp6KernelVariant::Portable, Vp6KernelVariant::Mmx, Vp6KernelVariant::Sse,
+                                         Vp6KernelVariant::Sse2};
+    const Vp6KernelTable *t = Vp6KernelsFor(variants[m]);
+    return t ? *t : *Vp6KernelsFor(Vp6KernelVariant::Portable);
 }
 
 struct Planes {
@@ -161,13 +155,10 @@ void BM_MemberQuantize(benchmark::State &state)
 }
 BENCHMARK(BM_MemberQuantize)->Arg(Portable)->Arg(Sse)->Arg(Sse2);
 
-// The common slots: the predictor and an edge of the loop filter.
+// The predictor and an edge of the loop filter.
 void BM_MemberPredictFourTap2D(benchmark::State &state)
 {
-    const Member m = Member(state.range(0));
-    Vp6GlobalInit();
-    const Vp6PredictBlockFn predict =
-        m == Portable ? Vp6PredictBlockC : (m == Mmx ? Vp6MmxPredictBlock() : Vp6Sse2PredictBlock());
+    const Vp6PredictBlockFn predict = TableOf(Member(state.range(0))).predictBlock;
     Planes p;
     int16_t out[64];
     for (auto _ : state) {
@@ -179,10 +170,7 @@ BENCHMARK(BM_MemberPredictFourTap2D)->Arg(Portable)->Arg(Mmx)->Arg(Sse2);
 
 void BM_MemberFilterColumnEdge(benchmark::State &state)
 {
-    const Member m = Member(state.range(0));
-    Vp6GlobalInit();
-    const Vp6FilterEdgeFn edge =
-        m == Portable ? Vp6FilterColumnEdgeC : (m == Mmx ? Vp6MmxFilterColumnEdge() : Vp6Sse2FilterColumnEdge());
+    const Vp6FilterEdgeFn edge = TableOf(Member(state.range(0))).filterColumnEdge;
     Planes p;
     for (auto _ : state) {
         edge(20, p.src.data() + 130, 64);

@@ -254,7 +254,7 @@ void WriteResilientKey(Vp6Encoder* e, Vp6BoolCoder* coder)
 
 void Vp6DeriveDcContextProbs(Vp6Encoder* e)
 {
-  Vp6ClearCpuState();
+  Vp6Kernels().clearCpuState();
   for (int plane = 0; plane < 2; ++plane)
     for (int c = 0; c < 3; ++c)
       for (int n = 0; n < 5; ++n) {

@@ -25,9 +25,7 @@ void Vp6GlobalInit()
     Vp6BuildBitCostTable();
     Vp6CpuMhz = Vp6EstimateCpuMhz();
     Vp6BuildTokenTable();
-    Vp6CommonDispatchInit();
-    Vp6EncoderDispatchInit();
-    Vp6ScalerDispatchInit();
+    Vp6ChooseKernelsOnce();
   });
 }
 

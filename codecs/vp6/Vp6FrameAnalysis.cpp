@@ -100,7 +100,7 @@ void DecideMacroblock(Analysis& a, int row, int col)
   const uint32_t lambda = e->modeCostWeight;
   const bool recovery = e->recoveryFrame != 0;
 
-  const uint32_t variance = g_Vp6Kernels.sourceVariance16(src, stride);
+  const uint32_t variance = Vp6Kernels().sourceVariance16(src, stride);
   a.intraSum += Clamp(variance >> 8, 100, 20000);
   Vp6FindVectorCandidates(e, row, col, 2);
   const int context = Vp6FindVectorCandidates(e, row, col, 1);
@@ -362,7 +362,7 @@ uint32_t Vp6IntraMeasure(Vp6Encoder* e)
       e->macroblocks[Vp6GridIndex(e, row, col)] = Vp6MacroblockRecord();
       e->macroblocks[Vp6GridIndex(e, row, col)].mode = Vp6Intra;
       const uint8_t* src = e->source.yPlane + row * 16 * e->source.yStride + col * 16;
-      sum += Clamp(g_Vp6Kernels.sourceVariance16(src, e->source.yStride) >> 8, 100, 20000);
+      sum += Clamp(Vp6Kernels().sourceVariance16(src, e->source.yStride) >> 8, 100, 20000);
     }
   return sum;
 }

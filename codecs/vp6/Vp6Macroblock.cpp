@@ -54,9 +54,9 @@ uint8_t* Vp6BuildFilteredArea(const Vp6Encoder* e, const uint8_t* wholePixel, in
     std::memcpy(area + r * 16, start + r * stride, 16);
   const int q = e->quantizer.quantIndex;
   if (wx & 7)
-    Vp6FilterColumnEdge(q, area + ((-wx) & 7) + 2, 16);
+    Vp6Kernels().filterColumnEdge(q, area + ((-wx) & 7) + 2, 16);
   if (wy & 7)
-    Vp6FilterRowEdge(q, area + (((-wy) & 7) + 2) * 16, 16);
+    Vp6Kernels().filterRowEdge(q, area + (((-wy) & 7) + 2) * 16, 16);
   return area + 2 * 16 + 2;
 }
 
@@ -106,14 +106,14 @@ void Vp6BuildBlockPrediction(Vp6Encoder* e, int16_t* prediction, const Vp6BlockP
     stride = 16;
   }
   if (fx == 0 && fy == 0) {
-    g_Vp6Kernels.fetchBlock(a, prediction, stride);
+    Vp6Kernels().fetchBlock(a, prediction, stride);
     return;
   }
   const uint8_t* b = a + (fx ? (v.x < 0 ? -1 : 1) : 0) + (fy ? (v.y < 0 ? -stride : stride) : 0);
   const int scale = block.luma ? 2 : 1;
   // The variance that picks the filter is taken from the edge-filtered area, as decoders do.
   const bool fourTap = UseFourTap(e, block, v, a, stride);
-  Vp6PredictBlock(a, b, prediction, stride, fx * scale, fy * scale, fourTap ? 1 : 0, e->filterSelection);
+  Vp6Kernels().predictBlock(a, b, prediction, stride, fx * scale, fy * scale, fourTap ? 1 : 0, e->filterSelection);
 }
 
 void Vp6ResetDcContexts(Vp6Encoder* e)
@@ -175,7 +175,7 @@ void Vp6MacroblockVectors(const Vp6MacroblockRecord& mb, Vp6Vector vectors[6])
 void Vp6TransformBlock(Vp6Encoder* e, const Vp6BlockPosition& p, int mode, Vp6Vector v, int16_t* coeffs,
                        int16_t* prediction)
 {
-  const Vp6KernelTable& k = g_Vp6Kernels;
+  const Vp6KernelTable& k = Vp6Kernels();
   const uint8_t* src = PlaneOf(e->source, p.plane) + p.offset;
   int16_t residual[64];
   if (mode == Vp6Intra) {
@@ -222,7 +222,7 @@ void Vp6CodeMacroblock(Vp6Encoder* e, int row, int col)
   Vp6Vector vectors[6];
   Vp6MacroblockVectors(mb, vectors);
 
-  const Vp6KernelTable& k = g_Vp6Kernels;
+  const Vp6KernelTable& k = Vp6Kernels();
   Vp6BlockPosition blocks[6];
   int16_t coeffs[6][64];
   int16_t predictions[6][64];  // of the vector modes, for the reconstruction

@@ -56,7 +56,7 @@ void RestoreDc(Vp6Encoder* e, int col, const DcState& s)
 void TrialCodeBlock(Vp6Encoder* e, int row, int col, int b, int mode, Vp6Vector v, uint32_t* rate,
                     uint32_t* distortion)
 {
-  const Vp6KernelTable& k = g_Vp6Kernels;
+  const Vp6KernelTable& k = Vp6Kernels();
   const Vp6BlockPosition p = Vp6BlockAt(e, row, col, b);
   const int reference = Vp6ModeReference[mode];
   int16_t coeffs[64];
@@ -276,7 +276,7 @@ uint32_t CMacroblockDecision::Decide(uint32_t* intraErrorSum, int* previous)
   const Vp6Vector nearest1 = e->nearestVector[1], near1 = e->nearVector[1];
   const bool hasNearest1 = context != 1, hasNear1 = context == 0;
 
-  const uint32_t variance = g_Vp6Kernels.sourceVariance16(m_src, m_stride);
+  const uint32_t variance = Vp6Kernels().sourceVariance16(m_src, m_stride);
   *intraErrorSum += Clamp(variance >> 8, 100, 20000);
   const uint32_t intraBits = Bits(Vp6Intra);
   const uint32_t intraError = variance + e->modeCostWeight * intraBits;

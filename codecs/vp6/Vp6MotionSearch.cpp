@@ -17,8 +17,8 @@ const uint32_t kNoThreshold = 1u << 28;
 uint32_t BlockSad(const uint8_t* src, const uint8_t* ref, int32_t stride, int size, uint32_t threshold)
 {
   if (size == 16)
-    return g_Vp6Kernels.sad16(src, stride, ref, stride, 0, threshold);
-  return g_Vp6Kernels.sad8(src, stride, ref, stride, 0, threshold);
+    return Vp6Kernels().sad16(src, stride, ref, stride, 0, threshold);
+  return Vp6Kernels().sad8(src, stride, ref, stride, 0, threshold);
 }
 
 // Index of the first step: long bases start wide on wide frames, short ones narrow.
@@ -75,11 +75,11 @@ uint32_t SubpelError(const uint8_t* src, const uint8_t* ref, int32_t stride, Vp6
   Vp6VectorPositions(ref, stride, v, &first, &second);
   const int fx = (v.x & 3) * 2, fy = (v.y & 3) * 2;
   if (size == 16)
-    return first == second ? g_Vp6Kernels.sad16(src, stride, first, stride, 0, kNoThreshold)
-                           : g_Vp6Kernels.subpelSad16(src, stride, first, second, stride, fx, fy);
+    return first == second ? Vp6Kernels().sad16(src, stride, first, stride, 0, kNoThreshold)
+                           : Vp6Kernels().subpelSad16(src, stride, first, second, stride, fx, fy);
   if (first == second)
-    return g_Vp6Kernels.sad8(src, stride, first, stride, 0, limit);
-  return g_Vp6Kernels.subpelSad8(src, stride, first, second, stride, fx, fy, limit);
+    return Vp6Kernels().sad8(src, stride, first, stride, 0, limit);
+  return Vp6Kernels().subpelSad8(src, stride, first, second, stride, fx, fy, limit);
 }
 
 struct MacroblockPlace {
@@ -221,10 +221,10 @@ uint32_t Vp6BlockErrorAt(const uint8_t* src, const uint8_t* ref, int32_t stride,
   const uint8_t *first, *second;
   Vp6VectorPositions(ref, stride, v, &first, &second);
   if (first == second)
-    return g_Vp6Kernels.differenceVariance(src, stride, first, stride);
+    return Vp6Kernels().differenceVariance(src, stride, first, stride);
   uint8_t prediction[64];
-  g_Vp6Kernels.subpelFilter(first, second, prediction, stride, (v.x & 3) * 2, (v.y & 3) * 2);
-  return g_Vp6Kernels.differenceVariance(src, stride, prediction, 8);
+  Vp6Kernels().subpelFilter(first, second, prediction, stride, (v.x & 3) * 2, (v.y & 3) * 2);
+  return Vp6Kernels().differenceVariance(src, stride, prediction, 8);
 }
 
 uint32_t Vp6BlockErrorFilteredAt(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
@@ -238,11 +238,11 @@ uint32_t Vp6BlockErrorFilteredAt(const Vp6Encoder* e, const uint8_t* src, const 
   uint8_t area[12 * 16];
   const uint8_t* first = Vp6BuildFilteredArea(e, ref + wy * stride + wx, stride, wx, wy, area);
   if (!(v.x & 3) && !(v.y & 3))
-    return g_Vp6Kernels.differenceVariance(src, stride, first, 16);
+    return Vp6Kernels().differenceVariance(src, stride, first, 16);
   const uint8_t* second = first + ((v.x & 3) ? (v.x < 0 ? -1 : 1) : 0) + ((v.y & 3) ? (v.y < 0 ? -16 : 16) : 0);
   uint8_t prediction[64];
-  g_Vp6Kernels.subpelFilter(first, second, prediction, 16, (v.x & 3) * 2, (v.y & 3) * 2);
-  return g_Vp6Kernels.differenceVariance(src, stride, prediction, 8);
+  Vp6Kernels().subpelFilter(first, second, prediction, 16, (v.x & 3) * 2, (v.y & 3) * 2);
+  return Vp6Kernels().differenceVariance(src, stride, prediction, 8);
 }
 
 uint32_t Vp6FourBlockErrorFiltered(const Vp6Encoder* e, const uint8_t* src, const uint8_t* ref, int32_t stride,
@@ -297,7 +297,7 @@ uint32_t Vp6SearchMacroblock(Vp6Encoder* e, int row, int col, int reference, int
 {
   const MacroblockPlace at = PlaceOf(e, row, col, reference);
   SearchAndRefine(e, at.ref, at.src, Vp6VectorBase(e, reference), exhaustive, vector, 16);
-  Vp6ClearCpuState();
+  Vp6Kernels().clearCpuState();
   return Vp6SelectedFourBlockError(e, at.src, at.ref, e->lastFrame.yStride, *vector, errors);
 }
 
@@ -306,6 +306,6 @@ uint32_t Vp6SearchBlock(Vp6Encoder* e, int row, int col, int block, int exhausti
   const MacroblockPlace at = PlaceOf(e, row, col, 1);
   const int32_t o = (block >> 1) * 8 * e->lastFrame.yStride + (block & 1) * 8;
   SearchAndRefine(e, at.ref + o, at.src + o, Vp6VectorBase(e, 1), exhaustive, vector, 8);
-  Vp6ClearCpuState();
+  Vp6Kernels().clearCpuState();
   return Vp6BlockErrorAt(at.src + o, at.ref + o, e->lastFrame.yStride, *vector);
 }

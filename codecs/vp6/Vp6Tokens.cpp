@@ -86,7 +86,7 @@ bool ExtendRun(Vp6Encoder* e, int32_t* head, uint32_t* count, uint32_t record)
 
 int Vp6TokeniseBlock(Vp6Encoder* e, const int16_t* zigZagLevels, int plane)
 {
-  return Vp6TokeniseBlockMasked(e, zigZagLevels, plane, g_Vp6Kernels.nonZeroMask(zigZagLevels));
+  return Vp6TokeniseBlockMasked(e, zigZagLevels, plane, Vp6Kernels().nonZeroMask(zigZagLevels));
 }
 
 int Vp6TokeniseBlockMasked(Vp6Encoder* e, const int16_t* zigZagLevels, int plane, uint64_t zigZagNonZero)

@@ -1,4 +1,5 @@
-// Chooses the kernel variant once per process from the processor's features.
+// The kernel tables by variant, and the one in use: chosen once per process from the
+// processor's features, or forced by ResizeSelectVariant.
 #include "platform/resize/Resize.h"
 #include "platform/resize/ResizeDispatch.h"
 
@@ -37,19 +38,22 @@ bool ProcessorHasSsse3() {
 #endif
 }
 
+// The SIMD tables this processor runs, asked once: every resize looks its table up.
+struct RunnableTables {
+  const resize::KernelTable* sse2;
+  const resize::KernelTable* ssse3;
+};
+
+const RunnableTables& Runnable() {
+  static const RunnableTables tables = {ProcessorHasSse2() ? resize::Sse2Kernels() : nullptr,
+                                        ProcessorHasSsse3() ? resize::Ssse3Kernels() : nullptr};
+  return tables;
+}
+
 }  // namespace
 
 bool ResizeVariantSupported(ResizeVariant variant) {
-  switch (variant) {
-    case ResizeVariant::None:
-    case ResizeVariant::Portable:
-      return true;
-    case ResizeVariant::Sse2:
-      return ProcessorHasSse2() && resize::Sse2Kernels() != nullptr;
-    case ResizeVariant::Ssse3:
-      return ProcessorHasSsse3() && resize::Ssse3Kernels() != nullptr;
-  }
-  return false;
+  return variant == ResizeVariant::None || resize::KernelsFor(variant) != nullptr;
 }
 
 ResizeVariant ResizeDispatchInit() {
@@ -81,15 +85,17 @@ bool ResizeShortcutsInUse() { return g_shortcuts.load(); }
 
 namespace resize {
 
-const KernelTable* ActiveKernels() {
-  switch (ResizeDispatchInit()) {
-    case ResizeVariant::Ssse3: return Ssse3Kernels();
-    case ResizeVariant::Sse2: return Sse2Kernels();
+const KernelTable* KernelsFor(ResizeVariant variant) {
+  switch (variant) {
+    case ResizeVariant::Ssse3: return Runnable().ssse3;
+    case ResizeVariant::Sse2: return Runnable().sse2;
     case ResizeVariant::Portable: return &PortableKernels();
     case ResizeVariant::None: break;
   }
   return nullptr;
 }
+
+const KernelTable* ActiveKernels() { return KernelsFor(ResizeDispatchInit()); }
 
 #if !defined(KV_RESIZE_SSE2)
 const KernelTable* Sse2Kernels() { return nullptr; }

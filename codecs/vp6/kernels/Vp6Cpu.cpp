@@ -1,7 +1,5 @@
-// Processor feature test, clock-rate snapping and the common kernel slots.
+// Processor feature test and clock-rate snapping.
 #include "codecs/vp6/kernels/Vp6Kernels.h"
-#include "codecs/vp6/kernels/Vp6KernelsSse2.h"
-#include "codecs/vp6/kernels/Vp6KernelsMmx.h"
 
 #include <chrono>
 
@@ -16,17 +14,6 @@
 #endif
 
 uint32_t Vp6CpuMhz = 0;
-
-namespace {
-
-void ClearNothing() {}
-
-}  // namespace
-
-Vp6ClearCpuStateFn Vp6ClearCpuState = ClearNothing;
-Vp6PredictBlockFn Vp6PredictBlock = Vp6PredictBlockC;
-Vp6FilterEdgeFn Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
-Vp6FilterEdgeFn Vp6FilterRowEdge = Vp6FilterRowEdgeC;
 
 // Every processor these builds run on has CPUID; __get_cpuid answers 0 where it has not.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2)
@@ -115,25 +102,3 @@ uint32_t Vp6EstimateCpuMhz()
 }
 
 #endif
-
-// The EMMS clear-state routine and the limit vectors where the processor has MMX; the
-// portable members, but for the SSE2 members of the predictor and the edge filters where the
-// processor has SSE2 and the MMX ones where it has MMX only (the encoder's kernel
-// selection refills those slots with its own table).
-void Vp6CommonDispatchInit()
-{
-  int mmx, sse, sse2;
-  CpuFeatureFlags(&mmx, &sse, &sse2);
-  // With MMX members possible the encoder clears the MMX state before floating point.
-  Vp6ClearCpuStateFn emms = mmx ? Vp6MmxClearCpuState() : nullptr;
-  Vp6ClearCpuState = emms ? emms : ClearNothing;
-  Vp6PredictBlockFn predict = sse2 ? Vp6Sse2PredictBlock() : (mmx ? Vp6MmxPredictBlock() : nullptr);
-  Vp6PredictBlock = predict ? predict : Vp6PredictBlockC;
-  Vp6BuildMmxConstants();
-  if (mmx)
-    Vp6BuildMmxLimitVectors();
-  Vp6FilterEdgeFn columnEdge = sse2 ? Vp6Sse2FilterColumnEdge() : (mmx ? Vp6MmxFilterColumnEdge() : nullptr);
-  Vp6FilterColumnEdge = columnEdge ? columnEdge : Vp6FilterColumnEdgeC;
-  Vp6FilterEdgeFn rowEdge = sse2 ? Vp6Sse2FilterRowEdge() : (mmx ? Vp6MmxFilterRowEdge() : nullptr);
-  Vp6FilterRowEdge = rowEdge ? rowEdge : Vp6FilterRowEdgeC;
-}

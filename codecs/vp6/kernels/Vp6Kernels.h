@@ -1,10 +1,12 @@
 // Pixel kernels of the VP6 encoder: each family's portable member (the reference) and the
-// dispatch slots through which the encoder reaches them. SIMD members may be added beside
-// the portable ones; the slots are filled once by Vp6EncoderDispatchInit.
+// kernel table through which the encoder reaches them. One const table per processor variant
+// (portable, MMX, MMX with SSE, SSE2), the one in use chosen once from the processor's
+// features; every member of every table gives its portable member's bytes.
 #pragma once
 #include <cstdint>
 
 #include "codecs/vp6/Vp6Memory.h"
+#include "codecs/vp6/kernels/Vp6Scaler.h"
 
 struct Vp6Quantizer {
   int32_t dcMultiplier;
@@ -112,24 +114,23 @@ uint32_t Vp6SubpelSad8C(const uint8_t* src, int32_t srcStride, const uint8_t* p1
 uint32_t Vp6SubpelSad16C(const uint8_t* src, int32_t srcStride, const uint8_t* p1, const uint8_t* p2, int32_t stride,
                          int fx, int fy);
 
-// Processor features, clock and the common slots.
+// Processor features and clock.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2);
 uint32_t Vp6SnapCpuMhz(uint32_t measured);
 uint32_t Vp6EstimateCpuMhz();               // 0 where there is no time-stamp counter
 void Vp6ReadTimeStamp(uint32_t* value);     // low 32 bits of the time-stamp counter
 extern uint32_t Vp6CpuMhz;
+
+// The encoder's kernel table: every pixel kernel the encoder calls, one const table per
+// variant.
 typedef void (*Vp6ClearCpuStateFn)();
 typedef void (*Vp6PredictBlockFn)(const uint8_t*, const uint8_t*, int16_t*, int32_t, int, int, int, int);
 typedef void (*Vp6FilterEdgeFn)(int, uint8_t*, int32_t);
-extern Vp6ClearCpuStateFn Vp6ClearCpuState;
-extern Vp6PredictBlockFn Vp6PredictBlock;
-extern Vp6FilterEdgeFn Vp6FilterColumnEdge;
-extern Vp6FilterEdgeFn Vp6FilterRowEdge;
-void Vp6CommonDispatchInit();
-
-// The encoder's kernel table.
 typedef void (*Vp6InverseDctFn)(const int16_t*, const int16_t*, int16_t*);
 struct Vp6KernelTable {
+  // Leaves the processor ready for floating point after the table's members (EMMS in the
+  // SIMD tables); the encoder calls it before its floating-point passes.
+  Vp6ClearCpuStateFn clearCpuState;
   void (*quantizeBlock)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t, uint16_t*);
   void (*quantizeBlockAlt)(const Vp6Quantizer*, const int16_t*, int16_t*, uint8_t);
   void (*quantizationError)(const int16_t*, const int16_t*, const int16_t*, uint32_t*);
@@ -143,6 +144,9 @@ struct Vp6KernelTable {
   void (*reconstructFromReference)(uint8_t*, const uint8_t*, const int16_t*, int32_t);
   void (*reconstructIntra)(uint8_t*, const int16_t*, int32_t);
   void (*fetchBlock)(const uint8_t*, int16_t*, int32_t);
+  Vp6PredictBlockFn predictBlock;
+  Vp6FilterEdgeFn filterColumnEdge;
+  Vp6FilterEdgeFn filterRowEdge;
   uint32_t (*sad16)(const uint8_t*, int32_t, const uint8_t*, int32_t, uint32_t, uint32_t);
   uint32_t (*sad8)(const uint8_t*, int32_t, const uint8_t*, int32_t, uint32_t, uint32_t);
   uint32_t (*differenceVariance)(const uint8_t*, int32_t, const uint8_t*, int32_t);
@@ -152,6 +156,29 @@ struct Vp6KernelTable {
   void (*subpelFilter)(const uint8_t*, const uint8_t*, uint8_t*, int32_t, int, int);
   uint32_t (*subpelSad8)(const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t, int, int, uint32_t);
   uint32_t (*subpelSad16)(const uint8_t*, int32_t, const uint8_t*, const uint8_t*, int32_t, int, int);
+  Vp6ScalerKernels scaler;  // portable members in every table
 };
-extern Vp6KernelTable g_Vp6Kernels;
-void Vp6EncoderDispatchInit();
+
+// The tables, by the processor class they are for: MMX only; MMX and SSE (the MMX members
+// with the SSE ones of the 8x8 SADs and the quantiser); SSE2.
+enum class Vp6KernelVariant { Portable, Mmx, Sse, Sse2 };
+
+// The variant's table, or null where this build has no such members or the processor cannot
+// run them. The portable table is always there.
+const Vp6KernelTable* Vp6KernelsFor(Vp6KernelVariant variant);
+// The fastest variant this processor runs.
+Vp6KernelVariant Vp6BestKernelVariant();
+// The table in use: the portable one until Vp6GlobalInit (or a selection) chooses.
+extern const Vp6KernelTable* g_Vp6ActiveKernels;
+inline const Vp6KernelTable& Vp6Kernels()
+{
+  return *g_Vp6ActiveKernels;
+}
+// Chooses Vp6BestKernelVariant once per process (Vp6GlobalInit calls it).
+void Vp6ChooseKernelsOnce();
+// Puts the variant's table in use, after the one-time choice so that it stays; false
+// (nothing changed) for a variant Vp6KernelsFor has no table for. For tests and benchmarks
+// that compare the variants; no encoder may be running.
+bool Vp6SelectKernels(Vp6KernelVariant variant);
+Vp6KernelVariant Vp6ActiveKernelVariant();
+const char* Vp6KernelVariantName(Vp6KernelVariant variant);

@@ -770,6 +770,7 @@ KV_MMX void ClearMmxState()
 
 bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
 {
+  k->clearCpuState = ClearMmxState;
   k->sad8 = sse ? Sad8Sse : Sad8Mmx;
   k->differenceVariance = DifferenceVarianceMmx;
   k->subtractBlock = SubtractBlockMmx;
@@ -780,6 +781,9 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
   k->reconstructFromReference = ReconstructFromReferenceMmx;
   k->reconstructIntra = ReconstructIntraMmx;
   k->fetchBlock = FetchBlockMmx;
+  k->predictBlock = PredictBlockMmx;
+  k->filterRowEdge = FilterRowEdgeMmx;
+  k->filterColumnEdge = FilterColumnEdgeMmx;
   k->subpelFilter = SubpelFilterMmx;
   k->forwardDct = ForwardDctMmx;
   for (int n = 2; n <= 64; ++n)
@@ -791,31 +795,12 @@ bool Vp6FillMmxKernels(Vp6KernelTable* k, bool sse)
   return true;
 }
 
-Vp6FilterEdgeFn Vp6MmxFilterRowEdge()
-{
-  return FilterRowEdgeMmx;
-}
-
-Vp6PredictBlockFn Vp6MmxPredictBlock()
-{
-  return PredictBlockMmx;
-}
-
-Vp6FilterEdgeFn Vp6MmxFilterColumnEdge()
-{
-  return FilterColumnEdgeMmx;
-}
-
 void Vp6FillSse2BlockFetch(Vp6KernelTable* k)
 {
+  k->clearCpuState = ClearMmxState;
   k->fetchIntraBlock = FetchIntraBlockSse2;
   k->frameVerticalActivity = FrameVerticalActivitySse2;
   k->fieldVerticalActivity = FieldVerticalActivitySse2;
-}
-
-Vp6ClearCpuStateFn Vp6MmxClearCpuState()
-{
-  return ClearMmxState;
 }
 
 #else
@@ -826,25 +811,5 @@ bool Vp6FillMmxKernels(Vp6KernelTable*, bool)
 }
 
 void Vp6FillSse2BlockFetch(Vp6KernelTable*) {}
-
-Vp6ClearCpuStateFn Vp6MmxClearCpuState()
-{
-  return nullptr;
-}
-
-Vp6FilterEdgeFn Vp6MmxFilterRowEdge()
-{
-  return nullptr;
-}
-
-Vp6PredictBlockFn Vp6MmxPredictBlock()
-{
-  return nullptr;
-}
-
-Vp6FilterEdgeFn Vp6MmxFilterColumnEdge()
-{
-  return nullptr;
-}
 
 #endif

@@ -112,6 +112,8 @@ bool Vp6FillSse2Kernels(Vp6KernelTable* k)
   Vp6FillSse2Predictors(k);
   Vp6FillSse2Quantizers(k);
   Vp6FillSse2BlockFetch(k);
+  Vp6FillSse2LoopFilter(k);
+  Vp6FillSse2BlockPredictor(k);
   return true;
 }
 

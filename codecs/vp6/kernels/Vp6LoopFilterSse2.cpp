@@ -103,26 +103,14 @@ KV_SSE2 void FilterColumnEdgeSse2(int quantIndex, uint8_t* p, int32_t stride)
 
 }  // namespace
 
-Vp6FilterEdgeFn Vp6Sse2FilterRowEdge()
+void Vp6FillSse2LoopFilter(Vp6KernelTable* k)
 {
-  return FilterRowEdgeSse2;
-}
-
-Vp6FilterEdgeFn Vp6Sse2FilterColumnEdge()
-{
-  return FilterColumnEdgeSse2;
+  k->filterRowEdge = FilterRowEdgeSse2;
+  k->filterColumnEdge = FilterColumnEdgeSse2;
 }
 
 #else
 
-Vp6FilterEdgeFn Vp6Sse2FilterRowEdge()
-{
-  return nullptr;
-}
-
-Vp6FilterEdgeFn Vp6Sse2FilterColumnEdge()
-{
-  return nullptr;
-}
+void Vp6FillSse2LoopFilter(Vp6KernelTable*) {}
 
 #endif

@@ -127,16 +127,13 @@ KV_SSE2 void PredictBlockSse2(const uint8_t* a, const uint8_t* b, int16_t* out, 
 
 }  // namespace
 
-Vp6PredictBlockFn Vp6Sse2PredictBlock()
+void Vp6FillSse2BlockPredictor(Vp6KernelTable* k)
 {
-  return PredictBlockSse2;
+  k->predictBlock = PredictBlockSse2;
 }
 
 #else
 
-Vp6PredictBlockFn Vp6Sse2PredictBlock()
-{
-  return nullptr;
-}
+void Vp6FillSse2BlockPredictor(Vp6KernelTable*) {}
 
 #endif

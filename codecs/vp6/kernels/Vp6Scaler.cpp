@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-Vp6ScalerKernels g_Vp6Scaler;
+#include "codecs/vp6/kernels/Vp6Kernels.h"
 
 namespace {
 
@@ -88,17 +88,6 @@ void Vp6VerticalBand2to1InterpC(const uint8_t* src, int32_t srcPitch, uint8_t* d
   }
 }
 
-void Vp6ScalerDispatchInit()
-{
-  g_Vp6Scaler.line5to4 = Vp6HorizontalLine5to4C;
-  g_Vp6Scaler.line5to3 = Vp6HorizontalLine5to3C;
-  g_Vp6Scaler.line2to1 = Vp6HorizontalLine2to1C;
-  g_Vp6Scaler.band5to4 = Vp6VerticalBand5to4C;
-  g_Vp6Scaler.band5to3 = Vp6VerticalBand5to3C;
-  g_Vp6Scaler.band2to1 = Vp6VerticalBand2to1C;
-  g_Vp6Scaler.band2to1Interp = Vp6VerticalBand2to1InterpC;
-}
-
 void Vp6Scale1D(const uint8_t* src, int32_t srcStep, uint32_t srcScale, uint32_t srcLength, uint8_t* dst,
                 int32_t dstStep, uint32_t dstScale, uint32_t dstLength)
 {
@@ -159,21 +148,22 @@ void Vp6Scale2D(const uint8_t* src, int32_t srcPitch, uint32_t srcWidth, uint32_
   const int32_t pitch = dstPitch < 0 ? -dstPitch : dstPitch;
   auto workRow = [&](int64_t i) { return work + i * pitch; };
 
+  const Vp6ScalerKernels& kernels = Vp6Kernels().scaler;
   Vp6HorizontalLineFn line = nullptr;
   switch (uint64_t(hRatio) * 10 / hScale) {
-  case 8: line = g_Vp6Scaler.line5to4; break;
-  case 6: line = g_Vp6Scaler.line5to3; break;
-  case 5: line = g_Vp6Scaler.line2to1; break;
+  case 8: line = kernels.line5to4; break;
+  case 6: line = kernels.line5to3; break;
+  case 5: line = kernels.line2to1; break;
   }
   Vp6VerticalBandFn band = nullptr;
   uint32_t in = 0, out = 0;
   bool interpolate = false;
   switch (uint64_t(vRatio) * 10 / vScale) {
-  case 8: band = g_Vp6Scaler.band5to4, in = 5, out = 4; break;
-  case 6: band = g_Vp6Scaler.band5to3, in = 5, out = 3; break;
+  case 8: band = kernels.band5to4, in = 5, out = 4; break;
+  case 6: band = kernels.band5to3, in = 5, out = 3; break;
   case 5:
     interpolate = !interlaced;
-    band = interlaced ? g_Vp6Scaler.band2to1 : g_Vp6Scaler.band2to1Interp;
+    band = interlaced ? kernels.band2to1 : kernels.band2to1Interp;
     in = 2, out = 1;
     break;
   }

@@ -32,6 +32,7 @@ typedef void (*Vp6HorizontalLineFn)(const uint8_t* src, uint32_t srcWidth, uint8
 typedef void (*Vp6VerticalBandFn)(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
                                   uint32_t width);
 
+// The band kernels' members, a part of the encoder's kernel table (Vp6Kernels.h).
 struct Vp6ScalerKernels {
   Vp6HorizontalLineFn line5to4;
   Vp6HorizontalLineFn line5to3;
@@ -42,8 +43,6 @@ struct Vp6ScalerKernels {
   Vp6VerticalBandFn band2to1Interp;  // above = one pitch before src, below = one pitch after
 };
 
-extern Vp6ScalerKernels g_Vp6Scaler;
-
 void Vp6HorizontalLine5to4C(const uint8_t* src, uint32_t srcWidth, uint8_t* dst, uint32_t dstWidth);
 void Vp6HorizontalLine5to3C(const uint8_t* src, uint32_t srcWidth, uint8_t* dst, uint32_t dstWidth);
 void Vp6HorizontalLine2to1C(const uint8_t* src, uint32_t srcWidth, uint8_t* dst, uint32_t dstWidth);
@@ -52,9 +51,6 @@ void Vp6VerticalBand5to3C(const uint8_t* src, int32_t srcPitch, uint8_t* dst, in
 void Vp6VerticalBand2to1C(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch, uint32_t width);
 void Vp6VerticalBand2to1InterpC(const uint8_t* src, int32_t srcPitch, uint8_t* dst, int32_t dstPitch,
                                 uint32_t width);
-
-// Fills the kernel table (the portable set); runs once at the codec's initialisation.
-void Vp6ScalerDispatchInit();
 
 // Linear resamplers along one direction (step in bytes); `srcLength` samples are readable.
 void Vp6Scale1D(const uint8_t* src, int32_t srcStep, uint32_t srcScale, uint32_t srcLength, uint8_t* dst,

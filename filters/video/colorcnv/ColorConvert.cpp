@@ -7,49 +7,19 @@
 namespace kv {
 namespace colorcnv {
 
-CpuFeatures UsableFeatures(const CpuFeatures &cpu)
+PlanarVariant ChoosePlanarVariant(const CpuFeatures &cpu, int width)
 {
-#if defined(KV_COLORCNV_X86)
-    return cpu;
-#else
-    (void)cpu;
-    return CpuFeatures();
-#endif
-}
-
-PlanarVariant ChoosePlanarVariant(const CpuFeatures &given, int width)
-{
-    const CpuFeatures cpu = UsableFeatures(given);
-    if (cpu.sse && width % 8 == 0)
-        return PlanarVariant::Sse;
-    if (!cpu.mmx || width % 8 != 0)
+    const ColorVariant variant = ChooseColorVariant(cpu);
+    if (variant == ColorVariant::Portable || width % ColorKernelsFor(variant)->planarWidthMultiple != 0)
         return PlanarVariant::Integer;
-    return PlanarVariant::Mmx;
+    return variant == ColorVariant::Mmx ? PlanarVariant::Mmx : PlanarVariant::Sse;
 }
 
 size_t DibStride(int width, int bits) { return ((size_t(width) * size_t(bits) + 31) / 32) * 4; }
 
 namespace {
 
-PlanarRowPairFn PlanarMember(PlanarVariant variant, int outBits)
-{
-    const bool wide = (outBits == 32);
-    switch (variant) {
-#if defined(KV_COLORCNV_X86)
-    case PlanarVariant::Sse:
-        return wide ? PlanarRowPair32Sse : PlanarRowPair24Sse;
-    case PlanarVariant::Mmx:
-        return wide ? PlanarRowPair32Mmx : PlanarRowPair24Mmx;
-#else
-    case PlanarVariant::Sse:
-    case PlanarVariant::Mmx:
-        break;
-#endif
-    case PlanarVariant::Integer:
-        break;
-    }
-    return wide ? PlanarRowPair32Integer : PlanarRowPair24Integer;
-}
+const ColorKernels &KernelsOf(const CpuFeatures &cpu) { return *ColorKernelsFor(ChooseColorVariant(cpu)); }
 
 }  // namespace
 
@@ -58,8 +28,9 @@ bool ConvertPlanar(const uint8_t *yPlane, const uint8_t *uPlane, const uint8_t *
 {
     if (width < 2 || height < 2 || width % 2 || height % 2 || (outBits != 24 && outBits != 32))
         return false;
-    const PlanarVariant variant = ChoosePlanarVariant(cpu, width);
-    const PlanarRowPairFn convert = PlanarMember(variant, outBits);
+    const ColorKernels &chosen = KernelsOf(cpu);
+    const ColorKernels &k = width % chosen.planarWidthMultiple == 0 ? chosen : *ColorKernelsFor(ColorVariant::Portable);
+    const PlanarRowPairFn convert = outBits == 32 ? k.planar32 : k.planar24;
     const size_t yStride = size_t(width), cStride = size_t(width / 2);
     // Luma rows 0 and 1 go to the last two output rows in memory, and so on toward the first.
     for (int row = 0; row < height; row += 2) {
@@ -69,25 +40,17 @@ bool ConvertPlanar(const uint8_t *yPlane, const uint8_t *uPlane, const uint8_t *
         convert(yPlane + size_t(row) * yStride, yPlane + size_t(row + 1) * yStride, uPlane + chromaRow,
                 vPlane + chromaRow, out0, out1, width);
     }
-#if defined(KV_COLORCNV_X86)
-    if (variant == PlanarVariant::Sse)
-        SseStoreFence();
-#endif
+    k.planarDone();
     return true;
 }
 
 bool ConvertYuy2(const uint8_t *in, size_t inStride, int width, int height, uint8_t *out, size_t outStride,
-                 int outBits, const CpuFeatures &given)
+                 int outBits, const CpuFeatures &cpu)
 {
     if (width < 2 || height < 1 || width % 2 || (outBits != 24 && outBits != 32))
         return false;
-    Yuy2RowFn convert = (outBits == 32) ? Yuy2Row32Portable : Yuy2Row24Portable;
-#if defined(KV_COLORCNV_X86)
-    if (UsableFeatures(given).mmx)
-        convert = (outBits == 32) ? Yuy2Row32Mmx : Yuy2Row24Mmx;
-#else
-    (void)given;
-#endif
+    const ColorKernels &k = KernelsOf(cpu);
+    const Yuy2RowFn convert = outBits == 32 ? k.yuy2Row32 : k.yuy2Row24;
     // Source rows from the last to the first, so the output is bottom-up.
     for (int row = 0; row < height; ++row)
         convert(in + size_t(height - 1 - row) * inStride, out + size_t(row) * outStride, width / 2);
@@ -102,8 +65,9 @@ bool ConvertRgb(const uint8_t *in, size_t inStride, int inBits, int width, int h
     void (*convert)(const uint8_t *, uint8_t *, int) = nullptr;
     if (inBits == outBits && (inBits == 24 || inBits == 32)) {
         const size_t bytes = size_t(width) * size_t(inBits / 8);
+        const RowCopyFn copy = KernelsOf(cpu).rowCopy;
         for (int row = 0; row < height; ++row)
-            FastRowCopy(out + size_t(row) * outStride, in + size_t(row) * inStride, bytes, cpu);
+            copy(out + size_t(row) * outStride, in + size_t(row) * inStride, bytes);
         return true;
     }
     if (inBits == 16 && outBits == 24)
@@ -121,26 +85,9 @@ bool ConvertRgb(const uint8_t *in, size_t inStride, int inBits, int width, int h
     return true;
 }
 
-void FastRowCopy(uint8_t *dst, const uint8_t *src, size_t count, const CpuFeatures &given)
+void FastRowCopy(uint8_t *dst, const uint8_t *src, size_t count, const CpuFeatures &cpu)
 {
-#if defined(KV_COLORCNV_X86)
-    const CpuFeatures cpu = UsableFeatures(given);
-    const uintptr_t both = reinterpret_cast<uintptr_t>(dst) | reinterpret_cast<uintptr_t>(src);
-    if (count >= 128 && (both & 15) == 0 && (cpu.sse2 || cpu.sse)) {
-        if (cpu.sse2)
-            RowCopySse2(dst, src, count);
-        else
-            RowCopySse(dst, src, count);
-        return;
-    }
-    if (cpu.mmx && count >= 64 && (both & 7) == 0) {
-        RowCopyMmx(dst, src, count);
-        return;
-    }
-#else
-    (void)given;
-#endif
-    std::memcpy(dst, src, count);
+    KernelsOf(cpu).rowCopy(dst, src, count);
 }
 
 }  // namespace colorcnv

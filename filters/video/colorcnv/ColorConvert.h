@@ -1,6 +1,6 @@
-// Whole-picture colour conversions into bottom-up RGB24 or RGB32 DIBs, each choosing its row
-// converters from a processor-feature record. A conversion that cannot be done returns false
-// and leaves the output alone.
+// Whole-picture colour conversions into bottom-up RGB24 or RGB32 DIBs, each taking its row
+// converters from the kernel table that a processor-feature record chooses. A conversion that
+// cannot be done returns false and leaves the output alone.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,20 @@
 namespace kv {
 namespace colorcnv {
 
+struct ColorKernels;
+
+// The kernel tables: MMX; SSE (with MMX); SSE2 (with MMX and SSE), whose only own member is
+// the row copy.
+enum class ColorVariant { Portable, Mmx, Sse, Sse2 };
+
+// The variant's table, or null where this build has no such members or the processor cannot
+// run them. The portable table is always there.
+const ColorKernels *ColorKernelsFor(ColorVariant variant);
+// The fastest variant the record names that ColorKernelsFor has a table for.
+ColorVariant ChooseColorVariant(const CpuFeatures &cpu);
+const char *ColorVariantName(ColorVariant variant);
+
+// The formula a planar picture of this width is converted by.
 enum class PlanarVariant { Integer, Mmx, Sse };
 
 // SSE when the processor has it and the width is a multiple of 8; else the integer member
@@ -41,9 +55,6 @@ bool ConvertRgb(const uint8_t *in, size_t inStride, int inBits, int width, int h
 // are 16-byte aligned, else MMX 64-byte blocks when count >= 64 and both are 8-byte aligned,
 // else a plain memory copy.
 void FastRowCopy(uint8_t *dst, const uint8_t *src, size_t count, const CpuFeatures &cpu);
-
-// The record cut down to what this build has SIMD members for.
-CpuFeatures UsableFeatures(const CpuFeatures &cpu);
 
 }  // namespace colorcnv
 }  // namespace kv

@@ -86,5 +86,24 @@ void RowCopySse(uint8_t *dst, const uint8_t *src, size_t count);
 void RowCopyMmx(uint8_t *dst, const uint8_t *src, size_t count);
 #endif
 
+// ---- the kernel table: one const table per variant ----
+using RowCopyFn = void (*)(uint8_t *dst, const uint8_t *src, size_t count);
+
+struct ColorKernels {
+    // Planar row pairs for widths that are a multiple of planarWidthMultiple; other widths
+    // take the portable table's members. The portable table's members are the integer ones,
+    // the SIMD tables' the 6-bit ones: the two differ on purpose (see docs/KERNELS.md).
+    PlanarRowPairFn planar24;
+    PlanarRowPairFn planar32;
+    int planarWidthMultiple;
+    // Called once after a picture's planar rows (the SSE members' store fence).
+    void (*planarDone)();
+    Yuy2RowFn yuy2Row24;
+    Yuy2RowFn yuy2Row32;
+    // Any count at any alignment: the variant's block copy where the count and both
+    // addresses suit it, a smaller member's or a plain memory copy elsewhere.
+    RowCopyFn rowCopy;
+};
+
 }  // namespace colorcnv
 }  // namespace kv
