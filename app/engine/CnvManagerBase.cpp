@@ -1,8 +1,10 @@
 #include "app/engine/CnvManagerBase.h"
 
 #include "app/engine/CnvRules.h"
+#include "app/engine/CompressorPages.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
+#include "app/engine/OutputChain.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/services/RegistryStore.h"
 #include "platform/atl/PathText.h"
@@ -137,9 +139,23 @@ HRESULT CCnvManagerBase::FinishCnvGraph(IPin* videoPin, IPin* audioPin)
         static_cast<void>(FinishPreviewGraph(videoPin, nullptr, true));
         videoPin = nullptr;
     }
-    const HRESULT hr = FinishOutputChain(m_cnvParams.fileType, videoPin, audioPin);
+    const HRESULT hr = FinishOutputChain(ChainContext(), videoPin, audioPin);
     RemoveUnconnectedFilters(m_pGraph);
     return hr;
+}
+
+OutputChainContext CCnvManagerBase::ChainContext()
+{
+    return OutputChainContext{m_pGraph,
+                              m_pBuilder,
+                              m_cnvParams,
+                              m_mediaInfo,
+                              m_dstFile,
+                              m_srcFile == "DVD",
+                              m_pVideoCompressors.get(),
+                              m_pAudioCompressors.get(),
+                              GetCompressorPages(),
+                              [this] { NoteOutputFile(); }};
 }
 
 void CCnvManagerBase::RemoveUnconnectedFilters(IFilterGraph* graph)

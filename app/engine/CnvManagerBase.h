@@ -3,9 +3,8 @@
 // unconnected, progress, stop with notification and close. The shell drives a prepared task
 // only through the virtual operations below, in this slot order.
 //
-// The output chains (FinishAviGraph and its siblings) are members too; each logs a failed
-// step as "\nCCnvManagerBase::<chain> [ <call> ] - Failed: 0x%08X", returns that HRESULT at
-// once and leaves the filters it added for Close.
+// The output chains are not members: each is an entry of the chain table over the context
+// this manager lends them (OutputChain.h).
 #pragma once
 
 #include <windows.h>
@@ -18,6 +17,7 @@
 #include "app/engine/VideoCnvInfo.h"
 
 struct FilterRanges;
+struct OutputChainContext;
 
 // The code of a conversion that ended without a single sample delivered ("Reached the end of
 // the file."): the source ended before anything of it could be converted.
@@ -60,24 +60,10 @@ public:
     // A filter with input pins none of which is connected, or output pins none of which is.
     static bool IsFilterUnconnected(IBaseFilter* filter);
 
-    // Output chains, one file each, reached through the table of OutputChainTable.cpp.
-    [[nodiscard]] HRESULT InitAVCodecFilters();
-    [[nodiscard]] HRESULT FinishAviGraph(IPin* videoPin, IPin* audioPin);
-    [[nodiscard]] HRESULT FinishWavGraph(IPin* audioPin);
-    [[nodiscard]] HRESULT FinishMp3Graph(IPin* audioPin);
-    [[nodiscard]] HRESULT FinishMpegGraph(IPin* videoPin, IPin* audioPin);
-    [[nodiscard]] HRESULT FinishMp4Graph(IPin* videoPin, IPin* audioPin);
-    [[nodiscard]] HRESULT FinishMkvGraph(IPin* videoPin, IPin* audioPin);
-    [[nodiscard]] HRESULT FinishFlashGraph(IPin* videoPin, IPin* audioPin);
-    [[nodiscard]] HRESULT FinishWmvGraph(IPin* videoPin, IPin* audioPin);
-    // The MPEG encoder created and set up from the parameter block; null when it cannot be created.
-    CComRef<IBaseFilter> ConfigureMpegEncoder();
-
-    // The MP3 encoder filter, already in the graph, or null when none can be had.
-    CComRef<IBaseFilter> CreateMp3Encoder();
-    // Sets up an MP3 encoder from the parameter block: its bit rate, or for an installed
-    // compressor the output format nearest the bit rate.
-    [[nodiscard]] HRESULT ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter);
+    // What the output chains work with: this manager's graph, builder, parameters, source
+    // description, destination and compressor lists, the shell's compressor pages, and the
+    // output's fate noted when the chain names the file. Valid while the manager lives.
+    OutputChainContext ChainContext();
 
     // The destination a conversion may write: the path itself, or with the option Overwrite
     // off and a file already there, the first free "(n)" name beside it.
@@ -93,30 +79,6 @@ protected:
     // The delivery flag of "Vistrel" and "Sonquill" and, with ranges, their ranges; the range's
     // end is armed when a range was given (OwnFilterSettings.cpp).
     void SetOwnFilterDelivery(bool enable, const FilterRanges* ranges);
-
-    // The chain of a file type from the table, then the check that the file's writer is
-    // connected: no chain reports success for a graph that writes no file. E_NOTIMPL for a
-    // type without a chain.
-    [[nodiscard]] HRESULT FinishOutputChain(int32_t fileType, IPin* videoPin, IPin* audioPin);
-
-    // The file-name step of every chain: the destination and overwrite mode through
-    // IFileSinkFilter2, or the name alone through IFileSinkFilter.
-    [[nodiscard]] HRESULT NameOutputFile(const char* where, IBaseFilter* fileWriterFilter);
-    // The tail behind a writer of a byte stream (WavDest, Mp3Dest): the File Writer, and for a
-    // DVD task a tee with a null renderer in between. writerName names it in the log's calls.
-    [[nodiscard]] HRESULT FinishFileWriterTail(const char* where, IBaseFilter* streamWriter, const char* writerName);
-    // Creates the File Writer and adds it as "File Writer".
-    [[nodiscard]] HRESULT AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
-    // Both: the File Writer added, then named.
-    [[nodiscard]] HRESULT AddNamedFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter);
-    // The two-try connection of the chains: RenderStream without a media type, then once
-    // more with `type`; only the second failure is logged, as typedCall.
-    [[nodiscard]] HRESULT ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
-                                          IBaseFilter* via, IBaseFilter* to);
-    // The encoders of the AVI chain: an installed compressor chosen by an option (its
-    // property pages shown), else the built-in one, handed out through `encoder` once added.
-    [[nodiscard]] HRESULT AddAviVideoEncoder(CComRef<IBaseFilter>& encoder);
-    [[nodiscard]] HRESULT AddAviAudioEncoder(CComRef<IBaseFilter>& encoder);
 
     // The output's fate (CnvOutputFate.cpp). The file-name step notes whether the destination
     // is new, i.e. this conversion creates it. The graph's end events settle the fate: the

@@ -103,8 +103,6 @@ void CDSGraphBase::ReleaseGraphInterfaces()
     m_pBasicVideo.Release();
     m_pVideoWindow.Release();
     m_pMediaFilter.Release();
-    m_pDvdControl.Release();
-    m_pDvdInfo.Release();
     m_hVideoOwner = nullptr;
 }
 

@@ -94,8 +94,6 @@ public:
     CComRef<IVideoWindow> m_pVideoWindow;
     CComRef<IBasicAudio> m_pBasicAudio;
     CComRef<IBasicVideo> m_pBasicVideo;
-    CComRef<IDvdControl2> m_pDvdControl;
-    CComRef<IDvdInfo2> m_pDvdInfo;
 
 protected:
     // Calls the handler, if any. False when the handler destroyed this object: the caller
@@ -112,17 +110,3 @@ private:
     // The handler calls in progress on this object, innermost first.
     CallFrame* m_pCallFrames = nullptr;
 };
-
-// DVD timecode conversions on the platform's record.
-inline REFERENCE_TIME HmsfToRefTime(const DVD_HMSF_TIMECODE& timecode, double frameRate)
-{
-    const HmsfTime t = {timecode.bHours, timecode.bMinutes, timecode.bSeconds, timecode.bFrames};
-    return HmsfToRefTime(t, frameRate);
-}
-
-// RefTimeToHmsf gives the portable record; this turns it into the platform's.
-inline DVD_HMSF_TIMECODE ToDvdTimecode(const HmsfTime& t)
-{
-    DVD_HMSF_TIMECODE timecode = {t.bHours, t.bMinutes, t.bSeconds, t.bFrames};
-    return timecode;
-}

@@ -44,6 +44,12 @@ CDVDParser::~CDVDParser()
     CDVDParser::DestroyGraph();
 }
 
+void CDVDParser::DestroyGraph()
+{
+    CDSGraphBase::DestroyGraph();
+    ReleaseNavigator();
+}
+
 HRESULT CDVDParser::ParseDVD(const char* dvdPath)
 {
     g_Log.Log("CDVDParser::ParseDVD - Parsing DVD : %s", dvdPath);
@@ -67,7 +73,7 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
         return hr;
 
     CComRef<IBaseFilter> dsDVD;
-    hr = AddDvdNavigator(*this, kWhere, dvdPath, dsDVD);
+    hr = AddDvdNavigator(*this, *this, kWhere, dvdPath, dsDVD);
     if (FAILED(hr))
         return hr;
 

@@ -11,10 +11,11 @@
 
 #include "app/engine/DSGraphBase.h"
 #include "app/engine/DvdDiscInfo.h"
+#include "app/engine/DvdNavigatorSetup.h"
 #include "app/engine/DvdTitlesPage.h"
 #include "app/engine/GraphEventHandler.h"
 
-class CDVDParser : public CDSGraphBase, public CDSGraphEventHandler {
+class CDVDParser : public CDSGraphBase, public CDSGraphEventHandler, public DvdNavigatorLink {
 public:
     // The longest an analysis waits for the events that end it, by default.
     static constexpr DWORD kDefaultWaitLimitMs = 120000;
@@ -26,6 +27,8 @@ public:
     // it ended without a single title, which the titles dialog could not offer.
     [[nodiscard]] HRESULT ParseDVD(const char* dvdPath);
     void OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) override;
+    // The graph goes, then the navigator's interfaces.
+    void DestroyGraph() override;
 
     [[nodiscard]] HRESULT PlayNextUnparsedTitle();
     // PlayNextUnparsedTitle from an event: its failure is logged, not returned.

@@ -6,6 +6,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
+#include "app/engine/OutputChain.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/services/LogFile.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
@@ -79,7 +80,7 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
         return hr;
     if (m_cnvParams.videoEnabled && m_pSrcVideoFilter) {
         RouteChosenInput();
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, m_pSrcVideoFilter, NULL, dsVistrel)",
+        hr = ConnectTwoTries(m_pBuilder, kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, m_pSrcVideoFilter, NULL, dsVistrel)",
                              &MEDIATYPE_Video, m_pSrcVideoFilter, nullptr, dsVistrel);
         if (FAILED(hr))
             return hr;
@@ -90,7 +91,7 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
         hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
         if (FAILED(hr))
             return hr;
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, m_pSrcAudioFilter, NULL, dsSonquill)",
+        hr = ConnectTwoTries(m_pBuilder, kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, m_pSrcAudioFilter, NULL, dsSonquill)",
                              &MEDIATYPE_Audio, m_pSrcAudioFilter, nullptr, dsSonquill);
         if (FAILED(hr))
             return hr;

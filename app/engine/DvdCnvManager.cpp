@@ -43,7 +43,18 @@ CDvdCnvManager::CDvdCnvManager()
     std::memset(&m_titleAttr, 0, sizeof m_titleAttr);
 }
 
-CDvdCnvManager::~CDvdCnvManager() = default;
+CDvdCnvManager::~CDvdCnvManager()
+{
+    // The graph stops and goes while the navigator's interfaces are still held; the base then
+    // finds no graph and only settles the output's fate.
+    CDvdCnvManager::DestroyGraph();
+}
+
+void CDvdCnvManager::DestroyGraph()
+{
+    CCnvManagerBase::DestroyGraph();
+    ReleaseNavigator();
+}
 
 HRESULT CDvdCnvManager::PrepareDVDConvert(const char* dvdPath, const char* dstFile)
 {
@@ -102,7 +113,7 @@ HRESULT CDvdCnvManager::PrepareDVDGraph(const char* dvdPath)
     }
 
     CComRef<IBaseFilter> dsDVD;
-    hr = AddDvdNavigator(*this, kGraphWhere, dvdPath, dsDVD);
+    hr = AddDvdNavigator(*this, *this, kGraphWhere, dvdPath, dsDVD);
     if (FAILED(hr))
         return hr;
 

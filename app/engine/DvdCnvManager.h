@@ -13,8 +13,9 @@
 #include <dshow.h>
 
 #include "app/engine/CnvManagerBase.h"
+#include "app/engine/DvdNavigatorSetup.h"
 
-class CDvdCnvManager : public CCnvManagerBase {
+class CDvdCnvManager : public CCnvManagerBase, public DvdNavigatorLink {
 public:
     CDvdCnvManager();
     ~CDvdCnvManager() override;
@@ -41,6 +42,8 @@ public:
     // then the graph.
     void Stop(bool notify) override;
     std::string& GetProgressText(std::string& text) override;
+    // The graph goes, then the navigator's interfaces.
+    void DestroyGraph() override;
 
     LCID m_dvdAudio = 0;
     LCID m_dvdSubpicture = 0;

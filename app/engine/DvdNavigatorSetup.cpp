@@ -6,9 +6,10 @@
 #include "app/engine/FilterStep.h"
 #include "app/engine/TextConvert.h"
 
-HRESULT AddDvdNavigator(CDSGraphBase& graph, const char* where, const char* dvdPath, CComRef<IBaseFilter>& dsDVD)
+HRESULT AddDvdNavigator(CDSGraphBase& graph, DvdNavigatorLink& link, const char* where, const char* dvdPath,
+                        CComRef<IBaseFilter>& dsDVD)
 {
-    graph.m_pDvdControl.Release();
+    link.m_pDvdControl.Release();
     HRESULT hr = AddFilterByClsid(graph.m_pGraph, CLSID_DVDNavigator, L"DVDNavigator", dsDVD, where,
                                   "CoCreateInstance(CLSID_DVDNavigator, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **) &dsDVD)",
                                   "m_pGraph->AddFilter(dsDVD, L\"DVDNavigator\")");
@@ -19,12 +20,12 @@ HRESULT AddDvdNavigator(CDSGraphBase& graph, const char* where, const char* dvdP
         hr = KV_STEP(where, pDvdControl->SetDVDDirectory(CT2W(dvdPath)));
         if (FAILED(hr))
             return hr;
-        graph.m_pDvdControl = pDvdControl;
+        link.m_pDvdControl = pDvdControl;
         KV_NOTE(where, pDvdControl->SetOption(DVD_ResetOnStop, FALSE));
         KV_NOTE(where, pDvdControl->SetOption(DVD_HMSF_TimeCodeEvents, TRUE));
         KV_NOTE(where, pDvdControl->SelectDefaultMenuLanguage(GetUserDefaultLCID()));
     }
-    dsDVD->QueryInterface(IID_IDvdInfo2, (void**)&graph.m_pDvdInfo);
+    dsDVD->QueryInterface(IID_IDvdInfo2, (void**)&link.m_pDvdInfo);
     return S_OK;
 }
 

@@ -1,11 +1,12 @@
 // The MP3 encoder shared by the AVI, MKV, FLV/SWF and MP3 chains: the MP3 encoder filter or
 // the preselected audio compressor, and its set-up from the parameter block.
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/OutputChain.h"
 
 #include <vector>
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterCategoryList.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputFilterIds.h"
 
@@ -25,7 +26,7 @@ AudioCapability DescribeCapability(const AM_MEDIA_TYPE* type)
 
 } // namespace
 
-CComRef<IBaseFilter> CCnvManagerBase::CreateMp3Encoder()
+CComRef<IBaseFilter> COutputChain::CreateMp3Encoder()
 {
     static const char kWhere[] = "CCnvManagerBase::CreateMp3Encoder";
     // The encoder filter may well be missing: its creation is a question, not a step.
@@ -43,7 +44,7 @@ CComRef<IBaseFilter> CCnvManagerBase::CreateMp3Encoder()
     return compressor;
 }
 
-HRESULT CCnvManagerBase::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
+HRESULT COutputChain::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
 {
     static const char kWhere[] = "CCnvManagerBase::ChangeMp3Settings";
     // No encoder could be had: neither the MP3 encoder nor a compressor is installed.

@@ -1,7 +1,7 @@
 // Which output chain completes the graph of a file type, and the check every chain's result
 // passes: the graph's file writer must be fed, or the conversion would report success and
-// leave no file.
-#include "app/engine/CnvManagerBase.h"
+// leave no file. A new output type is one row here and one chain file beside the others.
+#include "app/engine/OutputChain.h"
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
@@ -26,30 +26,30 @@ bool HasConnectedInput(IBaseFilter* filter)
     }
 }
 
+struct ChainRow {
+    CnvChain chain;
+    HRESULT (*finish)(const OutputChainContext&, IPin* videoPin, IPin* audioPin);
+    bool preselectCompressors;  // the chain may take an installed compressor
+    const wchar_t* writer;      // the graph name of the filter that writes the file
+};
+
+const ChainRow kChains[] = {
+    {CnvChain::Avi, FinishAviGraph, true, L"File Writer"},
+    {CnvChain::Mpeg, FinishMpegGraph, false, L"File Writer"},
+    {CnvChain::Mp4, FinishMp4Graph, false, L"Mp4 Writer"},
+    {CnvChain::Mkv, FinishMkvGraph, false, L"File Writer"},
+    {CnvChain::Wmv, FinishWmvGraph, false, L"WMV"},
+    {CnvChain::Wav, FinishWavGraph, false, L"File Writer"},
+    {CnvChain::Mp3, FinishMp3Graph, false, L"File Writer"},
+    {CnvChain::Flash, FinishFlashGraph, true, L"File Writer"},
+};
+
 }  // namespace
 
-HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPin* audioPin)
+HRESULT FinishOutputChain(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishCnvGraph";
-    using Finish = HRESULT (*)(CCnvManagerBase&, IPin*, IPin*);
-    struct ChainRow {
-        CnvChain chain;
-        Finish finish;
-        bool preselectCompressors;  // the chain may take an installed compressor
-        const wchar_t* writer;      // the graph name of the filter that writes the file
-    };
-    static const ChainRow kChains[] = {
-        {CnvChain::Avi, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishAviGraph(v, a); }, true, L"File Writer"},
-        {CnvChain::Mpeg, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishMpegGraph(v, a); }, false, L"File Writer"},
-        {CnvChain::Mp4, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishMp4Graph(v, a); }, false, L"Mp4 Writer"},
-        {CnvChain::Mkv, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishMkvGraph(v, a); }, false, L"File Writer"},
-        {CnvChain::Wmv, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishWmvGraph(v, a); }, false, L"WMV"},
-        {CnvChain::Wav, [](CCnvManagerBase& m, IPin*, IPin* a) { return m.FinishWavGraph(a); }, false, L"File Writer"},
-        {CnvChain::Mp3, [](CCnvManagerBase& m, IPin*, IPin* a) { return m.FinishMp3Graph(a); }, false, L"File Writer"},
-        {CnvChain::Flash, [](CCnvManagerBase& m, IPin* v, IPin* a) { return m.FinishFlashGraph(v, a); }, true, L"File Writer"},
-    };
-
-    const CnvChain chain = ChainForFileType(fileType);
+    const CnvChain chain = ChainForFileType(context.params.fileType);
     if (chain == CnvChain::None)
         return E_INVALIDARG;
     const ChainRow* row = nullptr;
@@ -59,16 +59,13 @@ HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPi
     if (!row)
         return LogFailedStep(E_NOTIMPL, kWhere, "output chain of the file type");
 
-    if (row->preselectCompressors) {
-        const HRESULT init = KV_STEP(kWhere, InitAVCodecFilters());
-        if (FAILED(init))
-            return init;
-    }
-    const HRESULT hr = row->finish(*this, videoPin, audioPin);
+    if (row->preselectCompressors)
+        PreselectCompressors(context);
+    const HRESULT hr = row->finish(context, videoPin, audioPin);
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> writer;
-    if (FAILED(m_pGraph->FindFilterByName(row->writer, &writer)) || !HasConnectedInput(writer))
+    if (FAILED(context.graph->FindFilterByName(row->writer, &writer)) || !HasConnectedInput(writer))
         return LogFailedStep(VFW_E_NOT_CONNECTED, kWhere, "the file's writer is fed by no stream");
     return hr;
 }

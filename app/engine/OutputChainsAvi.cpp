@@ -1,14 +1,14 @@
 // The AVI chain: the video and audio encoders (installed compressors chosen by the options
 // VCID and ACID, or the built-in MPEG-4 and MP3 encoders), the AVI multiplexer and the
-// File Writer; with the compressor preselection and the file-name step every chain shares.
-#include "app/engine/CnvManagerBase.h"
+// File Writer. A compressor the user chose has its property pages shown through the pages the
+// shell handed in, before the chain goes on.
+#include "app/engine/OutputChain.h"
 
 #include "app/engine/CnvRules.h"
+#include "app/engine/CompressorPages.h"
 #include "app/engine/EngineLog.h"
+#include "app/engine/FilterCategoryList.h"
 #include "app/engine/FilterStep.h"
-#include "app/engine/GraphHelpers.h"
-#include "app/engine/TextConvert.h"
-#include "app/services/MainWindow.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/IMP4EncoderConfig.h"
 
@@ -30,71 +30,34 @@ CComRef<IBaseFilter> ChosenCompressor(CFilterCategoryList* list, LONG option)
     return list->GetFilter();
 }
 
-} // namespace
+class CAviChain : public COutputChain {
+public:
+    using COutputChain::COutputChain;
+    [[nodiscard]] HRESULT Finish(IPin* videoPin, IPin* audioPin);
 
-HRESULT CCnvManagerBase::InitAVCodecFilters()
+private:
+    // An installed compressor chosen by an option (its property pages shown), else the
+    // built-in encoder, handed out through `encoder` once added.
+    [[nodiscard]] HRESULT AddAviVideoEncoder(CComRef<IBaseFilter>& encoder);
+    [[nodiscard]] HRESULT AddAviAudioEncoder(CComRef<IBaseFilter>& encoder);
+    void ShowCompressorPages(IBaseFilter* compressor);
+};
+
+void CAviChain::ShowCompressorPages(IBaseFilter* compressor)
 {
-    if (m_pVideoCompressors) {
-        for (const char* name : {"ffdshow", "divx", "xvid", "indeo"})
-            if (m_pVideoCompressors->SelectByName(name, false))
-                break;
-    }
-    if (m_pAudioCompressors) {
-        for (const char* name : {"MPEG Layer-3", "MPEG"})
-            if (m_pAudioCompressors->SelectByName(name, false))
-                break;
-    }
-    return S_OK;
+    if (m_context.compressorPages)
+        m_context.compressorPages->ShowCompressorPages(compressor);
 }
 
-HRESULT CCnvManagerBase::NameOutputFile(const char* where, IBaseFilter* fileWriterFilter)
-{
-    NoteOutputFile();
-    CComRef<IFileSinkFilter2> pFileWriterConfig;
-    if (SUCCEEDED(fileWriterFilter->QueryInterface(IID_IFileSinkFilter2, (void**)&pFileWriterConfig)) &&
-        pFileWriterConfig) {
-        HRESULT hr = KV_STEP(where, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
-        if (FAILED(hr))
-            return hr;
-        return KV_STEP(where, pFileWriterConfig->SetMode(AM_FILE_OVERWRITE));
-    }
-    // A writer without the mode still has to know its file, or the graph writes nowhere.
-    CComRef<IFileSinkFilter> pFileSinkConfig;
-    HRESULT hr = KV_STEP(where, fileWriterFilter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSinkConfig));
-    if (FAILED(hr))
-        return hr;
-    return KV_STEP(where, pFileSinkConfig->SetFileName(CT2W(m_dstFile), NULL));
-}
-
-HRESULT CCnvManagerBase::AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter)
-{
-    return KV_ADD_FILTER(where, m_pGraph, CLSID_FileWriter, fileWriterFilter, L"File Writer");
-}
-
-HRESULT CCnvManagerBase::AddNamedFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter)
-{
-    const HRESULT hr = AddFileWriter(where, fileWriterFilter);
-    return FAILED(hr) ? hr : NameOutputFile(where, fileWriterFilter);
-}
-
-HRESULT CCnvManagerBase::ConnectTwoTries(const char* where, const char* typedCall, const GUID* type, IUnknown* from,
-                                         IBaseFilter* via, IBaseFilter* to)
-{
-    HRESULT hr = m_pBuilder->RenderStream(NULL, NULL, from, via, to);
-    if (SUCCEEDED(hr))
-        return hr;
-    return LogFailedStep(m_pBuilder->RenderStream(NULL, type, from, via, to), where, typedCall);
-}
-
-HRESULT CCnvManagerBase::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
+HRESULT CAviChain::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
-    CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors.get(), ReadCompressorOption("VCID"));
+    CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors, ReadCompressorOption("VCID"));
     if (pVideoEncodeFilter) {
         HRESULT hr = KV_STEP(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
         if (FAILED(hr))
             return hr;
-        ShowFilterPropertyPages(g_hMainWnd, pVideoEncodeFilter);
+        ShowCompressorPages(pVideoEncodeFilter);
         encoder = pVideoEncodeFilter;
         return S_OK;
     }
@@ -108,16 +71,16 @@ HRESULT CCnvManagerBase::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
     return S_OK;
 }
 
-HRESULT CCnvManagerBase::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
+HRESULT CAviChain::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
-    const CComRef<IBaseFilter> chosen = ChosenCompressor(m_pAudioCompressors.get(), ReadCompressorOption("ACID"));
+    const CComRef<IBaseFilter> chosen = ChosenCompressor(m_pAudioCompressors, ReadCompressorOption("ACID"));
     if (chosen) {
         const CComRef<IBaseFilter>& pAudioEncodeFilter = chosen;
         HRESULT hr = KV_STEP(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
         if (FAILED(hr))
             return hr;
-        ShowFilterPropertyPages(g_hMainWnd, pAudioEncodeFilter);
+        ShowCompressorPages(pAudioEncodeFilter);
         encoder = pAudioEncodeFilter;
         return S_OK;
     }
@@ -129,7 +92,7 @@ HRESULT CCnvManagerBase::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
     return S_OK;
 }
 
-HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
+HRESULT CAviChain::Finish(IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter;
@@ -183,4 +146,11 @@ HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
     if (FAILED(hr))
         return hr;
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT FinishAviGraph(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
+{
+    return CAviChain(context).Finish(videoPin, audioPin);
 }

@@ -1,13 +1,21 @@
 // The Flash chains (FLV and SWF): the kit's YV12 converter and VP6 encoder filter, the MP3
 // encoder, the kit's FLV or SWF multiplexer and the File Writer behind it.
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/OutputChain.h"
 
 #include "app/engine/CnvParams.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
 #include "platform/flvkit/FlvKit.h"
 
-HRESULT CCnvManagerBase::FinishFlashGraph(IPin* videoPin, IPin* audioPin)
+namespace {
+
+class CFlashChain : public COutputChain {
+public:
+    using COutputChain::COutputChain;
+    [[nodiscard]] HRESULT Finish(IPin* videoPin, IPin* audioPin);
+};
+
+HRESULT CFlashChain::Finish(IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishFlashGraph";
     CComRef<IBaseFilter> dsYV12;
@@ -86,4 +94,11 @@ HRESULT CCnvManagerBase::FinishFlashGraph(IPin* videoPin, IPin* audioPin)
     if (FAILED(hr))
         return hr;
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT FinishFlashGraph(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
+{
+    return CFlashChain(context).Finish(videoPin, audioPin);
 }

@@ -1,6 +1,6 @@
 // The MKV chain: the own MPEG-4 encoder and the MP3 encoder into the outside MKV multiplexer,
 // and the File Writer behind it.
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/OutputChain.h"
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
@@ -9,7 +9,15 @@
 #include "filters/include/IMP4EncoderConfig.h"
 #include "filters/include/VistrelIds.h"
 
-HRESULT CCnvManagerBase::FinishMkvGraph(IPin* videoPin, IPin* audioPin)
+namespace {
+
+class CMkvChain : public COutputChain {
+public:
+    using COutputChain::COutputChain;
+    [[nodiscard]] HRESULT Finish(IPin* videoPin, IPin* audioPin);
+};
+
+HRESULT CMkvChain::Finish(IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishMkvGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter;
@@ -52,4 +60,11 @@ HRESULT CCnvManagerBase::FinishMkvGraph(IPin* videoPin, IPin* audioPin)
             return hr;
     }
     return KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, mkvMuxFilter, NULL, fileWriterFilter));
+}
+
+}  // namespace
+
+HRESULT FinishMkvGraph(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
+{
+    return CMkvChain(context).Finish(videoPin, audioPin);
 }

@@ -1,13 +1,21 @@
 // The MP4 chain (MP4, 3GP, 3G2, M4A): the outside MP4 multiplexer, which encodes and writes its
 // file itself, set up from the parameter block.
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/OutputChain.h"
 
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/OutputFilterIds.h"
 #include "app/engine/TextConvert.h"
 
-HRESULT CCnvManagerBase::FinishMp4Graph(IPin* videoPin, IPin* audioPin)
+namespace {
+
+class CMp4Chain : public COutputChain {
+public:
+    using COutputChain::COutputChain;
+    [[nodiscard]] HRESULT Finish(IPin* videoPin, IPin* audioPin);
+};
+
+HRESULT CMp4Chain::Finish(IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishMp4Graph";
     CComRef<IBaseFilter> mp4Filter;
@@ -50,4 +58,11 @@ HRESULT CCnvManagerBase::FinishMp4Graph(IPin* videoPin, IPin* audioPin)
             return hr;
     }
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT FinishMp4Graph(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
+{
+    return CMp4Chain(context).Finish(videoPin, audioPin);
 }

@@ -1,7 +1,7 @@
 // The MPEG chain (MPEG-1, VCD, MPEG-2, DVD, and the MOV and RM types written the same way): the
 // outside MPEG encoder, which also multiplexes, set up from the parameter block, and the File
 // Writer behind it.
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/OutputChain.h"
 
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
@@ -66,9 +66,18 @@ LONG MpegAudioFormat(int32_t audioCodec)
     }
 }
 
-}  // namespace
+class CMpegChain : public COutputChain {
+public:
+    using COutputChain::COutputChain;
+    [[nodiscard]] HRESULT Finish(IPin* videoPin, IPin* audioPin);
 
-CComRef<IBaseFilter> CCnvManagerBase::ConfigureMpegEncoder()
+private:
+    // The MPEG encoder created and set up from the parameter block; null when it cannot be
+    // created.
+    CComRef<IBaseFilter> ConfigureMpegEncoder();
+};
+
+CComRef<IBaseFilter> CMpegChain::ConfigureMpegEncoder()
 {
     // The settings are part of the chain's set-up: a refused one is logged as the chain's.
     static const char kWhere[] = "CCnvManagerBase::FinishMpegGraph";
@@ -113,7 +122,7 @@ CComRef<IBaseFilter> CCnvManagerBase::ConfigureMpegEncoder()
     return pMpegFilter;
 }
 
-HRESULT CCnvManagerBase::FinishMpegGraph(IPin* videoPin, IPin* audioPin)
+HRESULT CMpegChain::Finish(IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishMpegGraph";
     CComRef<IBaseFilter> pMpegFilter = ConfigureMpegEncoder();
@@ -146,4 +155,11 @@ HRESULT CCnvManagerBase::FinishMpegGraph(IPin* videoPin, IPin* audioPin)
             return hr;
     }
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT FinishMpegGraph(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
+{
+    return CMpegChain(context).Finish(videoPin, audioPin);
 }

@@ -1,7 +1,7 @@
 // The WAV chain (WavDest and the File Writer; for a DVD task a tee feeding a null renderer
 // too) and the MP3 chain: the MP3 encoder and the MP3 file writer Mp3Dest in front of the same
 // tail.
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/OutputChain.h"
 
 #include <cstdio>
 
@@ -11,7 +11,22 @@
 #include "app/engine/OutputFilterIds.h"
 #include "filters/include/SonquillIds.h"
 
-HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
+namespace {
+
+// The two chains of a byte-stream writer (WavDest, Mp3Dest) and the tail they share.
+class CByteStreamChain : public COutputChain {
+public:
+    using COutputChain::COutputChain;
+    [[nodiscard]] HRESULT FinishWav(IPin* audioPin);
+    [[nodiscard]] HRESULT FinishMp3(IPin* audioPin);
+
+private:
+    // The tail behind a writer of a byte stream: the File Writer, and for a DVD task a tee
+    // with a null renderer in between. writerName names it in the log's calls.
+    [[nodiscard]] HRESULT FinishFileWriterTail(const char* where, IBaseFilter* streamWriter, const char* writerName);
+};
+
+HRESULT CByteStreamChain::FinishWav(IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishWavGraph";
     if (!audioPin)
@@ -27,9 +42,9 @@ HRESULT CCnvManagerBase::FinishWavGraph(IPin* audioPin)
     return FinishFileWriterTail(kWhere, wavDestFilter, "wavDestFilter");
 }
 
-HRESULT CCnvManagerBase::FinishFileWriterTail(const char* kWhere, IBaseFilter* streamWriter, const char* writerName)
+HRESULT CByteStreamChain::FinishFileWriterTail(const char* kWhere, IBaseFilter* streamWriter, const char* writerName)
 {
-    const bool dvdTask = m_srcFile == "DVD";
+    const bool dvdTask = m_context.dvdTask;
     CComRef<IBaseFilter> pInfTeeFilter;
     HRESULT hr = S_OK;
     char call[160];
@@ -63,7 +78,7 @@ HRESULT CCnvManagerBase::FinishFileWriterTail(const char* kWhere, IBaseFilter* s
     return ConnectTwoTries(kWhere, call, &MEDIATYPE_Audio, streamWriter, NULL, fileWriterFilter);
 }
 
-HRESULT CCnvManagerBase::FinishMp3Graph(IPin* audioPin)
+HRESULT CByteStreamChain::FinishMp3(IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishMp3Graph";
     if (!audioPin)
@@ -90,4 +105,16 @@ HRESULT CCnvManagerBase::FinishMp3Graph(IPin* audioPin)
     if (FAILED(hr))
         return hr;
     return FinishFileWriterTail(kWhere, mp3DestFilter, "mp3DestFilter");
+}
+
+}  // namespace
+
+HRESULT FinishWavGraph(const OutputChainContext& context, IPin*, IPin* audioPin)
+{
+    return CByteStreamChain(context).FinishWav(audioPin);
+}
+
+HRESULT FinishMp3Graph(const OutputChainContext& context, IPin*, IPin* audioPin)
+{
+    return CByteStreamChain(context).FinishMp3(audioPin);
 }

@@ -1,7 +1,7 @@
 // The Windows Media chain (WMV, ASF, WMA): the platform's ASF writer, named before it joins the
 // graph, configured with a custom profile of the task's parameters; it encodes the streams
 // connected straight to it.
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/OutputChain.h"
 
 #include <nserror.h>
 
@@ -27,9 +27,13 @@ HRESULT FirstMediaType(IPin* pin, const char* where, const char* enumText, AM_ME
     return S_OK;
 }
 
-}  // namespace
+class CWmvChain : public COutputChain {
+public:
+    using COutputChain::COutputChain;
+    [[nodiscard]] HRESULT Finish(IPin* videoPin, IPin* audioPin);
+};
 
-HRESULT CCnvManagerBase::FinishWmvGraph(IPin* videoPin, IPin* audioPin)
+HRESULT CWmvChain::Finish(IPin* videoPin, IPin* audioPin)
 {
     static const char kWhere[] = "CCnvManagerBase::FinishWmvGraph";
     CComRef<IBaseFilter> pASFWriter;
@@ -150,4 +154,11 @@ HRESULT CCnvManagerBase::FinishWmvGraph(IPin* videoPin, IPin* audioPin)
             return hr;
     }
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT FinishWmvGraph(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
+{
+    return CWmvChain(context).Finish(videoPin, audioPin);
 }

@@ -8,6 +8,7 @@
 #include "app/services/MainWindow.h"
 #include "app/services/RegistryStore.h"
 #include "app/services/crash/CrashReporter.h"
+#include "app/shell/ShellCompressorPages.h"
 #include "app/shell/ShellIconIds.h"
 #include "app/shell/ShellLinks.h"
 #include "platform/atl/DataExchange.h"
@@ -92,6 +93,7 @@ void CMainDlg::SetStatusText(const char* text)
 LRESULT CMainDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     g_hMainWnd = m_hWnd;
+    ProvideCompressorPages(m_hWnd);
     CenterWindow();
 
     HICON bigIcon = LoadProgramIcon(IDI_MAINFRAME, GetSystemMetrics(SM_CXICON));
@@ -275,8 +277,10 @@ LRESULT CMainDlg::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
         m_filterRegistered = false;
     }
     RemoveIcon();
-    if (g_hMainWnd == m_hWnd)
+    if (g_hMainWnd == m_hWnd) {
         g_hMainWnd = nullptr;
+        ProvideCompressorPages(nullptr);
+    }
     bHandled = FALSE;  // the list and panels still see their own destruction
     return 0;
 }

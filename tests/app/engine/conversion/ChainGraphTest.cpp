@@ -10,6 +10,7 @@
 
 #include "app/engine/CnvManagerBase.h"
 #include "app/engine/GraphHelpers.h"
+#include "app/engine/OutputChain.h"
 #include "app/engine/OutputFilterIds.h"
 #include "filters/include/SonquillIds.h"
 #include "tests/app/engine/ComApartment.h"
@@ -166,7 +167,7 @@ TEST_F(ChainGraph, DvdTaskWavChainAddsTeeAndNullRenderer)
     m_manager.m_srcFile = "DVD";
     m_manager.m_dstFile = "dvd.WAV";
     CComRef<IPin> audioPin = GetOutPin(source, 0);
-    ASSERT_EQ(S_OK, m_manager.FinishWavGraph(audioPin));
+    ASSERT_EQ(S_OK, FinishWavGraph(m_manager.ChainContext(), nullptr, audioPin));
     const std::vector<std::wstring> names = FilterNames(m_manager.m_pGraph);
     for (const wchar_t* name : {L"WavDest", L"InfTee", L"Audio Null Renderer", L"File Writer"})
         EXPECT_NE(names.end(), std::find(names.begin(), names.end(), std::wstring(name)));

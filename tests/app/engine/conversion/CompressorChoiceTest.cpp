@@ -1,13 +1,17 @@
 // The encoder choice of the AVI chain and the MP3 encoder fallback, with the test compressors
 // registered in the compressor categories: VCID and ACID, the preselection by name, the
-// installed audio compressor set up through IAMStreamConfig, and a missing MP3 encoder.
+// installed audio compressor set up through IAMStreamConfig, a chosen compressor's pages asked
+// of the pages handed in, and a missing MP3 encoder.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "app/engine/CompressorPages.h"
 #include "app/engine/OutputFilterIds.h"
 #include "filters/include/VistrelIds.h"
 #include "app/services/LogFile.h"
@@ -88,6 +92,23 @@ CLSID ClassOf(IFilterGraph* graph, const wchar_t* name)
     return clsid;
 }
 
+// The pages the shell would show, recorded: which filters the engine asked for, by graph name.
+class CRecordingPages : public ICompressorPages {
+public:
+    void ShowCompressorPages(IBaseFilter* compressor) override
+    {
+        FILTER_INFO info = {};
+        if (compressor && SUCCEEDED(compressor->QueryFilterInfo(&info))) {
+            if (info.pGraph)
+                info.pGraph->Release();
+            asked.push_back(info.achName);
+        } else {
+            asked.push_back(L"?");
+        }
+    }
+    std::vector<std::wstring> asked;
+};
+
 class CompressorChoice : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { g_Log.Open(); }
@@ -98,6 +119,7 @@ protected:
         ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
         ASSERT_EQ(S_OK, m_compressors.Result());
         SetOptions(0, 0);
+        SetCompressorPages(&m_pages);
         m_avi.width = 160;
         m_avi.height = 120;
         m_avi.durationMs = 1000;
@@ -105,7 +127,11 @@ protected:
         m_src = m_scratch.File("source.avi");
         ASSERT_TRUE(WriteAvi(m_src, m_avi, nullptr, &error)) << error;
     }
-    void TearDown() override { SetOptions(0, 0); }
+    void TearDown() override
+    {
+        SetCompressorPages(nullptr);
+        SetOptions(0, 0);
+    }
 
     static void SetOptions(DWORD vcid, DWORD acid)
     {
@@ -125,6 +151,7 @@ protected:
     CTestCompressors m_compressors;
     AviParams m_avi;
     std::string m_src;
+    CRecordingPages m_pages;
 };
 
 TEST_F(CompressorChoice, VcidChoosesTheVideoEncoder)
@@ -136,18 +163,22 @@ TEST_F(CompressorChoice, VcidChoosesTheVideoEncoder)
         const char* what;
         DWORD vcid;
         CLSID expected;
+        bool pagesAsked;  // an installed compressor's pages are shown, the built-in encoder's not
     } cases[] = {
-        {"0: built-in although the preselection found a compressor", 0, CLSID_MP4Encoder},
-        {"the test compressor's position", testVideo, CLSID_KvTestVideoCompressor},
+        {"0: built-in although the preselection found a compressor", 0, CLSID_MP4Encoder, false},
+        {"the test compressor's position", testVideo, CLSID_KvTestVideoCompressor, true},
         {"past the list: the preselected compressor", DWORD(probe.m_pVideoCompressors->m_nCount + 5),
-         CLSID_KvTestVideoCompressor},
-        {"-1 (nothing chosen): built-in", 0xFFFFFFFFu, CLSID_MP4Encoder},
+         CLSID_KvTestVideoCompressor, true},
+        {"-1 (nothing chosen): built-in", 0xFFFFFFFFu, CLSID_MP4Encoder, false},
     };
     for (const auto& c : cases) {
         SetOptions(c.vcid, 0);
+        m_pages.asked.clear();
         CCnvManager manager;
         ASSERT_EQ(S_OK, PrepareAvi(manager)) << c.what;
         EXPECT_TRUE(IsEqualCLSID(c.expected, ClassOf(manager.m_pGraph, L"Video Encoder"))) << c.what;
+        EXPECT_EQ(c.pagesAsked ? std::vector<std::wstring>{L"Video Encoder"} : std::vector<std::wstring>{}, m_pages.asked)
+            << c.what;
         EXPECT_TRUE(IsEqualCLSID(CLSID_LameMp3Encoder, ClassOf(manager.m_pGraph, L"Lame MP3 Encoder(DS)"))) << c.what;
         manager.Close();
     }
@@ -163,6 +194,8 @@ TEST_F(CompressorChoice, AcidChoosesTheInstalledAudioCompressor)
     ASSERT_EQ(S_OK, PrepareAvi(manager)) << ReadLog();
     EXPECT_TRUE(IsEqualCLSID(CLSID_KvTestAudioCompressor, ClassOf(manager.m_pGraph, L"ACM Codec")));
     EXPECT_TRUE(IsEqualCLSID(GUID_NULL, ClassOf(manager.m_pGraph, L"Lame MP3 Encoder(DS)")));
+    // Asked once the compressor is in the graph, under its graph name.
+    EXPECT_EQ(std::vector<std::wstring>{L"ACM Codec"}, m_pages.asked);
     manager.Close();
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/engine/OutputChain.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
@@ -317,8 +318,8 @@ TEST_F(FileConversion, WavAndMp3ChainsWithoutAnAudioPinAddNothing)
 {
     CCnvManager manager;
     ASSERT_EQ(S_OK, manager.InitFilterGraph());
-    EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, manager.FinishWavGraph(nullptr));
-    EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, manager.FinishMp3Graph(nullptr));
+    EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, FinishWavGraph(manager.ChainContext(), nullptr, nullptr));
+    EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, FinishMp3Graph(manager.ChainContext(), nullptr, nullptr));
     EXPECT_TRUE(FilterNames(manager.m_pGraph).empty());
     manager.m_cnvParams.fileType = CNV_FILE_WAV;
     EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, manager.FinishCnvGraph(nullptr, nullptr));
@@ -330,7 +331,7 @@ TEST_F(FileConversion, WavAndMp3ChainsWithoutAnAudioPinAddNothing)
         EXPECT_EQ(E_INVALIDARG, manager.FinishCnvGraph(nullptr, nullptr));
     }
     // Without an encoder there is nothing to set up: a failure, not a crash.
-    EXPECT_EQ(REGDB_E_CLASSNOTREG, manager.ChangeMp3Settings(nullptr));
+    EXPECT_EQ(REGDB_E_CLASSNOTREG, COutputChain(manager.ChainContext()).ChangeMp3Settings(nullptr));
 }
 
 TEST_F(FileConversion, NonMediaSourceFailsWithTheLoggedLine)
