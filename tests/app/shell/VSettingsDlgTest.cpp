@@ -22,6 +22,7 @@
 #include "tests/support/MediaPattern.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
+#include "tests/support/TaskTestAccess.h"
 
 namespace {
 
@@ -488,7 +489,7 @@ TEST_F(VSettingsDlgTest, ASourceThatCannotPlayEndsTheDialogWithTheFailureBox)
     CCnvTask* task = PatternTask("vanishing.avi");
     ASSERT_TRUE(task);
     const CnvParams before = task->m_cnvParams;
-    ASSERT_TRUE(DeleteFileA(task->m_srcFile.c_str()));
+    ASSERT_TRUE(DeleteFileA(task->GetSourceFile().c_str()));
     CVSettingsDlg dlg(task);
     EXPECT_FALSE(dlg.DoModal(s_window->Dlg().m_hWnd));
     ASSERT_EQ(1u, s_window->Shell().boxes.size());
@@ -530,11 +531,11 @@ TEST_F(VSettingsDlgTest, TheSettingsLinkOfAReadyTaskOpensTheDialog)
     EXPECT_FALSE(IsWindow(seen));
 
     // A task that is not ready opens nothing.
-    task->m_state = TaskDone;
+    CCnvTaskTestAccess::SetState(*task, TaskDone);
     answerer.Expect("Video Settings", [](HWND hWnd) { PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0); });
     clickLink();
     EXPECT_EQ(1u, answerer.Pending());
-    task->m_state = TaskReady;
+    CCnvTaskTestAccess::SetState(*task, TaskReady);
 }
 
 } // namespace
