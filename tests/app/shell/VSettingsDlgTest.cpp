@@ -399,7 +399,9 @@ TEST_F(VSettingsDlgTest, OkWritesOnlyThePictureFieldsAndTheAudioStaysOn)
     CCnvTask* task = PatternTask();
     ASSERT_TRUE(task);
     ASSERT_EQ(1, task->m_cnvParams.audioEnabled);
-    const CnvParams before = task->m_cnvParams;
+    // Copied byte for byte: a member-wise copy may leave the padding the last comparison reads.
+    CnvParams before;
+    std::memcpy(&before, &task->m_cnvParams, sizeof before);
     const Session s = RunDialog(
         task,
         [&](CVSettingsDlg& dlg, HWND hWnd) {
@@ -420,7 +422,8 @@ TEST_F(VSettingsDlgTest, OkWritesOnlyThePictureFieldsAndTheAudioStaysOn)
         },
         IDOK);
     EXPECT_TRUE(s.result);
-    CnvParams expected = before;
+    CnvParams expected;
+    std::memcpy(&expected, &before, sizeof expected);
     expected.brightness = 40;
     expected.contrast = -30;
     expected.hue = 20;
