@@ -2,8 +2,9 @@
 // and audio filter "Sonquill", configures both from the parameter block, completes the
 // graph for a conversion or a preview, and gives both filters their delivery and range.
 //
-// The shell's order for a conversion: copy the task's CnvParams and CnvMediaInfo in, set the
-// handler and preview window, PrepareFileConvert, SeekToStart, ApplyFilterSettings(true), Run.
+// The driver's order for a conversion: copy the task's CnvParams and CnvMediaInfo in, set the
+// handler and preview window, PrepareTask (PrepareFileConvert, the clock of an audio-only
+// graph, SeekToStart, ApplyFilterSettings(true)), Run.
 #pragma once
 
 #include <windows.h>
@@ -26,6 +27,8 @@ public:
     // Seeks to the task's start when it has one (the product taken in 64 bits) and notes a
     // failed seek in m_bSeekFailed. True when no seek was needed or it succeeded.
     bool SeekToStart();
+    [[nodiscard]] HRESULT PrepareTask(CCnvTask& task, ICnvPrepareHost& host) override;
+    [[nodiscard]] HRESULT PrepareTaskPreview(CCnvTask& task, ICnvPrepareHost& host) override;
 
     BOOL m_bSeekFailed = FALSE;
     BOOL m_bPreview = FALSE;

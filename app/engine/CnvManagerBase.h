@@ -18,6 +18,9 @@
 
 struct FilterRanges;
 struct OutputChainContext;
+struct IIPPVideoResizeConfig;
+class CCnvTask;
+class ICnvPrepareHost;
 
 // The code of a conversion that ended without a single sample delivered ("Reached the end of
 // the file."): the source ended before anything of it could be converted.
@@ -48,6 +51,18 @@ public:
     virtual std::string& GetProgressText(std::string& text);
     // DVD playback control; nothing here.
     virtual void OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2);
+
+    // Each kind's own preparation of a task (CnvTaskPrepare.cpp): the conversion graph built
+    // and ready to Run, the task's destination updated to the name claimed; S_FALSE when the
+    // user turned down a choice the host asked for. E_NOTIMPL here.
+    [[nodiscard]] virtual HRESULT PrepareTask(CCnvTask& task, ICnvPrepareHost& host);
+    // The preview graph of the output settings dialog; a refused choice fails with
+    // ERROR_CANCELLED. E_NOTIMPL here.
+    [[nodiscard]] virtual HRESULT PrepareTaskPreview(CCnvTask& task, ICnvPrepareHost& host);
+    // The title being converted and the disc's title count; false for a source without titles.
+    virtual bool GetTitleNumbers(LONG& title, LONG& count) const;
+    // The configuration interface of "Vistrel" in the graph, null when it is not there.
+    CComRef<IIPPVideoResizeConfig> GetResizerConfig() const;
 
     // The event pump of the base, except that a range's end is reported only once every
     // stream has reached it (see ArmRangeEnd), and that the end of a conversion that

@@ -5,30 +5,28 @@
 #include "app/engine/CnvTaskList.h"
 #include "app/services/LogFile.h"
 
-CCnvManagerBase* CreateCnvManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo, HRESULT* hr)
+HRESULT CreateCnvManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo,
+                         CCnvManagerBase** manager)
 {
-    CCnvManagerBase* manager = nullptr;
+    if (!manager)
+        return E_POINTER;
+    *manager = nullptr;
+    CCnvManagerBase* made = nullptr;
     switch (kind) {
     case TaskKindDvd:
-        manager = new CDvdCnvManager();
+        made = new CDvdCnvManager();
         break;
     case TaskKindCapture:
-        manager = new CDevCnvManager();
+        made = new CDevCnvManager();
         break;
     default:
-        manager = new CCnvManager();
+        made = new CCnvManager();
         break;
     }
-    if (!manager) {
-        if (hr)
-            *hr = E_NOTIMPL;
-        return nullptr;
-    }
-    manager->m_cnvParams = params;
-    manager->m_mediaInfo = mediaInfo;
-    if (hr)
-        *hr = S_OK;
-    return manager;
+    made->m_cnvParams = params;
+    made->m_mediaInfo = mediaInfo;
+    *manager = made;
+    return S_OK;
 }
 
 void DestroyCnvManager(CCnvManagerBase* manager)

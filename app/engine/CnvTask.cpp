@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "app/engine/ParseThread.h"
@@ -21,6 +22,21 @@ class CTaskFieldGuard : public CSlimLockGuard {
 public:
     CTaskFieldGuard() : CSlimLockGuard(g_taskFieldLock) {}
 };
+
+// The accessors' one step: a copy taken, or a value stored, under the task lock.
+template <typename T>
+T ReadLocked(const T& field)
+{
+    CTaskFieldGuard guard;
+    return field;
+}
+
+template <typename T>
+void WriteLocked(T& field, const T& value)
+{
+    CTaskFieldGuard guard;
+    field = value;
+}
 
 std::atomic<uint32_t> g_nextTaskId{1};
 std::atomic<long> g_runningParseThreads{0};
@@ -109,6 +125,22 @@ void CCnvTask::BuildOutputPath(const char* baseName)
     m_dstFile = MakeOutputFileName(m_cnvParams.fileType, m_outFolder.c_str(), baseName ? baseName : "", overwrite);
 }
 
+void CCnvTask::BuildDvdTitleOutputPath()
+{
+    char baseName[64];
+    if (m_dvdChapter)
+        std::snprintf(baseName, sizeof baseName, "DVD_Title%d_Chapter%d", m_dvdTitle, m_dvdChapter);
+    else
+        std::snprintf(baseName, sizeof baseName, "DVD_Title%d", m_dvdTitle);
+    BuildOutputPath(baseName);
+}
+
+void CCnvTask::SetStateQuietly(CnvTaskState state)
+{
+    CTaskFieldGuard guard;
+    m_state = state;
+}
+
 void CCnvTask::ResetResult()
 {
     m_elapsedMs = 0;
@@ -132,6 +164,31 @@ HRESULT CCnvTask::GetError() const
     CTaskFieldGuard guard;
     return m_hrError;
 }
+
+std::string CCnvTask::GetSourceFile() const { return ReadLocked(m_srcFile); }
+void CCnvTask::SetSourceFile(const std::string& path) { WriteLocked(m_srcFile, path); }
+std::string CCnvTask::GetOutputFolder() const { return ReadLocked(m_outFolder); }
+void CCnvTask::SetOutputFolder(const std::string& folder) { WriteLocked(m_outFolder, folder); }
+std::string CCnvTask::GetOutputFile() const { return ReadLocked(m_dstFile); }
+void CCnvTask::SetOutputFile(const std::string& path) { WriteLocked(m_dstFile, path); }
+CnvTaskKind CCnvTask::GetKind() const { return ReadLocked(m_kind); }
+void CCnvTask::SetKind(CnvTaskKind kind) { WriteLocked(m_kind, kind); }
+void CCnvTask::SetMediaInfo(const CnvMediaInfo& info) { WriteLocked(m_mediaInfo, info); }
+int32_t CCnvTask::GetDvdTitle() const { return ReadLocked(m_dvdTitle); }
+void CCnvTask::SetDvdTitle(int32_t title) { WriteLocked(m_dvdTitle, title); }
+int32_t CCnvTask::GetDvdAudio() const { return ReadLocked(m_dvdAudio); }
+void CCnvTask::SetDvdAudio(int32_t language) { WriteLocked(m_dvdAudio, language); }
+int32_t CCnvTask::GetDvdSubpicture() const { return ReadLocked(m_dvdSubpicture); }
+void CCnvTask::SetDvdSubpicture(int32_t language) { WriteLocked(m_dvdSubpicture, language); }
+int32_t CCnvTask::GetDvdChapter() const { return ReadLocked(m_dvdChapter); }
+void CCnvTask::SetDvdChapter(int32_t chapter) { WriteLocked(m_dvdChapter, chapter); }
+DvdDiscInfo CCnvTask::GetDvdInfo() const { return ReadLocked(m_dvdInfo); }
+void CCnvTask::SetDvdInfo(const DvdDiscInfo& info) { WriteLocked(m_dvdInfo, info); }
+uint32_t CCnvTask::GetElapsedMs() const { return ReadLocked(m_elapsedMs); }
+void CCnvTask::SetElapsedMs(uint32_t ms) { WriteLocked(m_elapsedMs, ms); }
+uint8_t CCnvTask::GetSucceeded() const { return ReadLocked(m_succeeded); }
+void CCnvTask::SetSucceeded(uint8_t succeeded) { WriteLocked(m_succeeded, succeeded); }
+void CCnvTask::SetError(HRESULT hr) { WriteLocked(m_hrError, hr); }
 
 bool CCnvTask::IsParseRunning() const
 {
@@ -166,7 +223,7 @@ bool CCnvTask::StartParseThread(ParseThreadStarter starter)
     return true;
 }
 
-void CCnvTask::FinishParse(HRESULT hr, const CnvMediaInfo* info)
+void CCnvTask::FinishParse(HRESULT hr, const CnvMediaInfo* info, const DvdDiscInfo* disc)
 {
     CTaskFieldGuard guard;
     if (FAILED(hr)) {
@@ -175,6 +232,8 @@ void CCnvTask::FinishParse(HRESULT hr, const CnvMediaInfo* info)
     } else {
         if (info)
             m_mediaInfo = *info;
+        if (disc)
+            m_dvdInfo = *disc;
         m_state = TaskReady;
     }
     m_parseRunning = false;

@@ -2,9 +2,10 @@
 // kind, what the analysis learned about the source, and the window told of state changes.
 //
 // Threads: the user-interface thread owns the task. While its parse thread runs
-// (IsParseRunning), that thread writes m_mediaInfo, m_hrError and m_state, always under the
-// task lock; read those through GetState, GetMediaInfo and GetError until the thread has
-// finished. A task whose parse thread runs is never freed by the task list.
+// (IsParseRunning), that thread publishes the media and disc descriptions, the error and the
+// state in one step under the task lock. Every field is private and read and written through
+// the accessors below, which take that lock; getters hand out copies. A task whose parse
+// thread runs is never freed by the task list.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +48,8 @@ public:
     // m_outFolder falls back to the source's folder when it is empty or no folder; then
     // m_dstFile = MakeOutputFileName(type, folder, baseName, option Overwrite).
     void BuildOutputPath(const char* baseName);
+    // The output path of a DVD task's chosen piece: "DVD_Title<t>" or "DVD_Title<t>_Chapter<c>".
+    void BuildDvdTitleOutputPath();
     // m_elapsedMs 0 and m_succeeded cleared.
     void ResetResult();
 
@@ -64,6 +67,58 @@ public:
     // Unique per process and never 0; rides in WM_TASKSTATE's lParam.
     uint32_t GetId() const { return m_id; }
 
+    std::string GetSourceFile() const;
+    void SetSourceFile(const std::string& path);
+    std::string GetOutputFolder() const;
+    void SetOutputFolder(const std::string& folder);
+    // The destination; the user may rename it, and a manager may claim a numbered name.
+    std::string GetOutputFile() const;
+    void SetOutputFile(const std::string& path);
+    CnvTaskKind GetKind() const;
+    void SetKind(CnvTaskKind kind);
+    // The DVD titles dialog stores the chosen title's description here.
+    void SetMediaInfo(const CnvMediaInfo& info);
+    // The DVD choice: title (1-based, 0 none yet), audio and sub-picture language codes (0
+    // none) and chapter (0 the whole title).
+    int32_t GetDvdTitle() const;
+    void SetDvdTitle(int32_t title);
+    int32_t GetDvdAudio() const;
+    void SetDvdAudio(int32_t language);
+    int32_t GetDvdSubpicture() const;
+    void SetDvdSubpicture(int32_t language);
+    int32_t GetDvdChapter() const;
+    void SetDvdChapter(int32_t chapter);
+    // What the DVD analysis learned; complete once the task is ready.
+    DvdDiscInfo GetDvdInfo() const;
+    void SetDvdInfo(const DvdDiscInfo& info);
+    // The last conversion's result.
+    uint32_t GetElapsedMs() const;
+    void SetElapsedMs(uint32_t ms);
+    uint8_t GetSucceeded() const;
+    void SetSucceeded(uint8_t succeeded);
+    void SetError(HRESULT hr);
+
+private:
+    friend DWORD WINAPI ParseTaskThread(LPVOID param);
+    friend class CCnvTaskList;
+    friend class CCnvDriver;
+
+    // The two state changes made without a message: to converting once a graph runs, and
+    // to failed on the user's cancel (the row is updated by whoever cancelled).
+    void SetStateQuietly(CnvTaskState state);
+    // Tests put a task into a state without a message to their windows.
+    friend struct CCnvTaskTestAccess;
+
+    // Parse thread side. The end of an analysis, published in one locked step: a success
+    // with info stores it and sets ready, a success without info (capture) sets ready, a
+    // failure stores the code and sets parse failed. The thread touches the task no more.
+    void FinishParse(HRESULT hr, const CnvMediaInfo* info, const DvdDiscInfo* disc = nullptr);
+    // The task list asks a running analysis to give up (at exit).
+    void CancelParse();
+    bool IsParseCancelled() const;
+    // Whether the profile the analysis started under converts video.
+    bool ParseWantsVideo() const;
+
     std::string m_srcFile;
     std::string m_outFolder;
     std::string m_dstFile;
@@ -74,26 +129,11 @@ public:
     int32_t m_dvdAudio = 0;
     int32_t m_dvdSubpicture = 0;
     int32_t m_dvdChapter = 0;
-    // What the DVD analysis learned; read only once the task is ready.
     DvdDiscInfo m_dvdInfo;
     uint32_t m_elapsedMs = 0;
     uint8_t m_succeeded = 0;
     HRESULT m_hrError = S_OK;
     HWND m_hNotifyWnd = nullptr;
-
-private:
-    friend DWORD WINAPI ParseTaskThread(LPVOID param);
-    friend class CCnvTaskList;
-
-    // Parse thread side. The end of an analysis, published in one locked step: a success
-    // with info stores it and sets ready, a success without info (capture) sets ready, a
-    // failure stores the code and sets parse failed. The thread touches the task no more.
-    void FinishParse(HRESULT hr, const CnvMediaInfo* info);
-    // The task list asks a running analysis to give up (at exit).
-    void CancelParse();
-    bool IsParseCancelled() const;
-    // Whether the profile the analysis started under converts video.
-    bool ParseWantsVideo() const;
 
     const uint32_t m_id;
     bool m_parseRunning = false;    // under the task lock

@@ -28,9 +28,9 @@ CCnvTask* CCnvTaskList::AddTask(const CCnvProfile* profile, const char* srcFile,
     if (!profile || !srcFile || !outFolder)
         return nullptr;
     std::unique_ptr<CCnvTask> task(new CCnvTask());
-    task->m_srcFile = srcFile;
-    task->m_outFolder = outFolder;
-    task->m_kind = DetectTaskKind(srcFile);
+    task->SetSourceFile(srcFile);
+    task->SetOutputFolder(outFolder);
+    task->SetKind(DetectTaskKind(srcFile));
     task->ApplyProfile(*profile);
     m_tasks.push_back(std::move(task));
     return m_tasks.back().get();
@@ -55,38 +55,6 @@ int CCnvTaskList::CountTasksByState(CnvTaskState state) const
     return count;
 }
 
-HRESULT CCnvTaskList::CreateConverter(CCnvTask* task)
-{
-    DeleteConverter();
-    m_pCurrentTask = nullptr;
-    if (!task)
-        return E_POINTER;
-    if (task->IsParseRunning()) {
-        g_Log.Log("\nCCnvTaskList::CreateConverter [ task still parsing ] - Failed: 0x%08X",
-                  static_cast<unsigned>(VFW_E_WRONG_STATE));
-        return VFW_E_WRONG_STATE;
-    }
-    HRESULT hr = S_OK;
-    m_pConverter = GetCnvManagerFactory()(task->m_kind, task->m_cnvParams, task->GetMediaInfo(), &hr);
-    if (!m_pConverter)
-        return FAILED(hr) ? hr : E_FAIL;
-    m_pCurrentTask = task;
-    return S_OK;
-}
-
-void CCnvTaskList::DeleteConverter()
-{
-    CCnvManagerBase* manager = m_pConverter;
-    m_pConverter = nullptr;
-    DestroyCnvManager(manager);
-}
-
-void CCnvTaskList::ReleaseCurrent()
-{
-    DeleteConverter();
-    m_pCurrentTask = nullptr;
-}
-
 int CCnvTaskList::IndexOf(const CCnvTask* task) const
 {
     for (size_t i = 0; i < m_tasks.size(); ++i) {
@@ -108,8 +76,7 @@ bool CCnvTaskList::RemoveAt(size_t index)
 {
     if (index >= m_tasks.size() || !CanRemove(m_tasks[index].get()))
         return false;
-    if (m_pCurrentTask == m_tasks[index].get())
-        m_pCurrentTask = nullptr;
+    m_driver.ForgetTask(m_tasks[index].get());
     m_tasks.erase(m_tasks.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }

@@ -1,5 +1,5 @@
-// The ordered list of tasks the user sees, with the one current conversion manager and the
-// task it converts. Lives on the user-interface thread.
+// The ordered list of tasks the user sees, with the driver that converts them one at a time.
+// Lives on the user-interface thread.
 #pragma once
 
 #include <windows.h>
@@ -7,16 +7,17 @@
 #include <memory>
 #include <vector>
 
+#include "app/engine/CnvDriver.h"
 #include "app/engine/CnvTask.h"
 
 class CCnvManagerBase;
 
 class CCnvTaskList {
 public:
-    CCnvTaskList() = default;
-    // Frees the tasks, but not the current manager (the shell deletes it). Analyses still
-    // running are asked to give up and waited for, up to the exit wait limit; a task whose
-    // thread still runs after that is left alive rather than freed under its thread.
+    CCnvTaskList() : m_driver(*this) {}
+    // Frees the tasks; the driver deletes a manager still there. Analyses still running are
+    // asked to give up and waited for, up to the exit wait limit; a task whose thread still
+    // runs after that is left alive rather than freed under its thread.
     ~CCnvTaskList();
     CCnvTaskList(const CCnvTaskList&) = delete;
     CCnvTaskList& operator=(const CCnvTaskList&) = delete;
@@ -29,16 +30,11 @@ public:
     CCnvTask* FindTaskByState(CnvTaskState state) const;
     int CountTasksByState(CnvTaskState state) const;
 
-    // Deletes the current manager, creates the one for the task's kind with the task's
-    // parameter block and source description, and makes the task current. A kind without a
-    // manager yet, or a task whose analysis still runs, leaves no manager and no current
-    // task and returns the code.
-    [[nodiscard]] HRESULT CreateConverter(CCnvTask* task);
+    // The conversions of this list: the running manager and the task it converts.
+    CCnvDriver& Driver() { return m_driver; }
+    const CCnvDriver& Driver() const { return m_driver; }
     // Deletes the current manager; the current task stays.
-    void DeleteConverter();
-    void Cleanup() { DeleteConverter(); }
-    // Deletes the current manager and forgets the current task.
-    void ReleaseCurrent();
+    void Cleanup() { m_driver.DeleteConverter(); }
 
     size_t GetCount() const { return m_tasks.size(); }
     // Null out of range.
@@ -65,26 +61,26 @@ public:
     Storage::const_iterator begin() const { return m_tasks.begin(); }
     Storage::const_iterator end() const { return m_tasks.end(); }
 
-    CCnvManagerBase* m_pConverter = nullptr;  // owned
-    CCnvTask* m_pCurrentTask = nullptr;       // not owned
-
 private:
     Storage m_tasks;
+    CCnvDriver m_driver;
     DWORD m_exitWaitMs = 10000;
 };
 
 extern CCnvTaskList g_TaskList;
 
 // The manager for a task kind (the file manager for every kind but DVD and capture), with
-// the parameter block and source description copied in; null with *hr set when the kind
-// has no manager yet. DestroyCnvManager deletes one through its virtual destructor.
-CCnvManagerBase* CreateCnvManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo, HRESULT* hr);
+// the parameter block and source description copied in, handed out through manager; E_NOTIMPL
+// with *manager null when the kind has no manager yet. DestroyCnvManager deletes one through
+// its virtual destructor.
+[[nodiscard]] HRESULT CreateCnvManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo,
+                                       CCnvManagerBase** manager);
 void DestroyCnvManager(CCnvManagerBase* manager);
 
-// What CreateConverter makes its managers with: CreateCnvManager unless a test put its own
-// in (a file task's manager must then still be a CCnvManager). Null restores
-// CreateCnvManager; the previous factory is returned.
-using CnvManagerFactory = CCnvManagerBase* (*)(CnvTaskKind kind, const CnvParams& params,
-                                               const CnvMediaInfo& mediaInfo, HRESULT* hr);
+// What the driver makes its managers with: CreateCnvManager unless a test put its own in (a
+// file task's manager must then still be a CCnvManager). Null restores CreateCnvManager; the
+// previous factory is returned.
+using CnvManagerFactory = HRESULT (*)(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo,
+                                      CCnvManagerBase** manager);
 CnvManagerFactory SetCnvManagerFactory(CnvManagerFactory factory);
 CnvManagerFactory GetCnvManagerFactory();

@@ -3,9 +3,9 @@
 // completed for a live preview or with the output chain of the task's file type. A recording
 // runs until the user stops it or the task's range ends.
 //
-// The shell's order for a recording: copy the task's CnvParams in, set the handler and the
-// preview window, InitFilterGraph, the device dialog (AddSourceDevices and the four
-// choices), PrepareConvert, Run. No seek is made: the ranges count from the moment the graph
+// The driver's order for a recording: copy the task's CnvParams in, set the handler and the
+// preview window, PrepareTask (InitFilterGraph, the host's device choice - AddSourceDevices
+// and the four choices - and PrepareConvert), Run. No seek is made: the ranges count from the moment the graph
 // runs.
 #pragma once
 
@@ -29,8 +29,29 @@ public:
     [[nodiscard]] HRESULT PrepareCaptureGraph(BOOL preview = FALSE);
     // Delivery of both own filters; for a recording also their ranges.
     void ApplyFilterSettings(bool enable);
+    [[nodiscard]] HRESULT PrepareTask(CCnvTask& task, ICnvPrepareHost& host) override;
+    [[nodiscard]] HRESULT PrepareTaskPreview(CCnvTask& task, ICnvPrepareHost& host) override;
     // A recording has no end of its own: the user's stop (the base's Stop with notify) is its
     // normal end, keeping what was recorded, or failing with nothing recorded.
+
+    // The device dialog's four choices, indexes into the device list's devices and their
+    // inputs.
+    struct CaptureChoice {
+        int videoDevice;
+        int videoInput;
+        int audioDevice;
+        int audioInput;
+    };
+    CaptureChoice GetChoice() const { return {m_nVideoDevice, m_nVideoInput, m_nAudioDevice, m_nAudioInput}; }
+    void SetChoice(const CaptureChoice& choice)
+    {
+        m_nVideoDevice = choice.videoDevice;
+        m_nVideoInput = choice.videoInput;
+        m_nAudioDevice = choice.audioDevice;
+        m_nAudioInput = choice.audioInput;
+    }
+    // The process-wide device list the choices index.
+    CDeviceList* GetDeviceList() const { return m_pDeviceList; }
 
     // Routes the video input chosen in the device dialog through the device's crossbars;
     // nothing for a device without crossbar or a choice that is no route.

@@ -4,9 +4,10 @@
 // on with the task's range when that chapter begins, and ends the conversion when playback
 // leaves it (DvdPlayback.cpp).
 //
-// The shell's order: copy the task's CnvParams, CnvMediaInfo and DVD choices in, set the
-// handler and preview window, PrepareDVDConvert, Run; then every graph event other than
-// EC_COMPLETE, EC_USERABORT and EC_ERRORABORT goes to OnDvdEvent.
+// The driver's order: copy the task's CnvParams and CnvMediaInfo in, set the handler and
+// preview window, PrepareTask (the title choice when there is none yet, the DVD choices and
+// the chosen title's description copied in, PrepareDVDConvert), Run; then every graph event
+// other than EC_COMPLETE, EC_USERABORT and EC_ERRORABORT goes to OnDvdEvent.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +34,9 @@ public:
     void ReadTitleInfo();
     // Range first, then delivery, so no sample passes before the range is known.
     void ApplyFilterSettings(bool enable);
+    [[nodiscard]] HRESULT PrepareTask(CCnvTask& task, ICnvPrepareHost& host) override;
+    [[nodiscard]] HRESULT PrepareTaskPreview(CCnvTask& task, ICnvPrepareHost& host) override;
+    bool GetTitleNumbers(LONG& title, LONG& count) const override;
 
     // A navigator jump; true without a navigator.
     bool Seek(REFERENCE_TIME position) override;

@@ -13,15 +13,18 @@ CSlimLock g_ParseLock;
 
 namespace {
 
-// Runs the analysis of the task's kind; the results go into info, the code is returned.
-// wantsVideo: the task's profile converts video.
-HRESULT AnalyseSource(CCnvTask& task, bool wantsVideo, CnvMediaInfo& info, bool& hasInfo)
+// Runs the analysis of the task's kind; the results go into info or disc, the code is
+// returned. wantsVideo: the task's profile converts video.
+HRESULT AnalyseSource(const CCnvTask& task, bool wantsVideo, CnvMediaInfo& info, bool& hasInfo, DvdDiscInfo& disc,
+                      bool& hasDisc)
 {
     hasInfo = false;
-    switch (task.m_kind) {
+    hasDisc = false;
+    const std::string source = task.GetSourceFile();
+    switch (task.GetKind()) {
     case TaskKindFile: {
         CVideoParser parser;
-        const HRESULT hr = parser.ParseVideoFile(task.m_srcFile.c_str());
+        const HRESULT hr = parser.ParseVideoFile(source.c_str());
         if (FAILED(hr))
             return hr;
         // Converted as audio only, such a source would lose its picture without a word.
@@ -32,8 +35,9 @@ HRESULT AnalyseSource(CCnvTask& task, bool wantsVideo, CnvMediaInfo& info, bool&
         return hr;
     }
     case TaskKindDvd: {
-        CDVDParser parser(&task.m_dvdInfo);
-        return parser.ParseDVD(task.m_srcFile.c_str());
+        hasDisc = true;
+        CDVDParser parser(&disc);
+        return parser.ParseDVD(source.c_str());
     }
     case TaskKindCapture:
         return S_OK;
@@ -56,11 +60,13 @@ DWORD WINAPI ParseTaskThread(LPVOID param)
         } else {
             // Start from what the task holds: fields of a stream that is absent keep them.
             CnvMediaInfo info = task->GetMediaInfo();
+            DvdDiscInfo disc = task->GetDvdInfo();
             bool hasInfo = false;
-            const HRESULT hr = AnalyseSource(*task, task->ParseWantsVideo(), info, hasInfo);
+            bool hasDisc = false;
+            const HRESULT hr = AnalyseSource(*task, task->ParseWantsVideo(), info, hasInfo, disc, hasDisc);
             // The analyser is gone before the result is published; the task is not touched
             // after FinishParse, since the shell may free it at once.
-            task->FinishParse(hr, hasInfo ? &info : nullptr);
+            task->FinishParse(hr, hasInfo ? &info : nullptr, hasDisc ? &disc : nullptr);
         }
         task = nullptr;
         if (SUCCEEDED(hrCom))

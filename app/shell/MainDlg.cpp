@@ -250,7 +250,7 @@ void CMainDlg::CloseDialog(int exitCode)
         options->SetDWORD("mw_right", static_cast<DWORD>(wp.rcNormalPosition.right));
         options->SetDWORD("mw_bottom", static_cast<DWORD>(wp.rcNormalPosition.bottom));
     }
-    g_TaskList.DeleteConverter();
+    g_TaskList.Driver().DeleteConverter();
     DestroyWindow();
     PostQuitMessage(exitCode);
 }

@@ -75,12 +75,12 @@ public:
     void FillProfileCombo();
     CCnvProfile* GetSelectedProfile() const;
 
-    // The conversion driver (MainDlgConvert.cpp).
+    // The window's side of the engine's conversion driver (MainDlgConvert.cpp).
     void StartConversion(bool selectedOnly);
-    // The title dialog and DVD manager, or the device dialog and capture manager, up to a
-    // prepared graph; refused when the user turned the dialog down.
-    HRESULT PrepareDiscOrDevices(CCnvTask* task, CCnvManagerBase* manager, bool& refused);
+    // Ends the current task's conversion; FinishConversion ends a given one (one that never
+    // became current as well), shows its result and starts what follows.
     void OnConvertDone(bool succeeded);
+    void FinishConversion(CCnvTask* task, bool succeeded);
     void OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2) override;
     void OnTimer(UINT_PTR timerId);
 
@@ -195,8 +195,8 @@ private:
     void OnActionLink();
     // With autoShutDown set, asks whether to shut down after the conversions; false: don't start.
     bool ConfirmShutdownRoute();
-    // Ends the running conversion through the manager's Stop with notification, which keeps
-    // what was converted, or with cancel through its Cancel, which leaves no file behind.
+    // Ends the running conversion through the driver's Stop, which keeps what was converted,
+    // or with cancel through its Cancel, which leaves no file behind.
     void StopCurrentConversion(bool cancel);
     // Stops the task's conversion, deletes its output and marks it failed as cancelled.
     void CancelConversion(CCnvTask* task);

@@ -103,7 +103,7 @@ void CMainDlg::UpdateCommandUI()
 {
     const std::vector<int> rows = m_taskList.GetSelectedItems();
     const int count = m_taskList.GetItemCount();
-    const bool idle = g_TaskList.m_pCurrentTask == nullptr;
+    const bool idle = !g_TaskList.Driver().IsBusy();
     CCnvTask* single = rows.size() == 1 ? m_taskList.GetTaskAt(rows.front()) : nullptr;
 
     bool removable = !rows.empty();
@@ -112,14 +112,14 @@ void CMainDlg::UpdateCommandUI()
         first = std::min(first, row);
         last = std::max(last, row);
         CCnvTask* task = m_taskList.GetTaskAt(row);
-        if (task && (task == g_TaskList.m_pCurrentTask || task->GetState() == TaskParsing))
+        if (task && (task == g_TaskList.Driver().GetCurrentTask() || task->GetState() == TaskParsing))
             removable = false;
     }
     UIEnable(ID_TASK_REMOVE, removable);
     UIEnable(ID_TASK_MOVEUP, !rows.empty() && first != 0);
     UIEnable(ID_TASK_MOVEDOWN, !rows.empty() && last != count - 1);
     UIEnable(ID_CONVERT_ALL, idle && g_TaskList.FindTaskByState(TaskReady) != nullptr);
-    UIEnable(ID_CONVERT_STOP, g_TaskList.m_pConverter && !g_TaskList.m_pConverter->IsStopped());
+    UIEnable(ID_CONVERT_STOP, g_TaskList.Driver().CanStop());
     UIEnable(ID_CONVERT_SELECTED, idle && single && single->GetState() == TaskReady);
     const CnvTaskState singleState = single ? single->GetState() : TaskParsing;
     UIEnable(ID_TASK_RESET, single && (singleState == TaskDone || singleState == TaskFailed));

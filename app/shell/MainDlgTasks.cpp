@@ -294,7 +294,7 @@ void CMainDlg::OnTaskSelChanged()
     if (selected == 1) {
         if (CCnvTask* task = GetSingleSelectedTask()) {
             m_paramList.ShowParams(task);
-            m_strOutFolder = task->m_outFolder;
+            m_strOutFolder = task->GetOutputFolder();
             ExchangeOutFolder(false);
             UpdateTaskInfo(task);
         }
@@ -318,10 +318,10 @@ void CMainDlg::UpdateTaskInfo(CCnvTask* task)
         return;
     }
     TaskInfoSource info;
-    info.kind = task->m_kind;
-    info.srcFile = task->m_srcFile;
-    info.dstFile = task->m_dstFile;
-    const int64_t size = FileSizeOf(task->m_dstFile);
+    info.kind = task->GetKind();
+    info.srcFile = task->GetSourceFile();
+    info.dstFile = task->GetOutputFile();
+    const int64_t size = FileSizeOf(task->GetOutputFile());
     info.dstExists = size >= 0;
     info.params = task->m_cnvParams;
     info.media = task->GetMediaInfo();
@@ -340,9 +340,9 @@ LRESULT CMainDlg::OnInfoLink(UINT, WPARAM, LPARAM lParam, BOOL&)
         return 0;
     const std::string link = msg;
     if (link == "playsrc")
-        GetShellServices().ShellOpen(m_hWnd, "open", task->m_srcFile.c_str());
+        GetShellServices().ShellOpen(m_hWnd, "open", task->GetSourceFile().c_str());
     else if (link == "playdst")
-        GetShellServices().ShellOpen(m_hWnd, "open", task->m_dstFile.c_str());
+        GetShellServices().ShellOpen(m_hWnd, "open", task->GetOutputFile().c_str());
     else if (link == "changedst")
         ChangeOutputFile(task);
     return 0;
@@ -350,12 +350,12 @@ LRESULT CMainDlg::OnInfoLink(UINT, WPARAM, LPARAM lParam, BOOL&)
 
 void CMainDlg::OpenTaskSettings(CCnvTask* task)
 {
-    if (task->m_kind == TaskKindDvd) {
+    if (task->GetKind() == TaskKindDvd) {
         // A disc's title comes first; the output is named after it.
         CDvdTitlesDlg titles(task);
-        if (titles.DoModal(GetActiveWindow()) != IDOK || task->m_dvdTitle == 0)
+        if (titles.DoModal(GetActiveWindow()) != IDOK || task->GetDvdTitle() == 0)
             return;
-        BuildDvdTitleOutputPath(task);
+        task->BuildDvdTitleOutputPath();
         m_taskList.UpdateTaskRowOf(task);
         UpdateTaskInfo(task);
     }
@@ -376,7 +376,7 @@ void CMainDlg::ChangeOutputFile(CCnvTask* task)
     filter.push_back('\0');
     filter.push_back('\0');
     char path[MAX_PATH] = {};
-    lstrcpynA(path, task->m_dstFile.c_str(), MAX_PATH);
+    lstrcpynA(path, task->GetOutputFile().c_str(), MAX_PATH);
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = m_hWnd;
@@ -397,7 +397,7 @@ void CMainDlg::ChangeOutputFile(CCnvTask* task)
                                       MB_ICONERROR);
         return;
     }
-    task->m_dstFile = chosen;
+    task->SetOutputFile(chosen);
     UpdateTaskInfo(task);
 }
 
@@ -414,7 +414,7 @@ LRESULT CMainDlg::OnTaskState(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
         snprintf(text, sizeof text,
                  "A problem occurred while reading \"%s\",<br>it will not be added to the task list!<br><br>"
                  "Error: <font color=red>%s</font>",
-                 task->m_srcFile.c_str(), error.c_str());
+                 task->GetSourceFile().c_str(), error.c_str());
         GetShellServices().MessageBox(m_hWnd, text, "Error", MB_ICONERROR);
         // The box ran a message loop: look the task up again before removing it.
         task = g_TaskList.FindNotifiedTask(wParam, lParam);

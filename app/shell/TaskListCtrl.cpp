@@ -99,17 +99,17 @@ void WriteLook(CListCtrl& list, int row, const RowLook& look, CnvTaskKind kind)
 
 std::string SourceText(const CCnvTask& task)
 {
-    switch (task.m_kind) {
+    switch (task.GetKind()) {
     case TaskKindDvd: {
         char text[64];
-        std::snprintf(text, sizeof text, "DVD Video (%s)", task.m_srcFile.substr(0, 2).c_str());
+        std::snprintf(text, sizeof text, "DVD Video (%s)", task.GetSourceFile().substr(0, 2).c_str());
         return text;
     }
     case TaskKindCapture:
         return "Capture Source";
     default: {
-        const size_t slash = task.m_srcFile.find_last_of("\\/");
-        return slash == std::string::npos ? task.m_srcFile : task.m_srcFile.substr(slash + 1);
+        const size_t slash = task.GetSourceFile().find_last_of("\\/");
+        return slash == std::string::npos ? task.GetSourceFile() : task.GetSourceFile().substr(slash + 1);
     }
     }
 }
@@ -217,8 +217,8 @@ void CTaskListCtrl::UpdateTaskRow(int row, bool repaint)
 
     // A failed analysis keeps what the row showed.
     if (const RowLook* look = LookOf(state)) {
-        WriteLook(*this, row, *look, task->m_kind);
-        if (state == TaskDone && !task->m_succeeded)
+        WriteLook(*this, row, *look, task->GetKind());
+        if (state == TaskDone && !task->GetSucceeded())
             SetItemColours(row, TLC_STATUS, window, kStoppedText);
     }
     if (repaint)

@@ -102,15 +102,17 @@ void ShowNoDevice(HWND list, const char* text)
 
 CAudioDevice* CDeviceSelDlg::ChosenAudioDevice() const
 {
-    return m_pManager->m_pDeviceList->GetAudioDevice(m_pManager->m_nAudioDevice);
+    return m_pManager->GetDeviceList()->GetAudioDevice(m_pManager->GetChoice().audioDevice);
 }
 
-void CDeviceSelDlg::TakeDeviceChoice(int& stored, int chosen)
+void CDeviceSelDlg::TakeDeviceChoice(int CDevCnvManager::CaptureChoice::*device, int chosen)
 {
     // Only a real change rebuilds the capture filters.
-    if (chosen == stored)
+    CDevCnvManager::CaptureChoice choice = m_pManager->GetChoice();
+    if (chosen == choice.*device)
         return;
-    stored = chosen;
+    choice.*device = chosen;
+    m_pManager->SetChoice(choice);
     // A device that cannot be added shows as an empty preview; the engine logs the step.
     static_cast<void>(m_pManager->AddSourceDevices());
 }
@@ -129,13 +131,13 @@ LRESULT CDeviceSelDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_hLevel = GetDlgItem(IDC_DEV_LEVEL);
     SendMessageA(m_hLevel, TBM_SETRANGE, TRUE, MAKELPARAM(0, kLevelSteps));
 
-    CDeviceList* list = m_pManager->m_pDeviceList;
+    CDeviceList* list = m_pManager->GetDeviceList();
     HWND video = GetDlgItem(IDC_DEV_VIDEO);
     SendMessageA(video, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < list->GetVideoDeviceCount(); ++i)
         if (CVideoDevice* device = list->GetVideoDevice(i))
             SendMessageA(video, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device->GetName()));
-    SendMessageA(video, CB_SETCURSEL, static_cast<WPARAM>(m_pManager->m_nVideoDevice), 0);
+    SendMessageA(video, CB_SETCURSEL, static_cast<WPARAM>(m_pManager->GetChoice().videoDevice), 0);
     if (list->GetVideoDeviceCount() == 0)
         ShowNoDevice(video, "No video capture device found");
     BOOL handled = TRUE;
@@ -146,7 +148,7 @@ LRESULT CDeviceSelDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     for (int i = 0; i < list->GetAudioDeviceCount(); ++i)
         if (CAudioDevice* device = list->GetAudioDevice(i))
             SendMessageA(audio, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device->GetName()));
-    SendMessageA(audio, CB_SETCURSEL, static_cast<WPARAM>(m_pManager->m_nAudioDevice), 0);
+    SendMessageA(audio, CB_SETCURSEL, static_cast<WPARAM>(m_pManager->GetChoice().audioDevice), 0);
     if (list->GetAudioDeviceCount() == 0)
         ShowNoDevice(audio, "No audio capture device found");
     OnAudioDeviceChange(0, 0, nullptr, handled);
@@ -158,14 +160,14 @@ LRESULT CDeviceSelDlg::OnVideoDeviceChange(WORD, WORD, HWND, BOOL&)
 {
     const int chosen = Selection(IDC_DEV_VIDEO);
     // The buttons act on a device record: none chosen, none to configure.
-    EnableWindow(GetDlgItem(IDC_DEV_CONFIGURE), m_pManager->m_pDeviceList->GetVideoDevice(chosen) != nullptr);
+    EnableWindow(GetDlgItem(IDC_DEV_CONFIGURE), m_pManager->GetDeviceList()->GetVideoDevice(chosen) != nullptr);
     if (chosen < 0) {
         EmptyList(IDC_DEV_VIDEO_INPUT);
         return 0;
     }
-    TakeDeviceChoice(m_pManager->m_nVideoDevice, chosen);
+    TakeDeviceChoice(&CDevCnvManager::CaptureChoice::videoDevice, chosen);
     HWND inputs = EmptyList(IDC_DEV_VIDEO_INPUT);
-    CVideoDevice* device = m_pManager->m_pDeviceList->GetVideoDevice(chosen);
+    CVideoDevice* device = m_pManager->GetDeviceList()->GetVideoDevice(chosen);
     if (!device)
         return 0;
     CCrossbar* crossbar = device->CreateDeviceCrossbar();
@@ -184,12 +186,12 @@ LRESULT CDeviceSelDlg::OnVideoDeviceChange(WORD, WORD, HWND, BOOL&)
 LRESULT CDeviceSelDlg::OnAudioDeviceChange(WORD, WORD, HWND, BOOL&)
 {
     const int chosen = Selection(IDC_DEV_AUDIO);
-    EnableWindow(GetDlgItem(IDC_DEV_PROPERTY), m_pManager->m_pDeviceList->GetAudioDevice(chosen) != nullptr);
+    EnableWindow(GetDlgItem(IDC_DEV_PROPERTY), m_pManager->GetDeviceList()->GetAudioDevice(chosen) != nullptr);
     if (chosen < 0) {
         EmptyList(IDC_DEV_AUDIO_INPUT);
         return 0;
     }
-    TakeDeviceChoice(m_pManager->m_nAudioDevice, chosen);
+    TakeDeviceChoice(&CDevCnvManager::CaptureChoice::audioDevice, chosen);
     HWND lines = EmptyList(IDC_DEV_AUDIO_INPUT);
     CAudioDevice* device = ChosenAudioDevice();
     if (CAudioMixer* mixer = device ? device->CreateAudioMixer() : nullptr) {
@@ -208,9 +210,11 @@ LRESULT CDeviceSelDlg::OnAudioInputChange(WORD, WORD, HWND, BOOL&)
     CAudioMixer* mixer = device ? device->CreateAudioMixer() : nullptr;
     if (!mixer)
         return 0;
-    m_pManager->m_nAudioInput = Selection(IDC_DEV_AUDIO_INPUT);
-    mixer->EnableInput(m_pManager->m_nAudioInput);
-    const double level = mixer->GetMixLevel(m_pManager->m_nAudioInput);
+    CDevCnvManager::CaptureChoice choice = m_pManager->GetChoice();
+    choice.audioInput = Selection(IDC_DEV_AUDIO_INPUT);
+    m_pManager->SetChoice(choice);
+    mixer->EnableInput(choice.audioInput);
+    const double level = mixer->GetMixLevel(choice.audioInput);
     const bool readable = level >= 0.0;
     EnableWindow(m_hLevel, readable);
     SendMessageA(m_hLevel, TBM_SETPOS, TRUE, readable ? LevelToPosition(level) : kUnreadLevelPosition);
@@ -228,7 +232,7 @@ void CDeviceSelDlg::ApplyLevel()
         return;
     EnableWindow(m_hLevel, TRUE);
     const int position = static_cast<int>(SendMessageA(m_hLevel, TBM_GETPOS, 0, 0));
-    mixer->SetMixLevel(PositionToLevel(position), m_pManager->m_nAudioInput);
+    mixer->SetMixLevel(PositionToLevel(position), m_pManager->GetChoice().audioInput);
 }
 
 LRESULT CDeviceSelDlg::OnLevelScroll(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
@@ -243,13 +247,11 @@ LRESULT CDeviceSelDlg::OnLevelScroll(UINT, WPARAM, LPARAM lParam, BOOL& bHandled
 
 LRESULT CDeviceSelDlg::OnOK(WORD, WORD, HWND, BOOL&)
 {
-    m_pManager->m_nVideoDevice = Selection(IDC_DEV_VIDEO);
-    m_pManager->m_nVideoInput = Selection(IDC_DEV_VIDEO_INPUT);
-    m_pManager->m_nAudioDevice = Selection(IDC_DEV_AUDIO);
-    m_pManager->m_nAudioInput = Selection(IDC_DEV_AUDIO_INPUT);
+    m_pManager->SetChoice({Selection(IDC_DEV_VIDEO), Selection(IDC_DEV_VIDEO_INPUT), Selection(IDC_DEV_AUDIO),
+                           Selection(IDC_DEV_AUDIO_INPUT)});
     // A bar disabled because the line's level could not be read holds no level of the
     // user's: writing it would change the system's recording level behind their back.
-    if (IsWindowEnabled(m_hLevel) && m_pManager->m_nAudioInput >= 0)
+    if (IsWindowEnabled(m_hLevel) && m_pManager->GetChoice().audioInput >= 0)
         ApplyLevel();
     EndDialog(IDOK);
     return 0;
@@ -263,7 +265,7 @@ LRESULT CDeviceSelDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 
 LRESULT CDeviceSelDlg::OnConfigure(WORD, WORD, HWND, BOOL&)
 {
-    CVideoDevice* device = m_pManager->m_pDeviceList->GetVideoDevice(m_pManager->m_nVideoDevice);
+    CVideoDevice* device = m_pManager->GetDeviceList()->GetVideoDevice(m_pManager->GetChoice().videoDevice);
     if (!device)
         return 0;
     CVCapCfgDlg dlg;

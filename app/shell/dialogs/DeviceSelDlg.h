@@ -77,7 +77,7 @@ private:
 
     int Selection(int id) const;
     // Stores a device list's choice; a different device rebuilds the manager's filters.
-    void TakeDeviceChoice(int& stored, int chosen);
+    void TakeDeviceChoice(int CDevCnvManager::CaptureChoice::*device, int chosen);
     // Empties and disables an input list.
     HWND EmptyList(int id);
     CAudioDevice* ChosenAudioDevice() const;

@@ -81,18 +81,19 @@ HRESULT CDvdTitlesDlg::CallExternal(int index, DISPPARAMS* params, VARIANT*)
 HRESULT CDvdTitlesDlg::OnTitleSelChange(const VARIANT& title, const VARIANT& audio, const VARIANT& subpicture)
 {
     const long number = ArgToLong(title);
-    const std::vector<DvdTitleInfo>& titles = m_pTask->m_dvdInfo.titles;
+    const DvdDiscInfo disc = m_pTask->GetDvdInfo();
+    const std::vector<DvdTitleInfo>& titles = disc.titles;
     // Only a title the disc has: a page without titles hands over 0, which names no record.
     if (number < 1 || static_cast<size_t>(number) > titles.size())
         return S_OK;
-    m_pTask->m_dvdTitle = static_cast<int32_t>(number);
-    m_pTask->m_dvdAudio = static_cast<int32_t>(ArgToLong(audio));
-    m_pTask->m_dvdSubpicture = static_cast<int32_t>(ArgToLong(subpicture));
+    m_pTask->SetDvdTitle(static_cast<int32_t>(number));
+    m_pTask->SetDvdAudio(static_cast<int32_t>(ArgToLong(audio)));
+    m_pTask->SetDvdSubpicture(static_cast<int32_t>(ArgToLong(subpicture)));
 
     const DvdTitleInfo& record = titles[static_cast<size_t>(number) - 1];
     const DVD_VideoAttributes& video = record.titleAttr.VideoAttributes;
     const DVD_AudioAttributes& sound = record.titleAttr.AudioAttributes[0];
-    CnvMediaInfo& info = m_pTask->m_mediaInfo;
+    CnvMediaInfo info = m_pTask->GetMediaInfo();
     info.frameRate = video.ulFrameRate == 50 ? 25.0 : 29.97;
     info.width = static_cast<int32_t>(video.ulSourceResolutionX);
     info.height = static_cast<int32_t>(video.ulSourceResolutionY);
@@ -100,12 +101,13 @@ HRESULT CDvdTitlesDlg::OnTitleSelChange(const VARIANT& title, const VARIANT& aud
     info.channels = sound.bNumberOfChannels;
     info.bitsPerSample = sound.bQuantization;
     info.duration = record.duration;
+    m_pTask->SetMediaInfo(info);
     return S_OK;
 }
 
 HRESULT CDvdTitlesDlg::OnChapterSelChange(const VARIANT& chapter)
 {
-    m_pTask->m_dvdChapter = static_cast<int32_t>(ArgToLong(chapter));
+    m_pTask->SetDvdChapter(static_cast<int32_t>(ArgToLong(chapter)));
     return S_OK;
 }
 
@@ -113,11 +115,11 @@ LRESULT CDvdTitlesDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     SetWindowTextA(m_hWnd, "DVD Titles");
     RemoveSizeBoxes(m_hWnd);
-    if (m_pTask->m_dvdInfo.titles.size() <= kDvdTitlesWithoutScroll)
+    if (m_pTask->GetDvdInfo().titles.size() <= kDvdTitlesWithoutScroll)
         SetHostFlags(GetHostFlags() | DOCHOSTUIFLAG_SCROLL_NO);
     else
         SetHostFlags(GetHostFlags() & ~static_cast<DWORD>(DOCHOSTUIFLAG_SCROLL_NO));
-    m_strPage = m_pTask->m_dvdInfo.titlesPage;
+    m_strPage = m_pTask->GetDvdInfo().titlesPage;
     InitBrowser(IDC_HTML_BROWSER, L"about:blank");
     CenterWindow(GetWindow(m_hWnd, GW_OWNER));
     return TRUE;
@@ -163,7 +165,7 @@ bool CDvdTitlesDlg::OnBeforeNavigate(const std::wstring& url)
 
 void CDvdTitlesDlg::CreateFallback()
 {
-    const std::vector<DvdPageTitle> titles = CDVDParser::PageTitles(m_pTask->m_dvdInfo.titles);
+    const std::vector<DvdPageTitle> titles = CDVDParser::PageTitles(m_pTask->GetDvdInfo().titles);
     const int listHeight = static_cast<int>(kDvdTitlesWithoutScroll) * kRowHeight + 4;
     int y = kMargin;
     MakeChild(m_hWnd, "Static", "Please select the title to convert:", 0, kMargin, y, kListWidth, 16, -1);
@@ -208,7 +210,7 @@ void CDvdTitlesDlg::FillTitleChoices(int title)
     HWND chapter = GetDlgItem(IDC_DVD_CHAPTER);
     for (HWND combo : {audio, subpicture, chapter})
         SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    const std::vector<DvdPageTitle> titles = CDVDParser::PageTitles(m_pTask->m_dvdInfo.titles);
+    const std::vector<DvdPageTitle> titles = CDVDParser::PageTitles(m_pTask->GetDvdInfo().titles);
     if (title < 0 || static_cast<size_t>(title) >= titles.size())
         return;
     const DvdPageTitle& t = titles[static_cast<size_t>(title)];
@@ -270,14 +272,4 @@ LRESULT CDvdTitlesDlg::OnCancel(WORD, WORD, HWND, BOOL&)
 {
     EndDialog(IDCANCEL);
     return 0;
-}
-
-void BuildDvdTitleOutputPath(CCnvTask* task)
-{
-    char baseName[64];
-    if (task->m_dvdChapter)
-        std::snprintf(baseName, sizeof baseName, "DVD_Title%d_Chapter%d", task->m_dvdTitle, task->m_dvdChapter);
-    else
-        std::snprintf(baseName, sizeof baseName, "DVD_Title%d", task->m_dvdTitle);
-    task->BuildOutputPath(baseName);
 }

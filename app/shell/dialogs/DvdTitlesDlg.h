@@ -63,7 +63,3 @@ private:
     CCnvTask* m_pTask;
     std::string m_strPage;
 };
-
-// Names a DVD task's output after the chosen title: "DVD_Title%d_Chapter%d" with a chapter,
-// else "DVD_Title%d".
-void BuildDvdTitleOutputPath(CCnvTask* task);

@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/engine/CnvManager.h"
+#include "app/engine/CnvPrepareHost.h"
 #include "app/engine/CnvTaskList.h"
-#include "app/engine/DevCnvManager.h"
-#include "app/engine/DvdCnvManager.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/ResizerSetup.h"
@@ -35,6 +33,17 @@ bool ChooseCaptureDevices(CDevCnvManager* manager, HWND owner)
 }
 
 CVSettingsDlg::CaptureDeviceChooser g_captureChooser = ChooseCaptureDevices;
+
+// A preview asks only for the capture devices; a DVD preview without a chosen title shows the
+// disc's first one.
+class CPreviewChoices : public ICnvPrepareHost {
+public:
+    bool ChooseDvdTitle(CCnvTask&) override { return false; }
+    bool ChooseCaptureDevices(CDevCnvManager& manager) override
+    {
+        return g_captureChooser && g_captureChooser(&manager, ::GetActiveWindow());
+    }
+};
 
 // The bitmap header of a connection format, or null when it carries none.
 const BITMAPINFOHEADER* BitmapHeaderOf(const AM_MEDIA_TYPE& type, bool acceptInfo2)
@@ -108,7 +117,9 @@ LRESULT CVSettingsDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
         SetTrackPos(id, kAdjustMin);
     }
 
-    m_pManager.reset(CreateCnvManager(m_pTask->m_kind, m_pTask->m_cnvParams, m_pTask->GetMediaInfo(), nullptr));
+    CCnvManagerBase* manager = nullptr;
+    const HRESULT made = CreateCnvManager(m_pTask->GetKind(), m_pTask->m_cnvParams, m_pTask->GetMediaInfo(), &manager);
+    m_pManager.reset(SUCCEEDED(made) ? manager : nullptr);
     if (!m_pManager || !PreparePreview()) {
         GetShellServices().MessageBox(m_hWnd, "Failed to play this video!", "Error", MB_ICONERROR);
         CloseManager();
@@ -141,31 +152,14 @@ bool CVSettingsDlg::PreparePreview()
 
 HRESULT CVSettingsDlg::BuildPreviewGraph()
 {
-    static const char kWhere[] = "CVSettingsDlg::BuildPreviewGraph";
-    switch (m_pTask->m_kind) {
-    case TaskKindDvd: {
-        auto* dvd = static_cast<CDvdCnvManager*>(m_pManager.get());
-        if (m_pTask->m_dvdTitle != 0) {
-            dvd->m_dvdTitle = m_pTask->m_dvdTitle;
-            dvd->m_dvdAudio = static_cast<LCID>(m_pTask->m_dvdAudio);
-            dvd->m_dvdSubpicture = static_cast<LCID>(m_pTask->m_dvdSubpicture);
-            dvd->m_dvdChapter = m_pTask->m_dvdChapter;
-        }
-        return KV_STEP(kWhere, dvd->PrepareDVDPreview(m_pTask->m_srcFile.c_str()));
-    }
-    case TaskKindCapture: {
-        auto* dev = static_cast<CDevCnvManager*>(m_pManager.get());
+    if (m_pTask->GetKind() == TaskKindCapture)
         EnableWindow(GetDlgItem(IDC_VS_POSITION), FALSE);
-        HRESULT hr = KV_STEP(kWhere, dev->InitFilterGraph());
-        if (FAILED(hr))
-            return hr;
-        if (!g_captureChooser || !g_captureChooser(dev, GetActiveWindow()))
-            return HRESULT_FROM_WIN32(ERROR_CANCELLED);
-        return KV_STEP(kWhere, dev->PreparePreview());
-    }
-    default:
-        return KV_STEP(kWhere, static_cast<CCnvManager*>(m_pManager.get())->PrepareFilePreview(m_pTask->m_srcFile.c_str()));
-    }
+    CPreviewChoices choices;
+    const HRESULT hr = m_pManager->PrepareTaskPreview(*m_pTask, choices);
+    // A device choice the user cancelled is no failed step.
+    if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED))
+        return hr;
+    return LogFailedStep(hr, "CVSettingsDlg::BuildPreviewGraph", "m_pManager->PrepareTaskPreview(*m_pTask, choices)");
 }
 
 void CVSettingsDlg::LoadFromParams()
@@ -258,10 +252,11 @@ void CVSettingsDlg::OnSettingChange(int id)
 
 void CVSettingsDlg::ApplyToResizer()
 {
-    if (!m_pManager || !m_pManager->m_pGraph)
+    if (!m_pManager)
         return;
+    CComRef<IIPPVideoResizeConfig> config = m_pManager->GetResizerConfig();
     CComRef<IBaseFilter> resizer;
-    if (FAILED(m_pManager->m_pGraph->FindFilterByName(L"Vistrel", &resizer)) || !resizer)
+    if (!config || FAILED(config->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&resizer))) || !resizer)
         return;
 
     char text[64] = {};
@@ -271,9 +266,6 @@ void CVSettingsDlg::ApplyToResizer()
         if (PinFrameSize(output, false, text, sizeof text))
             SetDlgItemTextA(m_hWnd, IDC_VS_DSTSIZE, text);
 
-    CComRef<IIPPVideoResizeConfig> config;
-    if (FAILED(resizer->QueryInterface(IID_IIPPVideoResizeConfig, reinterpret_cast<void**>(&config))) || !config)
-        return;
     ResizeSettings s = {};
     if (FAILED(KV_STEP("CVSettingsDlg::ApplyToResizer", config->GetParams(&s))))
         return;
@@ -333,7 +325,7 @@ void CVSettingsDlg::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param
 {
     if (!m_pManager)
         return;
-    if (m_pTask->m_kind != TaskKindDvd && (eventCode == EC_COMPLETE || eventCode == EC_USERABORT)) {
+    if (m_pTask->GetKind() != TaskKindDvd && (eventCode == EC_COMPLETE || eventCode == EC_USERABORT)) {
         // A graph that has completed stays "running" with its streams ended: a seek alone
         // does not start them again here, so it is stopped first.
         m_pManager->Stop(false);

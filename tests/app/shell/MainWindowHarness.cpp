@@ -1,5 +1,6 @@
 #include "MainWindowHarness.h"
 #include "tests/support/HostCommand.h"
+#include "tests/support/TaskTestAccess.h"
 
 #include "app/engine/CnvProfile.h"
 #include "app/engine/CnvTaskList.h"
@@ -214,11 +215,11 @@ void RemoveAllTasks()
     g_TaskList.WaitForParseThreads(30000);
     PumpProgramUntil([] { return GetRunningParseThreads() == 0; }, 30000);
     while (g_TaskList.GetCount() > 0) {
-        g_TaskList.GetAt(0)->m_state = TaskReady;
+        CCnvTaskTestAccess::SetState(*g_TaskList.GetAt(0), TaskReady);
         if (!g_TaskList.RemoveAt(0))
             break;
     }
-    g_TaskList.ReleaseCurrent();
+    g_TaskList.Driver().ReleaseCurrent();
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
 #include "uilib/include/Lacquera.h"
+#include "tests/support/TaskTestAccess.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ std::vector<std::string> Sources()
 {
     std::vector<std::string> out;
     for (const auto& task : g_TaskList)
-        out.push_back(task->m_srcFile);
+        out.push_back(task->GetSourceFile());
     return out;
 }
 
@@ -192,11 +193,11 @@ TEST_F(MainWindowTest, TaskStateOfARemovedTaskDoesNothing)
     // A new task may even sit at the old address; the id tells them apart.
     AddReadyTasks(Dlg(), 1);
     tasks[0] = g_TaskList.GetAt(0);
-    tasks[0]->m_state = TaskParseFailed;
+    CCnvTaskTestAccess::SetState(*tasks[0], TaskParseFailed);
     SendMessageA(Dlg().m_hWnd, WM_TASKSTATE, address, id);
     EXPECT_TRUE(Shell().boxes.empty());
     EXPECT_EQ(1u, g_TaskList.GetCount());
-    tasks[0]->m_state = TaskReady;
+    CCnvTaskTestAccess::SetState(*tasks[0], TaskReady);
 }
 
 TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
@@ -222,14 +223,14 @@ TEST_F(MainWindowTest, FilesFromTheDialogAreAddedInOrderAndAnalysed)
 
     ASSERT_TRUE(PumpProgramUntil(AllSettled));
     for (const auto& task : g_TaskList)
-        EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile;
+        EXPECT_EQ(TaskReady, task->GetState()) << task->GetSourceFile();
     EXPECT_EQ(" - ", Dlg().GetTaskList().GetItemText(0, TLC_STATUS));
     EXPECT_EQ("Settings", Dlg().GetTaskList().GetItemText(0, TLC_ACTION));
 
     Shell().openAnswers.push_back(SingleSelection(scratch.File("noext")));
     Command(Dlg(), ID_TASK_ADDFILES);
     ASSERT_EQ(4u, g_TaskList.GetCount());
-    EXPECT_EQ(scratch.File("noext"), g_TaskList.GetAt(3)->m_srcFile);
+    EXPECT_EQ(scratch.File("noext"), g_TaskList.GetAt(3)->GetSourceFile());
     EXPECT_EQ(scratch.Path(), GetMruStore()->ReadString("LastOpenFolder", ""));
 
     // A file that cannot be read: the analysis-failure text, and its row goes. It is held
@@ -294,7 +295,7 @@ TEST_F(MainWindowTest, TwoFilesTypedIntoTheSystemOpenDialogAreAddedInOrder)
         EXPECT_EQ(c.folder, GetMruStore()->ReadString("LastOpenFolder", ""));
         ASSERT_TRUE(PumpProgramUntil(AllSettled));
         for (const auto& task : g_TaskList)
-            EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile;
+            EXPECT_EQ(TaskReady, task->GetState()) << task->GetSourceFile();
     }
 }
 
@@ -318,7 +319,7 @@ TEST_F(MainWindowTest, DropOnTheListAddsDropOutsideDoesNot)
     HWND list = GetDlgItem(Dlg().m_hWnd, 1024);
     PostMessageA(list, WM_DROPFILES, makeDrop({20, 40}), 0);
     ASSERT_TRUE(PumpProgramUntil([] { return g_TaskList.GetCount() == 1; }));
-    EXPECT_EQ(scratch.File("dropped.avi"), g_TaskList.GetAt(0)->m_srcFile);
+    EXPECT_EQ(scratch.File("dropped.avi"), g_TaskList.GetAt(0)->GetSourceFile());
     // Far outside the main window's client area.
     PostMessageA(list, WM_DROPFILES, makeDrop({-3000, -3000}), 0);
     kvtest::PumpProgramPending();
@@ -366,7 +367,7 @@ TEST_F(MainWindowTest, NamesBeyondTheCodePageFromTheSystemDialogAndADrop)
 
     ASSERT_TRUE(PumpProgramUntil(AllSettled));
     for (const auto& task : g_TaskList)
-        EXPECT_EQ(TaskReady, task->GetState()) << task->m_srcFile << std::hex << " 0x" << task->m_hrError;
+        EXPECT_EQ(TaskReady, task->GetState()) << task->GetSourceFile() << std::hex << " 0x" << task->GetError();
     EXPECT_EQ(typed, Dlg().GetTaskList().GetItemText(0, TLC_SOURCE));
     EXPECT_EQ(dropped, Dlg().GetTaskList().GetItemText(1, TLC_SOURCE));
 }
@@ -388,20 +389,20 @@ TEST_F(MainWindowTest, MoveRemoveAndResetKeepToTheirRules)
     EXPECT_EQ(t[1], g_TaskList.GetAt(0));
 
     // Reset leaves ready and parsing tasks alone, from the menu and from the tray.
-    t[1]->m_state = TaskParsing;
+    CCnvTaskTestAccess::SetState(*t[1], TaskParsing);
     SelectRows(Dlg(), {0});
     Command(Dlg(), ID_TASK_RESET);
     SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
-    EXPECT_EQ(TaskParsing, t[1]->m_state);
+    EXPECT_EQ(TaskParsing, t[1]->GetState());
     SelectRows(Dlg(), {1});
     SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
     kvtest::PumpProgramPending();
-    EXPECT_EQ(TaskReady, t[2]->m_state);
+    EXPECT_EQ(TaskReady, t[2]->GetState());
     // A done task goes back to waiting.
-    t[2]->m_state = TaskDone;
+    CCnvTaskTestAccess::SetState(*t[2], TaskDone);
     SendMessageA(Dlg().m_hWnd, CTrayIconImpl::CallbackMessage(), 229, WM_LBUTTONDBLCLK);
     kvtest::PumpProgramPending();
-    EXPECT_EQ(TaskReady, t[2]->m_state);
+    EXPECT_EQ(TaskReady, t[2]->GetState());
 
     // Remove with a parsing and a ready task selected: the ready one goes, one beep.
     const int beeps = Shell().beeps;
@@ -411,7 +412,7 @@ TEST_F(MainWindowTest, MoveRemoveAndResetKeepToTheirRules)
     EXPECT_EQ(3u, g_TaskList.GetCount());
     EXPECT_EQ(t[1], g_TaskList.GetAt(0));
     EXPECT_EQ(-1, g_TaskList.IndexOf(t[2]));
-    t[1]->m_state = TaskReady;
+    CCnvTaskTestAccess::SetState(*t[1], TaskReady);
 }
 
 TEST_F(MainWindowTest, AddDvdWithoutADiscSaysSo)
@@ -441,8 +442,8 @@ TEST_F(MainWindowTest, AddDvdTakesTheFirstDriveWithAVideoFolderOnly)
 
     Command(Dlg(), ID_TASK_ADDDVD);
     ASSERT_EQ(1u, g_TaskList.GetCount());
-    EXPECT_EQ("D:\\VIDEO_TS", g_TaskList.GetAt(0)->m_srcFile);
-    EXPECT_EQ(TaskKindDvd, g_TaskList.GetAt(0)->m_kind);
+    EXPECT_EQ("D:\\VIDEO_TS", g_TaskList.GetAt(0)->GetSourceFile());
+    EXPECT_EQ(TaskKindDvd, g_TaskList.GetAt(0)->GetKind());
     ASSERT_EQ(1, Dlg().GetTaskList().GetItemCount());
     EXPECT_EQ("DVD Video (D:)", Dlg().GetTaskList().GetItemText(0, TLC_SOURCE));
     EXPECT_TRUE(Shell().boxes.empty());
@@ -787,8 +788,8 @@ TEST_F(MainWindowTest, FileMenuOpenScreenshotAndHoverTextOfStop)
 TEST_F(MainWindowTest, ScreenshotWithTasksInThreeStates)
 {
     std::vector<CCnvTask*> t = AddReadyTasks(Dlg(), 3);
-    t[0]->m_state = TaskParsing;
-    t[2]->m_state = TaskDone;
+    CCnvTaskTestAccess::SetState(*t[0], TaskParsing);
+    CCnvTaskTestAccess::SetState(*t[2], TaskDone);
     for (int row = 0; row < 3; ++row)
         Dlg().GetTaskList().UpdateTaskRow(row, true);
     SelectRows(Dlg(), {1});
@@ -803,7 +804,7 @@ TEST_F(MainWindowTest, ScreenshotWithTasksInThreeStates)
     char panel[2048] = {};
     GetWindowTextA(GetDlgItem(Dlg().m_hWnd, 1033), panel, sizeof panel);
     EXPECT_NE(nullptr, strstr(panel, "Output file size estimation")) << panel;
-    t[0]->m_state = TaskReady;
+    CCnvTaskTestAccess::SetState(*t[0], TaskReady);
 }
 
 } // namespace

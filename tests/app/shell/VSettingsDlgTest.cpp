@@ -22,6 +22,7 @@
 #include "tests/support/MediaPattern.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WindowShot.h"
+#include "tests/support/TaskTestAccess.h"
 
 namespace {
 
@@ -398,7 +399,9 @@ TEST_F(VSettingsDlgTest, OkWritesOnlyThePictureFieldsAndTheAudioStaysOn)
     CCnvTask* task = PatternTask();
     ASSERT_TRUE(task);
     ASSERT_EQ(1, task->m_cnvParams.audioEnabled);
-    const CnvParams before = task->m_cnvParams;
+    // Copied byte for byte: a member-wise copy may leave the padding the last comparison reads.
+    CnvParams before;
+    std::memcpy(&before, &task->m_cnvParams, sizeof before);
     const Session s = RunDialog(
         task,
         [&](CVSettingsDlg& dlg, HWND hWnd) {
@@ -419,7 +422,8 @@ TEST_F(VSettingsDlgTest, OkWritesOnlyThePictureFieldsAndTheAudioStaysOn)
         },
         IDOK);
     EXPECT_TRUE(s.result);
-    CnvParams expected = before;
+    CnvParams expected;
+    std::memcpy(&expected, &before, sizeof expected);
     expected.brightness = 40;
     expected.contrast = -30;
     expected.hue = 20;
@@ -488,7 +492,7 @@ TEST_F(VSettingsDlgTest, ASourceThatCannotPlayEndsTheDialogWithTheFailureBox)
     CCnvTask* task = PatternTask("vanishing.avi");
     ASSERT_TRUE(task);
     const CnvParams before = task->m_cnvParams;
-    ASSERT_TRUE(DeleteFileA(task->m_srcFile.c_str()));
+    ASSERT_TRUE(DeleteFileA(task->GetSourceFile().c_str()));
     CVSettingsDlg dlg(task);
     EXPECT_FALSE(dlg.DoModal(s_window->Dlg().m_hWnd));
     ASSERT_EQ(1u, s_window->Shell().boxes.size());
@@ -530,11 +534,11 @@ TEST_F(VSettingsDlgTest, TheSettingsLinkOfAReadyTaskOpensTheDialog)
     EXPECT_FALSE(IsWindow(seen));
 
     // A task that is not ready opens nothing.
-    task->m_state = TaskDone;
+    CCnvTaskTestAccess::SetState(*task, TaskDone);
     answerer.Expect("Video Settings", [](HWND hWnd) { PostMessageA(hWnd, WM_COMMAND, IDCANCEL, 0); });
     clickLink();
     EXPECT_EQ(1u, answerer.Pending());
-    task->m_state = TaskReady;
+    CCnvTaskTestAccess::SetState(*task, TaskReady);
 }
 
 } // namespace

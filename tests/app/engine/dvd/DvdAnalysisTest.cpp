@@ -245,7 +245,7 @@ TEST_F(DvdAnalysis, TaskWithWinesNavigatorFailsItsAnalysis)
     CCnvProfile profile;
     CCnvTask* task = kvtest::AddAndStartTask(list, profile, kDvdPath, "", window.Handle());
     ASSERT_NE(nullptr, task);
-    EXPECT_EQ(TaskKindDvd, task->m_kind);
+    EXPECT_EQ(TaskKindDvd, task->GetKind());
     EXPECT_TRUE(kvtest::PumpUntil([&] { return !task->IsParseRunning(); }, 60000));
     EXPECT_EQ(TaskParseFailed, task->GetState());
     EXPECT_EQ(E_NOTIMPL, task->GetError());

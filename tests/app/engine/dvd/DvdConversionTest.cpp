@@ -126,13 +126,13 @@ TEST_F(DvdEndToEnd, TheParseThreadLearnsTheAuthoredDisc)
     CCnvProfile profile;
     CCnvTask* task = kvtest::AddAndStartTask(list, profile, kDiscPath, "", window.Handle());
     ASSERT_NE(nullptr, task);
-    EXPECT_EQ(TaskKindDvd, task->m_kind);
+    EXPECT_EQ(TaskKindDvd, task->GetKind());
     ASSERT_TRUE(kvtest::PumpUntil([&] { return !task->IsParseRunning(); }, 60000));
     EXPECT_TRUE(list.WaitForParseThreads(10000));
     ASSERT_EQ(TaskReady, task->GetState()) << std::hex << task->GetError() << "\n" << kvtest::ReadLogText();
 
-    kvtest::ExpectAuthoredDisc(task->m_dvdInfo);
-    EXPECT_STREQ(L"K:\\VIDEO_TS", task->m_dvdInfo.dvdDirectory);
+    kvtest::ExpectAuthoredDisc(task->GetDvdInfo());
+    EXPECT_STREQ(L"K:\\VIDEO_TS", task->GetDvdInfo().dvdDirectory);
     const std::string log = kvtest::ReadLogText();
     EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Has video"));
     EXPECT_NE(std::string::npos, log.find("CDVDParser::ParseDVD - Parse done!"));
@@ -177,7 +177,7 @@ TEST_F(DvdEndToEnd, DamagedCopiesFailTheirAnalysisAndTheProgramGoesOn)
         const std::string path = std::string(1, letters[i]) + ":\\VIDEO_TS";
         CCnvTask* task = kvtest::AddAndStartTask(list, profile, path.c_str(), "", window.Handle());
         ASSERT_NE(nullptr, task);
-        ASSERT_EQ(TaskKindDvd, task->m_kind);
+        ASSERT_EQ(TaskKindDvd, task->GetKind());
         ASSERT_TRUE(kvtest::PumpUntil([&] { return !task->IsParseRunning(); }, 60000));
         EXPECT_TRUE(list.WaitForParseThreads(10000));
         EXPECT_EQ(TaskParseFailed, task->GetState());
@@ -194,7 +194,7 @@ TEST_F(DvdEndToEnd, DamagedCopiesFailTheirAnalysisAndTheProgramGoesOn)
     ASSERT_TRUE(kvtest::PumpUntil([&] { return !task->IsParseRunning(); }, 60000));
     EXPECT_TRUE(list.WaitForParseThreads(10000));
     ASSERT_EQ(TaskReady, task->GetState()) << std::hex << task->GetError();
-    kvtest::ExpectAuthoredDisc(task->m_dvdInfo);
+    kvtest::ExpectAuthoredDisc(task->GetDvdInfo());
 }
 
 TEST_F(DvdEndToEnd, TitleOneChapterTwoBecomesAnAviOfTheChaptersLength)

@@ -8,6 +8,7 @@
 #include "app/services/RegistryStore.h"
 #include "tests/app/services/ScratchRegistry.h"
 #include "tests/support/TestScratch.h"
+#include "tests/support/TaskTestAccess.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ TEST_F(OutputNameTest, TakenNamesAreNumberedUnlessOverwrite)
 
     CCnvTask* task = m_list.AddTask(&m_avi, m_scratch.File("clip.avi").c_str(), folder.c_str());
     ASSERT_NE(nullptr, task);
-    EXPECT_EQ(m_scratch.File("clip(2).AVI"), task->m_dstFile);
+    EXPECT_EQ(m_scratch.File("clip(2).AVI"), task->GetOutputFile());
     GetOptionStore()->SetDWORD("Overwrite", 1);
     task->ApplyProfile(m_avi);
-    EXPECT_EQ(m_scratch.File("clip.AVI"), task->m_dstFile);
+    EXPECT_EQ(m_scratch.File("clip.AVI"), task->GetOutputFile());
 }
 
 TEST_F(OutputNameTest, FolderFallsBackToTheSourcesAndThenToTheRootOfC)
@@ -79,8 +80,8 @@ TEST_F(OutputNameTest, FolderFallsBackToTheSourcesAndThenToTheRootOfC)
         SCOPED_TRACE(c.outFolder + " | " + c.source);
         CCnvTask* task = m_list.AddTask(&m_mp4, c.source.c_str(), c.outFolder.c_str());
         ASSERT_NE(nullptr, task);
-        EXPECT_EQ(c.expectedFolder, task->m_outFolder);
-        EXPECT_EQ(c.expectedFile, task->m_dstFile);
+        EXPECT_EQ(c.expectedFolder, task->GetOutputFolder());
+        EXPECT_EQ(c.expectedFile, task->GetOutputFile());
     }
 }
 
@@ -92,14 +93,14 @@ TEST_F(OutputNameTest, BaseNameByKindAndTheDvdTitleNames)
     CCnvTask* capture = m_list.AddTask(&m_avi, "capture source", folder.c_str());
     CCnvTask* file = m_list.AddTask(&m_avi, "C:\\clips\\Capture Source.avi", folder.c_str());
     ASSERT_TRUE(dvd && capture && file);
-    EXPECT_EQ(TaskKindDvd, dvd->m_kind);
-    EXPECT_EQ(TaskKindCapture, capture->m_kind);
-    EXPECT_EQ(TaskKindFile, file->m_kind);
-    EXPECT_EQ(m_scratch.File("DVD.AVI"), dvd->m_dstFile);
-    EXPECT_EQ(m_scratch.File("Recorded.AVI"), capture->m_dstFile);
-    EXPECT_EQ(m_scratch.File("Capture Source.AVI"), file->m_dstFile);
+    EXPECT_EQ(TaskKindDvd, dvd->GetKind());
+    EXPECT_EQ(TaskKindCapture, capture->GetKind());
+    EXPECT_EQ(TaskKindFile, file->GetKind());
+    EXPECT_EQ(m_scratch.File("DVD.AVI"), dvd->GetOutputFile());
+    EXPECT_EQ(m_scratch.File("Recorded.AVI"), capture->GetOutputFile());
+    EXPECT_EQ(m_scratch.File("Capture Source.AVI"), file->GetOutputFile());
     dvd->BuildOutputPath("DVD_Title3_Chapter2");
-    EXPECT_EQ(m_scratch.File("DVD_Title3_Chapter2.AVI"), dvd->m_dstFile);
+    EXPECT_EQ(m_scratch.File("DVD_Title3_Chapter2.AVI"), dvd->GetOutputFile());
 }
 
 TEST_F(OutputNameTest, AddTaskRefusesNullArgumentsAndAppendsReadyTasks)
@@ -115,7 +116,7 @@ TEST_F(OutputNameTest, AddTaskRefusesNullArgumentsAndAppendsReadyTasks)
     EXPECT_EQ(first, m_list.GetAt(0));
     EXPECT_EQ(second, m_list.GetAt(1));
     EXPECT_EQ(nullptr, m_list.GetAt(2));
-    EXPECT_EQ(TaskReady, first->m_state);
+    EXPECT_EQ(TaskReady, first->GetState());
     EXPECT_EQ("General MP4", second->m_strName);
     EXPECT_EQ(2, m_list.CountTasksByState(TaskReady));
     EXPECT_EQ(first, m_list.FindTaskByState(TaskReady));
@@ -135,17 +136,17 @@ TEST_F(OutputNameTest, ApplyingAProfileToADoneTaskKeepsItsRangeAndClearsItsResul
     ASSERT_NE(nullptr, task);
     task->m_cnvParams.startTime = 30;
     task->m_cnvParams.duration = 45;
-    task->m_state = TaskDone;
-    task->m_succeeded = 1;
-    task->m_elapsedMs = 5000;
+    CCnvTaskTestAccess::SetState(*task, TaskDone);
+    task->SetSucceeded(1);
+    task->SetElapsedMs(5000);
     task->ApplyProfile(m_mp4);
-    EXPECT_EQ(TaskReady, task->m_state);
-    EXPECT_EQ(0, task->m_succeeded);
-    EXPECT_EQ(0u, task->m_elapsedMs);
+    EXPECT_EQ(TaskReady, task->GetState());
+    EXPECT_EQ(0, task->GetSucceeded());
+    EXPECT_EQ(0u, task->GetElapsedMs());
     EXPECT_EQ(30u, task->m_cnvParams.startTime);
     EXPECT_EQ(45u, task->m_cnvParams.duration);
     EXPECT_EQ(CNV_FILE_MP4, task->m_cnvParams.fileType);
-    EXPECT_EQ(m_scratch.File("clip.MP4"), task->m_dstFile);
+    EXPECT_EQ(m_scratch.File("clip.MP4"), task->GetOutputFile());
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST_F(TaskLifecycleTest, RemovingAParsingTaskIsRefusedEvenAfterItsProfileChange
     EXPECT_EQ(TaskParsing, task->GetState());  // the thread still owns the state
     EXPECT_EQ(CNV_FILE_MP4, task->m_cnvParams.fileType);
     EXPECT_FALSE(m_list.RemoveAt(0));
-    EXPECT_EQ(VFW_E_WRONG_STATE, m_list.CreateConverter(task));
-    EXPECT_EQ(nullptr, m_list.m_pConverter);
+    EXPECT_EQ(VFW_E_WRONG_STATE, m_list.Driver().CreateConverter(task));
+    EXPECT_EQ(nullptr, m_list.Driver().GetManagerForTest());
     EXPECT_EQ(1u, m_list.GetCount());
     g_ParseLock.Leave();
 
@@ -244,20 +244,20 @@ TEST_F(TaskLifecycleTest, DvdKindGetsItsManager)
 {
     CCnvTask* dvd = m_list.AddTask(&m_profile, "E:\\VIDEO_TS", "");
     ASSERT_TRUE(dvd);
-    EXPECT_EQ(S_OK, m_list.CreateConverter(dvd));
-    EXPECT_NE(nullptr, dynamic_cast<CDvdCnvManager*>(m_list.m_pConverter));
-    EXPECT_EQ(dvd, m_list.m_pCurrentTask);
-    m_list.ReleaseCurrent();
+    EXPECT_EQ(S_OK, m_list.Driver().CreateConverter(dvd));
+    EXPECT_NE(nullptr, dynamic_cast<CDvdCnvManager*>(m_list.Driver().GetManagerForTest()));
+    EXPECT_EQ(dvd, m_list.Driver().GetCurrentTask());
+    m_list.Driver().ReleaseCurrent();
 }
 
 TEST_F(TaskLifecycleTest, CaptureKindGetsTheCaptureManager)
 {
     CCnvTask* capture = m_list.AddTask(&m_profile, "Capture Source", "");
     ASSERT_TRUE(capture);
-    EXPECT_EQ(S_OK, m_list.CreateConverter(capture));
-    EXPECT_NE(nullptr, dynamic_cast<CDevCnvManager*>(m_list.m_pConverter));
-    EXPECT_EQ(capture, m_list.m_pCurrentTask);
-    m_list.ReleaseCurrent();
+    EXPECT_EQ(S_OK, m_list.Driver().CreateConverter(capture));
+    EXPECT_NE(nullptr, dynamic_cast<CDevCnvManager*>(m_list.Driver().GetManagerForTest()));
+    EXPECT_EQ(capture, m_list.Driver().GetCurrentTask());
+    m_list.Driver().ReleaseCurrent();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The whole road of a file task without the shell, driven through g_TaskList as the main
-// window drives it: add, analyse, make current with its manager, prepare, run, pump the graph
-// events until the end, finish; the output is read back by ffprobe.
+// The whole road of a file task without the shell, driven through g_TaskList and its driver
+// as the main window drives them: add, analyse, start (manager, preparation, run), pump the
+// graph events until the end, close, finish, and what follows; the output is read back by
+// ffprobe.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "app/engine/CnvManager.h"
+#include "app/engine/CnvPrepareHost.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
@@ -16,6 +18,22 @@
 #include "tests/support/TestScratch.h"
 
 namespace {
+
+// A file task asks the user nothing while it is prepared.
+class CNoChoices : public ICnvPrepareHost {
+public:
+    bool ChooseDvdTitle(CCnvTask&) override
+    {
+        ++asked;
+        return false;
+    }
+    bool ChooseCaptureDevices(CDevCnvManager&) override
+    {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
+};
 
 TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
 {
@@ -42,44 +60,58 @@ TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
 
     CCnvTask* task = kvtest::AddAndStartTask(g_TaskList, profile, source, outFolder, window.Handle());
     ASSERT_NE(nullptr, task);
-    EXPECT_EQ(outFolder + "\\road.AVI", task->m_dstFile);
+    EXPECT_EQ(outFolder + "\\road.AVI", task->GetOutputFile());
     ASSERT_TRUE(kvtest::PumpUntil([&] { return !window.Notes().empty() && window.Notes().back().state != TaskParsing; },
                                   30000));
     const kvtest::TaskStateNote last = window.Notes().back();
     ASSERT_TRUE(last.found);
     ASSERT_EQ(TaskReady, last.state);
 
-    // Convert: the next ready task becomes current with a manager of its kind.
-    CCnvTask* next = g_TaskList.FindTaskByState(TaskReady);
-    ASSERT_EQ(task, next);
-    ASSERT_EQ(S_OK, g_TaskList.CreateConverter(next));
-    ASSERT_EQ(task, g_TaskList.m_pCurrentTask);
-    CCnvManager* manager = dynamic_cast<CCnvManager*>(g_TaskList.m_pConverter);
+    // A second task waits behind the first.
+    CCnvTask* second = kvtest::AddAndStartTask(g_TaskList, profile, source, outFolder, window.Handle());
+    ASSERT_NE(nullptr, second);
+    ASSERT_TRUE(kvtest::PumpUntil([&] { return second->GetState() != TaskParsing; }, 30000));
+    ASSERT_EQ(TaskReady, second->GetState());
+
+    // Convert: the first ready task becomes current with a manager of its kind, and runs.
+    CCnvDriver& driver = g_TaskList.Driver();
+    ASSERT_EQ(task, driver.PickTask(nullptr));
+    kvtest::CEventRecorder handler;  // stands in for the main window's handler
+    CNoChoices choices;
+    ASSERT_EQ(S_OK, driver.Start(task, &handler, nullptr, choices));
+    EXPECT_EQ(0, choices.asked);
+    ASSERT_EQ(task, driver.GetCurrentTask());
+    EXPECT_EQ(TaskConverting, task->GetState());
+    const CCnvManager* manager = dynamic_cast<const CCnvManager*>(driver.GetManagerForTest());
     ASSERT_NE(nullptr, manager);
     EXPECT_EQ(176, manager->m_mediaInfo.width);
     EXPECT_EQ(144, manager->m_mediaInfo.height);
     EXPECT_EQ(CNV_FILE_AVI, manager->m_cnvParams.fileType);
-
-    kvtest::CEventRecorder handler;  // stands in for the main window's handler
-    manager->SetEventHandler(&handler);
-    ASSERT_EQ(S_OK, manager->PrepareFileConvert(task->m_srcFile.c_str(), task->m_dstFile.c_str()));
-    manager->SeekToStart();
-    manager->ApplyFilterSettings(true);
-    ASSERT_TRUE(SUCCEEDED(manager->Run()));
-    task->m_state = TaskConverting;
+    // A running task stays in the list and keeps the driver busy.
     EXPECT_FALSE(g_TaskList.RemoveAt(0));
+    EXPECT_TRUE(driver.IsBusy());
     ASSERT_TRUE(kvtest::PumpUntil([&] { return handler.EndCode() != 0; }, 60000));
 
-    // As the main window finishes a task.
-    manager->Close();
-    task->m_succeeded = handler.EndCode() == EC_COMPLETE ? 1 : 0;
-    task->SetState(TaskDone);
-    g_TaskList.m_pCurrentTask = nullptr;
-    g_TaskList.DeleteConverter();
-    EXPECT_EQ(nullptr, g_TaskList.m_pConverter);
+    // As the main window finishes a task: the second one follows on its own.
+    GetOptionStore()->SetDWORD("AutoCnv", 1);
+    driver.CloseGraph();
+    driver.FinishTask(task, S_OK, handler.EndCode() == EC_COMPLETE, 1234);
+    EXPECT_EQ(nullptr, driver.GetCurrentTask());
+    EXPECT_EQ(TaskDone, task->GetState());
+    EXPECT_EQ(1234u, task->GetElapsedMs());
+    EXPECT_EQ(CnvNextStep::StartNext, driver.NextStep(false));
+    EXPECT_EQ(CnvNextStep::Wait, driver.NextStep(true));
+    EXPECT_EQ(second, driver.PickTask(task));
+    // A task that failed to be prepared ends failed with its code, without becoming current.
+    driver.FinishTask(second, E_ABORT, false, 0);
+    EXPECT_EQ(TaskFailed, second->GetState());
+    EXPECT_EQ(E_ABORT, second->GetError());
+    EXPECT_EQ(CnvNextStep::AllDone, driver.NextStep(false));
+    driver.ReleaseCurrent();
+    EXPECT_EQ(nullptr, driver.GetManagerForTest());
     EXPECT_TRUE(handler.EndCode() == EC_COMPLETE || handler.EndCode() == EC_USERABORT) << handler.EndCode();
 
-    const kvtest::ProbeResult probe = kvtest::ProbeFile(task->m_dstFile);
+    const kvtest::ProbeResult probe = kvtest::ProbeFile(task->GetOutputFile());
     ASSERT_TRUE(probe.Ok()) << probe.errors;
     EXPECT_EQ("avi", probe.formatName);
     ASSERT_NE(nullptr, probe.Video());
@@ -92,6 +124,7 @@ TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
     EXPECT_EQ(44100, probe.Audio()->sampleRate);
     EXPECT_EQ(2, probe.Audio()->channels);
 
+    ASSERT_TRUE(g_TaskList.RemoveAt(static_cast<size_t>(g_TaskList.IndexOf(second))));
     ASSERT_TRUE(g_TaskList.RemoveAt(static_cast<size_t>(g_TaskList.IndexOf(task))));
 }
 
@@ -139,28 +172,20 @@ TEST(TaskRoad, NamesBeyondTheCodePageReachTheGraphAndTheOutputName)
         g_TaskList.Cleanup();
         CCnvTask* task = kvtest::AddAndStartTask(g_TaskList, profile, source, outFolder, window.Handle());
         ASSERT_NE(nullptr, task);
-        EXPECT_EQ(source, task->m_srcFile);
-        EXPECT_EQ(outFolder + "\\" + c.output, task->m_dstFile);
+        EXPECT_EQ(source, task->GetSourceFile());
+        EXPECT_EQ(outFolder + "\\" + c.output, task->GetOutputFile());
         ASSERT_TRUE(kvtest::PumpUntil(
             [&] { return !window.Notes().empty() && window.Notes().back().state != TaskParsing; }, 30000));
         ASSERT_EQ(TaskReady, window.Notes().back().state) << std::hex << window.Notes().back().error;
         EXPECT_EQ(176, task->GetMediaInfo().width);
 
-        ASSERT_EQ(S_OK, g_TaskList.CreateConverter(task));
-        CCnvManager* manager = dynamic_cast<CCnvManager*>(g_TaskList.m_pConverter);
-        ASSERT_NE(nullptr, manager);
         kvtest::CEventRecorder handler;
-        manager->SetEventHandler(&handler);
-        ASSERT_EQ(S_OK, manager->PrepareFileConvert(task->m_srcFile.c_str(), task->m_dstFile.c_str()));
-        manager->SeekToStart();
-        manager->ApplyFilterSettings(true);
-        ASSERT_TRUE(SUCCEEDED(manager->Run()));
-        task->m_state = TaskConverting;
+        CNoChoices choices;
+        ASSERT_EQ(S_OK, g_TaskList.Driver().Start(task, &handler, nullptr, choices));
         ASSERT_TRUE(kvtest::PumpUntil([&] { return handler.EndCode() != 0; }, 60000));
-        manager->Close();
-        task->SetState(TaskDone);
-        g_TaskList.m_pCurrentTask = nullptr;
-        g_TaskList.DeleteConverter();
+        g_TaskList.Driver().CloseGraph();
+        g_TaskList.Driver().FinishTask(task, S_OK, true, 0);
+        g_TaskList.Driver().ReleaseCurrent();
         EXPECT_EQ(EC_COMPLETE, handler.EndCode());
 
         // The output under its own name on the host, read there by ffprobe.

@@ -44,8 +44,8 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
         CCnvTask* task = kvtest::AddReady(dlg, source, scratch.Path());
         ASSERT_NE(nullptr, task);
         kvtest::Command(dlg, ID_CONVERT_ALL);
-        ASSERT_EQ(task, g_TaskList.m_pCurrentTask) << route.what;
-        const std::string output = task->m_dstFile;
+        ASSERT_EQ(task, g_TaskList.Driver().GetCurrentTask()) << route.what;
+        const std::string output = task->GetOutputFile();
         ASSERT_TRUE(kvtest::FileExists(output)) << route.what;
 
         window.Shell().boxAnswers.push_back(IDNO);
@@ -55,7 +55,7 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
         EXPECT_EQ("Confirm", window.Shell().boxes[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), window.Shell().boxes[0].style);
         EXPECT_TRUE(dlg.IsWindow()) << route.what;
-        EXPECT_EQ(task, g_TaskList.m_pCurrentTask) << route.what;
+        EXPECT_EQ(task, g_TaskList.Driver().GetCurrentTask()) << route.what;
         EXPECT_EQ(TaskConverting, task->GetState()) << route.what;
 
         window.Shell().boxAnswers.push_back(IDYES);
@@ -63,10 +63,10 @@ TEST(CloseDuringConversion, EveryRouteAsksNoKeepsConvertingYesRemovesThePartialO
         kvtest::PumpProgramPending();
         EXPECT_EQ(2u, window.Shell().boxes.size()) << route.what;
         EXPECT_FALSE(dlg.IsWindow()) << route.what;
-        EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << route.what;
-        EXPECT_EQ(nullptr, g_TaskList.m_pConverter) << route.what;
+        EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask()) << route.what;
+        EXPECT_EQ(nullptr, g_TaskList.Driver().GetManagerForTest()) << route.what;
         EXPECT_EQ(TaskFailed, task->GetState()) << route.what;
-        EXPECT_EQ(1223, task->m_hrError) << route.what;
+        EXPECT_EQ(1223, task->GetError()) << route.what;
         EXPECT_FALSE(kvtest::FileExists(output)) << route.what;
         EXPECT_TRUE(window.Shell().shutdowns.empty()) << route.what;
         kvtest::PumpProgramPending();

@@ -40,7 +40,7 @@ protected:
     // The pictures the running conversion's resizer has passed on; -1 without one.
     static LONGLONG ResizerDelivered()
     {
-        CCnvManagerBase* manager = g_TaskList.m_pConverter;
+        CCnvManagerBase* manager = g_TaskList.Driver().GetManagerForTest();
         CComRef<IBaseFilter> resizer;
         CComRef<IDeliveryCount> count;
         LONGLONG delivered = -1;
@@ -78,7 +78,7 @@ TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
     ASSERT_TRUE(tasks[0] && tasks[1]);
     // Something has meanwhile taken the second task's output name: the conversion claims
     // the next free one, and the task follows it.
-    const std::string planned = tasks[1]->m_dstFile;
+    const std::string planned = tasks[1]->GetOutputFile();
     {
         std::ofstream taken(planned, std::ios::binary);
         taken << "not ours";
@@ -90,13 +90,13 @@ TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_TRUE(kvtest::StepUntil(
         [&] {
-            CCnvTask* current = g_TaskList.m_pCurrentTask;
+            CCnvTask* current = g_TaskList.Driver().GetCurrentTask();
             if (current && (order.empty() || order.back() != current)) {
                 order.push_back(current);
                 SendMessageA(Dlg().m_hWnd, WM_TIMER, 1, 0);
                 ticks.push_back(kvtest::CellText(Dlg(), current, TLC_STATUS) + "|" + Status());
             }
-            return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone;
+            return !g_TaskList.Driver().GetCurrentTask() && tasks[1]->GetState() == TaskDone;
         }));
     kvtest::PumpProgramPending();  // the rows follow the tasks' state messages
     ASSERT_EQ((std::vector<CCnvTask*>{tasks[0], tasks[1]}), order);
@@ -115,15 +115,15 @@ TEST_F(ConvertFromWindowTest, ConvertAllConvertsEveryReadyTaskInListOrder)
 
     for (CCnvTask* task : tasks) {
         EXPECT_EQ(TaskDone, task->GetState());
-        EXPECT_EQ(1, task->m_succeeded);
+        EXPECT_EQ(1, task->GetSucceeded());
         EXPECT_EQ("Done", kvtest::CellText(Dlg(), task, TLC_STATUS));
-        ExpectConverted(task->m_dstFile, 2.0);
+        ExpectConverted(task->GetOutputFile(), 2.0);
     }
-    EXPECT_NE(planned, tasks[1]->m_dstFile);
-    EXPECT_EQ(m_out + "\\clip1(1).AVI", tasks[1]->m_dstFile);
+    EXPECT_NE(planned, tasks[1]->GetOutputFile());
+    EXPECT_EQ(m_out + "\\clip1(1).AVI", tasks[1]->GetOutputFile());
     EXPECT_EQ("not ours", kvtest::ReadFileBytes(planned));
 
-    const std::string prefix = tasks[1]->m_srcFile + " convert finished! Time used: ";
+    const std::string prefix = tasks[1]->GetSourceFile() + " convert finished! Time used: ";
     EXPECT_EQ(0u, Status().find(prefix)) << Status();
     EXPECT_EQ('.', Status().back());
     EXPECT_TRUE(Shell().boxes.empty());
@@ -136,12 +136,12 @@ TEST_F(ConvertFromWindowTest, WithoutAutoConvertOnlyTheFirstTaskConverts)
     ASSERT_TRUE(tasks[0] && tasks[1]);
     GetOptionStore()->SetDWORD("AutoCnv", 0);
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_TRUE(kvtest::PumpProgramUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[0]->GetState() == TaskDone; }));
+    ASSERT_TRUE(kvtest::PumpProgramUntil([&] { return !g_TaskList.Driver().GetCurrentTask() && tasks[0]->GetState() == TaskDone; }));
     kvtest::PumpProgramPending();
-    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
     EXPECT_EQ(TaskReady, tasks[1]->GetState());
-    EXPECT_FALSE(kvtest::FileExists(tasks[1]->m_dstFile));
-    ExpectConverted(tasks[0]->m_dstFile, 1.0);
+    EXPECT_FALSE(kvtest::FileExists(tasks[1]->GetOutputFile()));
+    ExpectConverted(tasks[0]->GetOutputFile(), 1.0);
 }
 
 TEST_F(ConvertFromWindowTest, ConvertSelectedConvertsThatTaskAndNeverContinues)
@@ -150,13 +150,13 @@ TEST_F(ConvertFromWindowTest, ConvertSelectedConvertsThatTaskAndNeverContinues)
     ASSERT_TRUE(tasks[0] && tasks[1]);
     kvtest::SelectTask(Dlg(), tasks[1]);
     kvtest::Command(Dlg(), ID_CONVERT_SELECTED);
-    EXPECT_EQ(tasks[1], g_TaskList.m_pCurrentTask);
-    ASSERT_TRUE(kvtest::PumpProgramUntil([&] { return !g_TaskList.m_pCurrentTask && tasks[1]->GetState() == TaskDone; }));
+    EXPECT_EQ(tasks[1], g_TaskList.Driver().GetCurrentTask());
+    ASSERT_TRUE(kvtest::PumpProgramUntil([&] { return !g_TaskList.Driver().GetCurrentTask() && tasks[1]->GetState() == TaskDone; }));
     kvtest::PumpProgramPending();
-    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
     EXPECT_EQ(TaskReady, tasks[0]->GetState());
-    EXPECT_EQ(1, tasks[1]->m_succeeded);
-    ExpectConverted(tasks[1]->m_dstFile, 1.0);
+    EXPECT_EQ(1, tasks[1]->GetSucceeded());
+    ExpectConverted(tasks[1]->GetOutputFile(), 1.0);
 }
 
 TEST_F(ConvertFromWindowTest, StartAndDurationConvertThatRangeAndCountAsSucceeded)
@@ -168,8 +168,8 @@ TEST_F(ConvertFromWindowTest, StartAndDurationConvertThatRangeAndCountAsSucceede
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_TRUE(kvtest::WaitAllFinished());
     EXPECT_EQ(TaskDone, tasks[0]->GetState());
-    EXPECT_EQ(1, tasks[0]->m_succeeded);
-    ExpectConverted(tasks[0]->m_dstFile, 2.0, true);
+    EXPECT_EQ(1, tasks[0]->GetSucceeded());
+    ExpectConverted(tasks[0]->GetOutputFile(), 2.0, true);
 }
 
 TEST_F(ConvertFromWindowTest, StopKeepsAFinishedFileOfWhatWasConvertedAndStartsNoOther)
@@ -177,20 +177,20 @@ TEST_F(ConvertFromWindowTest, StopKeepsAFinishedFileOfWhatWasConvertedAndStartsN
     std::vector<CCnvTask*> tasks = AddSources({6000, 1000});
     ASSERT_TRUE(tasks[0] && tasks[1]);
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
+    ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
     ASSERT_EQ(TaskConverting, tasks[0]->GetState());
     // Stopped in the middle, once a second of pictures has gone on towards the file.
-    ASSERT_TRUE(kvtest::StepUntil([&] { return !g_TaskList.m_pCurrentTask || ResizerDelivered() >= 25; }));
-    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask) << "the conversion ended before the stop";
+    ASSERT_TRUE(kvtest::StepUntil([&] { return !g_TaskList.Driver().GetCurrentTask() || ResizerDelivered() >= 25; }));
+    ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask()) << "the conversion ended before the stop";
     const LONGLONG before = ResizerDelivered();
     kvtest::Command(Dlg(), ID_CONVERT_STOP);
     // The stop notification finished the task before the command returned.
-    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
     EXPECT_EQ(TaskDone, tasks[0]->GetState());
-    EXPECT_EQ(0, tasks[0]->m_succeeded);
-    EXPECT_EQ(0u, Status().find(tasks[0]->m_srcFile + " convert finished! Time used: ")) << Status();
+    EXPECT_EQ(0, tasks[0]->GetSucceeded());
+    EXPECT_EQ(0u, Status().find(tasks[0]->GetSourceFile() + " convert finished! Time used: ")) << Status();
     kvtest::PumpProgramPending();
-    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
     EXPECT_EQ(TaskReady, tasks[1]->GetState());
 
     // Done, but not in the colour of a success; its link opens what was converted.
@@ -199,15 +199,15 @@ TEST_F(ConvertFromWindowTest, StopKeepsAFinishedFileOfWhatWasConvertedAndStartsN
     ASSERT_TRUE(status);
     EXPECT_NE(RGB(0, 150, 0), status->textColor);
     EXPECT_EQ("Open", kvtest::CellText(Dlg(), tasks[0], TLC_ACTION));
-    ASSERT_TRUE(kvtest::FileExists(tasks[0]->m_dstFile)) << tasks[0]->m_dstFile;
+    ASSERT_TRUE(kvtest::FileExists(tasks[0]->GetOutputFile())) << tasks[0]->GetOutputFile();
     kvtest::SelectTask(Dlg(), tasks[0]);
     kvtest::NotifyFromList(Dlg(), LCN_HYPERLINK);
     ASSERT_FALSE(Shell().opened.empty());
-    EXPECT_EQ("select:" + tasks[0]->m_dstFile, Shell().opened.back());
+    EXPECT_EQ("select:" + tasks[0]->GetOutputFile(), Shell().opened.back());
 
     // A whole file: read to its end without complaint, every picture passed on before the
     // stop in it, and shorter than the source.
-    const kvtest::ProbeResult probe = kvtest::ProbeFile(tasks[0]->m_dstFile);
+    const kvtest::ProbeResult probe = kvtest::ProbeFile(tasks[0]->GetOutputFile());
     ASSERT_TRUE(probe.Ok()) << probe.errors;
     EXPECT_TRUE(probe.errors.empty()) << probe.errors;
     EXPECT_EQ("avi", probe.formatName);
@@ -223,8 +223,8 @@ TEST_F(ConvertFromWindowTest, CancelLinkDeletesTheOutputFailsTheTaskAndTheNextCo
     std::vector<CCnvTask*> tasks = AddSources({6000, 1000});
     ASSERT_TRUE(tasks[0] && tasks[1]);
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
-    const std::string output = tasks[0]->m_dstFile;
+    ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
+    const std::string output = tasks[0]->GetOutputFile();
     ASSERT_TRUE(kvtest::FileExists(output)) << output;
     EXPECT_EQ("Cancel", kvtest::CellText(Dlg(), tasks[0], TLC_ACTION));
 
@@ -232,15 +232,15 @@ TEST_F(ConvertFromWindowTest, CancelLinkDeletesTheOutputFailsTheTaskAndTheNextCo
     kvtest::NotifyFromList(Dlg(), LCN_HYPERLINK);
     EXPECT_FALSE(kvtest::FileExists(output));
     EXPECT_EQ(TaskFailed, tasks[0]->GetState());
-    EXPECT_EQ(1223, tasks[0]->m_hrError);
+    EXPECT_EQ(1223, tasks[0]->GetError());
 
     // Automatic continuation goes on with the other task, whose output stays.
     ASSERT_TRUE(kvtest::WaitAllFinished());
     EXPECT_EQ(TaskFailed, tasks[0]->GetState());
     EXPECT_EQ("Failed", kvtest::CellText(Dlg(), tasks[0], TLC_STATUS));
     EXPECT_EQ(TaskDone, tasks[1]->GetState());
-    EXPECT_EQ(1, tasks[1]->m_succeeded);
-    ExpectConverted(tasks[1]->m_dstFile, 1.0);
+    EXPECT_EQ(1, tasks[1]->GetSucceeded());
+    ExpectConverted(tasks[1]->GetOutputFile(), 1.0);
     EXPECT_FALSE(kvtest::FileExists(output));
 }
 
@@ -249,7 +249,7 @@ TEST_F(ConvertFromWindowTest, SourceThatTurnedToGarbageFailsQuietlyAndTheNextCon
     std::vector<CCnvTask*> tasks = AddSources({1000, 1000}, true);
     ASSERT_TRUE(tasks[0] && tasks[1]);
     {
-        std::ofstream garbage(tasks[0]->m_srcFile, std::ios::binary | std::ios::trunc);
+        std::ofstream garbage(tasks[0]->GetSourceFile(), std::ios::binary | std::ios::trunc);
         for (int i = 0; i < 4096; ++i)
             garbage.put(static_cast<char>((i * 37) ^ 0x5A));
     }
@@ -257,11 +257,11 @@ TEST_F(ConvertFromWindowTest, SourceThatTurnedToGarbageFailsQuietlyAndTheNextCon
     ASSERT_TRUE(kvtest::WaitAllFinished());
     EXPECT_TRUE(Shell().boxes.empty());
     EXPECT_EQ(TaskFailed, tasks[0]->GetState());
-    EXPECT_TRUE(FAILED(tasks[0]->m_hrError)) << std::hex << tasks[0]->m_hrError;
+    EXPECT_TRUE(FAILED(tasks[0]->GetError())) << std::hex << tasks[0]->GetError();
     EXPECT_EQ("Failed", kvtest::CellText(Dlg(), tasks[0], TLC_STATUS));
-    EXPECT_FALSE(kvtest::FileExists(tasks[0]->m_dstFile));
+    EXPECT_FALSE(kvtest::FileExists(tasks[0]->GetOutputFile()));
     EXPECT_EQ(TaskDone, tasks[1]->GetState());
-    ExpectConverted(tasks[1]->m_dstFile, 1.0);
+    ExpectConverted(tasks[1]->GetOutputFile(), 1.0);
 
     // The failed row's link shows the error.
     kvtest::SelectTask(Dlg(), tasks[0]);
@@ -283,7 +283,7 @@ TEST_F(ConvertFromWindowTest, FailureOfASoundOnlySourceUnderAVideoProfileIsWorde
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_TRUE(kvtest::WaitAllFinished());
     EXPECT_EQ(TaskFailed, task->GetState());
-    EXPECT_EQ(VFW_E_UNSUPPORTED_VIDEO, task->m_hrError) << std::hex << task->m_hrError;
+    EXPECT_EQ(VFW_E_UNSUPPORTED_VIDEO, task->GetError()) << std::hex << task->GetError();
     EXPECT_EQ(source + " convert failed! Error:  0x8004025D - The source has no video that can be converted.", Status());
 }
 
@@ -292,7 +292,7 @@ TEST_F(ConvertFromWindowTest, FailureOfASelectedConversionShowsTheErrorBox)
     std::vector<CCnvTask*> tasks = AddSources({1000});
     ASSERT_TRUE(tasks[0]);
     {
-        std::ofstream garbage(tasks[0]->m_srcFile, std::ios::binary | std::ios::trunc);
+        std::ofstream garbage(tasks[0]->GetSourceFile(), std::ios::binary | std::ios::trunc);
         garbage << std::string(2048, 'x');
     }
     kvtest::SelectTask(Dlg(), tasks[0]);
@@ -301,9 +301,9 @@ TEST_F(ConvertFromWindowTest, FailureOfASelectedConversionShowsTheErrorBox)
     EXPECT_EQ("Error", Shell().boxes[0].caption);
     EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), Shell().boxes[0].style);
     EXPECT_EQ(TaskFailed, tasks[0]->GetState());
-    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
     // A failure is no "convert finished".
-    EXPECT_EQ(0u, Status().find(tasks[0]->m_srcFile + " convert failed!")) << Status();
+    EXPECT_EQ(0u, Status().find(tasks[0]->GetSourceFile() + " convert failed!")) << Status();
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ bool WaitAllFinished(DWORD guardMs)
 {
     return PumpProgramUntil(
         [] {
-            if (g_TaskList.m_pCurrentTask)
+            if (g_TaskList.Driver().GetCurrentTask())
                 return false;
             for (const auto& task : g_TaskList) {
                 const CnvTaskState state = task->GetState();

@@ -70,7 +70,7 @@ TEST_F(RecordingDriverTest, StartTimeSeeksInHundredNanosecondsPastThirtyTwoBits)
     ASSERT_TRUE(tasks[0]);
     tasks[0]->m_cnvParams.startTime = 500;
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
+    ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
     EXPECT_EQ((std::vector<REFERENCE_TIME>{5000000000LL}), kvtest::ManagerRecord().seeks);
     EXPECT_EQ(1, kvtest::ManagerRecord().runs);
 }
@@ -83,7 +83,7 @@ TEST_F(RecordingDriverTest, TicksShowProgressAndTheEndShowsTheTimeUsed)
     Shell().clock = 1000;
     kvtest::ManagerRecord().percent = 0;
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
+    ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
     EXPECT_EQ(TaskConverting, tasks[0]->GetState());
     EXPECT_EQ("Cancel", kvtest::CellText(Dlg(), tasks[0], TLC_ACTION));
 
@@ -109,9 +109,9 @@ TEST_F(RecordingDriverTest, TicksShowProgressAndTheEndShowsTheTimeUsed)
     Shell().clock += 3725400;
     EndCurrent(EC_COMPLETE);
     EXPECT_EQ(TaskDone, tasks[0]->GetState());
-    EXPECT_EQ(1, tasks[0]->m_succeeded);
-    EXPECT_EQ(3725400u, tasks[0]->m_elapsedMs);
-    EXPECT_EQ(tasks[0]->m_srcFile + " convert finished! Time used: 1h 2m 5s.", Status());
+    EXPECT_EQ(1, tasks[0]->GetSucceeded());
+    EXPECT_EQ(3725400u, tasks[0]->GetElapsedMs());
+    EXPECT_EQ(tasks[0]->GetSourceFile() + " convert finished! Time used: 1h 2m 5s.", Status());
 }
 
 TEST_F(RecordingDriverTest, EndCodesDecideTheResult)
@@ -134,13 +134,13 @@ TEST_F(RecordingDriverTest, EndCodesDecideTheResult)
         std::vector<CCnvTask*> tasks = AddSources(1);
         ASSERT_TRUE(tasks[0]);
         kvtest::Command(Dlg(), ID_CONVERT_ALL);
-        ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask) << c.what;
+        ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask()) << c.what;
         EndCurrent(c.code, c.param1);
-        EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << c.what;
+        EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask()) << c.what;
         EXPECT_EQ(c.state, tasks[0]->GetState()) << c.what;
-        EXPECT_EQ(c.succeeded, tasks[0]->m_succeeded) << c.what;
+        EXPECT_EQ(c.succeeded, tasks[0]->GetSucceeded()) << c.what;
         if (c.state == TaskFailed) {
-            EXPECT_EQ(c.error, tasks[0]->m_hrError) << c.what;
+            EXPECT_EQ(c.error, tasks[0]->GetError()) << c.what;
         }
     }
 }
@@ -180,7 +180,7 @@ TEST_F(RecordingDriverTest, EveryStartingRouteAsksAboutTheShutdownAndItRunsOnceA
             EXPECT_EQ("Confirm", Shell().boxes[0].caption);
             EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), Shell().boxes[0].style);
             if (!yes) {
-                EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << route.what;
+                EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask()) << route.what;
                 EXPECT_EQ(TaskReady, tasks[0]->GetState()) << route.what;
                 EXPECT_TRUE(Shell().shutdowns.empty()) << route.what;
                 continue;
@@ -189,7 +189,7 @@ TEST_F(RecordingDriverTest, EveryStartingRouteAsksAboutTheShutdownAndItRunsOnceA
                 EXPECT_TRUE(Shell().shutdowns.empty()) << route.what;
                 EndCurrent(EC_COMPLETE);
             }
-            EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask) << route.what;
+            EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask()) << route.what;
             if (route.converted == 1) {
                 // A ready task is left, so this was not the last one.
                 EXPECT_TRUE(Shell().shutdowns.empty()) << route.what;
@@ -212,10 +212,10 @@ TEST_F(RecordingDriverTest, StopCountsAsNotSucceededAndTheShutdownStillFollowsTh
     ASSERT_TRUE(tasks[0]);
     Shell().boxAnswers.push_back(IDYES);
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_EQ(tasks[0], g_TaskList.m_pCurrentTask);
+    ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
     kvtest::Command(Dlg(), ID_CONVERT_STOP);
     EXPECT_EQ(TaskDone, tasks[0]->GetState());
-    EXPECT_EQ(0, tasks[0]->m_succeeded);
+    EXPECT_EQ(0, tasks[0]->GetSucceeded());
     EXPECT_EQ(1u, Shell().shutdowns.size());
 }
 

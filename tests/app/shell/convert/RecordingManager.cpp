@@ -6,18 +6,17 @@ namespace {
 
 CManagerRecord g_record;
 
-CCnvManagerBase* MakeRecordingManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo,
-                                      HRESULT* hr)
+HRESULT MakeRecordingManager(CnvTaskKind kind, const CnvParams& params, const CnvMediaInfo& mediaInfo,
+                             CCnvManagerBase** made)
 {
     if (kind != TaskKindFile)
-        return CreateCnvManager(kind, params, mediaInfo, hr);
+        return CreateCnvManager(kind, params, mediaInfo, made);
     CRecordingManager* manager = new CRecordingManager();
     manager->m_cnvParams = params;
     manager->m_mediaInfo = mediaInfo;
     ++g_record.made;
-    if (hr)
-        *hr = S_OK;
-    return manager;
+    *made = manager;
+    return S_OK;
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ void CRecordingManager::End(long eventCode, LONG_PTR param1)
 
 CRecordingManager* CurrentRecordingManager()
 {
-    return dynamic_cast<CRecordingManager*>(g_TaskList.m_pConverter);
+    return dynamic_cast<CRecordingManager*>(g_TaskList.Driver().GetManagerForTest());
 }
 
 CRecordingFactory::CRecordingFactory() : m_previous(SetCnvManagerFactory(MakeRecordingManager))

@@ -31,7 +31,7 @@ TEST_F(CaptureFromWindow, TheDevicesPickedInTheDialogRecordTwoSecondsUntilStop)
     Command(Dlg(), ID_TASK_ADDCAPTURE);
     ASSERT_EQ(1u, g_TaskList.GetCount());
     CCnvTask* task = g_TaskList.GetAt(0);
-    ASSERT_EQ(TaskKindCapture, task->m_kind);
+    ASSERT_EQ(TaskKindCapture, task->GetKind());
     ASSERT_TRUE(StepUntil([&] { return task->GetState() == TaskReady; }));
 
     // Cancel first: the task stays ready and nothing is current.
@@ -40,8 +40,8 @@ TEST_F(CaptureFromWindow, TheDevicesPickedInTheDialogRecordTwoSecondsUntilStop)
     Command(Dlg(), ID_CONVERT_ALL);
     EXPECT_EQ(0u, answerer.Pending());
     EXPECT_EQ(TaskReady, task->GetState());
-    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
-    EXPECT_EQ(nullptr, g_TaskList.m_pConverter);
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetManagerForTest());
 
     answerer.Expect("Capture Device selection", [](HWND h) {
         PickInList(h, IDC_DEV_VIDEO, "Kinovar test camera");
@@ -55,7 +55,7 @@ TEST_F(CaptureFromWindow, TheDevicesPickedInTheDialogRecordTwoSecondsUntilStop)
     const KvCaptureLayout layout = CTestCaptureDevices::DefaultLayout();
     const bool given = StepUntil([&] {
         const KvCaptureDelivered d = devices.Delivered();
-        IGraphBuilder* graph = g_TaskList.m_pConverter ? g_TaskList.m_pConverter->m_pGraph.Get() : nullptr;
+        IGraphBuilder* graph = g_TaskList.Driver().GetManagerForTest() ? g_TaskList.Driver().GetManagerForTest()->m_pGraph.Get() : nullptr;
         return d.videoFrames >= layout.videoFrames && d.audioMs >= layout.audioMs && graph &&
                Delivered(graph, L"Vistrel") >= layout.videoFrames && Delivered(graph, L"Sonquill") > 0;
     });
@@ -63,8 +63,8 @@ TEST_F(CaptureFromWindow, TheDevicesPickedInTheDialogRecordTwoSecondsUntilStop)
     Command(Dlg(), ID_CONVERT_STOP);
     ASSERT_TRUE(WaitAllFinished());
 
-    const ProbeResult probe = ProbeFile(task->m_dstFile);
-    ASSERT_TRUE(probe.Ok()) << task->m_dstFile << ": " << probe.errors;
+    const ProbeResult probe = ProbeFile(task->GetOutputFile());
+    ASSERT_TRUE(probe.Ok()) << task->GetOutputFile() << ": " << probe.errors;
     const ProbeStream* v = probe.Video();
     const ProbeStream* a = probe.Audio();
     ASSERT_TRUE(v && a);

@@ -36,10 +36,10 @@ TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
 
     CCnvTask* task = Dlg().AddTask("K:\\VIDEO_TS");
     ASSERT_NE(nullptr, task);
-    ASSERT_EQ(TaskKindDvd, task->m_kind);
+    ASSERT_EQ(TaskKindDvd, task->GetKind());
     ASSERT_TRUE(StepUntil([&] { return task->GetState() != TaskParsing && !task->IsParseRunning(); }));
     ASSERT_EQ(TaskReady, task->GetState());
-    ASSERT_EQ(2u, task->m_dvdInfo.titles.size());
+    ASSERT_EQ(2u, task->GetDvdInfo().titles.size());
 
     // Cancel first: the task stays ready, without a title, and nothing is current.
     CDialogAnswerer answerer;
@@ -47,8 +47,8 @@ TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
     Command(Dlg(), ID_CONVERT_ALL);
     EXPECT_EQ(0u, answerer.Pending());
     EXPECT_EQ(TaskReady, task->GetState());
-    EXPECT_EQ(0, task->m_dvdTitle);
-    EXPECT_EQ(nullptr, g_TaskList.m_pCurrentTask);
+    EXPECT_EQ(0, task->GetDvdTitle());
+    EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
 
     answerer.Expect("DVD Titles", [](HWND h) {
         // The native page (no HTML engine here): the second title, all of it.
@@ -59,15 +59,15 @@ TEST_F(DvdFromWindow, TheTitleChosenInTheDialogIsConverted)
     });
     Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_EQ(0u, answerer.Pending()) << "no titles dialog";
-    EXPECT_EQ(2, task->m_dvdTitle);
-    EXPECT_EQ(0, task->m_dvdChapter);
-    EXPECT_NE(std::string::npos, task->m_dstFile.find("DVD_Title2")) << task->m_dstFile;
+    EXPECT_EQ(2, task->GetDvdTitle());
+    EXPECT_EQ(0, task->GetDvdChapter());
+    EXPECT_NE(std::string::npos, task->GetOutputFile().find("DVD_Title2")) << task->GetOutputFile();
     ASSERT_TRUE(WaitAllFinished(180000));
     EXPECT_EQ(TaskDone, task->GetState()) << Status();
-    EXPECT_TRUE(task->m_succeeded);
+    EXPECT_TRUE(task->GetSucceeded());
 
-    const ProbeResult probe = ProbeFile(task->m_dstFile);
-    ASSERT_TRUE(probe.Ok()) << task->m_dstFile << ": " << probe.errors;
+    const ProbeResult probe = ProbeFile(task->GetOutputFile());
+    ASSERT_TRUE(probe.Ok()) << task->GetOutputFile() << ": " << probe.errors;
     ASSERT_NE(nullptr, probe.Video());
     // Title 2 is four seconds long (title 1 six).
     EXPECT_NEAR(4.0, probe.duration, 0.6);
@@ -79,16 +79,18 @@ TEST_F(DvdFromWindow, TitleWithoutLengthTakesItFromTheRunningConversion)
     ASSERT_NE(nullptr, task);
     ASSERT_TRUE(StepUntil([&] { return task->GetState() != TaskParsing && !task->IsParseRunning(); }));
     ASSERT_EQ(TaskReady, task->GetState());
-    ASSERT_EQ(2u, task->m_dvdInfo.titles.size());
+    ASSERT_EQ(2u, task->GetDvdInfo().titles.size());
     const std::string sourceCell = CellText(Dlg(), task, TLC_SOURCE);
 
     // A title chosen before whose tables gave no length: the row learns it from the
     // navigator once the title plays.
-    task->m_dvdTitle = 2;
-    task->m_dvdChapter = 0;
-    task->m_mediaInfo.duration = 0;
+    task->SetDvdTitle(2);
+    task->SetDvdChapter(0);
+    CnvMediaInfo info = task->GetMediaInfo();
+    info.duration = 0;
+    task->SetMediaInfo(info);
     Command(Dlg(), ID_CONVERT_ALL);
-    ASSERT_EQ(g_TaskList.m_pCurrentTask, task) << Status();
+    ASSERT_EQ(g_TaskList.Driver().GetCurrentTask(), task) << Status();
     const bool shown = StepUntil([&] {
         return task->GetState() != TaskConverting || CellText(Dlg(), task, TLC_SOURCE) != sourceCell;
     });
@@ -96,10 +98,10 @@ TEST_F(DvdFromWindow, TitleWithoutLengthTakesItFromTheRunningConversion)
     EXPECT_EQ("DVD Title - 2/2", CellText(Dlg(), task, TLC_SOURCE));
     // Title 2 of the authored disc lasts four seconds.
     EXPECT_EQ("00:00:04", CellText(Dlg(), task, TLC_DURATION));
-    EXPECT_NEAR(4.0, task->m_mediaInfo.duration / 1e7, 0.5);
+    EXPECT_NEAR(4.0, task->GetMediaInfo().duration / 1e7, 0.5);
     ASSERT_TRUE(WaitAllFinished(180000));
     EXPECT_EQ(TaskDone, task->GetState()) << Status();
-    EXPECT_TRUE(task->m_succeeded);
+    EXPECT_TRUE(task->GetSucceeded());
 }
 
 TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
@@ -109,7 +111,7 @@ TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
     ASSERT_NE(nullptr, task);
     ASSERT_TRUE(StepUntil([&] { return task->GetState() != TaskParsing && !task->IsParseRunning(); }));
     ASSERT_EQ(TaskReady, task->GetState());
-    const std::string before = task->m_dstFile;
+    const std::string before = task->GetOutputFile();
 
     auto clickLink = [&] {
         NMLISTCTRL nm = {};
@@ -128,8 +130,8 @@ TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
     answerer.Expect("Video Settings", [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
     clickLink();
     EXPECT_EQ(1u, answerer.Pending());
-    EXPECT_EQ(before, task->m_dstFile);
-    EXPECT_EQ(0, task->m_dvdTitle);
+    EXPECT_EQ(before, task->GetOutputFile());
+    EXPECT_EQ(0, task->GetDvdTitle());
 
     // A chosen title names the output, then the settings dialog opens.
     CDialogAnswerer chosen;
@@ -142,8 +144,8 @@ TEST_F(DvdFromWindow, SettingsLinkAsksForTheTitleFirst)
     chosen.Expect("Video Settings", [](HWND h) { PostMessageA(h, WM_COMMAND, IDCANCEL, 0); });
     clickLink();
     EXPECT_EQ(0u, chosen.Pending());
-    EXPECT_EQ(2, task->m_dvdTitle);
-    EXPECT_NE(std::string::npos, task->m_dstFile.find("DVD_Title2")) << task->m_dstFile;
+    EXPECT_EQ(2, task->GetDvdTitle());
+    EXPECT_NE(std::string::npos, task->GetOutputFile().find("DVD_Title2")) << task->GetOutputFile();
     EXPECT_EQ(TaskReady, task->GetState());
 }
 

@@ -68,9 +68,10 @@ bool NavigationCancelled(IDispatch* sink, IDispatch* browser, const wchar_t* url
 // a French sub-picture and 3 chapters.
 void DescribeDisc(CCnvTask& task, size_t count)
 {
-    task.m_dvdInfo.titles.assign(count, MakeEmptyTitleInfo());
+    DvdDiscInfo disc = task.GetDvdInfo();
+    disc.titles.assign(count, MakeEmptyTitleInfo());
     for (size_t i = 0; i < count; ++i) {
-        DvdTitleInfo& t = task.m_dvdInfo.titles[i];
+        DvdTitleInfo& t = disc.titles[i];
         t.titleAttr.VideoAttributes.ulFrameRate = 60;
         t.titleAttr.VideoAttributes.ulSourceResolutionX = 720;
         t.titleAttr.VideoAttributes.ulSourceResolutionY = 480;
@@ -83,7 +84,7 @@ void DescribeDisc(CCnvTask& task, size_t count)
         t.numChapters = 1;
     }
     if (count >= 2) {
-        DvdTitleInfo& second = task.m_dvdInfo.titles[1];
+        DvdTitleInfo& second = disc.titles[1];
         second.titleAttr.VideoAttributes.ulFrameRate = 50;
         second.titleAttr.VideoAttributes.ulSourceResolutionY = 576;
         second.titleAttr.ulNumberOfAudioStreams = 2;
@@ -96,6 +97,7 @@ void DescribeDisc(CCnvTask& task, size_t count)
         second.duration = 1234567890;
         second.numChapters = 3;
     }
+    task.SetDvdInfo(disc);
 }
 
 class HtmlDialogs : public kvtest::DialogTest {};
@@ -157,37 +159,41 @@ TEST_F(HtmlDialogs, TheTitleChoiceIsStoredAndTheRecordsPictureAndSoundCopied)
 {
     CCnvTask task;
     DescribeDisc(task, 3);
-    task.m_mediaInfo.hasVideo = 1;
-    task.m_mediaInfo.hasAudio = 0;
+    CnvMediaInfo flags = task.GetMediaInfo();
+    flags.hasVideo = 1;
+    flags.hasAudio = 0;
+    task.SetMediaInfo(flags);
     CDvdTitlesDlg dlg(&task);
     ASSERT_NE(nullptr, dlg.Create(nullptr));
     IDispatch* external = dlg.GetExternalDispatch();
 
     ASSERT_EQ(S_OK, CallExternal(external, L"OnTitleSelChange", {L"2", L"1033", L"0"}));
-    EXPECT_EQ(2, task.m_dvdTitle);
-    EXPECT_EQ(1033, task.m_dvdAudio);
-    EXPECT_EQ(0, task.m_dvdSubpicture);
-    EXPECT_DOUBLE_EQ(25.0, task.m_mediaInfo.frameRate);
-    EXPECT_EQ(720, task.m_mediaInfo.width);
-    EXPECT_EQ(576, task.m_mediaInfo.height);
-    EXPECT_EQ(44100u, task.m_mediaInfo.sampleRate);
-    EXPECT_EQ(6u, task.m_mediaInfo.channels);
-    EXPECT_EQ(16u, task.m_mediaInfo.bitsPerSample);
-    EXPECT_EQ(1234567890, task.m_mediaInfo.duration);
-    EXPECT_EQ(1, task.m_mediaInfo.hasVideo) << "the source flags are not the dialog's";
-    EXPECT_EQ(0, task.m_mediaInfo.hasAudio);
+    EXPECT_EQ(2, task.GetDvdTitle());
+    EXPECT_EQ(1033, task.GetDvdAudio());
+    EXPECT_EQ(0, task.GetDvdSubpicture());
+    EXPECT_DOUBLE_EQ(25.0, task.GetMediaInfo().frameRate);
+    EXPECT_EQ(720, task.GetMediaInfo().width);
+    EXPECT_EQ(576, task.GetMediaInfo().height);
+    EXPECT_EQ(44100u, task.GetMediaInfo().sampleRate);
+    EXPECT_EQ(6u, task.GetMediaInfo().channels);
+    EXPECT_EQ(16u, task.GetMediaInfo().bitsPerSample);
+    EXPECT_EQ(1234567890, task.GetMediaInfo().duration);
+    EXPECT_EQ(1, task.GetMediaInfo().hasVideo) << "the source flags are not the dialog's";
+    EXPECT_EQ(0, task.GetMediaInfo().hasAudio);
 
     // Frame rates: 50 is PAL's 25 pictures a second; anything else, 0 included, NTSC's.
     for (ULONG field : {50UL, 60UL, 0UL, 25UL}) {
-        task.m_dvdInfo.titles[0].titleAttr.VideoAttributes.ulFrameRate = field;
+        DvdDiscInfo disc = task.GetDvdInfo();
+        disc.titles[0].titleAttr.VideoAttributes.ulFrameRate = field;
+        task.SetDvdInfo(disc);
         ASSERT_EQ(S_OK, CallExternal(external, L"OnTitleSelChange", {L"1", L"1033", L"0"}));
-        EXPECT_DOUBLE_EQ(field == 50 ? 25.0 : 29.97, task.m_mediaInfo.frameRate) << field;
+        EXPECT_DOUBLE_EQ(field == 50 ? 25.0 : 29.97, task.GetMediaInfo().frameRate) << field;
     }
 
     // Chapters: "All" is 0, the whole title; text that is no number reads as 0.
     for (auto c : {std::make_pair(L"3", 3), std::make_pair(L"0", 0), std::make_pair(L"x7", 0)}) {
         ASSERT_EQ(S_OK, CallExternal(external, L"OnChapterSelChange", {c.first}));
-        EXPECT_EQ(c.second, task.m_dvdChapter);
+        EXPECT_EQ(c.second, task.GetDvdChapter());
     }
 }
 
@@ -196,15 +202,17 @@ TEST_F(HtmlDialogs, ATitleTheDiscDoesNotHaveIsNotTaken)
     for (size_t count : {size_t(0), size_t(3)}) {
         CCnvTask task;
         DescribeDisc(task, count);
-        task.m_mediaInfo.width = 111;
+        CnvMediaInfo info = task.GetMediaInfo();
+        info.width = 111;
+        task.SetMediaInfo(info);
         CDvdTitlesDlg dlg(&task);
         ASSERT_NE(nullptr, dlg.Create(nullptr));
         // A page without titles hands over 0; a forged one any number.
         for (const wchar_t* title : {L"0", L"4", L"-1", L"none"}) {
             ASSERT_EQ(S_OK, CallExternal(dlg.GetExternalDispatch(), L"OnTitleSelChange", {title, L"1033", L"0"}));
-            EXPECT_EQ(0, task.m_dvdTitle) << count << " titles, title " << title;
-            EXPECT_EQ(0, task.m_dvdAudio);
-            EXPECT_EQ(111, task.m_mediaInfo.width);
+            EXPECT_EQ(0, task.GetDvdTitle()) << count << " titles, title " << title;
+            EXPECT_EQ(0, task.GetDvdAudio());
+            EXPECT_EQ(111, task.GetMediaInfo().width);
         }
     }
 }
@@ -348,12 +356,12 @@ TEST_F(HtmlDialogs, TheNativeTitlesPageHandsTheChoiceToTheSameMethods)
     EXPECT_LT(highlighted, (rows.right - rows.left) * 30) << "more than one row";
 
     SendMessageA(dlg, WM_COMMAND, IDOK, 0);
-    EXPECT_EQ(2, task.m_dvdTitle);
-    EXPECT_EQ(0x040C, task.m_dvdAudio);
-    EXPECT_EQ(0x040C, task.m_dvdSubpicture);
-    EXPECT_EQ(2, task.m_dvdChapter);
-    EXPECT_DOUBLE_EQ(25.0, task.m_mediaInfo.frameRate);
-    EXPECT_EQ(576, task.m_mediaInfo.height);
+    EXPECT_EQ(2, task.GetDvdTitle());
+    EXPECT_EQ(0x040C, task.GetDvdAudio());
+    EXPECT_EQ(0x040C, task.GetDvdSubpicture());
+    EXPECT_EQ(2, task.GetDvdChapter());
+    EXPECT_DOUBLE_EQ(25.0, task.GetMediaInfo().frameRate);
+    EXPECT_EQ(576, task.GetMediaInfo().height);
 }
 
 TEST_F(HtmlDialogs, CancelLeavesTheTaskAsItWas)
@@ -366,11 +374,11 @@ TEST_F(HtmlDialogs, CancelLeavesTheTaskAsItWas)
         answerer.Expect("DVD Titles", [button](HWND h) { PostMessageA(h, WM_COMMAND, button, 0); });
         EXPECT_EQ(button, dlg.DoModal(nullptr));
         if (button == IDCANCEL) {
-            EXPECT_EQ(0, task.m_dvdTitle);
-            EXPECT_EQ(0, task.m_dvdChapter);
+            EXPECT_EQ(0, task.GetDvdTitle());
+            EXPECT_EQ(0, task.GetDvdChapter());
         } else if (dlg.IsFallback()) {
-            EXPECT_EQ(1, task.m_dvdTitle) << "the first title, as the page offers it";
-            EXPECT_EQ(1033, task.m_dvdAudio);
+            EXPECT_EQ(1, task.GetDvdTitle()) << "the first title, as the page offers it";
+            EXPECT_EQ(1033, task.GetDvdAudio());
         }
     }
 }

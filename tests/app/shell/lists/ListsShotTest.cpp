@@ -34,7 +34,7 @@ TEST(ListsShotTest, RowsInThreeStatesAndTheParameterGrid)
         CCnvTask* task = g_TaskList.AddTask(g_ProfileList.GetAt(0), s.source, "C:\\");
         ASSERT_NE(nullptr, task);
         task->SetState(s.state);
-        task->m_succeeded = s.state == TaskDone;
+        task->SetSucceeded(s.state == TaskDone);
     }
 
     CListsHost host;

@@ -124,9 +124,11 @@ TEST_F(TaskListCtrlTest, RowsShowTheirTasksByState)
     CCnvTask* ready = Add("C:\\videos\\ready.avi", TaskReady, 1);
     CCnvTask* converting = Add("C:\\videos\\converting.avi", TaskConverting);
     CCnvTask* done = Add("D:\\done.mp4", TaskDone);
-    done->m_succeeded = true;
+    done->SetSucceeded(true);
     CCnvTask* failed = Add("C:\\failed.avi", TaskFailed);
-    ready->m_mediaInfo.duration = 37250000000LL;  // 1 h 2 min 5 s
+    CnvMediaInfo readyInfo = ready->GetMediaInfo();
+    readyInfo.duration = 37250000000LL;  // 1 h 2 min 5 s
+    ready->SetMediaInfo(readyInfo);
     m_host.tasks.ReloadRows();
     ASSERT_EQ(5, m_host.tasks.GetItemCount());
     EXPECT_EQ(m_host.tasks.m_hWnd, GetFocus());
@@ -195,10 +197,10 @@ TEST_F(TaskListCtrlTest, RowsShowTheirTasksByState)
     EXPECT_EQ(RGB(0, 150, 0), Cell(3, TLC_STATUS).textColor);
     EXPECT_EQ(RGB(200, 0, 0), Cell(4, TLC_STATUS).textColor);
     // A task the user stopped is done without success: its "Done" must not read as one.
-    done->m_succeeded = false;
+    done->SetSucceeded(false);
     m_host.tasks.UpdateTaskRowOf(done);
     EXPECT_EQ(RGB(200, 120, 0), Cell(3, TLC_STATUS).textColor);
-    done->m_succeeded = true;
+    done->SetSucceeded(true);
     m_host.tasks.UpdateTaskRowOf(done);
     EXPECT_EQ(RGB(0, 150, 0), Cell(3, TLC_STATUS).textColor);
 
