@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/DSGraphBase.h"
 
 // Creates the navigator and adds it as "DVDNavigator"; when it answers IDvdControl2, gives it

@@ -357,17 +357,6 @@ HRESULT PassOverDirect3DRenderers(IGraphBuilder* graph, bool on)
     return hr;
 }
 
-void FreeMediaType(AM_MEDIA_TYPE* type)
-{
-    if (!type)
-        return;
-    if (type->cbFormat && type->pbFormat)
-        CoTaskMemFree(type->pbFormat);
-    if (type->pUnk)
-        type->pUnk->Release();
-    CoTaskMemFree(type);
-}
-
 HRESULT RemoveAllFilters(IFilterGraph* graph)
 {
     if (!graph)

@@ -7,7 +7,7 @@
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ HRESULT CCnvManagerBase::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
     if (FAILED(hr))
         return hr;
     const AudioCapability current = DescribeCapability(AudioSettings);
-    FreeMediaType(AudioSettings);
+    DeleteMediaType(AudioSettings);
     AudioSettings = nullptr;
     if (!current.usable)
         return E_FAIL;
@@ -88,7 +88,7 @@ HRESULT CCnvManagerBase::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
         if (FAILED(ConfigInterface->GetStreamCaps(i, &type, caps.data())))
             type = nullptr;
         offered.push_back(DescribeCapability(type));
-        FreeMediaType(type);
+        DeleteMediaType(type);
     }
     const int chosen = FindAudioCapability(offered, current.sampleRate, channels, wantedBytes);
     if (chosen < 0)
@@ -97,6 +97,6 @@ HRESULT CCnvManagerBase::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
     if (FAILED(hr) || !AudioSettings)
         return FAILED(hr) ? hr : E_FAIL;
     hr = KV_STEP(kWhere, ConfigInterface->SetFormat(AudioSettings));
-    FreeMediaType(AudioSettings);
+    DeleteMediaType(AudioSettings);
     return FAILED(hr) ? hr : S_OK;
 }

@@ -7,7 +7,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/TextConvert.h"
+#include "base/TextConvert.h"
 #include "app/services/MainWindow.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/IMP4EncoderConfig.h"

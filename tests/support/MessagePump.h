@@ -1,15 +1,16 @@
 // This thread's message pump for tests that wait on window messages (graph events, timers,
-// posted notifications): every wait has a deadline.
+// posted notifications): the program's own pump, every wait with a deadline.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 
+#include "base/MessagePump.h"
+
 namespace kvtest {
 
-// Sees each message before it is dispatched; a message it returns true for is handled.
-using PreTranslate = std::function<bool(MSG *)>;
+using ::PreTranslate;
 
 // Dispatches the messages already queued (WM_QUIT is dropped).
 void PumpPending(const PreTranslate &preTranslate = {});

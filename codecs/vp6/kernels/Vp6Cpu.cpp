@@ -2,6 +2,7 @@
 #include "codecs/vp6/kernels/Vp6Kernels.h"
 #include "codecs/vp6/kernels/Vp6KernelsSse2.h"
 #include "codecs/vp6/kernels/Vp6KernelsMmx.h"
+#include "base/CpuFeatures.h"
 
 #include <chrono>
 
@@ -28,20 +29,13 @@ Vp6PredictBlockFn Vp6PredictBlock = Vp6PredictBlockC;
 Vp6FilterEdgeFn Vp6FilterColumnEdge = Vp6FilterColumnEdgeC;
 Vp6FilterEdgeFn Vp6FilterRowEdge = Vp6FilterRowEdgeC;
 
-// Every processor these builds run on has CPUID; __get_cpuid answers 0 where it has not.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2)
 {
-  *mmx = *sse = *sse2 = 0;
-#if defined(__i386__) || defined(__x86_64__)
-  unsigned int eax, ebx, ecx, edx;
-  if (__get_cpuid_max(0, nullptr) == 0 || !__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-    return;
-  *mmx = (edx >> 23) & 1;
-  if (*mmx)
-    *sse = (edx >> 25) & 1;
-  if (*sse)
-    *sse2 = (edx >> 26) & 1;
-#endif
+  // Each set counts only with the one before it.
+  const ProcessorFeatures cpu = DetectProcessorFeatures();
+  *mmx = cpu.mmx;
+  *sse = cpu.mmx && cpu.sse;
+  *sse2 = cpu.mmx && cpu.sse && cpu.sse2;
 }
 
 // Snaps a measured clock to the nearer of the usual multiples of 50 and of 200/3 MHz.

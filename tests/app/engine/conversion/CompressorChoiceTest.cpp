@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/VistrelIds.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
