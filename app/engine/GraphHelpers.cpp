@@ -85,7 +85,7 @@ bool PinCarriesType(IPin* pin, REFGUID majorType)
         if (types->Next(1, &type, &fetched) != S_OK || fetched != 1 || !type)
             return false;
         const bool match = IsEqualGUID(type->majortype, majorType) != FALSE;
-        FreeMediaType(type);
+        DeleteMediaType(type);
         if (match)
             return true;
     }
