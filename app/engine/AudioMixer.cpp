@@ -1,6 +1,6 @@
 #include "app/engine/AudioMixer.h"
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 
 void CAudioMixer::ForEachLine(const std::function<bool(int, IPin*)>& visit)
 {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/SlimLock.h"
+#include "base/Lock.h"
+#include "base/MessagePump.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ std::vector<CRenderWorker*>* g_idleWorkers = nullptr;  // never freed: workers o
 CRenderWorker* CRenderWorker::Take()
 {
     {
-        CSlimLockGuard lock(g_workerLock);
+        CLockGuard lock(g_workerLock);
         if (g_idleWorkers && !g_idleWorkers->empty()) {
             CRenderWorker* worker = g_idleWorkers->back();
             g_idleWorkers->pop_back();
@@ -104,7 +105,7 @@ DWORD WINAPI CRenderWorker::Main(LPVOID param)
         worker->m_job = nullptr;
         job->hr = job->call(job->graph, job->file.c_str());
         worker->Finish(job);
-        CSlimLockGuard lock(g_workerLock);
+        CLockGuard lock(g_workerLock);
         if (!g_idleWorkers)
             g_idleWorkers = new std::vector<CRenderWorker*>;
         g_idleWorkers->push_back(worker);
@@ -113,14 +114,7 @@ DWORD WINAPI CRenderWorker::Main(LPVOID param)
 
 void CRenderWorker::WaitForJob()
 {
-    for (;;) {
-        if (MsgWaitForMultipleObjects(1, &m_wake, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0)
-            return;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    while (!WaitDispatchingMessages(m_wake, INFINITE)) {
     }
 }
 
@@ -145,19 +139,7 @@ void CRenderWorker::Finish(RenderJob* job)
 // deadline passed first.
 bool WaitForRender(HANDLE done, DWORD deadlineMs)
 {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= deadlineMs)
-            return false;
-        const DWORD woke = MsgWaitForMultipleObjects(1, &done, FALSE, deadlineMs - elapsed, QS_SENDMESSAGE);
-        if (woke == WAIT_OBJECT_0)
-            return true;
-        if (woke == WAIT_OBJECT_0 + 1) {
-            MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-    }
+    return WaitDispatchingMessages(done, deadlineMs, PumpScope::SentOnly);
 }
 
 }  // namespace
@@ -198,7 +180,7 @@ HRESULT RenderFileWithDeadline(IGraphBuilder* graph, LPCWSTR file, bool* abandon
         const HRESULT hr = HRESULT_FROM_WIN32(GetLastError());
         delete job;
         // The worker goes back unused.
-        CSlimLockGuard lock(g_workerLock);
+        CLockGuard lock(g_workerLock);
         if (!g_idleWorkers)
             g_idleWorkers = new std::vector<CRenderWorker*>;
         g_idleWorkers->push_back(worker);

@@ -9,7 +9,7 @@
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/PlainRendererScope.h"
 #include "app/engine/ResizerSetup.h"
-#include "app/engine/TextConvert.h"
+#include "base/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/IIPPVideoResizeConfig.h"

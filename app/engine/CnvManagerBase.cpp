@@ -5,7 +5,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/OutputChain.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/RegistryStore.h"
 #include "platform/atl/PathText.h"
 

@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/DSGraphBase.h"
 #include "app/engine/VideoCnvInfo.h"
 

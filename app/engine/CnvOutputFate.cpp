@@ -4,6 +4,7 @@
 #include "app/engine/CnvManagerBase.h"
 
 #include "app/engine/EngineLog.h"
+#include "base/MessagePump.h"
 #include "filters/include/IDeliveryCount.h"
 #include "platform/atl/PathText.h"
 
@@ -116,13 +117,8 @@ void CCnvManagerBase::EndDeliveryBeforeStop()
         }
         // Messages sent by the streaming threads to this thread's windows are answered while
         // waiting; posted ones (the user's input) wait for the message loop.
-        const DWORD woke = MsgWaitForMultipleObjects(1, &event, FALSE, kStopDrainMs - waited, QS_SENDMESSAGE);
-        if (woke == WAIT_OBJECT_0 + 1) {
-            MSG msg;
-            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        } else if (woke != WAIT_OBJECT_0) {
+        if (!WaitDispatchingMessages(event, kStopDrainMs - waited, PumpScope::SentOnly))
             break;
-        }
     }
     LogFailedStep(VFW_E_TIMEOUT, "CCnvManagerBase::Stop", "the graph completes after the end of delivery");
 }

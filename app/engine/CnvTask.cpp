@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app/engine/ParseThread.h"
-#include "app/engine/SlimLock.h"
+#include "base/Lock.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "platform/atl/PathText.h"
@@ -18,9 +18,9 @@ namespace {
 // it intact.
 CSlimLock g_taskFieldLock;
 
-class CTaskFieldGuard : public CSlimLockGuard {
+class CTaskFieldGuard : public CLockGuard {
 public:
-    CTaskFieldGuard() : CSlimLockGuard(g_taskFieldLock) {}
+    CTaskFieldGuard() : CLockGuard(g_taskFieldLock) {}
 };
 
 // The accessors' one step: a copy taken, or a value stored, under the task lock.

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 
 // One crossbar passed by a route.
 struct CrossbarHop {

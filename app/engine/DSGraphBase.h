@@ -23,7 +23,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/DSMsgWindow.h"
 #include "app/engine/GraphEventHandler.h"
 #include "app/engine/TimeCode.h"

@@ -4,13 +4,14 @@
 
 #include <cstring>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
+#include "base/MessagePump.h"
 #include "app/engine/DvdNavigatorSetup.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/PlainRendererScope.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/SonquillIds.h"
@@ -151,14 +152,8 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
             break;
         }
         const DWORD wait = static_cast<DWORD>(deadline - now < kEventWaitMs ? deadline - now : kEventWaitMs);
-        const DWORD woke = MsgWaitForMultipleObjects(1, &hEvent, FALSE, wait, QS_ALLINPUT);
-        if (woke == WAIT_OBJECT_0)
+        if (WaitDispatchingMessages(hEvent, wait))
             TakeEvents();
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
     }
 
     DestroyGraph();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/engine/AudioMixer.h"
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/Crossbar.h"
 
 // Friendly names are kept as ANSI text of at most this many characters.

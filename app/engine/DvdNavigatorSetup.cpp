@@ -4,7 +4,7 @@
 
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
-#include "app/engine/TextConvert.h"
+#include "base/TextConvert.h"
 
 HRESULT AddDvdNavigator(CDSGraphBase& graph, DvdNavigatorLink& link, const char* where, const char* dvdPath,
                         CComRef<IBaseFilter>& dsDVD)

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/DSGraphBase.h"
 #include "app/engine/TimeCode.h"
 

@@ -2,18 +2,13 @@
 
 #include <oleauto.h>
 
+#include "base/TextConvert.h"
+
 namespace {
 
 std::string ToAnsi(const wchar_t* text, size_t maxChars)
 {
-    if (!text)
-        return std::string();
-    const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return std::string();
-    std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text, -1, &out[0], size, nullptr, nullptr);
-    out.resize(static_cast<size_t>(size - 1));
+    std::string out = AnsiFromWide(text);
     if (out.size() > maxChars)
         out.resize(maxChars);
     return out;

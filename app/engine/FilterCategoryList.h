@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 
 class CFilterCategoryList {
 public:

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 
 // Creates the filter of clsid in-process (no outer object, IBaseFilter) into `filter` and adds
 // it to the graph under `name`. A creation that reports success without a filter counts as

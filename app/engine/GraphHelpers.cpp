@@ -85,7 +85,7 @@ bool PinCarriesType(IPin* pin, REFGUID majorType)
         if (types->Next(1, &type, &fetched) != S_OK || fetched != 1 || !type)
             return false;
         const bool match = IsEqualGUID(type->majortype, majorType) != FALSE;
-        FreeMediaType(type);
+        DeleteMediaType(type);
         if (match)
             return true;
     }
@@ -355,17 +355,6 @@ HRESULT PassOverDirect3DRenderers(IGraphBuilder* graph, bool on)
     const HRESULT hr = site->SetSite(choice);
     choice->Release();
     return hr;
-}
-
-void FreeMediaType(AM_MEDIA_TYPE* type)
-{
-    if (!type)
-        return;
-    if (type->cbFormat && type->pbFormat)
-        CoTaskMemFree(type->pbFormat);
-    if (type->pUnk)
-        type->pUnk->Release();
-    CoTaskMemFree(type);
 }
 
 HRESULT RemoveAllFilters(IFilterGraph* graph)

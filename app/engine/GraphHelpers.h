@@ -6,7 +6,8 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
+#include "base/MediaTypes.h"
 
 // True as soon as one pin of either direction has a peer; false for a null filter.
 bool IsFilterConnected(IBaseFilter* filter);
@@ -48,8 +49,6 @@ bool GraphHasStreamOfType(IFilterGraph* graph, REFGUID majorType);
 // graph's site (off to one that refuses nothing); the result of IObjectWithSite::SetSite.
 HRESULT PassOverDirect3DRenderers(IGraphBuilder* graph, bool on);
 
-// Frees a media type the platform allocated (format block, its object, the record itself).
-void FreeMediaType(AM_MEDIA_TYPE* type);
 
 // Disconnects and removes every filter; S_OK for a null graph, else the first failure.
 [[nodiscard]] HRESULT RemoveAllFilters(IFilterGraph* graph);

@@ -8,7 +8,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterCategoryList.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ HRESULT COutputChain::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
     if (FAILED(hr))
         return hr;
     const AudioCapability current = DescribeCapability(AudioSettings);
-    FreeMediaType(AudioSettings);
+    DeleteMediaType(AudioSettings);
     AudioSettings = nullptr;
     if (!current.usable)
         return E_FAIL;
@@ -89,7 +89,7 @@ HRESULT COutputChain::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
         if (FAILED(ConfigInterface->GetStreamCaps(i, &type, caps.data())))
             type = nullptr;
         offered.push_back(DescribeCapability(type));
-        FreeMediaType(type);
+        DeleteMediaType(type);
     }
     const int chosen = FindAudioCapability(offered, current.sampleRate, channels, wantedBytes);
     if (chosen < 0)
@@ -98,6 +98,6 @@ HRESULT COutputChain::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
     if (FAILED(hr) || !AudioSettings)
         return FAILED(hr) ? hr : E_FAIL;
     hr = KV_STEP(kWhere, ConfigInterface->SetFormat(AudioSettings));
-    FreeMediaType(AudioSettings);
+    DeleteMediaType(AudioSettings);
     return FAILED(hr) ? hr : S_OK;
 }

@@ -5,7 +5,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterCategoryList.h"
 #include "app/engine/FilterStep.h"
-#include "app/engine/TextConvert.h"
+#include "base/TextConvert.h"
 
 void PreselectCompressors(const OutputChainContext& context)
 {

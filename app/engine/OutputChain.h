@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/engine/CnvParams.h"
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 
 class CFilterCategoryList;
 class ICompressorPages;

@@ -5,7 +5,7 @@
 #include "app/engine/CnvRules.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/IMP4EncoderConfig.h"
 #include "filters/include/VistrelIds.h"
 

@@ -4,8 +4,8 @@
 
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
-#include "app/engine/OutputFilterIds.h"
-#include "app/engine/TextConvert.h"
+#include "platform/dshow/OutsideFilterIds.h"
+#include "base/TextConvert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/RegistryStore.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/SonquillIds.h"
 
 namespace {

@@ -7,14 +7,14 @@
 
 #include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/TextConvert.h"
+#include "base/TextConvert.h"
 #include "app/engine/WindowsMediaIds.h"
 #include "app/engine/WmvFormats.h"
 #include "app/engine/WmvHelper.h"
 
 namespace {
 
-// The first media type a pin offers, or null; the caller frees it with FreeMediaType.
+// The first media type a pin offers, or null; the caller frees it with DeleteMediaType.
 HRESULT FirstMediaType(IPin* pin, const char* where, const char* enumText, AM_MEDIA_TYPE** first)
 {
     *first = nullptr;
@@ -74,7 +74,7 @@ HRESULT CWmvChain::Finish(IPin* videoPin, IPin* audioPin)
             height = offered->bmiHeader.biHeight;
             sourceFrameTime = offered->AvgTimePerFrame;
         }
-        FreeMediaType(first);
+        DeleteMediaType(first);
         vih.rcSource = vih.rcTarget = RECT{0, 0, width, height};
         vih.dwBitRate = DWORD(m_cnvParams.videoBitrate);
         vih.dwBitErrorRate = 0;
@@ -108,7 +108,7 @@ HRESULT CWmvChain::Finish(IPin* videoPin, IPin* audioPin)
                 wf.nSamplesPerSec = offered->nSamplesPerSec;
                 wf.wBitsPerSample = offered->wBitsPerSample;
             }
-            FreeMediaType(first);
+            DeleteMediaType(first);
         }
     }
 

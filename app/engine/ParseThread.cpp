@@ -53,7 +53,7 @@ DWORD WINAPI ParseTaskThread(LPVOID param)
 {
     CCnvTask* task = static_cast<CCnvTask*>(param);
     {
-        CSlimLockGuard lock(g_ParseLock);
+        CLockGuard lock(g_ParseLock);
         const HRESULT hrCom = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         if (task->IsParseCancelled()) {
             task->FinishParse(E_ABORT, nullptr);

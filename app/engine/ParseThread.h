@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "app/engine/SlimLock.h"
+#include "base/Lock.h"
 
 // The process-wide lock of the parse threads. Never torn down, so a thread still analysing
 // at exit never meets a destroyed lock.

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 
 class CPlainRendererScope {
 public:

@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "app/engine/CnvRules.h"
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
-#include "app/engine/OutputFilterIds.h"
 #include "app/engine/PlainRendererScope.h"
-#include "app/engine/TextConvert.h"
+#include "platform/dshow/OutsideFilterIds.h"
+#include "base/MessagePump.h"
+#include "base/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/IDeliveryCount.h"
@@ -26,29 +27,6 @@ constexpr int kPollSleeps = 101;
 constexpr DWORD kPollStepMs = 10;
 
 }  // namespace
-
-void WaitDispatchingMessages(DWORD ms)
-{
-    WaitDispatchingMessages(nullptr, ms);
-}
-
-bool WaitDispatchingMessages(HANDLE event, DWORD ms)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0)
-            return true;
-        const DWORD elapsed = GetTickCount() - start;
-        if (elapsed >= ms)
-            return false;
-        MsgWaitForMultipleObjects(event ? 1 : 0, event ? &event : nullptr, FALSE, ms - elapsed, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-}
 
 int PollFirstSampleTime(const std::function<HRESULT(REFERENCE_TIME*)>& get, REFERENCE_TIME* time)
 {

@@ -56,8 +56,3 @@ int PollFirstSampleTime(const std::function<HRESULT(REFERENCE_TIME*)>& get, REFE
 // picture. A filter without the gate is polled as above. True when the first sample arrived in
 // time, or for a polled filter when get succeeded; time is written only by get.
 bool AwaitFirstSampleTime(IUnknown* filter, const std::function<HRESULT(REFERENCE_TIME*)>& get, REFERENCE_TIME* time);
-
-// Waits about ms milliseconds while dispatching the calling thread's messages.
-void WaitDispatchingMessages(DWORD ms);
-// The same, ending early once event (when not null) is set; true when it was.
-bool WaitDispatchingMessages(HANDLE event, DWORD ms);

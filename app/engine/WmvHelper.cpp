@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/WindowsMediaIds.h"
 
 namespace {

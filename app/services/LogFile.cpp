@@ -3,10 +3,11 @@
 #include "app/services/AppPaths.h"
 #include "app/services/LogLine.h"
 #include "app/services/RegistryStore.h"
+#include "base/ComRef.h"
+#include "base/Lock.h"
 
 #include <objbase.h>
 #include <share.h>
-#include <wrl/client.h>
 
 #include <cstdarg>
 #include <string>
@@ -14,20 +15,6 @@
 CLogFile g_Log;
 
 namespace {
-
-using Microsoft::WRL::ComPtr;
-
-// Scope guard for the log's lock.
-class CExclusiveLock {
-public:
-    explicit CExclusiveLock(SRWLOCK& lock) : m_lock(lock) { AcquireSRWLockExclusive(&m_lock); }
-    ~CExclusiveLock() { ReleaseSRWLockExclusive(&m_lock); }
-    CExclusiveLock(const CExclusiveLock&) = delete;
-    CExclusiveLock& operator=(const CExclusiveLock&) = delete;
-
-private:
-    SRWLOCK& m_lock;
-};
 
 // The platform's path limit for the graph file's wide name.
 constexpr int kGraphPathMax = 259;
@@ -39,7 +26,7 @@ CLogFile::~CLogFile()
     if (!m_enabled)
         return;
     WriteLine("Kinovar Log shutting down.");
-    CExclusiveLock guard(m_lock);
+    CLockGuard guard(m_lock);
     if (m_file) {
         fclose(m_file);
         m_file = nullptr;
@@ -53,7 +40,7 @@ void CLogFile::Open()
     CreateFolderTree(folder);
     const std::string path = MakeDataPath("\\LOG\\Kinovar.log");
     {
-        CExclusiveLock guard(m_lock);
+        CLockGuard guard(m_lock);
         if (m_file)
             fclose(m_file);
         m_file = _fsopen(path.c_str(), "wt", _SH_DENYNO);
@@ -80,7 +67,7 @@ void CLogFile::WriteLine(const char* message)
     GetLocalTime(&now);
     char line[kLogLineMax + 1];
     BuildLogLine(line, now.wHour, now.wMinute, now.wSecond, message);
-    CExclusiveLock guard(m_lock);
+    CLockGuard guard(m_lock);
     OutputDebugStringA(line);
     if (m_file) {
         fputs(line, m_file);
@@ -100,22 +87,22 @@ void CLogFile::SaveGraphFile(IUnknown* graph, const char* name)
     if (!MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath, kGraphPathMax + 1))
         return;
 
-    ComPtr<IStorage> storage;
+    CComRef<IStorage> storage;
     if (FAILED(StgCreateDocfile(widePath, STGM_CREATE | STGM_TRANSACTED | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
                                 &storage)))
         return;
-    ComPtr<IStream> stream;
+    CComRef<IStream> stream;
     HRESULT hr = storage->CreateStream(L"ActiveMovieGraph", STGM_WRITE | STGM_CREATE | STGM_SHARE_EXCLUSIVE, 0, 0,
                                        &stream);
     if (FAILED(hr))
         return;
-    ComPtr<IPersistStream> persist;
+    CComRef<IPersistStream> persist;
     hr = graph->QueryInterface(IID_PPV_ARGS(&persist));
     if (FAILED(hr))
         return;
     hr = persist->Save(stream.Get(), TRUE);
-    persist.Reset();
-    stream.Reset();
+    persist.Release();
+    stream.Release();
     if (SUCCEEDED(hr))
         storage->Commit(STGC_DEFAULT);
 }

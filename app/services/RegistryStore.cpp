@@ -2,22 +2,12 @@
 
 #include <cstring>
 
+#include "base/Lock.h"
+
 const char kOptionsKeyPath[] = "Software\\Corvantis\\Kinovar\\Options";
 const char kMruKeyPath[] = "Software\\Corvantis\\Kinovar\\MRU";
 
 namespace {
-
-// Scope guard for a critical section.
-class CLockGuard {
-public:
-    explicit CLockGuard(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~CLockGuard() { LeaveCriticalSection(&m_cs); }
-    CLockGuard(const CLockGuard&) = delete;
-    CLockGuard& operator=(const CLockGuard&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 // An open key handle, closed when it goes out of scope.
 class CKeyHandle {

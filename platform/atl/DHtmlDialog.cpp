@@ -5,6 +5,7 @@
 
 #include <cwchar>
 #include <cwctype>
+#include "base/ComRef.h"
 
 const char kAxHostClassName[] = "AxHost";
 const CLSID kClsidWebBrowser = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
@@ -353,11 +354,9 @@ CDHtmlDialogBase::~CDHtmlDialogBase()
 bool CDHtmlDialogBase::HasHtmlEngine()
 {
     static const bool s_hasEngine = [] {
-        IUnknown* document = nullptr;
+        CComRef<IUnknown> document;
         const HRESULT hr =
             CoCreateInstance(kClsidHtmlDocument, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&document));
-        if (document)
-            document->Release();
         return SUCCEEDED(hr) && document;
     }();
     return s_hasEngine;
@@ -409,13 +408,13 @@ void CDHtmlDialogBase::FireDocumentComplete(IDispatch* disp)
     // Frames complete too; only the top document counts.
     if (!m_pBrowser || !disp)
         return;
-    IUnknown* top = nullptr;
-    IUnknown* frame = nullptr;
+    CComRef<IUnknown> top;
+    CComRef<IUnknown> frame;
     m_pBrowser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&top));
     disp->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&frame));
     const bool isTop = top && top == frame;
-    ReleaseAndClear(top);
-    ReleaseAndClear(frame);
+    top.Release();
+    frame.Release();
     if (!isTop)
         return;
     BindClickEvents();
@@ -464,13 +463,12 @@ void CDHtmlDialogBase::InitBrowser(UINT hostId, const wchar_t* url)
                                       m_hHost, &rc);
         if (SUCCEEDED(hr))
             hr = m_pOleObject->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pBrowser));
-        IConnectionPointContainer* points = nullptr;
+        CComRef<IConnectionPointContainer> points;
         if (SUCCEEDED(hr) && SUCCEEDED(m_pBrowser->QueryInterface(IID_IConnectionPointContainer,
                                                                   reinterpret_cast<void**>(&points)))) {
             if (SUCCEEDED(points->FindConnectionPoint(kIidDWebBrowserEvents2, &m_pEventPoint)) &&
                 FAILED(m_pEventPoint->Advise(GetEventSink(), &m_dwEventCookie)))
-                ReleaseAndClear(m_pEventPoint);
-            points->Release();
+                m_pEventPoint.Release();
         }
         if (FAILED(hr))
             Teardown();
@@ -493,13 +491,13 @@ void CDHtmlDialogBase::Teardown()
 {
     if (m_pEventPoint) {
         m_pEventPoint->Unadvise(m_dwEventCookie);
-        ReleaseAndClear(m_pEventPoint);
+        m_pEventPoint.Release();
     }
-    ReleaseAndClear(m_pBrowser);
+    m_pBrowser.Release();
     if (m_pOleObject) {
         m_pOleObject->Close(OLECLOSE_NOSAVE);
         m_pOleObject->SetClientSite(nullptr);
-        ReleaseAndClear(m_pOleObject);
+        m_pOleObject.Release();
     }
     if (m_pSite) {
         m_pSite->Detach();
@@ -515,13 +513,13 @@ HRESULT CDHtmlDialogBase::GetDocument(IHTMLDocument2** document)
     *document = nullptr;
     if (!m_pBrowser)
         return E_FAIL;
-    IDispatch* disp = nullptr;
+    CComRef<IDispatch> disp;
     HRESULT hr = m_pBrowser->get_Document(&disp);
     if (SUCCEEDED(hr) && !disp)
         hr = E_FAIL;
     if (SUCCEEDED(hr))
         hr = disp->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(document));
-    ReleaseAndClear(disp);
+    disp.Release();
     return hr;
 }
 
@@ -530,14 +528,14 @@ HRESULT CDHtmlDialogBase::GetElement(const wchar_t* id, IHTMLElement** element)
     if (!element)
         return E_POINTER;
     *element = nullptr;
-    IHTMLDocument2* document = nullptr;
+    CComRef<IHTMLDocument2> document;
     HRESULT hr = GetDocument(&document);
-    IHTMLElementCollection* all = nullptr;
+    CComRef<IHTMLElementCollection> all;
     if (SUCCEEDED(hr))
         hr = document->get_all(&all);
     if (SUCCEEDED(hr) && !all)
         hr = E_FAIL;
-    IDispatch* found = nullptr;
+    CComRef<IDispatch> found;
     if (SUCCEEDED(hr)) {
         VARIANT name, index;
         V_VT(&name) = VT_BSTR;
@@ -551,16 +549,16 @@ HRESULT CDHtmlDialogBase::GetElement(const wchar_t* id, IHTMLElement** element)
         hr = E_FAIL;
     if (SUCCEEDED(hr))
         hr = found->QueryInterface(IID_IHTMLElement, reinterpret_cast<void**>(element));
-    ReleaseAndClear(found);
-    ReleaseAndClear(all);
-    ReleaseAndClear(document);
+    found.Release();
+    all.Release();
+    document.Release();
     return hr;
 }
 
 int CDHtmlDialogBase::GetBodyAttribute(const wchar_t* name)
 {
-    IHTMLDocument2* document = nullptr;
-    IHTMLElement* body = nullptr;
+    CComRef<IHTMLDocument2> document;
+    CComRef<IHTMLElement> body;
     int value = 0;
     if (SUCCEEDED(GetDocument(&document)) && SUCCEEDED(document->get_body(&body)) && body) {
         VARIANT attr;
@@ -571,8 +569,8 @@ int CDHtmlDialogBase::GetBodyAttribute(const wchar_t* name)
         SysFreeString(attrName);
         VariantClear(&attr);
     }
-    ReleaseAndClear(body);
-    ReleaseAndClear(document);
+    body.Release();
+    document.Release();
     return value;
 }
 
@@ -580,9 +578,9 @@ void CDHtmlDialogBase::SizeToPage(int width)
 {
     int cx = width >= 1 ? width : GetBodyAttribute(L"dlg_width");
     int cy = GetBodyAttribute(L"dlg_height");
-    IHTMLDocument2* document = nullptr;
-    IHTMLElement* body = nullptr;
-    IHTMLElement2* body2 = nullptr;
+    CComRef<IHTMLDocument2> document;
+    CComRef<IHTMLElement> body;
+    CComRef<IHTMLElement2> body2;
     if (SUCCEEDED(GetDocument(&document)) && SUCCEEDED(document->get_body(&body)) && body &&
         SUCCEEDED(body->QueryInterface(IID_IHTMLElement2, reinterpret_cast<void**>(&body2)))) {
         long scroll = 0;
@@ -591,9 +589,9 @@ void CDHtmlDialogBase::SizeToPage(int width)
         if (cy < 1 && SUCCEEDED(body2->get_scrollHeight(&scroll)))
             cy = static_cast<int>(scroll);
     }
-    ReleaseAndClear(body2);
-    ReleaseAndClear(body);
-    ReleaseAndClear(document);
+    body2.Release();
+    body.Release();
+    document.Release();
     const int maxWidth = GetBodyAttribute(L"max_width");
     const int maxHeight = GetBodyAttribute(L"max_height");
     if (maxWidth > 0 && cx > maxWidth)
@@ -622,7 +620,7 @@ void CDHtmlDialogBase::BindClickEvents()
 {
     const int count = GetClickCount();
     for (int i = 0; i < count; ++i) {
-        IHTMLElement* element = nullptr;
+        CComRef<IHTMLElement> element;
         if (FAILED(GetElement(GetClickElement(i), &element)))
             continue;
         VARIANT handler;
@@ -630,7 +628,6 @@ void CDHtmlDialogBase::BindClickEvents()
         V_DISPATCH(&handler) = new CDHtmlClick(this, i);
         element->put_onclick(handler);
         VariantClear(&handler);
-        element->Release();
     }
 }
 
@@ -639,12 +636,11 @@ LRESULT CDHtmlDialogBase::OnSize(UINT, WPARAM, LPARAM lParam, BOOL& bHandled)
     bHandled = FALSE;
     if (m_hHost && !m_bFallback) {
         MoveWindow(m_hHost, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-        IOleInPlaceObject* inPlace = nullptr;
+        CComRef<IOleInPlaceObject> inPlace;
         if (m_pOleObject &&
             SUCCEEDED(m_pOleObject->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
             RECT rc = {0, 0, LOWORD(lParam), HIWORD(lParam)};
             inPlace->SetObjectRects(&rc, &rc);
-            inPlace->Release();
         }
     }
     return 0;

@@ -20,6 +20,7 @@
 #include <exdisp.h>
 #include <mshtml.h>
 #include <mshtmhst.h>
+#include "base/ComRef.h"
 
 // Window class of a browser's place in a template; registered once per process.
 extern const char kAxHostClassName[];
@@ -117,9 +118,9 @@ private:
     CDHtmlSite* m_pSite = nullptr;
     CDHtmlExternal* m_pExternal = nullptr;
     CDHtmlEventSink* m_pSink = nullptr;
-    IOleObject* m_pOleObject = nullptr;
-    IWebBrowser2* m_pBrowser = nullptr;
-    IConnectionPoint* m_pEventPoint = nullptr;
+    CComRef<IOleObject> m_pOleObject;
+    CComRef<IWebBrowser2> m_pBrowser;
+    CComRef<IConnectionPoint> m_pEventPoint;
     DWORD m_dwEventCookie = 0;
     DWORD m_dwHostFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
     bool m_bFallback = false;

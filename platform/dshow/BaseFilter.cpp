@@ -38,8 +38,6 @@ CBaseFilter::CBaseFilter(LPCTSTR pName, LPUNKNOWN pUnk, CCritSec *pLock, REFCLSI
 CBaseFilter::~CBaseFilter()
 {
     delete[] m_pName;
-    if (m_pClock)
-        m_pClock->Release();
 }
 
 STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
@@ -135,10 +133,6 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE *State)
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock *pClock)
 {
     CAutoLock lock(m_pLock);
-    if (pClock)
-        pClock->AddRef();
-    if (m_pClock)
-        m_pClock->Release();
     m_pClock = pClock;
     return S_OK;
 }
@@ -251,10 +245,9 @@ CEnumPins::CEnumPins(CBaseFilter *pFilter, int position)
       m_Position(position),
       m_Version(pFilter->GetPinVersion())
 {
-    m_pFilter->AddRef();
 }
 
-CEnumPins::~CEnumPins() { m_pFilter->Release(); }
+CEnumPins::~CEnumPins() = default;
 
 STDMETHODIMP CEnumPins::Next(ULONG cPins, IPin **ppPins, ULONG *pcFetched)
 {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "base/ComRef.h"
 #include "platform/dshow/ComBase.h"
 #include "platform/dshow/CritSec.h"
 
@@ -55,7 +56,7 @@ public:
 
 protected:
     FILTER_STATE m_State;
-    IReferenceClock *m_pClock;  // referenced
+    CComRef<IReferenceClock> m_pClock;
     REFERENCE_TIME m_tStart;    // stream time offset given to Run
     CLSID m_clsid;
     CCritSec *m_pLock;
@@ -81,7 +82,7 @@ private:
     ~CEnumPins() override;
     bool OutOfSync() const { return m_Version != m_pFilter->GetPinVersion(); }
 
-    CBaseFilter *m_pFilter;
+    CComRef<CBaseFilter> m_pFilter;
     int m_Position;
     LONG m_Version;
 };

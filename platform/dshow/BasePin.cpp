@@ -32,7 +32,6 @@ CBasePin::CBasePin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, H
                    PIN_DIRECTION dir)
     : CUnknown(pObjectName, nullptr),
       m_pName(CopyPinName(pName)),
-      m_Connected(nullptr),
       m_dir(dir),
       m_pLock(pLock),
       m_bRunTimeError(FALSE),
@@ -51,9 +50,7 @@ CBasePin::CBasePin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, H
 CBasePin::~CBasePin()
 {
     // The graph disconnects before it releases a filter; a pin destroyed while still
-    // connected drops its reference without calling out.
-    if (m_Connected)
-        m_Connected->Release();
+    // connected drops its reference (m_Connected) without calling out.
     delete[] m_pName;
 }
 
@@ -97,12 +94,11 @@ HRESULT CBasePin::AgreeMediaType(IPin *pReceivePin, const CMediaType *pmt)
     HRESULT hrFailure = VFW_E_NO_ACCEPTABLE_TYPES;
     for (int pass = 0; pass < 2; ++pass) {
         bool mine = (pass == 0) == (m_bTryMyTypesFirst != FALSE);
-        IEnumMediaTypes *pEnum = nullptr;
+        CComRef<IEnumMediaTypes> pEnum;
         HRESULT hr = mine ? EnumMediaTypes(&pEnum) : pReceivePin->EnumMediaTypes(&pEnum);
         if (FAILED(hr) || !pEnum)
             continue;
         hr = TryMediaTypes(pReceivePin, pmt, pEnum);
-        pEnum->Release();
         if (SUCCEEDED(hr))
             return S_OK;
         // Keep the most telling reason: anything more specific than "no type fitted".
@@ -150,7 +146,6 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
     hr = CheckMediaType(pmt);
     if (hr == S_OK) {
         m_Connected = pReceivePin;
-        m_Connected->AddRef();
         hr = SetMediaType(pmt);
         if (SUCCEEDED(hr)) {
             hr = pReceivePin->ReceiveConnection(static_cast<IPin *>(this), pmt);
@@ -165,10 +160,7 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
     } else {
         hr = TypeRefusal(hr);
     }
-    if (m_Connected) {
-        m_Connected->Release();
-        m_Connected = nullptr;
-    }
+    m_Connected.Release();
     BreakConnect();
     return hr;
 }
@@ -207,15 +199,13 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *
         return hr;
     }
     m_Connected = pConnector;
-    m_Connected->AddRef();
     hr = SetMediaType(&mt);
     if (SUCCEEDED(hr)) {
         hr = CompleteConnect(pConnector);
         if (SUCCEEDED(hr))
             return S_OK;
     }
-    m_Connected->Release();
-    m_Connected = nullptr;
+    m_Connected.Release();
     BreakConnect();
     return hr;
 }
@@ -235,8 +225,7 @@ HRESULT CBasePin::DisconnectInternal()
     HRESULT hr = BreakConnect();
     if (FAILED(hr))
         return hr;
-    m_Connected->Release();
-    m_Connected = nullptr;
+    m_Connected.Release();
     return S_OK;
 }
 
@@ -363,10 +352,9 @@ CEnumMediaTypes::CEnumMediaTypes(CBasePin *pPin, int position)
       m_Position(position),
       m_Version(pPin->GetMediaTypeVersion())
 {
-    m_pPin->AddRef();
 }
 
-CEnumMediaTypes::~CEnumMediaTypes() { m_pPin->Release(); }
+CEnumMediaTypes::~CEnumMediaTypes() = default;
 
 STDMETHODIMP CEnumMediaTypes::Next(ULONG cMediaTypes, AM_MEDIA_TYPE **ppMediaTypes, ULONG *pcFetched)
 {

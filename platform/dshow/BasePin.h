@@ -75,7 +75,7 @@ protected:
     HRESULT CheckReceiveConnection(IPin *pConnector, const AM_MEDIA_TYPE *pmt);
 
     WCHAR *m_pName;
-    IPin *m_Connected;  // referenced
+    CComRef<IPin> m_Connected;
     PIN_DIRECTION m_dir;
     CCritSec *m_pLock;
     BOOL m_bRunTimeError;
@@ -103,7 +103,7 @@ private:
     CEnumMediaTypes(CBasePin *pPin, int position);
     ~CEnumMediaTypes() override;
 
-    CBasePin *m_pPin;
+    CComRef<CBasePin> m_pPin;
     int m_Position;
     LONG m_Version;
 };
@@ -144,7 +144,7 @@ public:
     AM_SAMPLE2_PROPERTIES *SampleProps() { return &m_SampleProps; }
 
 protected:
-    IMemAllocator *m_pAllocator;  // referenced
+    CComRef<IMemAllocator> m_pAllocator;
     BOOL m_bReadOnly;
     BOOL m_bFlushing;
     AM_SAMPLE2_PROPERTIES m_SampleProps;
@@ -186,6 +186,6 @@ public:
     IMemInputPin *InputPin() { return m_pInputPin; }
     IMemAllocator *Allocator() { return m_pAllocator; }
 
-    IMemAllocator *m_pAllocator;  // referenced
-    IMemInputPin *m_pInputPin;    // the downstream pin's IMemInputPin, referenced
+    CComRef<IMemAllocator> m_pAllocator;
+    CComRef<IMemInputPin> m_pInputPin;  // the downstream pin's
 };

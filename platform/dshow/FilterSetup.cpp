@@ -6,6 +6,7 @@
 
 #include "platform/dshow/ClassFactory.h"
 #include "platform/dshow/DShowLog.h"
+#include "base/ComRef.h"
 
 static_assert(sizeof(AMOVIESETUP_MEDIATYPE) == sizeof(REGPINTYPES), "AMOVIESETUP_MEDIATYPE layout");
 static_assert(sizeof(AMOVIESETUP_PIN) == sizeof(REGFILTERPINS), "AMOVIESETUP_PIN layout");
@@ -39,7 +40,7 @@ bool IsNotFound(HRESULT hr)
 
 HRESULT RegisterWithMapper1(const AMOVIESETUP_FILTER *pSetup, BOOL bRegister)
 {
-    IFilterMapper *pMapper = nullptr;
+    CComRef<IFilterMapper> pMapper;
     HRESULT hr = KV_DS_HR(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
                                            reinterpret_cast<void **>(&pMapper)));
     if (FAILED(hr))
@@ -48,7 +49,6 @@ HRESULT RegisterWithMapper1(const AMOVIESETUP_FILTER *pSetup, BOOL bRegister)
         hr = pMapper->UnregisterFilter(*pSetup->clsID);
         if (IsNotFound(hr))
             hr = S_OK;
-        pMapper->Release();
         return KV_DS_HR(hr);
     }
     hr = KV_DS_HR(pMapper->RegisterFilter(*pSetup->clsID, pSetup->strName, pSetup->dwMerit));
@@ -61,7 +61,6 @@ HRESULT RegisterWithMapper1(const AMOVIESETUP_FILTER *pSetup, BOOL bRegister)
             hr = KV_DS_HR(pMapper->RegisterPinType(*pSetup->clsID, pin.strName, *pin.lpMediaType[t].clsMajorType,
                                                    *pin.lpMediaType[t].clsMinorType));
     }
-    pMapper->Release();
     return hr;
 }
 
@@ -108,7 +107,7 @@ HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER *pSetup, BOOL bRegist
 {
     if (!pSetup)
         return S_OK;
-    IFilterMapper2 *pMapper = nullptr;
+    CComRef<IFilterMapper2> pMapper;
     HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                   reinterpret_cast<void **>(&pMapper));
     if (FAILED(hr))
@@ -127,7 +126,6 @@ HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER *pSetup, BOOL bRegist
             hr = S_OK;
         KV_DS_HR(hr);
     }
-    pMapper->Release();
     return hr;
 }
 

@@ -5,7 +5,6 @@
 CBaseInputPin::CBaseInputPin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr,
                              LPCWSTR pName)
     : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_INPUT),
-      m_pAllocator(nullptr),
       m_bReadOnly(FALSE),
       m_bFlushing(FALSE),
       m_SampleProps(),
@@ -15,8 +14,6 @@ CBaseInputPin::CBaseInputPin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec
 
 CBaseInputPin::~CBaseInputPin()
 {
-    if (m_pAllocator)
-        m_pAllocator->Release();
     DeleteMediaType(m_pOwnedSampleType);
 }
 
@@ -51,9 +48,6 @@ STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator *pAllocator, BOOL bRea
     if (!pAllocator)
         return E_POINTER;
     CAutoLock lock(m_pLock);
-    pAllocator->AddRef();
-    if (m_pAllocator)
-        m_pAllocator->Release();
     m_pAllocator = pAllocator;
     m_bReadOnly = bReadOnly;
     return S_OK;
@@ -85,10 +79,9 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample *pSample)
     DeleteMediaType(m_pOwnedSampleType);
     m_pOwnedSampleType = nullptr;
 
-    IMediaSample2 *pSample2 = nullptr;
+    CComRef<IMediaSample2> pSample2;
     if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void **>(&pSample2)))) {
         hr = pSample2->GetProperties(sizeof(m_SampleProps), reinterpret_cast<BYTE *>(&m_SampleProps));
-        pSample2->Release();
         if (FAILED(hr))
             return KV_DS_HR(hr);
     } else {
@@ -157,11 +150,10 @@ STDMETHODIMP CBaseInputPin::ReceiveCanBlock()
         IPin *peer = pin->GetConnected();
         if (!peer)
             return S_OK;  // unconnected output: we cannot tell, so assume blocking
-        IMemInputPin *mem = nullptr;
+        CComRef<IMemInputPin> mem;
         if (FAILED(peer->QueryInterface(IID_IMemInputPin, reinterpret_cast<void **>(&mem))))
             return S_OK;
         HRESULT hr = mem->ReceiveCanBlock();
-        mem->Release();
         if (hr != S_FALSE)
             return S_OK;
     }
@@ -185,11 +177,9 @@ STDMETHODIMP CBaseInputPin::EndFlush()
 
 HRESULT CBaseInputPin::BreakConnect()
 {
-    if (m_pAllocator) {
+    if (m_pAllocator)
         m_pAllocator->Decommit();
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
+    m_pAllocator.Release();
     m_bReadOnly = FALSE;
     return S_OK;
 }

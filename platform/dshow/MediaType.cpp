@@ -149,59 +149,6 @@ BOOL CMediaType::IsPartiallySpecified() const
     return majortype == GUID_NULL || formattype == GUID_NULL;
 }
 
-void WINAPI FreeMediaType(AM_MEDIA_TYPE &mt)
-{
-    if (mt.pbFormat) {
-        CoTaskMemFree(mt.pbFormat);
-        mt.pbFormat = nullptr;
-    }
-    mt.cbFormat = 0;
-    if (mt.pUnk) {
-        mt.pUnk->Release();
-        mt.pUnk = nullptr;
-    }
-}
-
-void WINAPI DeleteMediaType(AM_MEDIA_TYPE *pmt)
-{
-    if (!pmt)
-        return;
-    FreeMediaType(*pmt);
-    CoTaskMemFree(pmt);
-}
-
-AM_MEDIA_TYPE *WINAPI CreateMediaType(const AM_MEDIA_TYPE *pSrc)
-{
-    AM_MEDIA_TYPE *p = static_cast<AM_MEDIA_TYPE *>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
-    if (!p)
-        return nullptr;
-    if (FAILED(CopyMediaType(p, pSrc))) {
-        CoTaskMemFree(p);
-        return nullptr;
-    }
-    return p;
-}
-
-HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE *pmtTarget, const AM_MEDIA_TYPE *pmtSource)
-{
-    *pmtTarget = *pmtSource;
-    if (pmtSource->cbFormat && pmtSource->pbFormat) {
-        pmtTarget->pbFormat = static_cast<BYTE *>(CoTaskMemAlloc(pmtSource->cbFormat));
-        if (!pmtTarget->pbFormat) {
-            pmtTarget->cbFormat = 0;
-            pmtTarget->pUnk = nullptr;
-            return E_OUTOFMEMORY;
-        }
-        memcpy(pmtTarget->pbFormat, pmtSource->pbFormat, pmtSource->cbFormat);
-    } else {
-        pmtTarget->pbFormat = nullptr;
-        pmtTarget->cbFormat = 0;
-    }
-    if (pmtTarget->pUnk)
-        pmtTarget->pUnk->AddRef();
-    return S_OK;
-}
-
 namespace {
 // {XXXXXXXX-0000-0010-8000-00AA00389B71}
 const GUID kFourCCBase = {0x00000000, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include "base/MediaTypes.h"
+
 class CMediaType : public AM_MEDIA_TYPE {
 public:
     CMediaType();
@@ -56,15 +58,6 @@ public:
     // True when the major type or the format type is a wildcard.
     BOOL IsPartiallySpecified() const;
 };
-
-// Frees the format block and the pUnk of a type (not the type itself).
-void WINAPI FreeMediaType(AM_MEDIA_TYPE &mt);
-// Frees a type allocated with CreateMediaType.
-void WINAPI DeleteMediaType(AM_MEDIA_TYPE *pmt);
-// A deep copy in CoTaskMemAlloc'd memory, for handing out through COM; null when out of memory.
-AM_MEDIA_TYPE *WINAPI CreateMediaType(const AM_MEDIA_TYPE *pSrc);
-// Deep copy into pmtTarget (whose old contents are not freed).
-HRESULT WINAPI CopyMediaType(AM_MEDIA_TYPE *pmtTarget, const AM_MEDIA_TYPE *pmtSource);
 
 // The media subtype GUID of a FOURCC: the four characters as Data1, then
 // -0000-0010-8000-00AA00389B71.

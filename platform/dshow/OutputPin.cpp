@@ -4,29 +4,19 @@
 
 CBaseOutputPin::CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr,
                                LPCWSTR pName)
-    : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_OUTPUT), m_pAllocator(nullptr), m_pInputPin(nullptr)
+    : CBasePin(pObjectName, pFilter, pLock, phr, pName, PINDIR_OUTPUT)
 {
 }
 
-CBaseOutputPin::~CBaseOutputPin()
-{
-    if (m_pAllocator)
-        m_pAllocator->Release();
-    if (m_pInputPin)
-        m_pInputPin->Release();
-}
+CBaseOutputPin::~CBaseOutputPin() = default;
 
 HRESULT CBaseOutputPin::CheckConnect(IPin *pPin)
 {
     HRESULT hr = CBasePin::CheckConnect(pPin);
     if (FAILED(hr))
         return hr;
-    if (m_pInputPin) {
-        m_pInputPin->Release();
-        m_pInputPin = nullptr;
-    }
     if (FAILED(pPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void **>(&m_pInputPin)))) {
-        m_pInputPin = nullptr;
+        m_pInputPin.Detach();  // a failed call leaves no reference, whatever it wrote
         return VFW_E_NO_TRANSPORT;
     }
     return S_OK;
@@ -39,15 +29,10 @@ HRESULT CBaseOutputPin::CompleteConnect(IPin *)
 
 HRESULT CBaseOutputPin::BreakConnect()
 {
-    if (m_pAllocator) {
+    if (m_pAllocator)
         m_pAllocator->Decommit();
-        m_pAllocator->Release();
-        m_pAllocator = nullptr;
-    }
-    if (m_pInputPin) {
-        m_pInputPin->Release();
-        m_pInputPin = nullptr;
-    }
+    m_pAllocator.Release();
+    m_pInputPin.Release();
     return S_OK;
 }
 

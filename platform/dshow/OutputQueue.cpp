@@ -4,7 +4,6 @@
 
 COutputQueue::COutputQueue(IPin *pPin, HRESULT *phr)
     : m_pPin(pPin),
-      m_pInputPin(nullptr),
       m_hThread(nullptr),
       m_cvWork(CONDITION_VARIABLE_INIT),
       m_cvIdle(CONDITION_VARIABLE_INIT),
@@ -13,8 +12,6 @@ COutputQueue::COutputQueue(IPin *pPin, HRESULT *phr)
       m_bFlushing(false),
       m_hrDownstream(S_OK)
 {
-    if (m_pPin)
-        m_pPin->AddRef();
     HRESULT hr = S_OK;
     if (!m_pPin)
         hr = E_POINTER;
@@ -41,10 +38,6 @@ COutputQueue::~COutputQueue()
         WaitForSingleObject(m_hThread, INFINITE);
         CloseHandle(m_hThread);
     }
-    if (m_pInputPin)
-        m_pInputPin->Release();
-    if (m_pPin)
-        m_pPin->Release();
 }
 
 DWORD WINAPI COutputQueue::ThreadProc(LPVOID param)

@@ -14,6 +14,7 @@
 
 #include <deque>
 
+#include "base/ComRef.h"
 #include "platform/dshow/CritSec.h"
 
 class COutputQueue {
@@ -47,8 +48,9 @@ private:
     HRESULT Post(const Item &item);
     void DropQueued();  // under m_cs
 
-    IPin *m_pPin;
-    IMemInputPin *m_pInputPin;
+    // Released after the destructor has ended the thread.
+    CComRef<IPin> m_pPin;
+    CComRef<IMemInputPin> m_pInputPin;
     bool IsIdle() const { return m_items.empty() && !m_bBusy; }  // under m_cs
 
     HANDLE m_hThread;

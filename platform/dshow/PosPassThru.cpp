@@ -1,4 +1,5 @@
 #include "platform/dshow/PosPassThru.h"
+#include "base/ComRef.h"
 
 CPosPassThru::CPosPassThru(LPCTSTR pName, LPUNKNOWN pUnk, HRESULT *phr, IPin *pPin)
     : CUnknown(pName, pUnk), m_pPin(pPin)
@@ -19,11 +20,10 @@ STDMETHODIMP CPosPassThru::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking **ppSeeking)
 {
     *ppSeeking = nullptr;
-    IPin *peer = nullptr;
+    CComRef<IPin> peer;
     if (!m_pPin || FAILED(m_pPin->ConnectedTo(&peer)) || !peer)
         return E_NOTIMPL;
     HRESULT hr = peer->QueryInterface(IID_IMediaSeeking, reinterpret_cast<void **>(ppSeeking));
-    peer->Release();
     if (FAILED(hr)) {
         *ppSeeking = nullptr;
         return E_NOTIMPL;
@@ -33,13 +33,11 @@ HRESULT CPosPassThru::GetPeerSeeking(IMediaSeeking **ppSeeking)
 
 // Every method asks the upstream pin with the same arguments and returns its answer.
 #define KV_PASS_THRU(call)                  \
-    IMediaSeeking *seeking = nullptr;       \
+    CComRef<IMediaSeeking> seeking;         \
     HRESULT hr = GetPeerSeeking(&seeking);  \
     if (FAILED(hr))                         \
         return hr;                          \
-    hr = seeking->call;                     \
-    seeking->Release();                     \
-    return hr
+    return seeking->call
 
 STDMETHODIMP CPosPassThru::GetCapabilities(DWORD *p) { KV_PASS_THRU(GetCapabilities(p)); }
 STDMETHODIMP CPosPassThru::CheckCapabilities(DWORD *p) { KV_PASS_THRU(CheckCapabilities(p)); }

@@ -6,7 +6,6 @@ CBasePropertyPage::CBasePropertyPage(LPCTSTR pName, LPUNKNOWN pUnk, int DialogId
     : CUnknown(pName, pUnk),
       m_hwnd(nullptr),
       m_Dlg(nullptr),
-      m_pPageSite(nullptr),
       m_bDirty(FALSE),
       m_TitleId(TitleId),
       m_DialogId(DialogId),
@@ -18,8 +17,6 @@ CBasePropertyPage::~CBasePropertyPage()
 {
     if (m_hwnd)
         DestroyWindow(m_hwnd);
-    if (m_pPageSite)
-        m_pPageSite->Release();
 }
 
 STDMETHODIMP CBasePropertyPage::NonDelegatingQueryInterface(REFIID riid, void **ppv)
@@ -37,12 +34,10 @@ STDMETHODIMP CBasePropertyPage::SetPageSite(LPPROPERTYPAGESITE pPageSite)
         if (m_pPageSite)
             return E_UNEXPECTED;
         m_pPageSite = pPageSite;
-        m_pPageSite->AddRef();
     } else {
         if (!m_pPageSite)
             return E_UNEXPECTED;
-        m_pPageSite->Release();
-        m_pPageSite = nullptr;
+        m_pPageSite.Release();
     }
     return S_OK;
 }

@@ -8,6 +8,7 @@
 #include <ocidl.h>
 
 #include "platform/dshow/ComBase.h"
+#include "base/ComRef.h"
 
 class CBasePropertyPage : public IPropertyPage, public CUnknown {
 public:
@@ -44,7 +45,7 @@ protected:
 
     HWND m_hwnd;                     // the page dialog while active
     HWND m_Dlg;                      // the same, set from WM_INITDIALOG on
-    LPPROPERTYPAGESITE m_pPageSite;  // referenced
+    CComRef<IPropertyPageSite> m_pPageSite;
     BOOL m_bDirty;
     int m_TitleId;
     int m_DialogId;

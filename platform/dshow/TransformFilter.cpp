@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/dshow/DShowLog.h"
+#include "base/ComRef.h"
 
 // ---- CTransformInputPin ----
 
@@ -355,7 +356,7 @@ HRESULT CTransformFilter::Receive(IMediaSample *pSample)
     if (props->dwStreamId != AM_STREAM_MEDIA)
         return m_pOutput->Deliver(pSample);
 
-    IMediaSample *pOut = nullptr;
+    CComRef<IMediaSample> pOut;
     HRESULT hr = InitializeOutputSample(pSample, &pOut);
     if (FAILED(hr))
         return hr;
@@ -366,7 +367,6 @@ HRESULT CTransformFilter::Receive(IMediaSample *pSample)
     } else if (hr == S_FALSE) {
         // Skipped on purpose: the next delivered sample is a discontinuity, and the graph
         // hears about the lowered quality once per run.
-        pOut->Release();
         m_bSampleSkipped = TRUE;
         if (!m_bQualityChanged) {
             NotifyEvent(EC_QUALITY_CHANGE, 0, 0);
@@ -376,7 +376,6 @@ HRESULT CTransformFilter::Receive(IMediaSample *pSample)
     } else {
         KV_DS_HR(hr);
     }
-    pOut->Release();
     return hr;
 }
 

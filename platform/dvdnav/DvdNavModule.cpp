@@ -6,7 +6,7 @@
 #include "platform/dshow/dshow_base.h"
 #include "platform/dvdnav/DvdNavTypes.h"
 #include "platform/dvdnav/DvdNavigator.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 namespace {
 

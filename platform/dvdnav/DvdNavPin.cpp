@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
+#include "base/ComRef.h"
 
 CDvdNavPin::CDvdNavPin(CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr, LPCWSTR pName, long bufferBytes)
     : CBaseOutputPin(NAME("DVD navigator output"), pFilter, pLock, phr, pName), m_bufferBytes(bufferBytes)
@@ -39,7 +40,7 @@ HRESULT CDvdNavPin::Send(const uint8_t *data, size_t size, const REFERENCE_TIME 
         return S_OK;
     bool first = true;
     while (size > 0) {
-        IMediaSample *sample = nullptr;
+        CComRef<IMediaSample> sample;
         HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
         if (FAILED(hr))
             return hr;
@@ -58,7 +59,6 @@ HRESULT CDvdNavPin::Send(const uint8_t *data, size_t size, const REFERENCE_TIME 
         }
         sample->SetDiscontinuity(first && discontinuity ? TRUE : FALSE);
         hr = Deliver(sample);
-        sample->Release();
         if (hr != S_OK)
             return hr;
         data += part;

@@ -5,6 +5,7 @@
 #include "platform/wmvcore/WmMediaType.h"
 #include "platform/wmvcore/WmRuntimeIds.h"
 #include "platform/wmvcore/WmStreamConfig.h"
+#include "base/ComRef.h"
 
 namespace {
 
@@ -66,11 +67,9 @@ HRESULT ReadStream(IWMStreamConfig *config, AsfProfileStream *video, AsfProfileS
         if (!encoder || stream->width <= 0 || stream->height <= 0)
             return VFW_E_UNSUPPORTED_VIDEO;
         stream->codec = encoder;
-        IKvWMVideoMediaProps *props = nullptr;
-        if (SUCCEEDED(config->QueryInterface(IID_IKvWMVideoMediaProps, (void **)&props)) && props) {
+        CComRef<IKvWMVideoMediaProps> props;
+        if (SUCCEEDED(config->QueryInterface(IID_IKvWMVideoMediaProps, (void **)&props)) && props)
             props->GetMaxKeyFrameSpacing(&stream->keyFrameSpacing);
-            props->Release();
-        }
     } else {
         if (h.formattype != FORMAT_WaveFormatEx || type.FormatSize() < sizeof(WAVEFORMAT))
             return VFW_E_UNSUPPORTED_AUDIO;
@@ -108,14 +107,12 @@ HRESULT ReadAsfProfile(IWMProfile *profile, AsfProfileStream *video, AsfProfileS
     if (streams == 0 || streams > 2)
         return E_INVALIDARG;
     for (DWORD i = 0; i < streams; ++i) {
-        IWMStreamConfig *config = nullptr;
+        CComRef<IWMStreamConfig> config;
         hr = profile->GetStream(i, &config);
         if (SUCCEEDED(hr) && !config)
             hr = E_POINTER;
-        if (SUCCEEDED(hr)) {
+        if (SUCCEEDED(hr))
             hr = ReadStream(config, video, audio);
-            config->Release();
-        }
         if (FAILED(hr))
             return hr;
     }
@@ -124,25 +121,21 @@ HRESULT ReadAsfProfile(IWMProfile *profile, AsfProfileStream *video, AsfProfileS
 }
 
 CAsfWriter::CAsfWriter(LPUNKNOWN pUnk, HRESULT *phr)
-    : CLibavFileMuxFilter(NAME("ASF writer"), pUnk, CLSID_KvAsfWriter, phr),
+    : CLibavFileMuxFilter(NAME("ASF writer"), pUnk, CLSID_WMAsfWriter, phr),
       m_pProfile(nullptr),
       m_streamCount(0),
       m_indexFile(TRUE)
 {
 }
 
-CAsfWriter::~CAsfWriter()
-{
-    if (m_pProfile)
-        m_pProfile->Release();
-}
+CAsfWriter::~CAsfWriter() = default;
 
 STDMETHODIMP CAsfWriter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IKvConfigAsfWriter)
-        return GetInterface(static_cast<IKvConfigAsfWriter *>(this), ppv);
+    if (riid == IID_IConfigAsfWriter)
+        return GetInterface(static_cast<IConfigAsfWriter *>(this), ppv);
     if (riid == IID_IKvCallRecord)
         return GetInterface(static_cast<IKvCallRecord *>(this), ppv);
     return CLibavFileMuxFilter::NonDelegatingQueryInterface(riid, ppv);
@@ -182,9 +175,6 @@ STDMETHODIMP CAsfWriter::ConfigureFilterUsingProfile(IWMProfile *profile)
         codes += (codes.empty() ? "" : ",") + std::string(tag);
     }
     m_record.Add(7, codes);
-    profile->AddRef();
-    if (m_pProfile)
-        m_pProfile->Release();
     m_pProfile = profile;
     m_video = video;
     m_audio = audio;

@@ -18,6 +18,7 @@
 
 #include "platform/filters/LibavFileMuxFilter.h"
 #include "platform/filters/PlatformFilterIds.h"
+#include "base/ComRef.h"
 
 // One stream of the configured profile.
 struct AsfProfileStream {
@@ -31,7 +32,7 @@ struct AsfProfileStream {
     WORD channels = 0;
 };
 
-class CAsfWriter : public CLibavFileMuxFilter, public IKvConfigAsfWriter, public IKvCallRecord {
+class CAsfWriter : public CLibavFileMuxFilter, public IConfigAsfWriter, public IKvCallRecord {
 public:
     template <class T>
     friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
@@ -65,7 +66,7 @@ private:
     CAsfWriter(LPUNKNOWN pUnk, HRESULT *phr);
     ~CAsfWriter() override;
 
-    IWMProfile *m_pProfile;  // counted; null before configuration
+    CComRef<IWMProfile> m_pProfile;  // null before configuration
     int m_streamCount;
     AsfProfileStream m_video, m_audio;
     BOOL m_indexFile;

@@ -88,7 +88,7 @@ STDMETHODIMP CAviMuxInputPin::EndOfStream()
 // ---- CAviMux ----
 
 CAviMux::CAviMux(LPUNKNOWN pUnk, HRESULT *phr)
-    : CBaseFilter(NAME("AVI Mux"), pUnk, &m_csFilter, CLSID_KvAviMux, phr),
+    : CBaseFilter(NAME("AVI Mux"), pUnk, &m_csFilter, CLSID_AviDest, phr),
       m_pOutput(nullptr),
       m_masterStream(-1),
       m_oldIndex(TRUE),

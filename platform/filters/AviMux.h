@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 #include "platform/filters/RiffHeaders.h"
 #include "platform/filters/StreamOutputPin.h"
 

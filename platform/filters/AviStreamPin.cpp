@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/filters/PullSplitter.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 namespace {
 

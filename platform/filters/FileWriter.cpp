@@ -119,7 +119,7 @@ STDMETHODIMP CFileWriterInputPin::Stat(STATSTG *pstatstg, DWORD)
 // ---- CFileWriter ----
 
 CFileWriter::CFileWriter(LPUNKNOWN pUnk, HRESULT *phr)
-    : CBaseFilter(NAME("File Writer"), pUnk, &m_csFilter, CLSID_KvFileWriter, phr),
+    : CBaseFilter(NAME("File Writer"), pUnk, &m_csFilter, CLSID_FileWriter, phr),
       m_pPin(nullptr),
       m_pPosition(nullptr),
       m_mode(0),

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 class CFileWriter;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/filters/PlatformFilterIds.h"
+#include "base/ComRef.h"
 
 // ---- CInfTeeInputPin ----
 
@@ -137,7 +138,7 @@ HRESULT CInfTeeOutputPin::CompleteConnect(IPin *pReceivePin)
 
 HRESULT CInfTeeOutputPin::DeliverCopy(IMediaSample *pSample)
 {
-    IMediaSample *out = nullptr;
+    CComRef<IMediaSample> out;
     HRESULT hr = GetDeliveryBuffer(&out, nullptr, nullptr, 0);
     if (FAILED(hr))
         return hr;
@@ -145,10 +146,8 @@ HRESULT CInfTeeOutputPin::DeliverCopy(IMediaSample *pSample)
     pSample->GetPointer(&src);
     out->GetPointer(&dst);
     long len = pSample->GetActualDataLength();
-    if (len > out->GetSize()) {
-        out->Release();
+    if (len > out->GetSize())
         return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
-    }
     memcpy(dst, src, size_t(std::max(len, 0L)));
     out->SetActualDataLength(len);
     REFERENCE_TIME start = 0, stop = 0;
@@ -164,14 +163,13 @@ HRESULT CInfTeeOutputPin::DeliverCopy(IMediaSample *pSample)
     out->SetDiscontinuity(pSample->IsDiscontinuity() == S_OK);
     out->SetPreroll(pSample->IsPreroll() == S_OK);
     hr = Deliver(out);
-    out->Release();
     return hr;
 }
 
 // ---- CInfTee ----
 
 CInfTee::CInfTee(LPUNKNOWN pUnk, HRESULT *phr)
-    : CBaseFilter(NAME("Infinite Pin Tee"), pUnk, &m_csFilter, CLSID_KvInfTee, phr), m_pInput(nullptr)
+    : CBaseFilter(NAME("Infinite Pin Tee"), pUnk, &m_csFilter, CLSID_InfTee, phr), m_pInput(nullptr)
 {
     m_pInput = new (std::nothrow) CInfTeeInputPin(this, &m_csFilter, phr);
     if (!m_pInput) {

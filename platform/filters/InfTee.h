@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 class CInfTee;
 

@@ -19,7 +19,7 @@
 #include <kvlibav/KvLibav.h>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 class CLibavMuxFilter;
 

@@ -65,7 +65,7 @@ std::string MkvCodecOf(const CMediaType &mt)
 }
 
 CMkvMuxer::CMkvMuxer(LPUNKNOWN pUnk, HRESULT *phr)
-    : CLibavMuxFilter(NAME("MKV multiplexer"), pUnk, CLSID_KvMkvMuxer, phr), m_pOutput(nullptr)
+    : CLibavMuxFilter(NAME("MKV multiplexer"), pUnk, CLSID_MkvMuxer, phr), m_pOutput(nullptr)
 {
     m_pOutput = new (std::nothrow) CStreamOutputPin(this, &m_csFilter, phr, L"Out", kSubtypeMatroska, FirstInput());
     if (!m_pOutput && phr)

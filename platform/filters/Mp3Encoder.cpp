@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include "base/ComRef.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ STDMETHODIMP CMp3Encoder::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IKvLameEncoderConfig)
-        return GetInterface(static_cast<IKvLameEncoderConfig *>(this), ppv);
+    if (riid == IID_ILameEncoderConfig)
+        return GetInterface(static_cast<ILameEncoderConfig *>(this), ppv);
     return CTransformFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -255,14 +256,12 @@ HRESULT CMp3Encoder::DeliverMp3(const BYTE *data, int len)
 {
     if (len <= 0)
         return S_OK;
-    IMediaSample *out = nullptr;
+    CComRef<IMediaSample> out;
     HRESULT hr = KV_DS_HR(m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0));
     if (FAILED(hr))
         return hr;
-    if (out->GetSize() < len) {
-        out->Release();
+    if (out->GetSize() < len)
         return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
-    }
     BYTE *dst = nullptr;
     out->GetPointer(&dst);
     memcpy(dst, data, size_t(len));
@@ -277,7 +276,6 @@ HRESULT CMp3Encoder::DeliverMp3(const BYTE *data, int len)
     out->SetDiscontinuity(m_discontinuity);
     m_discontinuity = false;
     hr = m_pOutput->Deliver(out);
-    out->Release();
     return hr;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 #include "platform/filters/PlatformFilterIds.h"
 
 struct lame_global_struct;
@@ -20,7 +20,7 @@ struct lame_global_struct;
 UINT32 Mp3ValidBitrate(DWORD sampleRate, UINT32 kbitPerSecond);
 bool Mp3SampleRateSupported(DWORD sampleRate);
 
-class CMp3Encoder : public CTransformFilter, public IKvLameEncoderConfig {
+class CMp3Encoder : public CTransformFilter, public ILameEncoderConfig {
 public:
     template <class T>
     friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
@@ -39,7 +39,7 @@ public:
     // Audio held back from before a flush must not reach the stream after it.
     HRESULT EndFlush() override;
 
-    // IKvLameEncoderConfig
+    // ILameEncoderConfig
     STDMETHODIMP Reserved3(void *) override { return E_NOTIMPL; }
     STDMETHODIMP Reserved4(void *) override { return E_NOTIMPL; }
     STDMETHODIMP Reserved5(void *) override { return E_NOTIMPL; }
@@ -48,7 +48,7 @@ public:
     STDMETHODIMP Reserved8(void *) override { return E_NOTIMPL; }
 
 protected:
-    CMp3Encoder(LPUNKNOWN pUnk, HRESULT *phr, REFCLSID clsid = CLSID_KvLameMp3Encoder);
+    CMp3Encoder(LPUNKNOWN pUnk, HRESULT *phr, REFCLSID clsid = CLSID_LameMp3Encoder);
     ~CMp3Encoder() override;
     UINT32 Bitrate() const { return m_kbps; }
 

@@ -37,7 +37,7 @@ std::string Mp4ContainerOf(const std::wstring &fileName)
 }
 
 CMp4Writer::CMp4Writer(LPUNKNOWN pUnk, HRESULT *phr)
-    : CLibavFileMuxFilter(NAME("MP4 writer"), pUnk, CLSID_KvMp4Muxer, phr),
+    : CLibavFileMuxFilter(NAME("MP4 writer"), pUnk, CLSID_Mp4Muxer, phr),
       m_videoCoding(2),
       m_videoBitrate(0),
       m_audioCoding(1),
@@ -49,8 +49,8 @@ STDMETHODIMP CMp4Writer::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IKvMp4MuxerConfig)
-        return GetInterface(static_cast<IKvMp4MuxerConfig *>(this), ppv);
+    if (riid == IID_IMp4MuxerConfig)
+        return GetInterface(static_cast<IMp4MuxerConfig *>(this), ppv);
     if (riid == IID_IKvCallRecord)
         return GetInterface(static_cast<IKvCallRecord *>(this), ppv);
     return CLibavFileMuxFilter::NonDelegatingQueryInterface(riid, ppv);

@@ -16,7 +16,7 @@
 // The container libavformat writes for a file name: "3gp", "3g2", "ipod" (.m4a) or "mp4".
 std::string Mp4ContainerOf(const std::wstring &fileName);
 
-class CMp4Writer : public CLibavFileMuxFilter, public IKvMp4MuxerConfig, public IKvCallRecord {
+class CMp4Writer : public CLibavFileMuxFilter, public IMp4MuxerConfig, public IKvCallRecord {
 public:
     template <class T>
     friend CUnknown *WINAPI NewFilter(LPUNKNOWN pUnk, HRESULT *phr);
@@ -26,7 +26,7 @@ public:
 
     HRESULT CheckInput(bool video, const CMediaType *pmt) override;
 
-    // IKvMp4MuxerConfig
+    // IMp4MuxerConfig
     STDMETHODIMP Reserved3(void *) override { return E_NOTIMPL; }
     STDMETHODIMP SetVideoCoding(LONG coding) override;
     STDMETHODIMP Reserved5(void *) override { return E_NOTIMPL; }

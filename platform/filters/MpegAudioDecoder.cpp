@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/filters/MpegTypes.h"
+#include "base/ComRef.h"
 
 namespace {
 
@@ -126,15 +127,13 @@ HRESULT CMpegAudioDecoder::DeliverFrame(const KvAvFrame &frame)
     const BYTE *src = reinterpret_cast<const BYTE *>(frame.samples);
     long left = long(frame.frames);
     while (left > 0) {
-        IMediaSample *out = nullptr;
+        CComRef<IMediaSample> out;
         HRESULT hr = GetOutputBuffer(&out);
         if (FAILED(hr))
             return hr;
         const long n = std::min<long>(left, out->GetSize() / align);
-        if (n <= 0) {
-            out->Release();
+        if (n <= 0)
             return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
-        }
         BYTE *dst = nullptr;
         out->GetPointer(&dst);
         memcpy(dst, src, size_t(n) * size_t(align));
@@ -148,7 +147,6 @@ HRESULT CMpegAudioDecoder::DeliverFrame(const KvAvFrame &frame)
         }
         out->SetSyncPoint(TRUE);
         hr = m_pOutput->Deliver(out);
-        out->Release();
         if (hr != S_OK)
             return hr;
         src += size_t(n) * size_t(align);

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <dshow.h>
 
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 #include "platform/filters/LibavDecodeFilter.h"
 
 // {A753A1EC-973E-4718-AF8E-A3F554D45C44}

@@ -173,7 +173,7 @@ MpegOutputChoice ChooseMpegOutput(const MpegEncoderSettings &s)
 }
 
 CMpegEncoder::CMpegEncoder(LPUNKNOWN pUnk, HRESULT *phr)
-    : CLibavMuxFilter(NAME("MPEG encoder"), pUnk, CLSID_KvMpegEncoder, phr), m_pOutput(nullptr)
+    : CLibavMuxFilter(NAME("MPEG encoder"), pUnk, CLSID_MpegEncoder, phr), m_pOutput(nullptr)
 {
     m_pOutput = new (std::nothrow)
         CStreamOutputPin(this, &m_csFilter, phr, L"Out", MEDIASUBTYPE_MPEG1System, FirstInput());
@@ -190,18 +190,18 @@ STDMETHODIMP CMpegEncoder::NonDelegatingQueryInterface(REFIID riid, void **ppv)
 {
     if (!ppv)
         return E_POINTER;
-    if (riid == IID_IKvMpegEncoderModule)
-        return GetInterface(static_cast<IKvMpegEncoderModule *>(this), ppv);
+    if (riid == IID_IMpegEncoderModule)
+        return GetInterface(static_cast<IMpegEncoderModule *>(this), ppv);
     if (riid == IID_IKvCallRecord)
         return GetInterface(static_cast<IKvCallRecord *>(this), ppv);
     return CLibavMuxFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-STDMETHODIMP CMpegEncoder::GetSettings(IKvMpegEncoderSettings **settings)
+STDMETHODIMP CMpegEncoder::GetSettings(IMpegEncoderSettings **settings)
 {
     if (!settings)
         return E_POINTER;
-    *settings = static_cast<IKvMpegEncoderSettings *>(this);
+    *settings = static_cast<IMpegEncoderSettings *>(this);
     (*settings)->AddRef();
     return S_OK;
 }

@@ -41,8 +41,8 @@ struct MpegOutputChoice {
 MpegOutputChoice ChooseMpegOutput(const MpegEncoderSettings &s);
 
 class CMpegEncoder : public CLibavMuxFilter,
-                     public IKvMpegEncoderModule,
-                     public IKvMpegEncoderSettings,
+                     public IMpegEncoderModule,
+                     public IMpegEncoderSettings,
                      public IKvCallRecord {
 public:
     template <class T>
@@ -53,10 +53,10 @@ public:
 
     HRESULT CheckInput(bool video, const CMediaType *pmt) override;
 
-    // IKvMpegEncoderModule
+    // IMpegEncoderModule
     STDMETHODIMP Reserved3(void *) override { return E_NOTIMPL; }
-    STDMETHODIMP GetSettings(IKvMpegEncoderSettings **settings) override;
-    // IKvMpegEncoderSettings (Reserved3 is shared with the module interface)
+    STDMETHODIMP GetSettings(IMpegEncoderSettings **settings) override;
+    // IMpegEncoderSettings (Reserved3 is shared with the module interface)
     STDMETHODIMP Reserved4(void *) override { return E_NOTIMPL; }
     STDMETHODIMP Reserved5(void *) override { return E_NOTIMPL; }
     STDMETHODIMP Reserved6(void *) override { return E_NOTIMPL; }

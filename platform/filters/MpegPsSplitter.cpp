@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 #include "platform/filters/MpegHeaders.h"
 #include "platform/filters/MpegTypes.h"
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/filters/MpegHeaders.h"
+#include "base/ComRef.h"
 
 namespace {
 
@@ -179,17 +180,15 @@ HRESULT CMpegVideoDecoder::DeliverFrame(const KvAvFrame &frame)
 {
     if (!frame.video || !frame.picture)
         return S_OK;
-    IMediaSample *out = nullptr;
+    CComRef<IMediaSample> out;
     HRESULT hr = GetOutputBuffer(&out);
     if (FAILED(hr))
         return hr;
     const LONG width = m_input.width, height = m_input.height, stride = RowBytes(width);
     BYTE *dst = nullptr;
     out->GetPointer(&dst);
-    if (out->GetSize() < stride * height) {
-        out->Release();
+    if (out->GetSize() < stride * height)
         return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
-    }
     // The connected size holds: a picture of another size is cut or filled with black.
     const LONG rows = std::min<LONG>(height, frame.height);
     const size_t bytes = size_t(std::min<LONG>(width, frame.width)) * 3;
@@ -207,6 +206,5 @@ HRESULT CMpegVideoDecoder::DeliverFrame(const KvAvFrame &frame)
     }
     out->SetSyncPoint(TRUE);
     hr = m_pOutput->Deliver(out);
-    out->Release();
     return hr;
 }

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 #include "platform/filters/LibavDecodeFilter.h"
 
 // {83E15854-DF2E-4476-A2A0-A6D2484F6B52}

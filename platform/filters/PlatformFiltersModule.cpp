@@ -100,33 +100,33 @@ const AMOVIESETUP_FILTER kDvDecoder = {&CLSID_KvDvVideoDecoder, L"DV Video Decod
 
 // Above the system's splitters, which take what this one refuses.
 const AMOVIESETUP_FILTER kSplitter = {&CLSID_KvAviSplitter, L"AVI Splitter", MERIT_PREFERRED, 2, kSplitterPins};
-const AMOVIESETUP_FILTER kWriter = {&CLSID_KvFileWriter, L"File writer", MERIT_DO_NOT_USE, 1, kWriterPins};
-const AMOVIESETUP_FILTER kMux = {&CLSID_KvAviMux, L"AVI Mux", MERIT_DO_NOT_USE, 2, kMuxPins};
-const AMOVIESETUP_FILTER kWav = {&CLSID_KvWavDest, L"WavDest", MERIT_DO_NOT_USE, 2, kWavPins};
-const AMOVIESETUP_FILTER kTee = {&CLSID_KvInfTee, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, kTeePins};
-const AMOVIESETUP_FILTER kMp3 = {&CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)", MERIT_DO_NOT_USE, 2, kMp3Pins};
-const AMOVIESETUP_FILTER kMpeg = {&CLSID_KvMpegEncoder, L"MPEG", MERIT_DO_NOT_USE, 3, kMpegPins};
-const AMOVIESETUP_FILTER kMp4 = {&CLSID_KvMp4Muxer, L"Mp4 Writer", MERIT_DO_NOT_USE, 2, kMp4Pins};
-const AMOVIESETUP_FILTER kMkv = {&CLSID_KvMkvMuxer, L"MKV Mux", MERIT_DO_NOT_USE, 3, kMkvPins};
+const AMOVIESETUP_FILTER kWriter = {&CLSID_FileWriter, L"File writer", MERIT_DO_NOT_USE, 1, kWriterPins};
+const AMOVIESETUP_FILTER kMux = {&CLSID_AviDest, L"AVI Mux", MERIT_DO_NOT_USE, 2, kMuxPins};
+const AMOVIESETUP_FILTER kWav = {&CLSID_WavDest, L"WavDest", MERIT_DO_NOT_USE, 2, kWavPins};
+const AMOVIESETUP_FILTER kTee = {&CLSID_InfTee, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, kTeePins};
+const AMOVIESETUP_FILTER kMp3 = {&CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)", MERIT_DO_NOT_USE, 2, kMp3Pins};
+const AMOVIESETUP_FILTER kMpeg = {&CLSID_MpegEncoder, L"MPEG", MERIT_DO_NOT_USE, 3, kMpegPins};
+const AMOVIESETUP_FILTER kMp4 = {&CLSID_Mp4Muxer, L"Mp4 Writer", MERIT_DO_NOT_USE, 2, kMp4Pins};
+const AMOVIESETUP_FILTER kMkv = {&CLSID_MkvMuxer, L"MKV Mux", MERIT_DO_NOT_USE, 3, kMkvPins};
 // Its inputs come from the profile it is given.
-const AMOVIESETUP_FILTER kAsf = {&CLSID_KvAsfWriter, L"WM ASF Writer", MERIT_DO_NOT_USE, 0, nullptr};
+const AMOVIESETUP_FILTER kAsf = {&CLSID_WMAsfWriter, L"WM ASF Writer", MERIT_DO_NOT_USE, 0, nullptr};
 
 }  // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {L"File writer", &CLSID_KvFileWriter, NewFilter<CFileWriter>, nullptr, &kWriter},
-    {L"AVI Mux", &CLSID_KvAviMux, NewFilter<CAviMux>, nullptr, &kMux},
-    {L"WavDest", &CLSID_KvWavDest, NewFilter<CWavDest>, nullptr, &kWav},
-    {L"Infinite Pin Tee Filter", &CLSID_KvInfTee, NewFilter<CInfTee>, nullptr, &kTee},
-    {L"Lame MP3 Encoder(DS)", &CLSID_KvLameMp3Encoder, NewFilter<CMp3Encoder>, nullptr, &kMp3},
+    {L"File writer", &CLSID_FileWriter, NewFilter<CFileWriter>, nullptr, &kWriter},
+    {L"AVI Mux", &CLSID_AviDest, NewFilter<CAviMux>, nullptr, &kMux},
+    {L"WavDest", &CLSID_WavDest, NewFilter<CWavDest>, nullptr, &kWav},
+    {L"Infinite Pin Tee Filter", &CLSID_InfTee, NewFilter<CInfTee>, nullptr, &kTee},
+    {L"Lame MP3 Encoder(DS)", &CLSID_LameMp3Encoder, NewFilter<CMp3Encoder>, nullptr, &kMp3},
     {L"AVI Splitter", &CLSID_KvAviSplitter, NewFilter<CAviSplitter>, nullptr, &kSplitter},
-    {L"MPEG", &CLSID_KvMpegEncoder, NewFilter<CMpegEncoder>, nullptr, &kMpeg},
-    {L"Mp4 Writer", &CLSID_KvMp4Muxer, NewFilter<CMp4Writer>, nullptr, &kMp4},
-    {L"MKV Mux", &CLSID_KvMkvMuxer, NewFilter<CMkvMuxer>, nullptr, &kMkv},
+    {L"MPEG", &CLSID_MpegEncoder, NewFilter<CMpegEncoder>, nullptr, &kMpeg},
+    {L"Mp4 Writer", &CLSID_Mp4Muxer, NewFilter<CMp4Writer>, nullptr, &kMp4},
+    {L"MKV Mux", &CLSID_MkvMuxer, NewFilter<CMkvMuxer>, nullptr, &kMkv},
     {L"MPEG-2 Decoder", &CLSID_KvMpeg2VideoDecoder, NewFilter<CMpegVideoDecoder>, nullptr, &kVideoDecoder},
     {L"AC3 Decoder", &CLSID_KvAc3Decoder, NewFilter<CMpegAudioDecoder>, nullptr, &kAudioDecoder},
     {L"DV Video Decoder", &CLSID_KvDvVideoDecoder, NewFilter<CDvVideoDecoder>, nullptr, &kDvDecoder},
-    {L"WM ASF Writer", &CLSID_KvAsfWriter, NewFilter<CAsfWriter>, nullptr, &kAsf},
+    {L"WM ASF Writer", &CLSID_WMAsfWriter, NewFilter<CAsfWriter>, nullptr, &kAsf},
     {L"MPEG-2 Splitter", &CLSID_KvMpegPsSplitter, NewFilter<CMpegPsSplitter>, nullptr, &kPsSplitter},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

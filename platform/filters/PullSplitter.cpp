@@ -1,6 +1,7 @@
 #include "platform/filters/PullSplitter.h"
 
 #include <algorithm>
+#include "base/ComRef.h"
 
 CPullSplitterInputPin::CPullSplitterInputPin(CPullSplitter *pFilter, CCritSec *pLock, HRESULT *phr)
     : CBasePin(NAME("Splitter input"), pFilter, pLock, phr, L"input pin", PINDIR_INPUT), m_pSplitter(pFilter)
@@ -20,22 +21,20 @@ HRESULT CPullSplitterInputPin::CheckConnect(IPin *pPin)
     HRESULT hr = CBasePin::CheckConnect(pPin);
     if (FAILED(hr))
         return hr;
-    IAsyncReader *reader = nullptr;
+    CComRef<IAsyncReader> reader;
     hr = pPin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&reader));
     if (FAILED(hr))
         return VFW_E_NO_TRANSPORT;
-    reader->Release();
     return S_OK;
 }
 
 HRESULT CPullSplitterInputPin::CompleteConnect(IPin *pReceivePin)
 {
-    IAsyncReader *reader = nullptr;
+    CComRef<IAsyncReader> reader;
     HRESULT hr = KV_DS_HR(pReceivePin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&reader)));
     if (FAILED(hr))
         return hr;
     hr = m_pSplitter->Open(reader);
-    reader->Release();
     return FAILED(hr) ? hr : CBasePin::CompleteConnect(pReceivePin);
 }
 
@@ -78,7 +77,6 @@ HRESULT CPullSplitter::Open(IAsyncReader *pReader)
     if (FAILED(hr))
         return hr;
     m_pReader = pReader;
-    m_pReader->AddRef();
     m_outputs = std::move(pins);
     m_rtStart = 0;
     m_rtStop = Duration();
@@ -99,10 +97,7 @@ void CPullSplitter::Close()
     if (!m_outputs.empty())
         IncrementPinVersion();
     m_outputs.clear();
-    if (m_pReader) {
-        m_pReader->Release();
-        m_pReader = nullptr;
-    }
+    m_pReader.Release();
 }
 
 REFERENCE_TIME CPullSplitter::Duration()

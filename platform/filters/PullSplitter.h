@@ -13,6 +13,7 @@
 
 #include "platform/dshow/dshow_base.h"
 #include "platform/filters/PullStreamPin.h"
+#include "base/ComRef.h"
 
 class CPullSplitter;
 
@@ -67,7 +68,7 @@ private:
     // Output pins of an earlier connection: callers may still hold them, so they live as long
     // as the filter.
     std::vector<std::unique_ptr<CPullStreamPin>> m_retired;
-    IAsyncReader *m_pReader = nullptr;  // referenced while connected
+    CComRef<IAsyncReader> m_pReader;  // while connected
     REFERENCE_TIME m_rtStart = 0, m_rtStop = 0;
     double m_dRate = 1.0;
 };

@@ -1,6 +1,7 @@
 #include "platform/filters/PullStreamPin.h"
 
 #include "platform/filters/PullSplitter.h"
+#include "base/ComRef.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ HRESULT CPullStreamPin::DeliverPart(uint32_t bytes, const std::function<HRESULT(
 {
     if (m_stop)
         return S_FALSE;
-    IMediaSample *sample = nullptr;
+    CComRef<IMediaSample> sample;
     HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr))
         return m_stop || hr == VFW_E_NOT_COMMITTED ? S_FALSE : KV_DS_HR(hr);
@@ -149,7 +150,6 @@ HRESULT CPullStreamPin::DeliverPart(uint32_t bytes, const std::function<HRESULT(
         // Downstream refusal or a flush ends the delivery quietly; the refusing filter reports.
         hr = Deliver(sample) == S_OK ? S_OK : S_FALSE;
     }
-    sample->Release();
     return hr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include "base/ComRef.h"
 
 namespace {
 const long kBufferBytes = 256 * 1024;
@@ -12,15 +13,12 @@ CStreamOutputPin::CStreamOutputPin(CBaseFilter *pFilter, CCritSec *pLock, HRESUL
     : CBaseOutputPin(NAME("Stream output pin"), pFilter, pLock, phr, pName),
       m_subtype(subtype),
       m_pSeekPin(pSeekPin),
-      m_pStream(nullptr),
       m_pPosition(nullptr)
 {
 }
 
 CStreamOutputPin::~CStreamOutputPin()
 {
-    if (m_pStream)
-        m_pStream->Release();
     delete m_pPosition;
 }
 
@@ -74,21 +72,14 @@ HRESULT CStreamOutputPin::CompleteConnect(IPin *pReceivePin)
     HRESULT hr = CBaseOutputPin::CompleteConnect(pReceivePin);
     if (FAILED(hr))
         return hr;
-    if (m_pStream) {
-        m_pStream->Release();
-        m_pStream = nullptr;
-    }
     if (FAILED(pReceivePin->QueryInterface(IID_IStream, reinterpret_cast<void **>(&m_pStream))))
-        m_pStream = nullptr;
+        m_pStream.Detach();  // a failed call leaves no reference, whatever it wrote
     return S_OK;
 }
 
 HRESULT CStreamOutputPin::BreakConnect()
 {
-    if (m_pStream) {
-        m_pStream->Release();
-        m_pStream = nullptr;
-    }
+    m_pStream.Release();
     return CBaseOutputPin::BreakConnect();
 }
 
@@ -115,7 +106,7 @@ HRESULT CStreamOutputPin::WriteAt(ULONGLONG offset, const BYTE *data, ULONG len)
 HRESULT CStreamOutputPin::DeliverAt(ULONGLONG offset, const BYTE *data, ULONG len)
 {
     while (len > 0) {
-        IMediaSample *sample = nullptr;
+        CComRef<IMediaSample> sample;
         HRESULT hr = KV_DS_HR(GetDeliveryBuffer(&sample, nullptr, nullptr, 0));
         if (FAILED(hr))
             return hr;
@@ -128,7 +119,7 @@ HRESULT CStreamOutputPin::DeliverAt(ULONGLONG offset, const BYTE *data, ULONG le
         sample->SetTime(&start, &stop);
         sample->SetSyncPoint(TRUE);
         hr = Deliver(sample);
-        sample->Release();
+        sample.Release();
         if (hr != S_OK)
             return FAILED(hr) ? hr : VFW_E_WRONG_STATE;
         offset += n;

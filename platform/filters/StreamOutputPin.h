@@ -8,7 +8,8 @@
 #include <dshow.h>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
+#include "base/ComRef.h"
 
 class CStreamOutputPin : public CBaseOutputPin {
 public:
@@ -36,6 +37,6 @@ private:
 
     GUID m_subtype;
     IPin *m_pSeekPin;           // not referenced: a pin of our own filter
-    IStream *m_pStream;         // the downstream pin's IStream, referenced
+    CComRef<IStream> m_pStream;  // the downstream pin's IStream
     CPosPassThru *m_pPosition;  // made at the first IMediaSeeking request
 };

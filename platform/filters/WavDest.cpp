@@ -9,7 +9,7 @@ const ULONGLONG kMaxDataBytes = 0xFFFFFF00ULL;
 }
 
 CWavDest::CWavDest(LPUNKNOWN pUnk, HRESULT *phr)
-    : CStreamDest(NAME("WavDest"), pUnk, CLSID_KvWavDest, NAME("WavDest input"), MEDIASUBTYPE_WAVE, phr),
+    : CStreamDest(NAME("WavDest"), pUnk, CLSID_WavDest, NAME("WavDest input"), MEDIASUBTYPE_WAVE, phr),
       m_dataBytes(0),
       m_headerBytes(0)
 {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 #include "platform/filters/StreamDest.h"
 
 class CWavDest : public CStreamDest {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 #include "platform/flvkit/FlashTags.h"
 #include "platform/flvkit/FlvKitFilters.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codecs/vp6/driver/Vp6Driver.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "platform/dshow/QueuedOutputPin.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 #include "codecs/vp6/driver/Vp6KitColour.h"
 

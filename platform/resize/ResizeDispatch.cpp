@@ -5,9 +5,7 @@
 
 #include <atomic>
 
-#if defined(KV_RESIZE_SSE2) && (defined(__i386__) || defined(__x86_64__))
-#include <cpuid.h>
-#endif
+#include "base/CpuFeatures.h"
 
 namespace kv {
 namespace {
@@ -20,9 +18,7 @@ bool ProcessorHasSse2() {
 #if defined(KV_RESIZE_SSE2) && defined(__x86_64__)
   return true;
 #elif defined(KV_RESIZE_SSE2) && defined(__i386__)
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  return (edx & bit_SSE2) != 0;
+  return DetectProcessorFeatures().sse2;
 #else
   return false;
 #endif
@@ -30,9 +26,8 @@ bool ProcessorHasSse2() {
 
 bool ProcessorHasSsse3() {
 #if defined(KV_RESIZE_SSE2) && (defined(__i386__) || defined(__x86_64__))
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-  return (edx & bit_SSE2) != 0 && (ecx & bit_SSSE3) != 0;
+  const ProcessorFeatures cpu = DetectProcessorFeatures();
+  return cpu.sse2 && cpu.ssse3;
 #else
   return false;
 #endif

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "platform/wmvcore/WmStreamConfig.h"
+#include "base/ComRef.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ HRESULT NumberOf(IWMStreamConfig *config, WORD *number)
 
 CWmProfile::CWmProfile(WMT_VERSION version) : m_version(version) {}
 
-CWmProfile::~CWmProfile()
-{
-    for (CWmStreamConfig *stream : m_streams)
-        stream->Release();
-}
+CWmProfile::~CWmProfile() = default;
 
 HRESULT CWmProfile::Create(WMT_VERSION version, IWMProfile **profile)
 {
@@ -146,7 +143,6 @@ STDMETHODIMP CWmProfile::RemoveStreamByNumber(WORD number)
     const int index = IndexOf(number);
     if (index < 0)
         return NS_E_INVALID_STREAM;
-    m_streams[index]->Release();
     m_streams.erase(m_streams.begin() + index);
     return S_OK;
 }
@@ -159,11 +155,11 @@ STDMETHODIMP CWmProfile::AddStream(IWMStreamConfig *config)
         return hr;
     if (number == 0 || number > kLastStreamNumber || IndexOf(number) >= 0)
         return NS_E_INVALID_STREAM;
-    CWmStreamConfig *copy = nullptr;
+    CComRef<CWmStreamConfig> copy;
     hr = CWmStreamConfig::CopyOf(config, &copy);
     if (FAILED(hr))
         return hr;
-    m_streams.push_back(copy);
+    m_streams.push_back(std::move(copy));
     return S_OK;
 }
 
@@ -176,12 +172,11 @@ STDMETHODIMP CWmProfile::ReconfigStream(IWMStreamConfig *config)
     const int index = IndexOf(number);
     if (index < 0)
         return NS_E_INVALID_STREAM;
-    CWmStreamConfig *copy = nullptr;
+    CComRef<CWmStreamConfig> copy;
     hr = CWmStreamConfig::CopyOf(config, &copy);
     if (FAILED(hr))
         return hr;
-    m_streams[index]->Release();
-    m_streams[index] = copy;
+    m_streams[index] = std::move(copy);
     return S_OK;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/wmvcore/WmComObject.h"
+#include "base/ComRef.h"
 
 class CWmStreamConfig;
 
@@ -50,5 +51,5 @@ private:
     WMT_VERSION m_version;
     std::wstring m_name;
     std::wstring m_description;
-    std::vector<CWmStreamConfig *> m_streams;  // counted
+    std::vector<CComRef<CWmStreamConfig>> m_streams;
 };

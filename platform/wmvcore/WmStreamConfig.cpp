@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <new>
+#include "base/ComRef.h"
 
 namespace {
 
@@ -79,12 +80,11 @@ HRESULT CWmStreamConfig::CopyOf(IWMStreamConfig *source, CWmStreamConfig **confi
         hr = source->GetBitrate(&copy->m_bitrate);
     if (SUCCEEDED(hr))
         hr = source->GetBufferWindow(&copy->m_bufferWindow);
-    IKvWMVideoMediaProps *video = nullptr;
+    CComRef<IKvWMVideoMediaProps> video;
     if (SUCCEEDED(hr) && SUCCEEDED(source->QueryInterface(IID_IKvWMVideoMediaProps, (void **)&video)) && video) {
         hr = video->GetMaxKeyFrameSpacing(&copy->m_keyFrameSpacing);
         if (SUCCEEDED(hr))
             hr = video->GetQuality(&copy->m_quality);
-        video->Release();
     }
     if (FAILED(hr)) {
         copy->Release();
@@ -261,7 +261,7 @@ HRESULT ReadWmName(IWMStreamConfig *config, WmNameGetter getter, std::wstring *n
 
 HRESULT ReadWmType(IUnknown *config, CWmType *type)
 {
-    IWMMediaProps *props = nullptr;
+    CComRef<IWMMediaProps> props;
     HRESULT hr = config->QueryInterface(__uuidof(IWMMediaProps), (void **)&props);
     if (FAILED(hr))
         return hr;
@@ -274,7 +274,7 @@ HRESULT ReadWmType(IUnknown *config, CWmType *type)
         buffer.reset(new (std::nothrow) BYTE[size]);
         hr = buffer ? props->GetMediaType(reinterpret_cast<WM_MEDIA_TYPE *>(buffer.get()), &size) : E_OUTOFMEMORY;
     }
-    props->Release();
+    props.Release();
     if (SUCCEEDED(hr))
         *type = CWmType(*reinterpret_cast<WM_MEDIA_TYPE *>(buffer.get()));
     return hr;

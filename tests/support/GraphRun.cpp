@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/TextConvert.h"
+
 namespace kvtest {
 
 namespace {
@@ -40,12 +42,7 @@ bool EndsTheRun(long code)
 
 std::wstring Widen(const std::string &utf8)
 {
-    if (utf8.empty())
-        return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), static_cast<int>(utf8.size()), &out[0], n);
-    return out;
+    return WideFromPath(utf8);
 }
 
 std::string HResultText(HRESULT hr)

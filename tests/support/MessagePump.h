@@ -1,20 +1,18 @@
 // This thread's message pump for tests that wait on window messages (graph events, timers,
-// posted notifications): every wait has a deadline.
+// posted notifications): the program's own pump, every wait with a deadline.
 #pragma once
 
-#include <windows.h>
-
-#include <functional>
+#include "base/MessagePump.h"
 
 namespace kvtest {
 
-// Sees each message before it is dispatched; a message it returns true for is handled.
-using PreTranslate = std::function<bool(MSG *)>;
+using ::PreTranslate;
+using ::PumpUntil;
 
 // Dispatches the messages already queued (WM_QUIT is dropped).
-void PumpPending(const PreTranslate &preTranslate = {});
-
-// Dispatches messages until done() holds or timeoutMs has passed; the result is done()'s.
-bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs, const PreTranslate &preTranslate = {});
+inline void PumpPending(const PreTranslate &preTranslate = {})
+{
+    DispatchPendingMessages(preTranslate);
+}
 
 }  // namespace kvtest

@@ -2,23 +2,14 @@
 
 #include <cstring>
 
+#include "base/Lock.h"
+
 namespace kvtest {
 
 namespace {
 
 // {6B1E5C2A-3F0D-4E7B-9A61-0C5D2E8F4A17}: identifies the sink in graph dumps only.
 const CLSID kClsidTestSink = {0x6b1e5c2a, 0x3f0d, 0x4e7b, {0x9a, 0x61, 0x0c, 0x5d, 0x2e, 0x8f, 0x4a, 0x17}};
-
-class CLock {
-public:
-    explicit CLock(CRITICAL_SECTION *cs) : m_cs(cs) { EnterCriticalSection(m_cs); }
-    ~CLock() { LeaveCriticalSection(m_cs); }
-    CLock(const CLock &) = delete;
-    CLock &operator=(const CLock &) = delete;
-
-private:
-    CRITICAL_SECTION *m_cs;
-};
 
 void CopyWideName(const std::wstring &name, WCHAR *out, size_t cap)
 {
@@ -268,7 +259,7 @@ public:
             return E_POINTER;
         // Asked before our lock: the peer's filter may be locked by the caller.
         const bool peerAllowed = m_filter->PeerAllowed(connector);
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         if (m_peer) {
             // A renegotiation by the connected output, when the test allows it.
             if (connector != m_peer || !m_filter->ReconnectAllowed())
@@ -294,7 +285,7 @@ public:
     }
     STDMETHODIMP Disconnect() override
     {
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         if (!m_filter->IsStopped())
             return VFW_E_NOT_STOPPED;
         if (!m_peer)
@@ -312,7 +303,7 @@ public:
     {
         if (!pin)
             return E_POINTER;
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         *pin = m_peer;
         if (!m_peer)
             return VFW_E_NOT_CONNECTED;
@@ -323,7 +314,7 @@ public:
     {
         if (!mt)
             return E_POINTER;
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         if (!m_peer) {
             ZeroMemory(mt, sizeof(*mt));
             return VFW_E_NOT_CONNECTED;
@@ -375,7 +366,7 @@ public:
     STDMETHODIMP EndOfStream() override
     {
         {
-            CLock lock(m_filter->Lock());
+            CLockGuard lock(*m_filter->Lock());
             HRESULT hr = StreamingLocked();
             if (hr != S_OK)
                 return hr;
@@ -388,14 +379,14 @@ public:
     }
     STDMETHODIMP BeginFlush() override
     {
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         m_flushing = true;
         ++m_stats.flushes;
         return S_OK;
     }
     STDMETHODIMP EndFlush() override
     {
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         m_flushing = false;
         m_endOfStream = false;
         ResetEvent(m_ended);
@@ -403,7 +394,7 @@ public:
     }
     STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override
     {
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         ++m_stats.newSegments;
         return S_OK;
     }
@@ -414,7 +405,7 @@ public:
         if (!allocator)
             return E_POINTER;
         *allocator = nullptr;
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         if (!m_allocator) {
             HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
                                           reinterpret_cast<void **>(&m_allocator));
@@ -429,7 +420,7 @@ public:
     {
         if (!allocator)
             return E_POINTER;
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         allocator->AddRef();
         if (m_allocator)
             m_allocator->Release();
@@ -459,7 +450,7 @@ public:
         rec.mediaTimeValid = sample->GetMediaTime(&rec.mediaStart, &rec.mediaStop) == S_OK;
         rec.length = sample->GetActualDataLength();
         rec.sample = sample;
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         if (m_spec.keepData) {
             BYTE *data = nullptr;
             if (SUCCEEDED(sample->GetPointer(&data)) && data && rec.length > 0)
@@ -527,7 +518,7 @@ private:
     // S_OK when the sample is to be recorded; a type change the pin refuses stops the stream.
     HRESULT Admit(IMediaSample *sample)
     {
-        CLock lock(m_filter->Lock());
+        CLockGuard lock(*m_filter->Lock());
         HRESULT hr = StreamingLocked();
         if (hr != S_OK)
             return hr;
@@ -649,14 +640,14 @@ STDMETHODIMP CTestSink::GetClassID(CLSID *clsid)
 
 STDMETHODIMP CTestSink::Stop()
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     m_state = State_Stopped;
     return S_OK;
 }
 
 STDMETHODIMP CTestSink::Pause()
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     if (m_state == State_Stopped)
         RestartStreamsLocked();
     m_state = State_Paused;
@@ -666,7 +657,7 @@ STDMETHODIMP CTestSink::Pause()
 STDMETHODIMP CTestSink::Run(REFERENCE_TIME)
 {
     {
-        CLock lock(&m_lock);
+        CLockGuard lock(m_lock);
         if (m_state == State_Stopped)
             RestartStreamsLocked();
         m_state = State_Running;
@@ -680,14 +671,14 @@ STDMETHODIMP CTestSink::GetState(DWORD, FILTER_STATE *state)
 {
     if (!state)
         return E_POINTER;
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     *state = m_state;
     return S_OK;
 }
 
 STDMETHODIMP CTestSink::SetSyncSource(IReferenceClock *clock)
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     if (clock)
         clock->AddRef();
     if (m_clock)
@@ -700,7 +691,7 @@ STDMETHODIMP CTestSink::GetSyncSource(IReferenceClock **clock)
 {
     if (!clock)
         return E_POINTER;
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     *clock = m_clock;
     if (m_clock)
         m_clock->AddRef();
@@ -735,7 +726,7 @@ STDMETHODIMP CTestSink::QueryFilterInfo(FILTER_INFO *info)
 {
     if (!info)
         return E_POINTER;
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     CopyWideName(m_name, info->achName, MAX_FILTER_NAME);
     info->pGraph = m_graph;
     if (m_graph)
@@ -745,7 +736,7 @@ STDMETHODIMP CTestSink::QueryFilterInfo(FILTER_INFO *info)
 
 STDMETHODIMP CTestSink::JoinFilterGraph(IFilterGraph *graph, LPCWSTR name)
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     m_graph = graph;
     m_name = name ? name : L"";
     m_eventSink = nullptr;
@@ -777,7 +768,7 @@ HRESULT CTestSink::Upstream(IMediaSeeking **seeking) const
     *seeking = nullptr;
     IPin *peer = nullptr;
     {
-        CLock lock(&m_lock);
+        CLockGuard lock(m_lock);
         for (CTestSinkPin *p : m_pins) {
             if (p->Peer()) {
                 peer = p->Peer();
@@ -840,7 +831,7 @@ IPin *CTestSink::Pin(int index) const
 
 SinkPinStats CTestSink::Stats(int index) const
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     return index >= 0 && index < PinCount() ? m_pins[index]->Stats() : SinkPinStats();
 }
 
@@ -849,7 +840,7 @@ std::vector<ReceivedSample> CTestSink::WaitSamples(size_t n, DWORD ms, int index
     const DWORD begin = GetTickCount();
     for (;;) {
         {
-            CLock lock(&m_lock);
+            CLockGuard lock(m_lock);
             if (index < 0 || index >= PinCount() || m_pins[index]->Stats().records.size() >= n)
                 break;
         }
@@ -878,19 +869,19 @@ bool CTestSink::WaitAllEnded(DWORD timeoutMs) const
 
 int CTestSink::CompleteNotifications() const
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     return m_completeCount;
 }
 
 FILTER_STATE CTestSink::State() const
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     return m_state;
 }
 
 void CTestSink::ResetCounts()
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     for (CTestSinkPin *p : m_pins)
         p->ResetCounts();
     RestartStreamsLocked();
@@ -900,19 +891,19 @@ void CTestSink::ResetCounts()
 
 void CTestSink::AllowReconnect(bool allow)
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     m_allowReconnect = allow;
 }
 
 void CTestSink::RequirePeer(IBaseFilter *filter)
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     m_requiredPeer = filter;
 }
 
 void CTestSink::KeepData(bool keep)
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     for (CTestSinkPin *p : m_pins)
         p->SetKeepData(keep);
 }
@@ -933,7 +924,7 @@ void CTestSink::OnReceiveEntered()
 
 bool CTestSink::ReconnectAllowed() const
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     return m_allowReconnect;
 }
 
@@ -941,7 +932,7 @@ bool CTestSink::PeerAllowed(IPin *peer) const
 {
     IBaseFilter *required = nullptr;
     {
-        CLock lock(&m_lock);
+        CLockGuard lock(m_lock);
         required = m_requiredPeer;
     }
     if (!required)
@@ -965,7 +956,7 @@ void CTestSink::NotifyAbort(HRESULT hr)
 {
     IMediaEventSink *sink = nullptr;
     {
-        CLock lock(&m_lock);
+        CLockGuard lock(m_lock);
         sink = m_eventSink;
     }
     if (sink)
@@ -983,7 +974,7 @@ void CTestSink::RestartStreamsLocked()
 
 bool CTestSink::IsStopped() const
 {
-    CLock lock(&m_lock);
+    CLockGuard lock(m_lock);
     return m_state == State_Stopped;
 }
 
@@ -1003,7 +994,7 @@ bool CTestSink::AllConnectedEndedLocked() const
 void CTestSink::OnPinEnded()
 {
     {
-        CLock lock(&m_lock);
+        CLockGuard lock(m_lock);
         if (AllConnectedEndedLocked())
             SetEvent(m_allEnded);
     }
@@ -1014,7 +1005,7 @@ void CTestSink::NotifyCompleteIfDue()
 {
     IMediaEventSink *sink = nullptr;
     {
-        CLock lock(&m_lock);
+        CLockGuard lock(m_lock);
         if (m_state != State_Running || m_completeSent || !AllConnectedEndedLocked())
             return;
         m_completeSent = true;

@@ -1,6 +1,8 @@
 // The animation control ("SysAnimate32") of skinned processes: silent AVI clips from a
 // resource or a file, played frame by frame on a timer, optionally over the dialog's
 // background. The clip is read whole into memory and checked before anything plays.
+#include "base/Lock.h"
+#include "base/TextConvert.h"
 #include "uilib/controls/AviClip.h"
 #include "uilib/controls/GlobalSubclass.h"
 
@@ -35,15 +37,6 @@ struct CAnimate {
     COLORREF transparent = CLR_INVALID;
     HBITMAP frameBitmap = nullptr;
     CRITICAL_SECTION lock;
-};
-
-class CLock {
-public:
-    explicit CLock(CAnimate *a) : m_cs(&a->lock) { EnterCriticalSection(m_cs); }
-    ~CLock() { LeaveCriticalSection(m_cs); }
-
-private:
-    CRITICAL_SECTION *m_cs;
 };
 
 CAnimate *Data(HWND hwnd)
@@ -90,7 +83,7 @@ bool ReadFile(const wchar_t *path, std::vector<uint8_t> *out)
 void Stop(CAnimate *a)
 {
     {
-        CLock lock(a);
+        CLockGuard lock(a->lock);
         if (a->playing) {
             KillTimer(a->hwnd, kPlayTimer);
             a->playing = false;
@@ -103,7 +96,7 @@ void Close(CAnimate *a)
 {
     if (a->open) {
         Stop(a);
-        CLock lock(a);
+        CLockGuard lock(a->lock);
         if (a->decompressor) {
             ICDecompressEnd(a->decompressor);
             ICClose(a->decompressor);
@@ -163,7 +156,7 @@ bool Play(CAnimate *a, int repeat, int first, int last)
     if (first < 0 || last < first || last >= count)
         return false;
     {
-        CLock lock(a);
+        CLockGuard lock(a->lock);
         a->first = first;
         a->last = last;
         a->repeat = repeat;
@@ -187,7 +180,7 @@ bool Open(CAnimate *a, HINSTANCE instance, const wchar_t *name)
     if (!found)
         return false;
     {
-        CLock lock(a);
+        CLockGuard lock(a->lock);
         a->bytes.swap(bytes);
         std::string why;
         if (!ParseAviClip(a->bytes.data(), a->bytes.size(), &a->clip, &why)) {
@@ -277,7 +270,7 @@ void Step(CAnimate *a)
 {
     bool stop = false;
     {
-        CLock lock(a);
+        CLockGuard lock(a->lock);
         if (!a->playing || !a->open)
             return;
         const uint32_t offset = a->clip.frameOffsets[a->current];
@@ -305,7 +298,7 @@ void Step(CAnimate *a)
 
 void PaintCurrent(CAnimate *a, HDC dc)
 {
-    CLock lock(a);
+    CLockGuard lock(a->lock);
     if (!a->frameBitmap || a->playing)
         return;
     BITMAP bm = {};
@@ -322,15 +315,6 @@ void PaintCurrent(CAnimate *a, HDC dc)
     BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
     SelectObject(mem, old);
     DeleteDC(mem);
-}
-
-std::wstring Widen(const char *text)
-{
-    const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(n > 0 ? size_t(n) : 1, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], n);
-    return wide;
 }
 
 } // namespace
@@ -355,7 +339,7 @@ LRESULT CALLBACK AnimateProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         const auto instance = reinterpret_cast<HINSTANCE>(wp);
         if (!lp || IS_INTRESOURCE(lp) || msg == ACM_OPENW)
             return Open(a, instance, reinterpret_cast<const wchar_t *>(lp));
-        const std::wstring name = Widen(reinterpret_cast<const char *>(lp));
+        const std::wstring name = WideFromAnsi(reinterpret_cast<const char *>(lp));
         return Open(a, instance, name.c_str());
     }
     case ACM_PLAY:

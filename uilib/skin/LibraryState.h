@@ -13,12 +13,4 @@ void SetLibraryModule(HINSTANCE module);
 // the library runs and is deleted after the last static destructor.
 CRITICAL_SECTION *LibraryLock();
 
-class CLibraryLockGuard {
-public:
-    CLibraryLockGuard() { EnterCriticalSection(LibraryLock()); }
-    ~CLibraryLockGuard() { LeaveCriticalSection(LibraryLock()); }
-    CLibraryLockGuard(const CLibraryLockGuard &) = delete;
-    CLibraryLockGuard &operator=(const CLibraryLockGuard &) = delete;
-};
-
 } // namespace lqa

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "base/Lock.h"
 #include "uilib/skin/ColorMath.h"
 #include "uilib/skin/Dib.h"
 #include "uilib/skin/LibraryState.h"
@@ -97,7 +98,7 @@ template <class LoadFn>
 bool CSkin::Acquire(const char *key, LoadFn load)
 {
     Free();
-    lqa::CLibraryLockGuard lock;
+    CLockGuard lock(*lqa::LibraryLock());
     for (int i = 0; i < g_resources.m_count; ++i) {
         SkinResource *r = g_resources[i];
         if (lstrcmpiA(r->key, key) == 0) {
@@ -153,7 +154,7 @@ void CSkin::Free()
 {
     if (!m_resource)
         return;
-    lqa::CLibraryLockGuard lock;
+    CLockGuard lock(*lqa::LibraryLock());
     SkinResource *r = m_resource;
     m_resource = nullptr;
     if (--r->uses > 0)
@@ -175,7 +176,7 @@ void CSkin::Draw(HDC hdc, const SKINAREA *dst, const SKINAREA *src, BYTE opacity
 {
     if (!m_resource || !ValidArea(dst) || !ValidArea(src))
         return;
-    lqa::CLibraryLockGuard lock;
+    CLockGuard lock(*lqa::LibraryLock());
     const BLENDFUNCTION blend = {AC_SRC_OVER, 0, opacity, AC_SRC_ALPHA};
     AlphaBlendLayout(hdc, dst->x, dst->y, dst->cx, dst->cy, m_resource->hDC, src->x, src->y, src->cx, src->cy,
                      blend);
@@ -260,7 +261,7 @@ HBITMAP CSkin::CopyArea(int x, int y, int cx, int cy)
     HBITMAP copy = lqa::CreateDib32(cx, cy, &bits);
     if (!copy)
         return nullptr;
-    lqa::CLibraryLockGuard lock;
+    CLockGuard lock(*lqa::LibraryLock());
     HDC mem = CreateCompatibleDC(m_resource->hDC);
     HGDIOBJ old = SelectObject(mem, copy);
     BitBlt(mem, 0, 0, cx, cy, m_resource->hDC, x, y, SRCCOPY);
@@ -279,7 +280,7 @@ HRGN CSkin::CreateRegion(const SKINAREA *src, BYTE threshold)
     const SKINAREA area = src ? *src : SKINAREA{0, 0, size.cx, size.cy};
     std::vector<RECT> runs;
     {
-        lqa::CLibraryLockGuard lock;
+        CLockGuard lock(*lqa::LibraryLock());
         runs = lqa::AlphaRuns(m_resource->bitmap, area, threshold);
     }
     // Region data grows by 100 rectangles at a time.
@@ -305,7 +306,7 @@ HRGN CSkin::CreateRegion(const SKINAREA *src, BYTE threshold)
 
 int CSkin::CachedImageCount()
 {
-    lqa::CLibraryLockGuard lock;
+    CLockGuard lock(*lqa::LibraryLock());
     return g_resources.m_count;
 }
 

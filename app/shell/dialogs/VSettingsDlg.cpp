@@ -67,7 +67,7 @@ bool PinFrameSize(IPin* pin, bool acceptInfo2, char* text, size_t size)
     const BITMAPINFOHEADER* header = BitmapHeaderOf(type, acceptInfo2);
     if (header)
         snprintf(text, size, "%d x %d", static_cast<int>(header->biWidth), std::abs(static_cast<int>(header->biHeight)));
-    FreeMediaType(&type);
+    FreeMediaType(type);
     return header != nullptr;
 }
 

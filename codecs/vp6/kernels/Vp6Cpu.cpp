@@ -1,5 +1,6 @@
 // Processor feature test and clock-rate snapping.
 #include "codecs/vp6/kernels/Vp6Kernels.h"
+#include "base/CpuFeatures.h"
 
 #include <chrono>
 
@@ -15,20 +16,13 @@
 
 uint32_t Vp6CpuMhz = 0;
 
-// Every processor these builds run on has CPUID; __get_cpuid answers 0 where it has not.
 void CpuFeatureFlags(int* mmx, int* sse, int* sse2)
 {
-  *mmx = *sse = *sse2 = 0;
-#if defined(__i386__) || defined(__x86_64__)
-  unsigned int eax, ebx, ecx, edx;
-  if (__get_cpuid_max(0, nullptr) == 0 || !__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-    return;
-  *mmx = (edx >> 23) & 1;
-  if (*mmx)
-    *sse = (edx >> 25) & 1;
-  if (*sse)
-    *sse2 = (edx >> 26) & 1;
-#endif
+  // Each set counts only with the one before it.
+  const ProcessorFeatures cpu = DetectProcessorFeatures();
+  *mmx = cpu.mmx;
+  *sse = cpu.mmx && cpu.sse;
+  *sse2 = cpu.mmx && cpu.sse && cpu.sse2;
 }
 
 // Snaps a measured clock to the nearer of the usual multiples of 50 and of 200/3 MHz.

@@ -1,8 +1,6 @@
 #include "filters/video/colorcnv/CpuFeatures.h"
 
-#if defined(KV_COLORCNV_X86)
-#include <cpuid.h>
-#endif
+#include "base/CpuFeatures.h"
 
 namespace kv {
 namespace colorcnv {
@@ -11,12 +9,10 @@ CpuFeatures DetectCpuFeatures()
 {
     CpuFeatures f;
 #if defined(KV_COLORCNV_X86)
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
-        f.mmx = (edx & (1u << 23)) != 0;
-        f.sse = (edx & (1u << 25)) != 0;
-        f.sse2 = (edx & (1u << 26)) != 0;
-    }
+    const ProcessorFeatures cpu = DetectProcessorFeatures();
+    f.mmx = cpu.mmx;
+    f.sse = cpu.sse;
+    f.sse2 = cpu.sse2;
 #endif
     return f;
 }

@@ -1,7 +1,7 @@
 // The graph helpers on Wine's filter graph with hand-built graph shapes.
 #include <gtest/gtest.h>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/GraphHelpers.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/PruneTestFilter.h"

@@ -53,9 +53,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_KvAsfWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_WMAsfWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          (void**)&m_writer));
-        ASSERT_EQ(S_OK, m_writer->QueryInterface(IID_IKvConfigAsfWriter, (void**)&m_config));
+        ASSERT_EQ(S_OK, m_writer->QueryInterface(IID_IConfigAsfWriter, (void**)&m_config));
     }
     void TearDown() override
     {
@@ -94,7 +94,7 @@ protected:
     }
 
     IBaseFilter* m_writer = nullptr;
-    IKvConfigAsfWriter* m_config = nullptr;
+    IConfigAsfWriter* m_config = nullptr;
 };
 
 TEST_F(AsfWriterTest, OneInputPerProfileStreamAndTheAskedCodecsRecorded)

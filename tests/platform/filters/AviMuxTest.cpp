@@ -45,7 +45,7 @@ protected:
         CTestSource *audio = nullptr;
         if (c.audio)
             audio = Source(PcmType(kPcm), PcmFrames(kPcm, uint32_t(c.frames * 1000 / kFps), 40), L"Audio");
-        mux = Filter(CLSID_KvAviMux, L"AVI Mux");
+        mux = Filter(CLSID_AviDest, L"AVI Mux");
         writer = Writer(File("out.avi"));
         IBaseFilter *videoOut = video;
         ComPtr<IBaseFilter> blocker;
@@ -223,7 +223,7 @@ TEST_F(StandInTest, Mpeg4VideoKeepsItsFourCCAndKeyFrames)
     vih->bmiHeader.biCompression = xvid;
     vih->bmiHeader.biBitCount = 12;
     CTestSource *video = Source(mt, frames);
-    ComPtr<IBaseFilter> mux = Filter(CLSID_KvAviMux, L"AVI Mux");
+    ComPtr<IBaseFilter> mux = Filter(CLSID_AviDest, L"AVI Mux");
     const std::string path = File("out.avi");
     ComPtr<IBaseFilter> writer = Writer(path);
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), video, mux.Get()));
@@ -255,7 +255,7 @@ TEST_F(StandInTest, Mpeg4VideoKeepsItsFourCCAndKeyFrames)
 
 TEST_F(StandInTest, AviMuxRecordsItsConfigurationAndGrowsInputs)
 {
-    ComPtr<IBaseFilter> mux = Filter(CLSID_KvAviMux, L"AVI Mux");
+    ComPtr<IBaseFilter> mux = Filter(CLSID_AviDest, L"AVI Mux");
     ComPtr<IConfigAviMux> config;
     ASSERT_EQ(S_OK, mux.As(&config));
     ASSERT_EQ(S_OK, config->SetOutputCompatibilityIndex(FALSE));

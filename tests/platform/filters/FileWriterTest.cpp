@@ -13,9 +13,9 @@ struct RegisteredCase {
 };
 
 const RegisteredCase kRegistered[] = {
-    {"FileWriter", &CLSID_KvFileWriter}, {"AviMux", &CLSID_KvAviMux},
-    {"WavDest", &CLSID_KvWavDest},       {"InfTee", &CLSID_KvInfTee},
-    {"LameMp3Encoder", &CLSID_KvLameMp3Encoder},
+    {"FileWriter", &CLSID_FileWriter}, {"AviMux", &CLSID_AviDest},
+    {"WavDest", &CLSID_WavDest},       {"InfTee", &CLSID_InfTee},
+    {"LameMp3Encoder", &CLSID_LameMp3Encoder},
 };
 
 class StandInRegistration : public ::testing::TestWithParam<RegisteredCase> {};
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, StandInRegistration, ::testing::ValuesIn(kRegi
 
 TEST_F(StandInTest, FileSinkFilter2KeepsNameAndMode)
 {
-    ComPtr<IBaseFilter> writer = Filter(CLSID_KvFileWriter, L"File Writer");
+    ComPtr<IBaseFilter> writer = Filter(CLSID_FileWriter, L"File Writer");
     ComPtr<IFileSinkFilter2> sink;
     ASSERT_EQ(S_OK, writer.As(&sink));
     ComPtr<IAMFilterMiscFlags> flags;

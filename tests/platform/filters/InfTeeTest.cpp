@@ -40,11 +40,11 @@ TEST_P(InfTeeSinks, DeliversToTwoWriters)
         ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), source, blocker.Get()));
         upstream = blocker.Get();
     }
-    ComPtr<IBaseFilter> wav = Filter(CLSID_KvWavDest, L"WavDest");
-    ComPtr<IBaseFilter> tee = Filter(CLSID_KvInfTee, L"InfTee");
+    ComPtr<IBaseFilter> wav = Filter(CLSID_WavDest, L"WavDest");
+    ComPtr<IBaseFilter> tee = Filter(CLSID_InfTee, L"InfTee");
     ComPtr<IBaseFilter> first, second;
-    ASSERT_EQ(S_OK, AddFilter(g.graph.Get(), CLSID_KvFileWriter, L"Writer 1", first));
-    ASSERT_EQ(S_OK, AddFilter(g.graph.Get(), CLSID_KvFileWriter, L"Writer 2", second));
+    ASSERT_EQ(S_OK, AddFilter(g.graph.Get(), CLSID_FileWriter, L"Writer 1", first));
+    ASSERT_EQ(S_OK, AddFilter(g.graph.Get(), CLSID_FileWriter, L"Writer 2", second));
     ASSERT_EQ(S_OK, SetOutputFile(first.Get(), File("first.wav"), true));
     ASSERT_EQ(S_OK, SetOutputFile(second.Get(), File("second.wav"), true));
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), upstream, wav.Get()));
@@ -73,9 +73,9 @@ TEST_F(StandInTest, DvdWavChainThroughTheBuilder)
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
                                      IID_ICaptureGraphBuilder2, reinterpret_cast<void **>(builder.GetAddressOf())));
     ASSERT_EQ(S_OK, builder->SetFiltergraph(g.graph.Get()));
-    ComPtr<IBaseFilter> wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ComPtr<IBaseFilter> wav = Filter(CLSID_WavDest, L"WavDest");
     ASSERT_EQ(S_OK, builder->RenderStream(nullptr, nullptr, audioPin.Get(), nullptr, wav.Get()));
-    ComPtr<IBaseFilter> tee = Filter(CLSID_KvInfTee, L"InfTee");
+    ComPtr<IBaseFilter> tee = Filter(CLSID_InfTee, L"InfTee");
     ASSERT_EQ(S_OK, builder->RenderStream(nullptr, nullptr, wav.Get(), nullptr, tee.Get()));
     ComPtr<IBaseFilter> nullRenderer = Filter(kClsidNullRenderer, L"Audio Null Renderer");
     ASSERT_EQ(S_OK, builder->RenderStream(nullptr, nullptr, tee.Get(), nullptr, nullRenderer.Get()));

@@ -24,7 +24,7 @@ HRESULT CallSlot(IUnknown *object, int slot, UINT32 value)
 ComPtr<IUnknown> ConfigOf(IBaseFilter *encoder)
 {
     ComPtr<IUnknown> config;
-    encoder->QueryInterface(IID_IKvLameEncoderConfig, reinterpret_cast<void **>(config.GetAddressOf()));
+    encoder->QueryInterface(IID_ILameEncoderConfig, reinterpret_cast<void **>(config.GetAddressOf()));
     return config;
 }
 
@@ -53,8 +53,8 @@ TEST_P(Mp3EncoderWav, EncodesAtTheSetBitRate)
 {
     const Mp3Case &c = GetParam();
     CTestSource *source = Source(PcmType(c.pcm), PcmFrames(c.pcm, kMs, 100));
-    ComPtr<IBaseFilter> encoder = Filter(CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)");
-    ComPtr<IBaseFilter> wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ComPtr<IBaseFilter> encoder = Filter(CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)");
+    ComPtr<IBaseFilter> wav = Filter(CLSID_WavDest, L"WavDest");
     const std::string path = File("out.wav");
     ComPtr<IBaseFilter> writer = Writer(path);
     ComPtr<IUnknown> config = ConfigOf(encoder.Get());
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Mp3EncoderWav, ::testing::ValuesIn(kMp3Cases),
 
 TEST_F(StandInTest, Mp3EncoderConfigurationSlots)
 {
-    ComPtr<IBaseFilter> encoder = Filter(CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)");
+    ComPtr<IBaseFilter> encoder = Filter(CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)");
     ComPtr<IUnknown> config = ConfigOf(encoder.Get());
     ASSERT_TRUE(config);
     EXPECT_EQ(S_OK, CallSlot(config.Get(), 6, 128));
@@ -110,7 +110,7 @@ TEST_F(StandInTest, Mp3EncoderConfigurationSlots)
 
 TEST_F(StandInTest, Mp3EncoderRefusesPcmItCannotEncode)
 {
-    ComPtr<IBaseFilter> encoder = Filter(CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)");
+    ComPtr<IBaseFilter> encoder = Filter(CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)");
     const PcmFormat refused[] = {{44100, 6, 16}, {96000, 2, 16}, {7000, 1, 16}};
     for (const PcmFormat &pcm : refused) {
         const std::wstring name = L"Source " + std::to_wstring(pcm.sampleRate);
@@ -130,9 +130,9 @@ TEST_F(StandInTest, Mp3AndVideoInAnAvi)
     const PcmFormat pcm{44100, 2, 16};
     CTestSource *video = Source(Rgb24Type(160, 120, 25), Rgb24Frames(160, 120, 25, 50), L"Video");
     CTestSource *audio = Source(PcmType(pcm), PcmFrames(pcm, 2000, 40), L"Audio");
-    ComPtr<IBaseFilter> encoder = Filter(CLSID_KvLameMp3Encoder, L"Lame MP3 Encoder(DS)");
+    ComPtr<IBaseFilter> encoder = Filter(CLSID_LameMp3Encoder, L"Lame MP3 Encoder(DS)");
     ASSERT_EQ(S_OK, CallSlot(ConfigOf(encoder.Get()).Get(), 6, 96));
-    ComPtr<IBaseFilter> mux = Filter(CLSID_KvAviMux, L"AVI Mux");
+    ComPtr<IBaseFilter> mux = Filter(CLSID_AviDest, L"AVI Mux");
     const std::string path = File("out.avi");
     ComPtr<IBaseFilter> writer = Writer(path);
     ComPtr<IConfigAviMux> config;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 class CPassThroughTransform : public CTransformFilter {
 public:

@@ -46,7 +46,7 @@ protected:
     }
     ComPtr<IBaseFilter> Writer(const std::string &path, bool overwrite = true)
     {
-        ComPtr<IBaseFilter> f = Filter(CLSID_KvFileWriter, L"File Writer");
+        ComPtr<IBaseFilter> f = Filter(CLSID_FileWriter, L"File Writer");
         if (f) {
             EXPECT_EQ(S_OK, SetOutputFile(f.Get(), path, overwrite));
         }

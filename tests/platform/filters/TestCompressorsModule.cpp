@@ -159,7 +159,7 @@ public:
     // Installed compressors are not configured through the MP3 encoder's interface.
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void **ppv) override
     {
-        if (riid == IID_IKvLameEncoderConfig) {
+        if (riid == IID_ILameEncoderConfig) {
             if (ppv)
                 *ppv = nullptr;
             return E_NOINTERFACE;

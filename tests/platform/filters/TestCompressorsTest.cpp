@@ -77,7 +77,7 @@ TEST_F(TestCompressorsTest, AudioCompressorEncodesAtTheChosenCapability)
     ASSERT_TRUE(encoder);
     ASSERT_EQ(S_OK, g.graph->AddFilter(encoder.Get(), L"ACM Codec"));
     ComPtr<IUnknown> lame;
-    EXPECT_EQ(E_NOINTERFACE, encoder->QueryInterface(IID_IKvLameEncoderConfig,
+    EXPECT_EQ(E_NOINTERFACE, encoder->QueryInterface(IID_ILameEncoderConfig,
                                                      reinterpret_cast<void **>(lame.GetAddressOf())));
 
     ComPtr<IPin> out = FreePin(encoder.Get(), PINDIR_OUTPUT);
@@ -100,7 +100,7 @@ TEST_F(TestCompressorsTest, AudioCompressorEncodesAtTheChosenCapability)
 
     const PcmFormat pcm{44100, 2, 16};
     CTestSource *source = Source(PcmType(pcm), PcmFrames(pcm, 1000, 100));
-    ComPtr<IBaseFilter> wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ComPtr<IBaseFilter> wav = Filter(CLSID_WavDest, L"WavDest");
     const std::string path = File("out.wav");
     ComPtr<IBaseFilter> writer = Writer(path);
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), source, encoder.Get()));
@@ -125,7 +125,7 @@ TEST_F(TestCompressorsTest, VideoCompressorMakesAValidAvi)
     ASSERT_TRUE(encoder);
     ASSERT_EQ(S_OK, g.graph->AddFilter(encoder.Get(), L"Video Encoder"));
     CTestSource *video = Source(Rgb24Type(160, 120, 25), Rgb24Frames(160, 120, 25, 20));
-    ComPtr<IBaseFilter> mux = Filter(CLSID_KvAviMux, L"AVI Mux");
+    ComPtr<IBaseFilter> mux = Filter(CLSID_AviDest, L"AVI Mux");
     const std::string path = File("out.avi");
     ComPtr<IBaseFilter> writer = Writer(path);
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), video, encoder.Get()));

@@ -58,7 +58,7 @@ TEST_P(WavDestPcm, EndOfStreamGivesTheSourceAsWav)
 {
     const WavCase &c = GetParam();
     CTestSource *source = Source(PcmType(c.pcm), PcmFrames(c.pcm, c.durationMs, 100));
-    ComPtr<IBaseFilter> wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ComPtr<IBaseFilter> wav = Filter(CLSID_WavDest, L"WavDest");
     const std::string path = File("out.wav");
     ComPtr<IBaseFilter> writer = Writer(path);
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), source, wav.Get()));
@@ -71,7 +71,7 @@ TEST_P(WavDestPcm, StopWithoutEndOfStreamLeavesAWholeFile)
 {
     const WavCase &c = GetParam();
     CTestSource *source = Source(PcmType(c.pcm), PcmFrames(c.pcm, c.durationMs, 100));
-    ComPtr<IBaseFilter> blocker, wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ComPtr<IBaseFilter> blocker, wav = Filter(CLSID_WavDest, L"WavDest");
     ASSERT_EQ(S_OK, AddEosBlocker(g.graph.Get(), blocker));
     const std::string path = File("out.wav");
     ComPtr<IBaseFilter> writer = Writer(path);
@@ -91,7 +91,7 @@ TEST_F(StandInTest, WavDestRefusesATypeChangeAndKeepsTheFileWhole)
 {
     const PcmFormat pcm{44100, 2, 16}, other{22050, 2, 16};
     CTestSource *source = Source(PcmType(pcm), PcmFrames(pcm, 1000, 100));
-    ComPtr<IBaseFilter> changer, wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ComPtr<IBaseFilter> changer, wav = Filter(CLSID_WavDest, L"WavDest");
     ASSERT_EQ(S_OK, AddTypeChanger(g.graph.Get(), PcmType(other), 3, changer));
     const std::string path = File("out.wav");
     ComPtr<IBaseFilter> writer = Writer(path);
@@ -127,7 +127,7 @@ TEST_P(WavDestExistingFile, OnlyOverwriteModeCutsTheFile)
     fclose(f);
 
     CTestSource *source = Source(PcmType(pcm), PcmFrames(pcm, 1000, 100));
-    ComPtr<IBaseFilter> wav = Filter(CLSID_KvWavDest, L"WavDest");
+    ComPtr<IBaseFilter> wav = Filter(CLSID_WavDest, L"WavDest");
     ComPtr<IBaseFilter> writer = Writer(path, overwrite);
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), source, wav.Get()));
     ASSERT_EQ(S_OK, ConnectFree(g.graph.Get(), wav.Get(), writer.Get()));

@@ -11,7 +11,7 @@
 #include "app/engine/CnvManagerBase.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputChain.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/SonquillIds.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/engine/CompressorPages.h"
-#include "app/engine/OutputFilterIds.h"
+#include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/VistrelIds.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"

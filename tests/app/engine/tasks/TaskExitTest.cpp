@@ -21,10 +21,10 @@ public:
         m_release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         m_thread = std::thread([this, held] {
-            g_ParseLock.Enter();
+            g_ParseLock.Lock();
             SetEvent(held);
             WaitForSingleObject(m_release, INFINITE);
-            g_ParseLock.Leave();
+            g_ParseLock.Unlock();
         });
         WaitForSingleObject(held, INFINITE);
         CloseHandle(held);

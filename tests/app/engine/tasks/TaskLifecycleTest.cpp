@@ -116,7 +116,7 @@ TEST_F(TaskLifecycleTest, RemovingAParsingTaskIsRefusedEvenAfterItsProfileChange
 {
     const std::string path = WriteAvi("clip.avi", 160, true);
     // Held lock: the thread waits, so the task is certainly still being analysed below.
-    g_ParseLock.Enter();
+    g_ParseLock.Lock();
     CCnvTask* task = kvtest::AddAndStartTask(m_list, m_profile, path, "", m_window.Handle());
     ASSERT_NE(nullptr, task);
     EXPECT_TRUE(task->IsParseRunning());
@@ -131,7 +131,7 @@ TEST_F(TaskLifecycleTest, RemovingAParsingTaskIsRefusedEvenAfterItsProfileChange
     EXPECT_EQ(VFW_E_WRONG_STATE, m_list.Driver().CreateConverter(task));
     EXPECT_EQ(nullptr, m_list.Driver().GetManagerForTest());
     EXPECT_EQ(1u, m_list.GetCount());
-    g_ParseLock.Leave();
+    g_ParseLock.Unlock();
 
     ASSERT_TRUE(WaitUntilSettled({task}));
     EXPECT_EQ(TaskReady, task->GetState());

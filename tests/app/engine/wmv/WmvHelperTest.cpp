@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/ComRef.h"
+#include "base/ComRef.h"
 #include "app/engine/WindowsMediaIds.h"
 #include "app/engine/WmvHelper.h"
 #include "platform/wmvcore/WmProfileManager.h"

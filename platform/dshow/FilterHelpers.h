@@ -1,4 +1,5 @@
-// Small pieces every stand-in shares: its factory function and allocator sizing.
+// Small pieces every filter of ours shares: its factory function, audio format blocks and
+// allocator sizing.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "platform/filters/FilterHelpers.h"
+#include "platform/dshow/FilterHelpers.h"
 
 #include <algorithm>
 
