@@ -110,6 +110,8 @@ static void FreeEncoder(KvUnixEncoder *e)
         av_frame_free(&e->pictures[i]);
     av_frame_free(&e->frame);
     av_free(e->picture);
+    av_frame_free(&e->last);
+    KvPictureBandsClose(e->bands);
     sws_freeContext(e->sws);
     avcodec_free_context(&e->ctx);
     if (e->amr)
@@ -246,6 +248,15 @@ int KvAvEncoderOpenUnix(void *args)
         e->frame->format = e->ctx->pix_fmt;
         e->frame->width = p->width;
         e->frame->height = p->height;
+        if (e->sws && e->pictureWidth == p->width && e->pictureHeight == p->height &&
+            p->pictureLayout == KV_AV_PICTURE_BGR24) {
+            e->bands = KvPictureBandsOpen(p->width, p->height, AV_PIX_FMT_BGR24, e->ctx->pix_fmt, SWS_BICUBIC);
+            e->last = e->bands ? av_frame_alloc() : NULL;
+            if (e->bands && !e->last) {
+                FreeEncoder(e);
+                return KvAvFail(call, AVERROR(ENOMEM), "av_frame_alloc", p->codec);
+            }
+        }
         if (!e->sws) {
             FreeEncoder(e);
             return KvAvFail(call, AVERROR(EINVAL), "sws_getContext", p->codec);
@@ -347,8 +358,33 @@ int KvAvEncoderSendVideoUnix(void *args)
     int err;
     if (!e->video || e->flushed)
         return KvAvFail(call, AVERROR(EINVAL), "not a video encoder taking pictures", EncoderName(e));
-    if (!call->in && !e->picture)
+    if (!call->in && !e->picture && !(e->last && e->last->buf[0]))
         return KvAvFail(call, AVERROR(EINVAL), "no picture to repeat", EncoderName(e));
+    if (e->bands) {
+        /* A repeat sends the picture sent last again, as it is. */
+        if (call->in) {
+            f = FreePicture(e);
+            if (!f)
+                return KvAvFail(call, AVERROR(ENOMEM), "av_frame_get_buffer", EncoderName(e));
+            KvPictureBandsConvert(e->bands, call->in, call->value, f);
+            av_frame_unref(e->last);
+            err = av_frame_ref(e->last, f);
+            if (err < 0)
+                return KvAvFail(call, err, "av_frame_ref", EncoderName(e));
+        }
+        f = av_frame_clone(e->last);
+        if (!f)
+            return KvAvFail(call, AVERROR(ENOMEM), "av_frame_clone", EncoderName(e));
+        f->pts = call->pts;
+        err = avcodec_send_frame(e->ctx, f);
+        av_frame_free(&f);
+        if (err >= 0)
+            err = Drain(e);
+        if (err < 0)
+            return KvAvFail(call, err, "avcodec_send_frame", e->ctx->codec->name);
+        call->status = 0;
+        return KV_STATUS_SUCCESS;
+    }
     f = FreePicture(e);
     if (!f)
         return KvAvFail(call, AVERROR(ENOMEM), "av_frame_get_buffer", EncoderName(e));

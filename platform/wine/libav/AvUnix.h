@@ -10,9 +10,19 @@
 /* The bridge's own "not supported" (an AVERROR-like negative value). */
 #define KV_AV_ERROR_UNSUPPORTED (-40)
 
+/* A picture converter splitting each picture into bands converted side by side (see
+ * AvPictureBands.c); Open gives NULL where it does not apply (another size or format). */
+typedef struct KvPictureBands KvPictureBands;
+KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags);
+/* Converts the picture whose top row is at `top` (rows `stride` bytes apart) into dst. */
+void KvPictureBandsConvert(KvPictureBands *bands, const unsigned char *top, int stride, AVFrame *dst);
+void KvPictureBandsClose(KvPictureBands *bands);
+
 typedef struct KvUnixEncoder {
     AVCodecContext *ctx;      /* NULL for AMR-NB, which opencore encodes */
     struct SwsContext *sws;
+    KvPictureBands *bands;    /* the conversion in bands, where it applies (instead of sws) */
+    AVFrame *last;            /* with bands: the picture sent last, for a repeat */
     AVFrame *frame;
     AVPacket **queue;         /* packets encoded and not handed out yet */
     int queued, queueHead, queueCap;
