@@ -1,10 +1,10 @@
-/* Pictures converted to the encoder's format in horizontal bands, one thread each: a single
- * libswscale context converts a 1280x720 picture in about as long as the slice-threaded
- * encoders take to code it, so done alone on the delivering thread it set the pace.
+/* Pictures converted to the encoder's format in horizontal bands, one thread each, while the
+ * encoder codes the picture before: a single libswscale context converts a 1280x720 picture
+ * in about as long as the slice-threaded encoders take to code it, so done alone on the
+ * delivering thread, before each picture's coding, it set the pace.
  * The scaler filters the chroma across rows, so each band converts its rows with a margin of
  * neighbours on either side and keeps only its own: the result is the whole picture's, byte for
- * byte, at the same size (which is the only case taken). Each band copies its rows into a
- * buffer with room behind them first, as the scaler's readers run a few bytes past a row. */
+ * byte, at the same size (which is the only case taken). */
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,20 +18,17 @@ enum {
     kMaxBands = 8,
     kMinBandRows = 32,
     kMarginRows = 8,  /* of source rows either side; the scaler's chroma filter needs 4 */
-    kRowSlack = 64,   /* bytes behind each copied row */
 };
 
 typedef struct {
     struct SwsContext *sws;
     int first, count;  /* picture rows kept (even) */
     int from, rows;    /* picture rows converted: the kept ones with their margins */
-    unsigned char *source;
-    int sourceStride;
     AVFrame *out;
 } Band;
 
 struct KvPictureBands {
-    int width, height, bytesPerPixel;
+    int width, height;
     int count;
     Band bands[kMaxBands];
     pthread_t threads[kMaxBands];
@@ -41,7 +38,7 @@ struct KvPictureBands {
     unsigned generation;
     int pending, quit;
     /* the picture being converted */
-    const unsigned char *top;
+    const unsigned char *source;
     int stride;
     AVFrame *dst;
 };
@@ -53,14 +50,10 @@ typedef struct {
 
 static void ConvertBand(KvPictureBands *b, Band *band)
 {
-    const size_t row = (size_t)b->width * (size_t)b->bytesPerPixel;
-    const uint8_t *src[4] = {band->source, NULL, NULL, NULL};
-    int strides[4] = {band->sourceStride, 0, 0, 0};
+    const uint8_t *src[4] = {b->source + (ptrdiff_t)band->from * b->stride, NULL, NULL, NULL};
+    int strides[4] = {b->stride, 0, 0, 0};
     const int skip = band->first - band->from;
     int y, plane;
-    for (y = 0; y < band->rows; ++y)
-        memcpy(band->source + (size_t)y * (size_t)band->sourceStride,
-               b->top + (ptrdiff_t)(band->from + y) * b->stride, row);
     sws_scale(band->sws, src, strides, 0, band->rows, band->out->data, band->out->linesize);
     for (y = 0; y < band->count; ++y)
         memcpy(b->dst->data[0] + (size_t)(band->first + y) * (size_t)b->dst->linesize[0],
@@ -102,6 +95,7 @@ void KvPictureBandsClose(KvPictureBands *b)
     int i;
     if (!b)
         return;
+    KvPictureBandsWait(b);
     pthread_mutex_lock(&b->lock);
     b->quit = 1;
     pthread_cond_broadcast(&b->start);
@@ -110,7 +104,6 @@ void KvPictureBandsClose(KvPictureBands *b)
         pthread_join(b->threads[i], NULL);
     for (i = 0; i < b->count; ++i) {
         sws_freeContext(b->bands[i].sws);
-        av_free(b->bands[i].source);
         av_frame_free(&b->bands[i].out);
     }
     pthread_cond_destroy(&b->start);
@@ -134,7 +127,6 @@ KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in,
         return NULL;
     b->width = width;
     b->height = height;
-    b->bytesPerPixel = 3;
     pthread_mutex_init(&b->lock, NULL);
     pthread_cond_init(&b->start, NULL);
     pthread_cond_init(&b->done, NULL);
@@ -148,12 +140,10 @@ KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in,
         band->count = end - first;
         band->from = from;
         band->rows = to - from;
-        band->sourceStride = (int)(((size_t)width * 3 + kRowSlack + 63) & ~(size_t)63);
-        band->source = av_malloc((size_t)band->sourceStride * (size_t)band->rows);
         band->sws = sws_getContext(width, band->rows, in, width, band->rows, out, flags, NULL, NULL, NULL);
         band->out = av_frame_alloc();
         b->count = i + 1;
-        if (!band->source || !band->sws || !band->out) {
+        if (!band->sws || !band->out) {
             KvPictureBandsClose(b);
             return NULL;
         }
@@ -165,7 +155,7 @@ KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in,
             return NULL;
         }
     }
-    for (i = 1; i < count; ++i) {
+    for (i = 0; i < count; ++i) {
         Worker *w = malloc(sizeof *w);
         if (!w) {
             KvPictureBandsClose(b);
@@ -183,17 +173,20 @@ KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in,
     return b;
 }
 
-void KvPictureBandsConvert(KvPictureBands *b, const unsigned char *top, int stride, AVFrame *dst)
+void KvPictureBandsStart(KvPictureBands *b, const unsigned char *source, int stride, AVFrame *dst)
 {
     pthread_mutex_lock(&b->lock);
-    b->top = top;
+    b->source = source;
     b->stride = stride;
     b->dst = dst;
-    b->pending = b->count - 1;
+    b->pending = b->count;
     ++b->generation;
     pthread_cond_broadcast(&b->start);
     pthread_mutex_unlock(&b->lock);
-    ConvertBand(b, &b->bands[0]);
+}
+
+void KvPictureBandsWait(KvPictureBands *b)
+{
     pthread_mutex_lock(&b->lock);
     while (b->pending > 0)
         pthread_cond_wait(&b->done, &b->lock);
