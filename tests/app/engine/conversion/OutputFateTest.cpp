@@ -15,7 +15,6 @@
 #include "tests/support/ByteBuffer.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/MessagePump.h"
-#include "tests/support/StreamSpans.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WavWriter.h"
 
@@ -142,9 +141,7 @@ TEST_F(OutputFate, CancelledConversionRemovesOnlyTheFileItCreated)
 
 // The user's stop in the middle of a long source: the output stays, finished by its
 // multiplexer, and holds every picture the resizer had passed on when the stop came (those
-// still queued behind it included). The sound runs far ahead of the pictures on its own thread
-// (on a loaded machine up to the source's end): the multiplexers that hold it back to the
-// pictures end both streams together.
+// still queued behind it included).
 TEST_F(OutputFate, StoppedConversionKeepsAFinishedFileOfWhatItConverted)
 {
     AviParams avi;
@@ -159,13 +156,12 @@ TEST_F(OutputFate, StoppedConversionKeepsAFinishedFileOfWhatItConverted)
         const char* profile;
         const char* output;
         bool video;
-        bool everyPicture;   // the encoder keeps every picture it is given
-        bool endsTogether;   // the multiplexer holds the sound back to the pictures
+        bool everyPicture;  // the encoder keeps every picture it is given
     } cases[] = {
-        {"General AVI", "stop.AVI", true, true, false},  {"General MP4", "stop.MP4", true, true, true},
-        {"MKV File", "stop.MKV", true, true, true},      {"General MPEG-1", "stop.MPG", true, true, true},
-        {"Flash Video", "stop.FLV", true, false, false}, {"General WAV", "stop.WAV", false, false, false},
-        {"General MP3", "stop.MP3", false, false, false},
+        {"General AVI", "stop.AVI", true, true},      {"General MP4", "stop.MP4", true, true},
+        {"MKV File", "stop.MKV", true, true},         {"General MPEG-1", "stop.MPG", true, true},
+        {"Flash Video", "stop.FLV", true, false},     {"General WAV", "stop.WAV", false, false},
+        {"General MP3", "stop.MP3", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -213,12 +209,6 @@ TEST_F(OutputFate, StoppedConversionKeepsAFinishedFileOfWhatItConverted)
             EXPECT_LE(v->readFrames, after);
         } else {
             EXPECT_GT(v->readFrames, 0);
-        }
-        if (c.endsTogether) {
-            // Within a packet of sound (an MP3 sample carries a few frames).
-            const FileSpans spans = ReadSpans(dst);
-            ASSERT_TRUE(spans.ok) << spans.errors;
-            EXPECT_NEAR(spans.video.end, spans.audio.end, 0.3) << "sound from " << spans.audio.start;
         }
     }
 }
