@@ -428,11 +428,16 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
         hr = WritePackets(pPin);
     if (SUCCEEDED(hr))
         hr = DrainOutput();
+    NoteFailure(hr);
+    return hr;
+}
+
+void CLibavMuxFilter::NoteFailure(HRESULT hr)
+{
     if (FAILED(hr) && SUCCEEDED(m_failure)) {
         m_failure = hr;
         NotifyEvent(EC_ERRORABORT, hr, 0);
     }
-    return hr;
 }
 
 HRESULT CLibavMuxFilter::OnEndOfStream(CLibavMuxInputPin *pPin)
@@ -448,11 +453,9 @@ HRESULT CLibavMuxFilter::OnEndOfStream(CLibavMuxInputPin *pPin)
             HRESULT hr = ReleaseSound(true);
             if (SUCCEEDED(hr))
                 hr = DrainOutput();
-            if (FAILED(hr) && SUCCEEDED(m_failure)) {
-                m_failure = hr;
-                NotifyEvent(EC_ERRORABORT, hr, 0);
+            NoteFailure(hr);
+            if (FAILED(hr))
                 return hr;
-            }
         }
         for (CLibavMuxInputPin *pin : m_pInputs)
             if (pin->m_index >= 0 && !pin->m_ended)

@@ -120,6 +120,8 @@ private:
     // Writes the held sound the pictures have reached (all of it with `all`).
     HRESULT ReleaseSound(bool all);
     HRESULT DrainOutput();
+    // Keeps the run's first failure for every later call and ends the graph with it.
+    void NoteFailure(HRESULT hr);
     void CloseAll();
 
     struct HeldPacket {
