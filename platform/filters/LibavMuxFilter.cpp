@@ -1,5 +1,6 @@
 #include "platform/filters/LibavMuxFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -8,6 +9,15 @@ namespace {
 
 // The latest first picture (a quarter second) still taken as starting with the sound.
 const REFERENCE_TIME kLateFirstPicture = 2500000;
+// Sound held ahead of the pictures beyond this is written anyway: minutes of any coded sound,
+// so a source whose pictures stall cannot take the memory.
+const size_t kMostHeldSoundBytes = size_t(64) << 20;
+
+// A packet time in units of num/den seconds as a reference time.
+REFERENCE_TIME ReferenceTimeOf(long long time, LONG num, LONG den)
+{
+    return REFERENCE_TIME(std::llround(double(time) * num * 10000000.0 / den));
+}
 
 }  // namespace
 
@@ -128,7 +138,10 @@ CLibavMuxFilter::CLibavMuxFilter(LPCTSTR pName, LPUNKNOWN pUnk, REFCLSID clsid, 
       m_muxer(nullptr),
       m_active(false),
       m_finished(false),
-      m_failure(S_OK)
+      m_failure(S_OK),
+      m_holdSound(false),
+      m_picturesEnd(0),
+      m_heldBytes(0)
 {
     if ((!m_pInputs[0] || !m_pInputs[1]) && phr)
         *phr = E_OUTOFMEMORY;
@@ -216,6 +229,10 @@ void CLibavMuxFilter::CloseAll()
     if (m_muxer)
         KvAvMuxerClose(m_muxer);
     m_muxer = nullptr;
+    m_heldSound.clear();
+    m_heldBytes = 0;
+    m_holdSound = false;
+    m_picturesEnd = 0;
 }
 
 HRESULT CLibavMuxFilter::BeginFile()
@@ -251,10 +268,19 @@ HRESULT CLibavMuxFilter::BeginFile()
             pin->m_frameRateNum = plan.encoder.frameRateNum;
             pin->m_frameRateDen = plan.encoder.frameRateDen;
             pin->m_fillFrameGaps = plan.fillFrameGaps;
+            // Video packets count frames, sound packets samples of the codec's rate.
+            const int rate = plan.encoder.codecSampleRate > 0 ? plan.encoder.codecSampleRate : plan.encoder.sampleRate;
+            pin->m_timeNum = pin->IsVideo() ? plan.encoder.frameRateDen : 1;
+            pin->m_timeDen = pin->IsVideo() ? plan.encoder.frameRateNum : rate;
         } else {
             hr = KV_AV_HR(KvAvMuxerAddStream(m_muxer, &plan.stream, &pin->m_index));
+            pin->m_timeNum = plan.stream.timeBaseNum;
+            pin->m_timeDen = plan.stream.timeBaseDen;
         }
     }
+    CLibavMuxInputPin *video = InputOf(true), *audio = InputOf(false);
+    m_holdSound = SUCCEEDED(hr) && video && audio && video->m_index >= 0 && audio->m_index >= 0 &&
+                  audio->m_timeNum > 0 && audio->m_timeDen > 0;
     if (SUCCEEDED(hr))
         hr = OnFileBegin();
     if (FAILED(hr)) {
@@ -274,10 +300,39 @@ HRESULT CLibavMuxFilter::WritePackets(CLibavMuxInputPin *pPin)
         HRESULT hr = KV_AV_HR(KvAvEncoderReceive(pPin->m_encoder, &packet));
         if (hr != S_OK)
             return FAILED(hr) ? hr : S_OK;
-        hr = KV_AV_HR(KvAvMuxerWrite(m_muxer, pPin->m_index, &packet));
+        hr = WriteOrHold(pPin, packet);
         if (FAILED(hr))
             return hr;
     }
+}
+
+HRESULT CLibavMuxFilter::WriteOrHold(CLibavMuxInputPin *pPin, const KvAvPacket &packet)
+{
+    if (!m_holdSound || pPin->IsVideo() || packet.pts == KV_AV_NO_TIME)
+        return KV_AV_HR(KvAvMuxerWrite(m_muxer, pPin->m_index, &packet));
+    const REFERENCE_TIME time = ReferenceTimeOf(packet.pts, pPin->m_timeNum, pPin->m_timeDen);
+    if (m_heldSound.empty() && time < m_picturesEnd)
+        return KV_AV_HR(KvAvMuxerWrite(m_muxer, pPin->m_index, &packet));
+    HeldPacket held{pPin->m_index, packet, std::vector<BYTE>(packet.data, packet.data + packet.size), time};
+    held.packet.data = nullptr;
+    m_heldBytes += held.bytes.size();
+    m_heldSound.push_back(std::move(held));
+    return ReleaseSound(false);
+}
+
+HRESULT CLibavMuxFilter::ReleaseSound(bool all)
+{
+    while (!m_heldSound.empty() &&
+           (all || m_heldSound.front().time < m_picturesEnd || m_heldBytes > kMostHeldSoundBytes)) {
+        HeldPacket &held = m_heldSound.front();
+        held.packet.data = held.bytes.data();
+        HRESULT hr = KV_AV_HR(KvAvMuxerWrite(m_muxer, held.index, &held.packet));
+        if (FAILED(hr))
+            return hr;
+        m_heldBytes -= held.bytes.size();
+        m_heldSound.pop_front();
+    }
+    return S_OK;
 }
 
 HRESULT CLibavMuxFilter::DrainOutput()
@@ -350,6 +405,16 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
     CAutoLock lock(&m_csMux);
     if (SUCCEEDED(hr) && FAILED(m_failure))
         return m_failure;
+    if (SUCCEEDED(hr) && pPin->IsVideo()) {
+        // The pictures now reach the end of this one: the sound before it may follow.
+        REFERENCE_TIME end = m_picturesEnd;
+        if (pPin->m_encoder)
+            end = ReferenceTimeOf(pPin->m_lastPts + 1, pPin->m_frameRateDen, pPin->m_frameRateNum);
+        else if (timed)
+            end = (p->dwSampleFlags & AM_SAMPLE_STOPVALID) && p->tStop > p->tStart ? p->tStop : p->tStart;
+        m_picturesEnd = std::max(m_picturesEnd, end);
+        hr = ReleaseSound(false);
+    }
     if (SUCCEEDED(hr) && !pPin->m_encoder) {
         KvAvPacket packet = {};
         packet.data = p->pbBuffer;
@@ -357,17 +422,22 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
         packet.pts = packet.dts = timed ? p->tStart : KV_AV_NO_TIME;
         packet.duration = timed && (p->dwSampleFlags & AM_SAMPLE_STOPVALID) ? p->tStop - p->tStart : 0;
         packet.keyFrame = (p->dwSampleFlags & AM_SAMPLE_SPLICEPOINT) != 0;
-        hr = KV_AV_HR(KvAvMuxerWrite(m_muxer, pPin->m_index, &packet));
+        hr = WriteOrHold(pPin, packet);
     }
     if (SUCCEEDED(hr))
         hr = WritePackets(pPin);
     if (SUCCEEDED(hr))
         hr = DrainOutput();
+    NoteFailure(hr);
+    return hr;
+}
+
+void CLibavMuxFilter::NoteFailure(HRESULT hr)
+{
     if (FAILED(hr) && SUCCEEDED(m_failure)) {
         m_failure = hr;
         NotifyEvent(EC_ERRORABORT, hr, 0);
     }
-    return hr;
 }
 
 HRESULT CLibavMuxFilter::OnEndOfStream(CLibavMuxInputPin *pPin)
@@ -377,6 +447,16 @@ HRESULT CLibavMuxFilter::OnEndOfStream(CLibavMuxInputPin *pPin)
         if (pPin->m_ended || !m_active)
             return S_OK;
         pPin->m_ended = true;
+        // With the pictures ended, the rest of the sound is the file's.
+        if (pPin->IsVideo() && m_holdSound) {
+            m_holdSound = false;
+            HRESULT hr = ReleaseSound(true);
+            if (SUCCEEDED(hr))
+                hr = DrainOutput();
+            NoteFailure(hr);
+            if (FAILED(hr))
+                return hr;
+        }
         for (CLibavMuxInputPin *pin : m_pInputs)
             if (pin->m_index >= 0 && !pin->m_ended)
                 return S_OK;
@@ -403,6 +483,12 @@ HRESULT CLibavMuxFilter::Finish(bool endOfStream)
         if (SUCCEEDED(hr))
             hr = WritePackets(pin);
     }
+    // At the end of both streams all the sound is the file's; at a stop, only what the
+    // pictures reached.
+    if (SUCCEEDED(hr))
+        hr = ReleaseSound(endOfStream);
+    m_heldSound.clear();
+    m_heldBytes = 0;
     if (SUCCEEDED(hr))
         hr = KV_AV_HR(KvAvMuxerFinish(m_muxer));
     // After Stop a sink that takes no more writes cannot be finished; what it has is kept.

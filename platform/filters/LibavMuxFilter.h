@@ -9,12 +9,17 @@
 // The file is finished once every such input has ended, or at Stop (a ranged conversion ends
 // without end of stream). Both inputs deliver on threads of their own; one lock serialises
 // everything that reaches the bridge.
+// Beside pictures, sound is written only up to the pictures' end: the sound's thread may run
+// far ahead of the pictures', and a stop must leave a file whose streams end together. What
+// runs ahead is held (encoded) until the pictures catch up or end, and dropped at Stop.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
 
+#include <deque>
 #include <string>
+#include <vector>
 
 #include <kvlibav/KvLibav.h>
 
@@ -59,6 +64,8 @@ public:
     REFERENCE_TIME m_origin = 0;  // video: the time that is frame 0
     LONG m_frameRateNum = 0, m_frameRateDen = 0;
     bool m_fillFrameGaps = false;
+    // Seconds of one unit of the packets' times: m_timeNum / m_timeDen (0: not known).
+    LONG m_timeNum = 0, m_timeDen = 0;
 
 private:
     CLibavMuxFilter *m_pMux;
@@ -108,8 +115,21 @@ private:
     HRESULT BeginFile();
     HRESULT Finish(bool endOfStream);
     HRESULT WritePackets(CLibavMuxInputPin *pPin);
+    // Writes a packet of the input, or holds it while it lies beyond the pictures' end.
+    HRESULT WriteOrHold(CLibavMuxInputPin *pPin, const KvAvPacket &packet);
+    // Writes the held sound the pictures have reached (all of it with `all`).
+    HRESULT ReleaseSound(bool all);
     HRESULT DrainOutput();
+    // Keeps the run's first failure for every later call and ends the graph with it.
+    void NoteFailure(HRESULT hr);
     void CloseAll();
+
+    struct HeldPacket {
+        int index;
+        KvAvPacket packet;  // data points into bytes
+        std::vector<BYTE> bytes;
+        REFERENCE_TIME time;
+    };
 
     CCritSec m_csMux;
     CLibavMuxInputPin *m_pInputs[2];
@@ -117,6 +137,12 @@ private:
     bool m_active;    // streams open since the last Pause from Stopped
     bool m_finished;
     HRESULT m_failure;  // the first failed step of this run, reported to every later call
+    // Under m_csMux: whether sound waits for the pictures, the end of the pictures passed on so
+    // far (sent to the encoder or written) and the sound that lies beyond it.
+    bool m_holdSound;
+    REFERENCE_TIME m_picturesEnd;
+    std::deque<HeldPacket> m_heldSound;
+    size_t m_heldBytes;
 };
 
 // The bridge's step: the call's HRESULT unchanged, with the bridge's text in the log line.

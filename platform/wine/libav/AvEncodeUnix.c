@@ -102,6 +102,9 @@ static void FreeEncoder(KvUnixEncoder *e)
     int i;
     if (!e)
         return;
+    /* The bands' threads may still be converting into one of the pictures. */
+    KvPictureBandsClose(e->bands);
+    av_frame_free(&e->next);
     for (i = e->queueHead; i < e->queued; ++i)
         av_packet_free(&e->queue[i]);
     free(e->queue);
@@ -246,6 +249,15 @@ int KvAvEncoderOpenUnix(void *args)
         e->frame->format = e->ctx->pix_fmt;
         e->frame->width = p->width;
         e->frame->height = p->height;
+        if (e->sws && e->pictureWidth == p->width && e->pictureHeight == p->height &&
+            p->pictureLayout == KV_AV_PICTURE_BGR24) {
+            e->bands = KvPictureBandsOpen(p->width, p->height, AV_PIX_FMT_BGR24, e->ctx->pix_fmt, SWS_BICUBIC);
+            e->next = e->bands ? av_frame_alloc() : NULL;
+            if (e->bands && !e->next) {
+                FreeEncoder(e);
+                return KvAvFail(call, AVERROR(ENOMEM), "av_frame_alloc", p->codec);
+            }
+        }
         if (!e->sws) {
             FreeEncoder(e);
             return KvAvFail(call, AVERROR(EINVAL), "sws_getContext", p->codec);
@@ -317,12 +329,10 @@ static AVFrame *FreePicture(KvUnixEncoder *e)
 /* libswscale's converters read a few bytes past a row's end: the picture is copied top-down
  * into a buffer with room behind it (the caller's may end at a page's end) and converted in one
  * call; converting the caller's rows in place in slices would change the rows where slices meet. */
-static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, AVFrame *f)
+static int CopyPicture(KvUnixEncoder *e, const unsigned char *top, int stride)
 {
     const int bytesPerPixel = e->layout == KV_AV_PICTURE_BGRA ? 4 : 3;
     const size_t row = (size_t)e->pictureWidth * (size_t)bytesPerPixel;
-    const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
-    int strides[4] = {0, 0, 0, 0};
     int y;
     if (!e->picture) {
         e->pictureStride = (int)((row + 63) & ~(size_t)63);
@@ -330,25 +340,71 @@ static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, 
         if (!e->picture)
             return AVERROR(ENOMEM);
     }
-    /* No picture: the one copied last is converted again (a repeat). */
     for (y = 0; top && y < e->pictureHeight; ++y)
         memcpy(e->picture + (size_t)y * (size_t)e->pictureStride, top + (ptrdiff_t)y * stride, row);
+    return 0;
+}
+
+static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, AVFrame *f)
+{
+    const uint8_t *src[4] = {NULL, NULL, NULL, NULL};
+    int strides[4] = {0, 0, 0, 0};
+    /* No picture: the one copied last is converted again (a repeat). */
+    int err = CopyPicture(e, top, stride);
+    if (err < 0)
+        return err;
     src[0] = e->picture;
     strides[0] = e->pictureStride;
     sws_scale(e->sws, src, strides, 0, e->pictureHeight, f->data, f->linesize);
     return 0;
 }
 
+/* The picture held back (converted by now) goes to the codec. */
+static int SendHeldPicture(KvUnixEncoder *e)
+{
+    int err;
+    if (!e->haveNext)
+        return 0;
+    e->haveNext = 0;
+    err = avcodec_send_frame(e->ctx, e->next);
+    return err < 0 ? err : Drain(e);
+}
+
 int KvAvEncoderSendVideoUnix(void *args)
 {
     KvAvCall *call = args;
     KvUnixEncoder *e = call->handle;
-    AVFrame *f;
+    AVFrame *f = NULL;
     int err;
     if (!e->video || e->flushed)
         return KvAvFail(call, AVERROR(EINVAL), "not a video encoder taking pictures", EncoderName(e));
     if (!call->in && !e->picture)
         return KvAvFail(call, AVERROR(EINVAL), "no picture to repeat", EncoderName(e));
+    if (e->bands) {
+        /* The picture is converted while the codec codes the one before it, which waited for
+         * it. A repeat holds the picture back again with the new time. */
+        KvPictureBandsWait(e->bands);
+        if (call->in) {
+            err = CopyPicture(e, call->in, call->value);
+            f = err < 0 ? NULL : FreePicture(e);
+            if (!f)
+                return KvAvFail(call, AVERROR(ENOMEM), "av_frame_get_buffer", EncoderName(e));
+            KvPictureBandsStart(e->bands, e->picture, e->pictureStride, f);
+        }
+        err = SendHeldPicture(e);
+        if (err < 0)
+            return KvAvFail(call, err, "avcodec_send_frame", e->ctx->codec->name);
+        if (call->in) {
+            av_frame_unref(e->next);
+            err = av_frame_ref(e->next, f);
+            if (err < 0)
+                return KvAvFail(call, err, "av_frame_ref", EncoderName(e));
+        }
+        e->next->pts = call->pts;
+        e->haveNext = 1;
+        call->status = 0;
+        return KV_STATUS_SUCCESS;
+    }
     f = FreePicture(e);
     if (!f)
         return KvAvFail(call, AVERROR(ENOMEM), "av_frame_get_buffer", EncoderName(e));
@@ -515,6 +571,10 @@ int KvAvEncoderFlushUnix(void *args)
                sizeof(short) * (size_t)(e->frameSize - e->pendingFrames) * (size_t)e->channels);
         err = EncodeAudioFrame(e, e->pending);
         e->pendingFrames = 0;
+    }
+    if (err >= 0 && e->bands) {
+        KvPictureBandsWait(e->bands);
+        err = SendHeldPicture(e);
     }
     e->flushed = 1;
     if (err >= 0 && e->ctx) {

@@ -10,9 +10,24 @@
 /* The bridge's own "not supported" (an AVERROR-like negative value). */
 #define KV_AV_ERROR_UNSUPPORTED (-40)
 
+/* A picture converter splitting each picture into bands converted side by side on threads of
+ * its own (see AvPictureBands.c); Open gives NULL where it does not apply (another size or
+ * format). Start begins converting the picture whose top row is at `source` (rows `stride`
+ * bytes apart, the last with a few bytes of room behind it) into dst and returns; both stay
+ * untouched until Wait has returned. Start is called only after Wait. */
+typedef struct KvPictureBands KvPictureBands;
+KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags);
+void KvPictureBandsStart(KvPictureBands *bands, const unsigned char *source, int stride, AVFrame *dst);
+void KvPictureBandsWait(KvPictureBands *bands);
+void KvPictureBandsClose(KvPictureBands *bands);
+
 typedef struct KvUnixEncoder {
     AVCodecContext *ctx;      /* NULL for AMR-NB, which opencore encodes */
     struct SwsContext *sws;
+    KvPictureBands *bands;    /* the conversion in bands, where it applies (instead of sws) */
+    AVFrame *next;            /* with bands: the picture converted (or being converted) and
+                               * not sent yet; it goes to the codec with the next one */
+    int haveNext;
     AVFrame *frame;
     AVPacket **queue;         /* packets encoded and not handed out yet */
     int queued, queueHead, queueCap;

@@ -26,6 +26,7 @@
 #include "app/services/AppPaths.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/HostCommand.h"
+#include "tests/support/StreamSpans.h"
 #include "tests/support/ScratchDir.h"
 
 using namespace kvtest;
@@ -126,94 +127,6 @@ const KnownFailure* FindKnownFailure(const std::string& source, const std::strin
 }
 
 // ---- what ffprobe and ffmpeg read ----
-
-struct StreamSpan {
-    bool present = false;
-    double start = 1e9, end = -1e9;  // seconds, over every packet
-};
-
-struct FileSpans {
-    bool ok = false;
-    std::string errors;
-    StreamSpan video, audio;
-    int videoStreams = 0, audioStreams = 0;
-
-    double Start() const
-    {
-        return std::min(video.present ? video.start : 1e9, audio.present ? audio.start : 1e9);
-    }
-    double End() const { return std::max(video.present ? video.end : -1e9, audio.present ? audio.end : -1e9); }
-};
-
-std::map<std::string, std::string> Fields(const std::string& line)
-{
-    std::map<std::string, std::string> fields;
-    std::stringstream in(line);
-    std::string part;
-    while (std::getline(in, part, '|')) {
-        const size_t eq = part.find('=');
-        if (eq != std::string::npos)
-            fields[part.substr(0, eq)] = part.substr(eq + 1);
-    }
-    return fields;
-}
-
-// Where each stream's packets start and end, as ffprobe reads the file.
-FileSpans ReadSpans(const std::string& path)
-{
-    FileSpans spans;
-    const HostCommandResult r = RunHostCommand(
-        {"/usr/bin/ffprobe", "-v", "error", "-show_entries",
-         "stream=index,codec_type,start_time:packet=stream_index,pts_time,dts_time,duration_time", "-of", "compact",
-         HostPathOf(path)});
-    if (!r.started || r.exitCode != 0) {
-        spans.errors = r.output + r.error;
-        return spans;
-    }
-    std::map<int, std::string> types;
-    std::map<int, std::string> starts;
-    std::vector<std::map<std::string, std::string>> packets;
-    std::stringstream lines(r.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("stream|", 0) == 0) {
-            std::map<std::string, std::string> f = Fields(line);
-            types[std::atoi(f["index"].c_str())] = f["codec_type"];
-            starts[std::atoi(f["index"].c_str())] = f["start_time"];
-        } else if (line.rfind("packet|", 0) == 0) {
-            packets.push_back(Fields(line));
-        }
-    }
-    for (const auto& t : types) {
-        spans.videoStreams += t.second == "video";
-        spans.audioStreams += t.second == "audio";
-    }
-    for (auto& p : packets) {
-        const int index = std::atoi(p["stream_index"].c_str());
-        const std::string& type = types[index];
-        StreamSpan& span = type == "video" ? spans.video : spans.audio;
-        if (type != "video" && type != "audio")
-            continue;
-        const std::string& at = p["pts_time"] != "N/A" ? p["pts_time"] : p["dts_time"];
-        if (at.empty() || at == "N/A")
-            continue;
-        const double start = std::atof(at.c_str());
-        const double length = p["duration_time"] == "N/A" ? 0.0 : std::atof(p["duration_time"].c_str());
-        span.present = true;
-        span.start = std::min(span.start, start);
-        span.end = std::max(span.end, start + length);
-    }
-    // Where the container says a stream starts (an edit list hides an encoder's priming
-    // packets), when it says so.
-    for (const auto& t : types) {
-        StreamSpan& span = t.second == "video" ? spans.video : spans.audio;
-        const std::string& start = starts[t.first];
-        if (span.present && !start.empty() && start != "N/A")
-            span.start = std::atof(start.c_str());
-    }
-    spans.ok = true;
-    return spans;
-}
 
 constexpr int kThumbWidth = 32, kThumbHeight = 24;
 using Thumb = std::vector<uint8_t>;  // RGB, kThumbWidth x kThumbHeight, top row first
@@ -569,7 +482,7 @@ TEST_P(DvSource, ConvertsFrameForFrameWithBothFields)
         {"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
          "stream=width,height,avg_frame_rate,nb_read_frames", "-of", "compact", HostPathOf(r.dstFile)});
     ASSERT_TRUE(probe.started && probe.exitCode == 0) << probe.error;
-    std::map<std::string, std::string> out = Fields(probe.output.substr(0, probe.output.find('\n')));
+    std::map<std::string, std::string> out = ProbeFields(probe.output.substr(0, probe.output.find('\n')));
     const std::string rate = out["avg_frame_rate"];
     const size_t slash = rate.find('/');
     ASSERT_NE(std::string::npos, slash) << probe.output;
