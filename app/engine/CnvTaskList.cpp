@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 
 CCnvTaskList g_TaskList;
 
@@ -14,7 +15,7 @@ CCnvTaskList::~CCnvTaskList()
     for (const auto& task : m_tasks)
         task->CancelParse();
     if (!WaitForParseThreads(m_exitWaitMs)) {
-        g_Log.Log("CCnvTaskList::~CCnvTaskList - parse threads still running, their tasks are left alive");
+        KV_PROGRESS("parse threads still running, their tasks are left alive");
         for (auto& task : m_tasks) {
             if (task->IsParseRunning())
                 task.release();
@@ -61,11 +62,8 @@ HRESULT CCnvTaskList::CreateConverter(CCnvTask* task)
     m_pCurrentTask = nullptr;
     if (!task)
         return E_POINTER;
-    if (task->IsParseRunning()) {
-        g_Log.Log("\nCCnvTaskList::CreateConverter [ task still parsing ] - Failed: 0x%08X",
-                  static_cast<unsigned>(VFW_E_WRONG_STATE));
-        return VFW_E_WRONG_STATE;
-    }
+    if (task->IsParseRunning())
+        return LogFailedStep(VFW_E_WRONG_STATE, KV_HERE, "task still parsing");
     HRESULT hr = S_OK;
     m_pConverter = GetCnvManagerFactory()(task->m_kind, task->m_cnvParams, task->GetMediaInfo(), &hr);
     if (!m_pConverter)

@@ -4,8 +4,8 @@
 #include "app/engine/CnvManagerBase.h"
 
 #include "app/engine/CnvRules.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
+#include "base/log/StepLog.h"
 
 namespace {
 
@@ -30,7 +30,6 @@ bool HasConnectedInput(IBaseFilter* filter)
 
 HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPin* audioPin)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishCnvGraph";
     using Finish = HRESULT (*)(CCnvManagerBase&, IPin*, IPin*);
     struct ChainRow {
         CnvChain chain;
@@ -57,10 +56,10 @@ HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPi
         if (candidate.chain == chain)
             row = &candidate;
     if (!row)
-        return LogFailedStep(E_NOTIMPL, kWhere, "output chain of the file type");
+        return LogFailedStep(E_NOTIMPL, KV_NAMED(CCnvManagerBase::FinishCnvGraph), "output chain of the file type");
 
     if (row->preselectCompressors) {
-        const HRESULT init = KV_STEP(kWhere, InitAVCodecFilters());
+        const HRESULT init = KV_STEP_AS(CCnvManagerBase::FinishCnvGraph, InitAVCodecFilters());
         if (FAILED(init))
             return init;
     }
@@ -69,6 +68,6 @@ HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPi
         return hr;
     CComRef<IBaseFilter> writer;
     if (FAILED(m_pGraph->FindFilterByName(row->writer, &writer)) || !HasConnectedInput(writer))
-        return LogFailedStep(VFW_E_NOT_CONNECTED, kWhere, "the file's writer is fed by no stream");
+        return LogFailedStep(VFW_E_NOT_CONNECTED, KV_NAMED(CCnvManagerBase::FinishCnvGraph), "the file's writer is fed by no stream");
     return hr;
 }

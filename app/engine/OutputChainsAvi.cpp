@@ -4,12 +4,12 @@
 #include "app/engine/CnvManagerBase.h"
 
 #include "app/engine/CnvRules.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/TextConvert.h"
 #include "app/services/MainWindow.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IMP4EncoderConfig.h"
 
 namespace {
@@ -53,17 +53,17 @@ HRESULT CCnvManagerBase::NameOutputFile(const char* where, IBaseFilter* fileWrit
     CComRef<IFileSinkFilter2> pFileWriterConfig;
     if (SUCCEEDED(fileWriterFilter->QueryInterface(IID_IFileSinkFilter2, (void**)&pFileWriterConfig)) &&
         pFileWriterConfig) {
-        HRESULT hr = KV_STEP(where, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
+        HRESULT hr = KV_STEP_IN(where, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
         if (FAILED(hr))
             return hr;
-        return KV_STEP(where, pFileWriterConfig->SetMode(AM_FILE_OVERWRITE));
+        return KV_STEP_IN(where, pFileWriterConfig->SetMode(AM_FILE_OVERWRITE));
     }
     // A writer without the mode still has to know its file, or the graph writes nowhere.
     CComRef<IFileSinkFilter> pFileSinkConfig;
-    HRESULT hr = KV_STEP(where, fileWriterFilter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSinkConfig));
+    HRESULT hr = KV_STEP_IN(where, fileWriterFilter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSinkConfig));
     if (FAILED(hr))
         return hr;
-    return KV_STEP(where, pFileSinkConfig->SetFileName(CT2W(m_dstFile), NULL));
+    return KV_STEP_IN(where, pFileSinkConfig->SetFileName(CT2W(m_dstFile), NULL));
 }
 
 HRESULT CCnvManagerBase::AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter)
@@ -88,33 +88,31 @@ HRESULT CCnvManagerBase::ConnectTwoTries(const char* where, const char* typedCal
 
 HRESULT CCnvManagerBase::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors.get(), ReadCompressorOption("VCID"));
     if (pVideoEncodeFilter) {
-        HRESULT hr = KV_STEP(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+        HRESULT hr = KV_STEP_AS(CCnvManagerBase::FinishAviGraph, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
         if (FAILED(hr))
             return hr;
         ShowFilterPropertyPages(g_hMainWnd, pVideoEncodeFilter);
         encoder = pVideoEncodeFilter;
         return S_OK;
     }
-    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
+    HRESULT hr = KV_ADD_FILTER(KV_NAMED(CCnvManagerBase::FinishAviGraph), m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
     if (FAILED(hr))
         return hr;
     CComRef<IMP4EncoderConfig> config;
     if (SUCCEEDED(pVideoEncodeFilter->QueryInterface(IID_IMP4EncoderConfig, (void**)&config)) && config)
-        KV_NOTE(kWhere, config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
+        KV_NOTE_AS(CCnvManagerBase::FinishAviGraph, config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
     encoder = pVideoEncodeFilter;
     return S_OK;
 }
 
 HRESULT CCnvManagerBase::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     const CComRef<IBaseFilter> chosen = ChosenCompressor(m_pAudioCompressors.get(), ReadCompressorOption("ACID"));
     if (chosen) {
         const CComRef<IBaseFilter>& pAudioEncodeFilter = chosen;
-        HRESULT hr = KV_STEP(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
+        HRESULT hr = KV_STEP_AS(CCnvManagerBase::FinishAviGraph, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
         if (FAILED(hr))
             return hr;
         ShowFilterPropertyPages(g_hMainWnd, pAudioEncodeFilter);
@@ -122,7 +120,7 @@ HRESULT CCnvManagerBase::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
         return S_OK;
     }
     CComRef<IBaseFilter> pAudioEncodeFilter = CreateMp3Encoder();
-    HRESULT hr = KV_STEP(kWhere, ChangeMp3Settings(pAudioEncodeFilter));
+    HRESULT hr = KV_STEP_AS(CCnvManagerBase::FinishAviGraph, ChangeMp3Settings(pAudioEncodeFilter));
     if (FAILED(hr))
         return hr;
     encoder = pAudioEncodeFilter;
@@ -131,7 +129,6 @@ HRESULT CCnvManagerBase::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
 
 HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter;
     HRESULT hr = AddAviVideoEncoder(pVideoEncodeFilter);
     if (FAILED(hr))
@@ -144,42 +141,42 @@ HRESULT CCnvManagerBase::FinishAviGraph(IPin* videoPin, IPin* audioPin)
         return hr;
 
     CComRef<IBaseFilter> aviMuxFilter;
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_AviDest, aviMuxFilter, L"AVI Mux");
+    hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_AviDest, aviMuxFilter, L"AVI Mux");
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddFileWriter(kWhere, fileWriterFilter);
+    hr = AddFileWriter(KV_HERE, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     CComRef<IConfigAviMux> pConfigAviMux;
     if (SUCCEEDED(aviMuxFilter->QueryInterface(IID_IConfigAviMux, (void**)&pConfigAviMux)) && pConfigAviMux) {
-        hr = KV_STEP(kWhere, pConfigAviMux->SetOutputCompatibilityIndex(FALSE));
+        hr = KV_STEP(pConfigAviMux->SetOutputCompatibilityIndex(FALSE));
         if (FAILED(hr))
             return hr;
         if (audioPin) {
-            hr = KV_STEP(kWhere, pConfigAviMux->SetMasterStream(1));
+            hr = KV_STEP(pConfigAviMux->SetMasterStream(1));
             if (FAILED(hr))
                 return hr;
         }
     }
-    hr = NameOutputFile(kWhere, fileWriterFilter);
+    hr = NameOutputFile(KV_HERE, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     if (videoPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter)",
+        hr = ConnectTwoTries(KV_HERE, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter)",
                              &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter)",
+        hr = ConnectTwoTries(KV_HERE, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter)",
                              &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }
-    hr = KV_STEP(kWhere, m_pBuilder->RenderStream(NULL, NULL, aviMuxFilter, NULL, fileWriterFilter));
+    hr = KV_STEP(m_pBuilder->RenderStream(NULL, NULL, aviMuxFilter, NULL, fileWriterFilter));
     if (FAILED(hr))
         return hr;
     return S_OK;

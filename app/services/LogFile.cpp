@@ -3,6 +3,7 @@
 #include "app/services/AppPaths.h"
 #include "app/services/LogLine.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 
 #include <objbase.h>
 #include <share.h>
@@ -31,6 +32,15 @@ private:
 
 // The platform's path limit for the graph file's wide name.
 constexpr int kGraphPathMax = 259;
+
+void WriteToLog(const char* message)
+{
+    g_Log.Log("%s", message);
+}
+
+// The program's failed steps, and those of the filter modules it hands this sink to, are lines
+// of this log. Set during static initialisation, before any line can be written.
+const bool g_logIsSink = (SetLogSink(WriteToLog), true);
 
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "app/services/DurationText.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ConvertTexts.h"
 #include "app/shell/ShellServices.h"
@@ -224,7 +225,7 @@ void CMainDlg::StartConversion(bool selectedOnly)
             }
         } else {
             hr = E_NOINTERFACE;
-            g_Log.Log("CMainDlg::StartConversion: the file task's manager is no file manager: 0x%08X",
+            KV_PROGRESS("the file task's manager is no file manager: 0x%08X",
                       static_cast<unsigned>(hr));
         }
         if (SUCCEEDED(hr))
@@ -241,7 +242,7 @@ void CMainDlg::StartConversion(bool selectedOnly)
         return;
     }
 
-    g_Log.Log("CMainDlg::StartConversion: %s could not be converted: 0x%08X", task->m_srcFile.c_str(),
+    KV_PROGRESS("%s could not be converted: 0x%08X", task->m_srcFile.c_str(),
               static_cast<unsigned>(hr));
     if (selectedOnly)
         ShowConversionError(hr);
@@ -329,7 +330,7 @@ void CMainDlg::OnConvertDone(bool succeeded)
         char system[MAX_PATH] = {};
         const UINT n = GetSystemDirectoryA(system, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) {
-            g_Log.Log("CMainDlg::OnConvertDone: GetSystemDirectory failed: %lu", GetLastError());
+            KV_PROGRESS("GetSystemDirectory failed: %lu", GetLastError());
             return;
         }
         GetShellServices().RunShutdown(BuildShutdownCommand(system).c_str());
@@ -417,7 +418,7 @@ void CMainDlg::CancelConversion(CCnvTask* task)
     const std::string output = task->m_dstFile;
     StopCurrentConversion(true);
     if (!output.empty() && PathAttributes(output) != INVALID_FILE_ATTRIBUTES && !DeletePath(output))
-        g_Log.Log("CMainDlg::CancelConversion: DeleteFile(%s) failed: %lu", output.c_str(), GetLastError());
+        KV_PROGRESS("DeleteFile(%s) failed: %lu", output.c_str(), GetLastError());
     task->m_state = TaskFailed;
     task->m_hrError = kCancelledByUser;
     m_taskList.UpdateTaskRowOf(task);

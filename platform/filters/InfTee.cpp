@@ -147,7 +147,7 @@ HRESULT CInfTeeOutputPin::DeliverCopy(IMediaSample *pSample)
     long len = pSample->GetActualDataLength();
     if (len > out->GetSize()) {
         out->Release();
-        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+        return KV_STEP(VFW_E_BUFFER_OVERFLOW);
     }
     memcpy(dst, src, size_t(std::max(len, 0L)));
     out->SetActualDataLength(len);

@@ -188,7 +188,7 @@ HRESULT CMpegVideoDecoder::DeliverFrame(const KvAvFrame &frame)
     out->GetPointer(&dst);
     if (out->GetSize() < stride * height) {
         out->Release();
-        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+        return KV_STEP(VFW_E_BUFFER_OVERFLOW);
     }
     // The connected size holds: a picture of another size is cut or filled with black.
     const LONG rows = std::min<LONG>(height, frame.height);

@@ -11,11 +11,11 @@
 #include "app/engine/CnvTaskList.h"
 #include "app/engine/DevCnvManager.h"
 #include "app/engine/DvdCnvManager.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/dialogs/DeviceSelDlg.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 
 namespace {
@@ -141,7 +141,6 @@ bool CVSettingsDlg::PreparePreview()
 
 HRESULT CVSettingsDlg::BuildPreviewGraph()
 {
-    static const char kWhere[] = "CVSettingsDlg::BuildPreviewGraph";
     switch (m_pTask->m_kind) {
     case TaskKindDvd: {
         auto* dvd = static_cast<CDvdCnvManager*>(m_pManager.get());
@@ -151,20 +150,20 @@ HRESULT CVSettingsDlg::BuildPreviewGraph()
             dvd->m_dvdSubpicture = static_cast<LCID>(m_pTask->m_dvdSubpicture);
             dvd->m_dvdChapter = m_pTask->m_dvdChapter;
         }
-        return KV_STEP(kWhere, dvd->PrepareDVDPreview(m_pTask->m_srcFile.c_str()));
+        return KV_STEP(dvd->PrepareDVDPreview(m_pTask->m_srcFile.c_str()));
     }
     case TaskKindCapture: {
         auto* dev = static_cast<CDevCnvManager*>(m_pManager.get());
         EnableWindow(GetDlgItem(IDC_VS_POSITION), FALSE);
-        HRESULT hr = KV_STEP(kWhere, dev->InitFilterGraph());
+        HRESULT hr = KV_STEP(dev->InitFilterGraph());
         if (FAILED(hr))
             return hr;
         if (!g_captureChooser || !g_captureChooser(dev, GetActiveWindow()))
             return HRESULT_FROM_WIN32(ERROR_CANCELLED);
-        return KV_STEP(kWhere, dev->PreparePreview());
+        return KV_STEP(dev->PreparePreview());
     }
     default:
-        return KV_STEP(kWhere, static_cast<CCnvManager*>(m_pManager.get())->PrepareFilePreview(m_pTask->m_srcFile.c_str()));
+        return KV_STEP(static_cast<CCnvManager*>(m_pManager.get())->PrepareFilePreview(m_pTask->m_srcFile.c_str()));
     }
 }
 
@@ -275,7 +274,7 @@ void CVSettingsDlg::ApplyToResizer()
     if (FAILED(resizer->QueryInterface(IID_IIPPVideoResizeConfig, reinterpret_cast<void**>(&config))) || !config)
         return;
     ResizeSettings s = {};
-    if (FAILED(KV_STEP("CVSettingsDlg::ApplyToResizer", config->GetParams(&s))))
+    if (FAILED(KV_STEP(config->GetParams(&s))))
         return;
     if (m_cropEnabled) {
         s.cropLeft = m_cropLeft;
@@ -292,7 +291,7 @@ void CVSettingsDlg::ApplyToResizer()
     s.hue = TrackPos(IDC_VS_HUE);
     s.saturation = TrackPos(IDC_VS_SATURATION);
     s.gamma = TrackPos(IDC_VS_GAMMA);
-    KV_STEP("CVSettingsDlg::ApplyToResizer", ApplyResizeSettings(config, s));
+    KV_STEP(ApplyResizeSettings(config, s));
 }
 
 LRESULT CVSettingsDlg::OnSettingCommand(WORD, WORD id, HWND, BOOL&)
