@@ -68,6 +68,7 @@ HRESULT CCnvManagerBase::FinishOutputChain(int32_t fileType, IPin* videoPin, IPi
         return hr;
     CComRef<IBaseFilter> writer;
     if (FAILED(m_pGraph->FindFilterByName(row->writer, &writer)) || !HasConnectedInput(writer))
-        return LogFailedStep(VFW_E_NOT_CONNECTED, KV_NAMED(CCnvManagerBase::FinishCnvGraph), "the file's writer is fed by no stream");
+        return LogFailedStep(VFW_E_NOT_CONNECTED, KV_NAMED(CCnvManagerBase::FinishCnvGraph),
+                             "the file's writer is fed by no stream");
     return hr;
 }

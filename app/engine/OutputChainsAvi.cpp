@@ -90,19 +90,22 @@ HRESULT CCnvManagerBase::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
 {
     CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors.get(), ReadCompressorOption("VCID"));
     if (pVideoEncodeFilter) {
-        HRESULT hr = KV_STEP_AS(CCnvManagerBase::FinishAviGraph, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+        HRESULT hr =
+            KV_STEP_AS(CCnvManagerBase::FinishAviGraph, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
         if (FAILED(hr))
             return hr;
         ShowFilterPropertyPages(g_hMainWnd, pVideoEncodeFilter);
         encoder = pVideoEncodeFilter;
         return S_OK;
     }
-    HRESULT hr = KV_ADD_FILTER(KV_NAMED(CCnvManagerBase::FinishAviGraph), m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
+    HRESULT hr = KV_ADD_FILTER(KV_NAMED(CCnvManagerBase::FinishAviGraph), m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter,
+                               L"Video Encoder");
     if (FAILED(hr))
         return hr;
     CComRef<IMP4EncoderConfig> config;
     if (SUCCEEDED(pVideoEncodeFilter->QueryInterface(IID_IMP4EncoderConfig, (void**)&config)) && config)
-        KV_NOTE_AS(CCnvManagerBase::FinishAviGraph, config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
+        KV_NOTE_AS(CCnvManagerBase::FinishAviGraph,
+                   config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
     encoder = pVideoEncodeFilter;
     return S_OK;
 }

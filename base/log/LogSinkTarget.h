@@ -9,7 +9,8 @@
 #include "base/log/StepLog.h"
 
 // {5E0B7A52-3C1D-4B8E-9F21-6A7C0D4E1B93}
-inline constexpr IID IID_ILogSinkTarget = {0x5e0b7a52, 0x3c1d, 0x4b8e, {0x9f, 0x21, 0x6a, 0x7c, 0x0d, 0x4e, 0x1b, 0x93}};
+inline constexpr IID IID_ILogSinkTarget = {0x5e0b7a52, 0x3c1d, 0x4b8e,
+                                           {0x9f, 0x21, 0x6a, 0x7c, 0x0d, 0x4e, 0x1b, 0x93}};
 
 struct ILogSinkTarget : public IUnknown {
     // Sets the sink of the object's whole module (every object of it logs there from now on);

@@ -48,6 +48,8 @@ void LogProgress(const char* function, const char* format, ...) __attribute__((f
 
 // A step whose result the caller goes on without (an optional setting, or a result that is
 // not examined): a failure still writes its line, and the HRESULT is set aside on purpose.
-#define KV_NOTE(call) static_cast<void>(KV_STEP(call))
-#define KV_NOTE_AS(function, call) static_cast<void>(KV_STEP_AS(function, call))
-#define KV_NOTE_IN(where, call) static_cast<void>(KV_STEP_IN(where, call))
+// Each macro stringifies its own argument: passed on to another macro, the call's text would
+// be taken after expansion (E_FAIL as its number).
+#define KV_NOTE(call) static_cast<void>(LogFailedStep((call), KV_HERE, #call))
+#define KV_NOTE_AS(function, call) static_cast<void>(LogFailedStep((call), KV_NAMED(function), #call))
+#define KV_NOTE_IN(where, call) static_cast<void>(LogFailedStep((call), (where), #call))
