@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/engine/CnvRules.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/PlainRendererScope.h"
@@ -12,6 +11,7 @@
 #include "base/TextConvert.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/ISonquillConfig.h"
 
@@ -38,7 +38,7 @@ HRESULT CCnvManager::PrepareFileConvert(const char* srcFile, const char* dstFile
         Close();
     // Its failed steps are logged inside; without a graph the preparation fails next.
     static_cast<void>(InitFilterGraph());
-    const HRESULT hr = KV_STEP("CCnvManager::PrepareFileConvert", PrepareFileGraph(CT2W(srcFile)));
+    const HRESULT hr = KV_STEP(PrepareFileGraph(CT2W(srcFile)));
     if (FAILED(hr))
         return hr;
     QueryGraphInterfaces();
@@ -52,7 +52,7 @@ HRESULT CCnvManager::PrepareFilePreview(const char* srcFile)
         Close();
     // Its failed steps are logged inside; without a graph the preparation fails next.
     static_cast<void>(InitFilterGraph());
-    const HRESULT hr = KV_STEP("CCnvManager::PrepareFilePreview", PrepareFileGraph(CT2W(srcFile), TRUE));
+    const HRESULT hr = KV_STEP(PrepareFileGraph(CT2W(srcFile), TRUE));
     if (FAILED(hr))
         return hr;
     QueryGraphInterfaces();
@@ -61,17 +61,16 @@ HRESULT CCnvManager::PrepareFilePreview(const char* srcFile)
 
 HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
 {
-    static const char kWhere[] = "CCnvManager::PrepareFileGraph";
     if (!m_pGraph)
         return E_FAIL;
     m_bPreview = preview;
 
     CComRef<IBaseFilter> dsVistrel;
-    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
+    HRESULT hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> dsSonquill;
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
+    hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
     if (FAILED(hr))
         return hr;
 
@@ -79,21 +78,21 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
     // plain one serves as well as the Direct3D ones there. A preview keeps the graph's choice.
     HRESULT renderHr;
     {
-        CPlainRendererScope plainRenderer(m_pGraph, kWhere, !preview);
+        CPlainRendererScope plainRenderer(m_pGraph, KV_HERE, !preview);
         renderHr = RenderUserFile(srcFile);
     }
     if (!m_pGraph)
-        return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
+        return LogFailedStep(renderHr, KV_HERE, "m_pGraph->RenderFile(srcFile, NULL)");
     // A preview plays what the render could play; a conversion needs no renderer.
     if (!preview)
-        ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
+        ConnectLeftStreams(dsVistrel, dsSonquill, KV_HERE);
 
     CComRef<IPin> pinVideo;
     if (!IsFilterConnected(dsVistrel)) {
         if (FAILED(renderHr))
-            return LogFailedStep(renderHr, kWhere, "m_pGraph->RenderFile(srcFile, NULL)");
+            return LogFailedStep(renderHr, KV_HERE, "m_pGraph->RenderFile(srcFile, NULL)");
         if (m_cnvParams.videoEnabled)
-            return LogFailedStep(VFW_E_UNSUPPORTED_VIDEO, kWhere,
+            return LogFailedStep(VFW_E_UNSUPPORTED_VIDEO, KV_HERE,
                                  GraphHasStreamOfType(m_pGraph, MEDIATYPE_Video) ? "video stream taken by no filter"
                                                                                  : "video stream in the source");
     } else if (!m_cnvParams.videoEnabled && !preview && GetOptionStore()->GetDWORD("previewAnyTime", 0) == 0) {
@@ -105,18 +104,18 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
         if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&pResizeConfig)) && pResizeConfig) {
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
-            KV_NOTE(kWhere, pResizeConfig->GetParams(&settings));
+            KV_NOTE(pResizeConfig->GetParams(&settings));
             FillResizeSettings(settings, m_cnvParams, preview != FALSE, m_mediaInfo.frameRate);
             VIDEOINFOHEADER source;
             if (SUCCEEDED(pResizeConfig->GetInputFormat(&source)))
                 FillSourceSizedSides(settings, source.bmiHeader.biWidth, SourceRows(source.bmiHeader));
             // A refused record would leave the resizer at its defaults: a wrong picture that
             // looks like success. The preparation fails instead.
-            hr = KV_STEP(kWhere, ApplyResizeSettings(pResizeConfig, settings));
+            hr = KV_STEP(ApplyResizeSettings(pResizeConfig, settings));
             if (FAILED(hr))
                 return hr;
             if (m_hPreviewWnd)
-                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
+                KV_NOTE(pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
                                                                 m_rcPreview.right, m_rcPreview.bottom));
         }
     }
@@ -128,7 +127,7 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
             pinAudio.Attach(GetOutPin(dsSonquill, 0).Detach());
             CComRef<ISonquillConfig> pAudioConfig;
             if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&pAudioConfig)) && pAudioConfig)
-                KV_NOTE(kWhere, pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+                KV_NOTE(pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
                                                               static_cast<LONG>(m_cnvParams.channels),
                                                               static_cast<LONG>(m_cnvParams.bitsPerSample)));
         } else {
@@ -138,9 +137,9 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
         // Sound the analysis found and the profile wants must not vanish from a file that
         // then ends as a success.
         if (!preview && m_cnvParams.audioEnabled && m_mediaInfo.hasAudio)
-            return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, kWhere, "audio stream taken by no filter");
+            return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, KV_HERE, "audio stream taken by no filter");
         if (m_cnvParams.audioEnabled && GraphHasStreamOfType(m_pGraph, MEDIATYPE_Audio))
-            g_Log.Log("%s - Audio stream taken by no filter: converted without sound", kWhere);
+            KV_PROGRESS("Audio stream taken by no filter: converted without sound");
         m_cnvParams.audioEnabled = 0;
     }
     // A renderer the render put beside the own filters (sound Sonquill refused, a second
@@ -150,7 +149,7 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
 
     // A source without sound for a type of sound alone says why, as the video case above does.
     if (!pinVideo && !pinAudio && !m_cnvParams.videoEnabled && !preview)
-        return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, kWhere,
+        return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, KV_HERE,
                              GraphHasStreamOfType(m_pGraph, MEDIATYPE_Audio) ? "audio stream taken by no filter"
                                                                              : "audio stream in the source");
     if (!pinVideo && (!pinAudio || m_cnvParams.videoEnabled))
@@ -158,11 +157,11 @@ HRESULT CCnvManager::PrepareFileGraph(LPCWSTR srcFile, BOOL preview)
 
     g_Log.SaveGraphFile(m_pGraph, "CNV_PrepareFile.grf");
     if (preview) {
-        hr = KV_STEP(kWhere, FinishPreviewGraph(pinVideo, pinAudio, FALSE));
+        hr = KV_STEP(FinishPreviewGraph(pinVideo, pinAudio, FALSE));
         if (FAILED(hr))
             return hr;
     } else {
-        hr = KV_STEP(kWhere, FinishCnvGraph(pinVideo, pinAudio));
+        hr = KV_STEP(FinishCnvGraph(pinVideo, pinAudio));
         if (FAILED(hr))
             return hr;
         ApplyFilterSettings(true);

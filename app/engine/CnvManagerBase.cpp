@@ -2,11 +2,12 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/CompressorPages.h"
-#include "app/engine/EngineLog.h"
+#include "base/log/StepLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/OutputChain.h"
 #include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 #include "platform/atl/PathText.h"
 
 CCnvManagerBase::CCnvManagerBase() = default;
@@ -37,7 +38,7 @@ void CCnvManagerBase::Stop(bool notify)
 {
     if (notify)
         EndDeliveryBeforeStop();
-    KV_NOTE("CCnvManagerBase::Stop", CDSGraphBase::Stop());
+    KV_NOTE(CDSGraphBase::Stop());
     if (!notify)
         return;
     long code = FAILED(m_hrStopError) ? EC_ERRORABORT : EC_USERABORT;
@@ -104,27 +105,26 @@ void CCnvManagerBase::OnGraphNotify()
 
 HRESULT CCnvManagerBase::FinishPreviewGraph(IPin* videoPin, IPin* audioPin, bool useNullRenderers)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishPreviewGraph";
     HRESULT hr = S_OK;
     if (videoPin) {
         if (useNullRenderers) {
             CComRef<IBaseFilter> pNullRender;
-            hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, pNullRender, L"Video Null Renderer");
+            hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_NullRenderer, pNullRender, L"Video Null Renderer");
             if (FAILED(hr))
                 return hr;
         }
-        hr = KV_STEP(kWhere, m_pGraph->Render(videoPin));
+        hr = KV_STEP(m_pGraph->Render(videoPin));
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
         if (useNullRenderers) {
             CComRef<IBaseFilter> pNullRender;
-            hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, pNullRender, L"Audio Null Renderer");
+            hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_NullRenderer, pNullRender, L"Audio Null Renderer");
             if (FAILED(hr))
                 return hr;
         }
-        hr = KV_STEP(kWhere, m_pGraph->Render(audioPin));
+        hr = KV_STEP(m_pGraph->Render(audioPin));
         if (FAILED(hr))
             return hr;
     }

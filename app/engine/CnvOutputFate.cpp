@@ -3,7 +3,7 @@
 // was closed unfinished - but only a file it created itself.
 #include "app/engine/CnvManagerBase.h"
 
-#include "app/engine/EngineLog.h"
+#include "base/log/StepLog.h"
 #include "base/MessagePump.h"
 #include "filters/include/IDeliveryCount.h"
 #include "platform/atl/PathText.h"
@@ -84,7 +84,7 @@ void CCnvManagerBase::EndDeliveryBeforeStop()
     // pictures, and the encoders and multiplexers finish as at the end of the source.
     for (LPCWSTR name : {L"Vistrel", L"Sonquill"})
         if (CComRef<IDeliveryCount> own = DeliveryOf(m_pGraph, name))
-            KV_NOTE("CCnvManagerBase::EndDeliveryBeforeStop", own->EndDelivery());
+            KV_NOTE(own->EndDelivery());
 
     // Every writer has the end once the graph completes. Events taken meanwhile belong to this
     // end: the filters' aborts at their range's stop and the completion itself.
@@ -138,7 +138,7 @@ void CCnvManagerBase::DiscardUnfinishedOutput()
     if (!discard || path.empty() || PathAttributes(path) == INVALID_FILE_ATTRIBUTES)
         return;
     if (DeletePath(path))
-        g_Log.Log("CCnvManagerBase::Close - Removed the unfinished output %s", path.c_str());
+        LogProgress(KV_NAMED(CCnvManagerBase::Close), "Removed the unfinished output %s", path.c_str());
     else
         LogFailedStep(HRESULT_FROM_WIN32(GetLastError()), "CCnvManagerBase::Close", "DeleteFileA(m_dstFile)");
 }

@@ -10,6 +10,7 @@
 #include "base/Lock.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 #include "platform/atl/PathText.h"
 
 namespace {
@@ -213,8 +214,7 @@ bool CCnvTask::StartParseThread(ParseThreadStarter starter)
         const DWORD error = GetLastError();
         const HRESULT hr = error ? HRESULT_FROM_WIN32(error) : E_FAIL;
         g_runningParseThreads.fetch_sub(1);
-        g_Log.Log("\nCCnvTask::StartParseThread [ CreateThread(NULL, 0, ParseTaskThread, this, 0, NULL) ] - Failed: 0x%08X",
-                  static_cast<unsigned>(hr));
+        LogFailedStep(hr, KV_HERE, "CreateThread(NULL, 0, ParseTaskThread, this, 0, NULL)");
         // No thread will ever end the analysis, so it ends here, failed.
         FinishParse(hr, nullptr);
         return false;

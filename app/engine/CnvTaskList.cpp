@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 
 CCnvTaskList g_TaskList;
 
@@ -14,7 +15,7 @@ CCnvTaskList::~CCnvTaskList()
     for (const auto& task : m_tasks)
         task->CancelParse();
     if (!WaitForParseThreads(m_exitWaitMs)) {
-        g_Log.Log("CCnvTaskList::~CCnvTaskList - parse threads still running, their tasks are left alive");
+        KV_PROGRESS("parse threads still running, their tasks are left alive");
         for (auto& task : m_tasks) {
             if (task->IsParseRunning())
                 task.release();

@@ -1,7 +1,8 @@
 #include "app/engine/DSGraphBase.h"
 
 #include "app/engine/BoundedRender.h"
-#include "app/engine/EngineLog.h"
+#include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/VideoPlacement.h"
 
@@ -18,14 +19,13 @@ CDSGraphBase::~CDSGraphBase()
 
 HRESULT CDSGraphBase::InitFilterGraph()
 {
-    static const char kWhere[] = "CDSGraphBase::InitFilterGraph";
-    HRESULT hr = KV_STEP(kWhere, CoCreateInstance(CLSID_FilterGraphNoThread, NULL, CLSCTX_INPROC, IID_IFilterGraph2, (void**)&m_pGraph));
+    HRESULT hr = KV_STEP(CoCreateInstance(CLSID_FilterGraphNoThread, NULL, CLSCTX_INPROC, IID_IFilterGraph2, (void**)&m_pGraph));
     if (FAILED(hr))
         return hr;
-    hr = KV_STEP(kWhere, CoCreateInstance(CLSID_CaptureGraphBuilder2, NULL, CLSCTX_INPROC, IID_ICaptureGraphBuilder2, (void**)&m_pBuilder));
+    hr = KV_STEP(CoCreateInstance(CLSID_CaptureGraphBuilder2, NULL, CLSCTX_INPROC, IID_ICaptureGraphBuilder2, (void**)&m_pBuilder));
     if (FAILED(hr))
         return hr;
-    return KV_STEP(kWhere, m_pBuilder->SetFiltergraph(m_pGraph));
+    return KV_STEP(m_pBuilder->SetFiltergraph(m_pGraph));
 }
 
 HRESULT CDSGraphBase::RenderUserFile(LPCWSTR file)
@@ -36,7 +36,7 @@ HRESULT CDSGraphBase::RenderUserFile(LPCWSTR file)
     const HRESULT hr = RenderFileWithDeadline(m_pGraph, file, &abandoned);
     // A stream the render could not take is left out with a success code.
     if (SUCCEEDED(hr) && hr != S_OK)
-        g_Log.Log("CDSGraphBase::RenderUserFile - Partial render: 0x%08X", static_cast<unsigned>(hr));
+        KV_PROGRESS("Partial render: 0x%08X", static_cast<unsigned>(hr));
     if (abandoned) {
         // The graph's lock is held by the render: a single call would wait with it.
         m_pBuilder.Release();
@@ -62,7 +62,7 @@ void CDSGraphBase::ConnectLeftStreams(IBaseFilter* video, IBaseFilter* audio, co
         const HRESULT hr = ConnectLeftStream(m_pGraph, *stream.majorType, stream.filter, &rerouted);
         if (hr == S_FALSE)
             continue;
-        g_Log.Log("%s - The render %s: %s", where, rerouted ? "sent a stream into a renderer" : "left a stream out",
+        LogProgress(where, "The render %s: %s", rerouted ? "sent a stream into a renderer" : "left a stream out",
                   stream.call);
         LogFailedStep(hr, where, stream.call);
     }
@@ -89,7 +89,7 @@ void CDSGraphBase::QueryGraphInterfaces()
 
 void CDSGraphBase::ReleaseGraphInterfaces()
 {
-    KV_NOTE("CDSGraphBase::ReleaseGraphInterfaces", Stop());
+    KV_NOTE(Stop());
     if (m_pVideoWindow) {
         m_pVideoWindow->put_Visible(OAFALSE);
         m_pVideoWindow->put_Owner(0);
@@ -111,7 +111,7 @@ void CDSGraphBase::DestroyGraph()
     if (!m_pGraph)
         return;
     ReleaseGraphInterfaces();
-    KV_NOTE("CDSGraphBase::DestroyGraph", RemoveAllFilters(m_pGraph));
+    KV_NOTE(RemoveAllFilters(m_pGraph));
     m_pGraph.Release();
     m_pBuilder.Release();
 }

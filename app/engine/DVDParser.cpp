@@ -7,26 +7,25 @@
 #include "base/ComRef.h"
 #include "base/MessagePump.h"
 #include "app/engine/DvdNavigatorSetup.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/PlainRendererScope.h"
 #include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 #include "filters/include/SonquillIds.h"
 #include "filters/include/VistrelIds.h"
 
 namespace {
 
-const char kWhere[] = "CDVDParser::ParseDVD";
 constexpr DWORD kPlayFlags = DVD_CMD_FLAG_Flush | DVD_CMD_FLAG_Block;
 constexpr DWORD kEventWaitMs = 100;
 
 // Renders a pin, logging a failure as the step's text.
 HRESULT RenderPin(IFilterGraph2* graph, IPin* pin, const char* text)
 {
-    return LogFailedStep(graph->Render(pin), kWhere, text);
+    return LogFailedStep(graph->Render(pin), KV_NAMED(CDVDParser::ParseDVD), text);
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ void CDVDParser::DestroyGraph()
 
 HRESULT CDVDParser::ParseDVD(const char* dvdPath)
 {
-    g_Log.Log("CDVDParser::ParseDVD - Parsing DVD : %s", dvdPath);
+    KV_PROGRESS("Parsing DVD : %s", dvdPath);
     m_pDiscInfo->titles.clear();
     m_curDomain = m_curTitle = m_curChapter = 0;
 
@@ -66,15 +65,15 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
 
     CComRef<IBaseFilter> dsVistrel;
     CComRef<IBaseFilter> dsSonquill;
-    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
+    HRESULT hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
     if (FAILED(hr))
         return hr;
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
+    hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
     if (FAILED(hr))
         return hr;
 
     CComRef<IBaseFilter> dsDVD;
-    hr = AddDvdNavigator(*this, *this, kWhere, dvdPath, dsDVD);
+    hr = AddDvdNavigator(*this, *this, KV_HERE, dvdPath, dsDVD);
     if (FAILED(hr))
         return hr;
 
@@ -84,7 +83,7 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     CComRef<IPin> pinSubpic = GetOutPin(dsDVD, 2);
     // Whatever renderer these renders put behind the own filters is removed below.
     {
-        CPlainRendererScope plainRenderer(m_pGraph, kWhere);
+        CPlainRendererScope plainRenderer(m_pGraph, KV_HERE);
         if (pinVideo && FAILED(hr = RenderPin(m_pGraph, pinVideo, "m_pGraph->Render(pinVideo)")))
             return hr;
         // Nothing here shows sub-pictures without a mixing renderer: the pin may stay unconnected.
@@ -97,22 +96,22 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     pinVideo.Release();
     pinAudio.Release();
     if (IsFilterConnected(dsVistrel)) {
-        g_Log.Log("CDVDParser::ParseDVD - Has video");
+        KV_PROGRESS("Has video");
         RemoveDownstream(m_pGraph, dsVistrel, false);
         pinVideo = GetOutPin(dsVistrel, 0);
     }
     if (IsFilterConnected(dsSonquill)) {
-        g_Log.Log("CDVDParser::ParseDVD - Has audio");
+        KV_PROGRESS("Has audio");
         RemoveDownstream(m_pGraph, dsSonquill, false);
         pinAudio = GetOutPin(dsSonquill, 0);
     }
 
     CComRef<IBaseFilter> dsVideoNullRender;
     CComRef<IBaseFilter> dsAudioNullRender;
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, dsVideoNullRender, L"VideoNull");
+    hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_NullRenderer, dsVideoNullRender, L"VideoNull");
     if (FAILED(hr))
         return hr;
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, dsAudioNullRender, L"AudioNull");
+    hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_NullRenderer, dsAudioNullRender, L"AudioNull");
     if (FAILED(hr))
         return hr;
     if (pinVideo && FAILED(hr = RenderPin(m_pGraph, pinVideo, "m_pGraph->Render(pinVideo)")))
@@ -126,18 +125,18 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
         return E_NOINTERFACE;
     HANDLE hEvent = nullptr;
     // The wait below takes the events itself; none go to the message window.
-    if (FAILED(hr = KV_STEP(kWhere, m_pEvent->SetNotifyWindow((OAHWND)NULL, 0, 0))))
+    if (FAILED(hr = KV_STEP(m_pEvent->SetNotifyWindow((OAHWND)NULL, 0, 0))))
         return hr;
-    if (FAILED(hr = KV_STEP(kWhere, m_pEvent->GetEventHandle((OAEVENT*)&hEvent))))
+    if (FAILED(hr = KV_STEP(m_pEvent->GetEventHandle((OAEVENT*)&hEvent))))
         return hr;
-    if (FAILED(hr = KV_STEP(kWhere, Run())))
+    if (FAILED(hr = KV_STEP(Run())))
         return hr;
 
     // A disc whose volume has no title ends here: nothing would ever be learned.
     m_bBusy = 1;
     ReadDiscInfo();
     if (m_bBusy && m_pDvdControl) {
-        g_Log.Log("CDVDParser::ParseDVD - Try to play from the Chapter#1 of Title#1");
+        KV_PROGRESS("Try to play from the Chapter#1 of Title#1");
         if (SUCCEEDED(m_pDvdControl->PlayTitle(1, kPlayFlags, nullptr)))
             m_pDvdControl->PlayChapterInTitle(1, 1, kPlayFlags, nullptr);
     }
@@ -147,7 +146,7 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     while (m_bBusy) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
-            g_Log.Log("CDVDParser::ParseDVD - No end of the analysis in %lu ms", static_cast<unsigned long>(m_waitLimitMs));
+            KV_PROGRESS("No end of the analysis in %lu ms", static_cast<unsigned long>(m_waitLimitMs));
             FinishParse();
             break;
         }
@@ -157,11 +156,9 @@ HRESULT CDVDParser::ParseDVD(const char* dvdPath)
     }
 
     DestroyGraph();
-    if (m_pDiscInfo->titles.empty()) {
-        g_Log.Log("\nCDVDParser::ParseDVD [ no title on the disc ] - Failed: 0x%08X", static_cast<unsigned>(kNoDvdTitles));
-        return kNoDvdTitles;
-    }
-    g_Log.Log("CDVDParser::ParseDVD - Parse done!");
+    if (m_pDiscInfo->titles.empty())
+        return LogFailedStep(kNoDvdTitles, KV_HERE, "no title on the disc");
+    KV_PROGRESS("Parse done!");
     return S_OK;
 }
 
@@ -184,7 +181,7 @@ void CDVDParser::SteerToNextTitle()
     // disc's rule, not a failure, and the next menu or chapter steers again.
     const HRESULT hr = PlayNextUnparsedTitle();
     if (hr != VFW_E_DVD_OPERATION_INHIBITED)
-        KV_NOTE("CDVDParser::OnGraphEvent", hr);
+        KV_NOTE_AS(CDVDParser::OnGraphEvent, hr);
 }
 
 void CDVDParser::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param2)
@@ -241,7 +238,7 @@ HRESULT CDVDParser::PlayNextUnparsedTitle()
         return S_OK;
     const HRESULT hr = m_pDvdControl->PlayTitle(next, kPlayFlags, nullptr);
     if (FAILED(hr)) {
-        g_Log.Log("CDVDParser::PlayNextUnparsedTitle - PlayTitle() - 0x%08X\n", static_cast<unsigned>(hr));
+        KV_PROGRESS("PlayTitle() - 0x%08X\n", static_cast<unsigned>(hr));
         return hr;
     }
     return m_pDvdControl->PlayChapterInTitle(next, 1, kPlayFlags, nullptr);
@@ -251,9 +248,9 @@ void CDVDParser::ReadDiscInfo()
 {
     if (!m_pDvdInfo || !m_pDiscInfo->titles.empty())
         return;
-    KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetDiscID(nullptr, &m_pDiscInfo->discId));
+    KV_NOTE(m_pDvdInfo->GetDiscID(nullptr, &m_pDiscInfo->discId));
     ULONG actual = 0;
-    KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetDVDDirectory(m_pDiscInfo->dvdDirectory, MAX_PATH, &actual));
+    KV_NOTE(m_pDvdInfo->GetDVDDirectory(m_pDiscInfo->dvdDirectory, MAX_PATH, &actual));
     m_pDiscInfo->dvdDirectory[MAX_PATH - 1] = L'\0';
     ULONG volumes = 0;
     ULONG volume = 0;
@@ -266,8 +263,8 @@ void CDVDParser::ReadDiscInfo()
         FinishParse();
     for (ULONG t = 1; t <= numTitles; ++t) {
         DvdTitleInfo info = MakeEmptyTitleInfo();
-        KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetTitleAttributes(t, &info.menuAttr, &info.titleAttr));
-        KV_NOTE("CDVDParser::ReadDiscInfo", m_pDvdInfo->GetNumberOfChapters(t, &info.numChapters));
+        KV_NOTE(m_pDvdInfo->GetTitleAttributes(t, &info.menuAttr, &info.titleAttr));
+        KV_NOTE(m_pDvdInfo->GetNumberOfChapters(t, &info.numChapters));
         m_pDiscInfo->titles.push_back(info);
     }
 }
@@ -284,9 +281,9 @@ void CDVDParser::ParseCurrentTitle()
     if (info.parsed)
         return;
     if (info.titleAttr.VideoAttributes.ulFrameRate == 0)
-        KV_NOTE("CDVDParser::ParseCurrentTitle", m_pDvdInfo->GetTitleAttributes(m_curTitle, &info.menuAttr, &info.titleAttr));
+        KV_NOTE(m_pDvdInfo->GetTitleAttributes(m_curTitle, &info.menuAttr, &info.titleAttr));
     if (info.numChapters == 0)
-        KV_NOTE("CDVDParser::ParseCurrentTitle", m_pDvdInfo->GetNumberOfChapters(m_curTitle, &info.numChapters));
+        KV_NOTE(m_pDvdInfo->GetNumberOfChapters(m_curTitle, &info.numChapters));
     DVD_HMSF_TIMECODE length = {};
     ULONG flags = 0;
     if (SUCCEEDED(m_pDvdInfo->GetTotalTitleTime(&length, &flags)))

@@ -3,18 +3,18 @@
 #include <cstring>
 
 #include "app/engine/CnvRules.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/OutputChain.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/ISonquillConfig.h"
 
 CDevCnvManager::CDevCnvManager() : m_pDeviceList(CDeviceList::GetInstance())
 {
-    KV_NOTE("CDevCnvManager::CDevCnvManager", m_pDeviceList->Refresh());
+    KV_NOTE(m_pDeviceList->Refresh());
 }
 
 CDevCnvManager::~CDevCnvManager()
@@ -25,7 +25,7 @@ CDevCnvManager::~CDevCnvManager()
 
 HRESULT CDevCnvManager::AddSourceDevices()
 {
-    KV_NOTE("CDevCnvManager::AddSourceDevices", RemoveAllFilters(m_pGraph));
+    KV_NOTE(RemoveAllFilters(m_pGraph));
     CVideoDevice* video = m_pDeviceList->GetVideoDevice(m_nVideoDevice);
     if (!video)
         return E_FAIL;
@@ -46,7 +46,7 @@ HRESULT CDevCnvManager::PreparePreview()
 {
     if (!m_pGraph)
         return E_FAIL;
-    const HRESULT hr = KV_STEP("CDevCnvManager::PreparePreview", PrepareCaptureGraph(TRUE));
+    const HRESULT hr = KV_STEP(PrepareCaptureGraph(TRUE));
     if (FAILED(hr))
         return hr;
     QueryGraphInterfaces();
@@ -60,7 +60,7 @@ HRESULT CDevCnvManager::PrepareConvert(const char* dstFile)
     m_dstFile = ClaimOutputPath(dstFile ? dstFile : "");
     if (!m_pGraph)
         return E_FAIL;
-    const HRESULT hr = KV_STEP("CDevCnvManager::PrepareConvert", PrepareCaptureGraph());
+    const HRESULT hr = KV_STEP(PrepareCaptureGraph());
     if (FAILED(hr))
         return hr;
     QueryGraphInterfaces();
@@ -69,18 +69,17 @@ HRESULT CDevCnvManager::PrepareConvert(const char* dstFile)
 
 HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
 {
-    static const char kWhere[] = "CDevCnvManager::PrepareCaptureGraph";
     if (!m_pGraph)
         return E_FAIL;
     m_bPreview = preview;
 
     CComRef<IBaseFilter> dsVistrel;
-    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
+    HRESULT hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
     if (FAILED(hr))
         return hr;
     if (m_cnvParams.videoEnabled && m_pSrcVideoFilter) {
         RouteChosenInput();
-        hr = ConnectTwoTries(m_pBuilder, kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, m_pSrcVideoFilter, NULL, dsVistrel)",
+        hr = ConnectTwoTries(m_pBuilder, KV_HERE, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, m_pSrcVideoFilter, NULL, dsVistrel)",
                              &MEDIATYPE_Video, m_pSrcVideoFilter, nullptr, dsVistrel);
         if (FAILED(hr))
             return hr;
@@ -88,10 +87,10 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
 
     CComRef<IBaseFilter> dsSonquill;
     if (!preview && m_cnvParams.audioEnabled && m_pSrcAudioFilter) {
-        hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
+        hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
         if (FAILED(hr))
             return hr;
-        hr = ConnectTwoTries(m_pBuilder, kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, m_pSrcAudioFilter, NULL, dsSonquill)",
+        hr = ConnectTwoTries(m_pBuilder, KV_HERE, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, m_pSrcAudioFilter, NULL, dsSonquill)",
                              &MEDIATYPE_Audio, m_pSrcAudioFilter, nullptr, dsSonquill);
         if (FAILED(hr))
             return hr;
@@ -105,16 +104,16 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
         if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&pResizeConfig)) && pResizeConfig) {
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
-            KV_NOTE(kWhere, pResizeConfig->GetParams(&settings));
+            KV_NOTE(pResizeConfig->GetParams(&settings));
             // A capture graph offers no clock of the resizer's: the devices time the streams.
             FillResizeSettings(settings, m_cnvParams, true);
             // A refused record would leave the resizer at its defaults: a wrong picture that
             // looks like success. The preparation fails instead.
-            hr = KV_STEP(kWhere, ApplyResizeSettings(pResizeConfig, settings));
+            hr = KV_STEP(ApplyResizeSettings(pResizeConfig, settings));
             if (FAILED(hr))
                 return hr;
             if (m_hPreviewWnd)
-                KV_NOTE(kWhere, pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
+                KV_NOTE(pResizeConfig->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top,
                                                                 m_rcPreview.right, m_rcPreview.bottom));
         }
     } else if (m_cnvParams.videoEnabled) {
@@ -127,7 +126,7 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
         pinAudio = GetOutPin(dsSonquill, 0);
         CComRef<ISonquillConfig> pAudioConfig;
         if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&pAudioConfig)) && pAudioConfig)
-            KV_NOTE(kWhere, pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+            KV_NOTE(pAudioConfig->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
                                                           static_cast<LONG>(m_cnvParams.channels),
                                                           static_cast<LONG>(m_cnvParams.bitsPerSample)));
     } else {
@@ -139,11 +138,11 @@ HRESULT CDevCnvManager::PrepareCaptureGraph(BOOL preview)
 
     g_Log.SaveGraphFile(m_pGraph, "CNV_PrepareDevice.grf");
     if (preview) {
-        hr = KV_STEP(kWhere, FinishPreviewGraph(pinVideo, pinAudio, FALSE));
+        hr = KV_STEP(FinishPreviewGraph(pinVideo, pinAudio, FALSE));
         if (FAILED(hr))
             return hr;
     } else {
-        hr = KV_STEP(kWhere, FinishCnvGraph(pinVideo, pinAudio));
+        hr = KV_STEP(FinishCnvGraph(pinVideo, pinAudio));
         if (FAILED(hr))
             return hr;
         ApplyFilterSettings(true);
@@ -158,7 +157,7 @@ void CDevCnvManager::RouteChosenInput()
     CCrossbar* crossbar = video ? video->CreateDeviceCrossbar() : nullptr;
     // The crossbar refuses an index past its routes, -1 (an empty input list) among them.
     if (crossbar)
-        KV_NOTE("CDevCnvManager::RouteChosenInput", crossbar->SetInputIndex(m_nVideoInput));
+        KV_NOTE(crossbar->SetInputIndex(m_nVideoInput));
 }
 
 void CDevCnvManager::ApplyFilterSettings(bool enable)

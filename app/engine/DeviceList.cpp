@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "app/engine/EngineLog.h"
+#include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ HRESULT CDeviceList::Enumerate(bool audio)
     if (SUCCEEDED(hr) && !devEnum)
         hr = E_NOINTERFACE;
     if (FAILED(hr)) {
-        g_Log.Log("\nCDeviceList::Enumerate - Create [System Device Enumerator] failed! 0x%08X",
+        KV_PROGRESS("Create [System Device Enumerator] failed! 0x%08X",
                   static_cast<unsigned>(hr));
         return hr;
     }

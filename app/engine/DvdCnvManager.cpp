@@ -5,13 +5,13 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/DvdNavigatorSetup.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/PlainRendererScope.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/ISonquillConfig.h"
 #include "filters/include/SonquillIds.h"
@@ -24,8 +24,6 @@ const CLSID CLSID_Mpeg2VideoDecoder = {0x83e15854, 0xdf2e, 0x4476, {0xa2, 0xa0, 
 // {A753A1EC-973E-4718-AF8E-A3F554D45C44}
 const CLSID CLSID_Ac3AudioDecoder = {0xa753a1ec, 0x973e, 0x4718, {0xaf, 0x8e, 0xa3, 0xf5, 0x54, 0xd4, 0x5c, 0x44}};
 
-const char kGraphWhere[] = "CDvdCnvManager::PrepareDVDGraph";
-const char kLeftWhere[] = "CDvdCnvManager::CreateLeftDVDGraph";
 
 CComRef<IBaseFilter> FindFilter(IFilterGraph* graph, LPCWSTR name)
 {
@@ -97,34 +95,34 @@ HRESULT CDvdCnvManager::PrepareDVDGraph(const char* dvdPath)
     CComRef<IBaseFilter> dsMp2Dec;
     if (SUCCEEDED(CoCreateInstance(CLSID_Mpeg2VideoDecoder, nullptr, CLSCTX_INPROC, IID_IBaseFilter,
                                    (void**)&dsMp2Dec)) && dsMp2Dec) {
-        const HRESULT hr = KV_STEP(kGraphWhere, m_pGraph->AddFilter(dsMp2Dec, L"MPEG-2 Decoder"));
+        const HRESULT hr = KV_STEP(m_pGraph->AddFilter(dsMp2Dec, L"MPEG-2 Decoder"));
         if (FAILED(hr))
             return hr;
     }
     CComRef<IBaseFilter> dsVistrel;
-    HRESULT hr = KV_ADD_FILTER(kGraphWhere, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
+    HRESULT hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel");
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> dsSonquill;
     if (m_cnvParams.audioEnabled) {
-        hr = KV_ADD_FILTER(kGraphWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
+        hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill");
         if (FAILED(hr))
             return hr;
     }
 
     CComRef<IBaseFilter> dsDVD;
-    hr = AddDvdNavigator(*this, *this, kGraphWhere, dvdPath, dsDVD);
+    hr = AddDvdNavigator(*this, *this, KV_HERE, dvdPath, dsDVD);
     if (FAILED(hr))
         return hr;
 
     CComRef<IPin> pinVideo = GetOutPin(dsDVD, 0);
     CComRef<IPin> pinAudio = GetOutPin(dsDVD, 1);
     CComRef<IPin> pinSubpic = GetOutPin(dsDVD, 2);
-    if (pinVideo && FAILED(hr = KV_STEP(kGraphWhere, m_pGraph->Render(pinVideo))))
+    if (pinVideo && FAILED(hr = KV_STEP(m_pGraph->Render(pinVideo))))
         return hr;
     // A sub-picture pin that nothing renders stays unconnected: the title converts without it.
     if (pinSubpic)
-        KV_STEP(kGraphWhere, m_pGraph->Render(pinSubpic));
+        KV_STEP(m_pGraph->Render(pinSubpic));
 
     if (m_cnvParams.audioEnabled && pinAudio) {
         bool connected = false;
@@ -152,7 +150,6 @@ HRESULT CDvdCnvManager::PrepareDVDGraph(const char* dvdPath)
 
 HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
 {
-    static const char kWhere[] = "CDvdCnvManager::CreateLeftDVDGraph";
     m_bPreview = preview ? TRUE : FALSE;
     CComRef<IBaseFilter> dsVistrel = FindFilter(m_pGraph, L"Vistrel");
     CComRef<IBaseFilter> dsSonquill = FindFilter(m_pGraph, L"Sonquill");
@@ -167,7 +164,7 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
         if (SUCCEEDED(dsVistrel->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&config)) && config) {
             ResizeSettings settings;
             std::memset(&settings, 0, sizeof settings);
-            KV_NOTE(kWhere, config->GetParams(&settings));
+            KV_NOTE(config->GetParams(&settings));
             // A conversion without video keeps the filter's own settings.
             if (preview || m_cnvParams.videoEnabled) {
                 FillResizeSettings(settings, m_cnvParams, preview);
@@ -175,11 +172,11 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
             }
             // A refused record would leave the resizer at its defaults: a wrong picture that
             // looks like success. The preparation fails instead.
-            const HRESULT hr = KV_STEP(kWhere, ApplyResizeSettings(config, settings));
+            const HRESULT hr = KV_STEP(ApplyResizeSettings(config, settings));
             if (FAILED(hr))
                 return hr;
             if (m_hPreviewWnd)
-                KV_NOTE(kWhere, config->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
+                KV_NOTE(config->SetPreviewWindow(m_hPreviewWnd, m_rcPreview.left, m_rcPreview.top, m_rcPreview.right,
                                                          m_rcPreview.bottom));
         }
     }
@@ -189,7 +186,7 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
         pinAudio = GetOutPin(dsSonquill, 0);
         CComRef<ISonquillConfig> config;
         if (SUCCEEDED(dsSonquill->QueryInterface(IID_ISonquillConfig, (void**)&config)) && config)
-            KV_NOTE(kWhere, config->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
+            KV_NOTE(config->SetOutputFormat(static_cast<LONG>(m_cnvParams.sampleRate),
                                                    static_cast<LONG>(m_cnvParams.channels),
                                                    static_cast<LONG>(m_cnvParams.bitsPerSample)));
     }
@@ -199,19 +196,19 @@ HRESULT CDvdCnvManager::CreateLeftDVDGraph(bool preview)
     g_Log.SaveGraphFile(m_pGraph, "CNV_PrepareDVD.grf");
     HRESULT hr = S_OK;
     if (preview) {
-        hr = LogFailedStep(FinishPreviewGraph(pinVideo, pinAudio, false), kLeftWhere,
+        hr = LogFailedStep(FinishPreviewGraph(pinVideo, pinAudio, false), KV_HERE,
                            "FinishPreviewGraph(pinVideo, pinAudio, FALSE)");
         if (FAILED(hr))
             return hr;
     } else {
         if (!m_cnvParams.videoEnabled && pinVideo) {
-            hr = LogFailedStep(FinishPreviewGraph(pinVideo, nullptr, true), kLeftWhere,
+            hr = LogFailedStep(FinishPreviewGraph(pinVideo, nullptr, true), KV_HERE,
                                "FinishPreviewGraph(pinVideo, NULL, TRUE)");
             if (FAILED(hr))
                 return hr;
             pinVideo.Release();
         }
-        hr = LogFailedStep(FinishCnvGraph(pinVideo, pinAudio), kLeftWhere, "FinishCnvGraph(pinVideo, pinAudio)");
+        hr = LogFailedStep(FinishCnvGraph(pinVideo, pinAudio), KV_HERE, "FinishCnvGraph(pinVideo, pinAudio)");
         if (FAILED(hr))
             return hr;
     }

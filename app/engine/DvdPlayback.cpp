@@ -9,8 +9,8 @@
 
 #include "app/engine/CnvRules.h"
 #include "app/engine/DvdNavigatorSetup.h"
-#include "app/engine/EngineLog.h"
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/ISonquillConfig.h"
 
@@ -43,7 +43,7 @@ HRESULT CDvdCnvManager::Run()
     }
     m_cnvParams.startTime = m_taskStartTime;
 
-    const HRESULT hr = KV_STEP("CDvdCnvManager::Run", CCnvManagerBase::Run());
+    const HRESULT hr = KV_STEP(CCnvManagerBase::Run());
     if (FAILED(hr))
         return hr;
     if (!m_bPreview)
@@ -73,7 +73,7 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
         if (m_bStarted && m_curDomain != DVD_DOMAIN_Title)
             StopFinished();
         else if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
-            KV_NOTE("CDvdCnvManager::OnDvdEvent", PlaySelectedTitle());
+            KV_NOTE(PlaySelectedTitle());
         return;
     case EC_DVD_TITLE_CHANGE:
         m_curTitle = static_cast<DWORD>(param1);
@@ -87,22 +87,21 @@ void CDvdCnvManager::OnDvdEvent(long eventCode, LONG_PTR param1, LONG_PTR param2
                    m_curChapter != static_cast<DWORD>(m_dvdChapter) && m_curChapter != 1) {
             StopFinished();
         } else if (!m_bPreview && !m_bStarted) {
-            KV_NOTE("CDvdCnvManager::OnDvdEvent", PlaySelectedTitle());
+            KV_NOTE(PlaySelectedTitle());
         }
         return;
     case EC_DVD_VALID_UOPS_CHANGE:
         if (m_curDomain == DVD_DOMAIN_VideoManagerMenu)
-            KV_NOTE("CDvdCnvManager::OnDvdEvent", PlaySelectedTitle());
+            KV_NOTE(PlaySelectedTitle());
         return;
-    case EC_DVD_ERROR:
-        g_Log.Log("\nCDvdCnvManager::OnDvdEvent [ EC_DVD_ERROR %ld ] - Failed: 0x%08X", static_cast<long>(param1),
-                  static_cast<unsigned>(kDvdPlaybackError));
-        StopFailed(kDvdPlaybackError);
+    case EC_DVD_ERROR: {
+        char text[40];
+        std::snprintf(text, sizeof text, "EC_DVD_ERROR %ld", static_cast<long>(param1));
+        StopFailed(LogFailedStep(kDvdPlaybackError, KV_HERE, text));
         return;
+    }
     case EC_DVD_DISC_EJECTED:
-        g_Log.Log("\nCDvdCnvManager::OnDvdEvent [ EC_DVD_DISC_EJECTED ] - Failed: 0x%08X",
-                  static_cast<unsigned>(kDvdDiscEjected));
-        StopFailed(kDvdDiscEjected);
+        StopFailed(LogFailedStep(kDvdDiscEjected, KV_HERE, "EC_DVD_DISC_EJECTED"));
         return;
     case EC_DVD_CURRENT_HMSF_TIME:
         m_curTime = HmsfToRefTime(UnpackTimecode(param1), TitleFrameRate(static_cast<ULONG>(param2)));
@@ -121,17 +120,17 @@ void CDvdCnvManager::StartChosenPiece()
         const ULONG audioStreams = m_titleAttr.ulNumberOfAudioStreams < 8 ? m_titleAttr.ulNumberOfAudioStreams : 8;
         for (ULONG i = 0; i < audioStreams; ++i) {
             if (m_titleAttr.AudioAttributes[i].Language == m_dvdAudio) {
-                KV_NOTE("CDvdCnvManager::StartChosenPiece", m_pDvdControl->SelectAudioStream(i, kSelectFlags, nullptr));
+                KV_NOTE(m_pDvdControl->SelectAudioStream(i, kSelectFlags, nullptr));
                 break;
             }
         }
-        KV_NOTE("CDvdCnvManager::StartChosenPiece",
+        KV_NOTE(
                 m_pDvdControl->SetSubpictureState(m_dvdSubpicture != 0 ? TRUE : FALSE, kSelectFlags, nullptr));
         const ULONG subpictures =
             m_titleAttr.ulNumberOfSubpictureStreams < 32 ? m_titleAttr.ulNumberOfSubpictureStreams : 32;
         for (ULONG i = 0; m_dvdSubpicture != 0 && i < subpictures; ++i) {
             if (m_titleAttr.SubpictureAttributes[i].Language == m_dvdSubpicture) {
-                KV_NOTE("CDvdCnvManager::StartChosenPiece", m_pDvdControl->SelectSubpictureStream(i, kSelectFlags, nullptr));
+                KV_NOTE(m_pDvdControl->SelectSubpictureStream(i, kSelectFlags, nullptr));
                 break;
             }
         }
@@ -161,7 +160,7 @@ void CDvdCnvManager::ReadTitleInfo()
     DVD_DISC_SIDE side = DVD_SIDE_A;
     if (SUCCEEDED(m_pDvdInfo->GetDVDVolumeInfo(&volumes, &volume, &side, &titles)))
         m_dvdTitleCount = static_cast<LONG>(titles);
-    KV_NOTE("CDvdCnvManager::ReadTitleInfo",
+    KV_NOTE(
             m_pDvdInfo->GetTitleAttributes(static_cast<ULONG>(m_dvdTitle), &m_menuAttr, &m_titleAttr));
     DVD_HMSF_TIMECODE length = {};
     ULONG flags = 0;
@@ -197,14 +196,14 @@ void CDvdCnvManager::ApplyFilterSettings(bool enable)
     CComRef<IIPPVideoResizeConfig> videoConfig;
     if (video && SUCCEEDED(video->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&videoConfig)) && videoConfig) {
         if (setRange)
-            KV_NOTE("CDvdCnvManager::ApplyFilterSettings", videoConfig->SetRange(ranges.videoStart, ranges.videoStop));
-        KV_NOTE("CDvdCnvManager::ApplyFilterSettings", videoConfig->EnableDelivery(enable));
+            KV_NOTE(videoConfig->SetRange(ranges.videoStart, ranges.videoStop));
+        KV_NOTE(videoConfig->EnableDelivery(enable));
     }
     CComRef<ISonquillConfig> audioConfig;
     if (audio && SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&audioConfig)) && audioConfig) {
         if (setRange)
-            KV_NOTE("CDvdCnvManager::ApplyFilterSettings", audioConfig->SetRange(ranges.audioStart, ranges.audioStop));
-        KV_NOTE("CDvdCnvManager::ApplyFilterSettings", audioConfig->EnableDelivery(enable));
+            KV_NOTE(audioConfig->SetRange(ranges.audioStart, ranges.audioStop));
+        KV_NOTE(audioConfig->EnableDelivery(enable));
     }
     ArmRangeEnd(setRange && (videoConfig || audioConfig));
 }
@@ -223,14 +222,14 @@ void CDvdCnvManager::Stop(bool notify)
     if (notify)
         EndDeliveryBeforeStop();
     if (m_pDvdControl)
-        KV_NOTE("CDvdCnvManager::Stop", m_pDvdControl->Stop());
+        KV_NOTE(m_pDvdControl->Stop());
     CCnvManagerBase::Stop(notify);
 }
 
 void CDvdCnvManager::StopFinished()
 {
     if (m_pDvdControl)
-        KV_NOTE("CDvdCnvManager::StopFinished", m_pDvdControl->Stop());
+        KV_NOTE(m_pDvdControl->Stop());
     CCnvManagerBase::Stop(false);
     long code = EC_USERABORT;
     LONG_PTR param1 = 0;
@@ -243,7 +242,7 @@ void CDvdCnvManager::StopFinished()
 void CDvdCnvManager::StopFailed(HRESULT hr)
 {
     if (m_pDvdControl)
-        KV_NOTE("CDvdCnvManager::StopFailed", m_pDvdControl->Stop());
+        KV_NOTE(m_pDvdControl->Stop());
     CCnvManagerBase::Stop(false);
     long code = EC_ERRORABORT;
     LONG_PTR param1 = hr;

@@ -1,6 +1,6 @@
 #include "app/engine/FilterStep.h"
 
-#include "app/engine/EngineLog.h"
+#include "base/log/LogSinkTarget.h"
 
 HRESULT AddFilterByClsid(IFilterGraph* graph, REFCLSID clsid, LPCWSTR name, CComRef<IBaseFilter>& filter,
                          const char* where, const char* createText, const char* addText)
@@ -13,6 +13,7 @@ HRESULT AddFilterByClsid(IFilterGraph* graph, REFCLSID clsid, LPCWSTR name, CCom
         filter.Release();
         return hr;
     }
+    ShareLogSink(filter);
     hr = graph ? graph->AddFilter(filter, name) : E_POINTER;
     if (FAILED(LogFailedStep(hr, where, addText)))
         filter.Release();

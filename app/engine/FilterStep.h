@@ -11,7 +11,8 @@
 // Creates the filter of clsid in-process (no outer object, IBaseFilter) into `filter` and adds
 // it to the graph under `name`. A creation that reports success without a filter counts as
 // E_NOINTERFACE; nothing is added after a failed creation. A failed step is logged under
-// `where` with createText or addText and its code returned unchanged; `filter` is then empty.
+// `where` (KV_HERE or KV_NAMED) with createText or addText and its code returned unchanged;
+// `filter` is then empty. A created filter of our own modules gets the program's log sink.
 [[nodiscard]] HRESULT AddFilterByClsid(IFilterGraph* graph, REFCLSID clsid, LPCWSTR name, CComRef<IBaseFilter>& filter,
                                        const char* where, const char* createText, const char* addText);
 

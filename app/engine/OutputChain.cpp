@@ -2,7 +2,7 @@
 // and the compressor preselection.
 #include "app/engine/OutputChain.h"
 
-#include "app/engine/EngineLog.h"
+#include "base/log/StepLog.h"
 #include "app/engine/FilterCategoryList.h"
 #include "app/engine/FilterStep.h"
 #include "base/TextConvert.h"
@@ -54,17 +54,17 @@ HRESULT COutputChain::NameOutputFile(const char* where, IBaseFilter* fileWriterF
     CComRef<IFileSinkFilter2> pFileWriterConfig;
     if (SUCCEEDED(fileWriterFilter->QueryInterface(IID_IFileSinkFilter2, (void**)&pFileWriterConfig)) &&
         pFileWriterConfig) {
-        HRESULT hr = KV_STEP(where, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
+        HRESULT hr = KV_STEP_IN(where, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
         if (FAILED(hr))
             return hr;
-        return KV_STEP(where, pFileWriterConfig->SetMode(AM_FILE_OVERWRITE));
+        return KV_STEP_IN(where, pFileWriterConfig->SetMode(AM_FILE_OVERWRITE));
     }
     // A writer without the mode still has to know its file, or the graph writes nowhere.
     CComRef<IFileSinkFilter> pFileSinkConfig;
-    HRESULT hr = KV_STEP(where, fileWriterFilter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSinkConfig));
+    HRESULT hr = KV_STEP_IN(where, fileWriterFilter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSinkConfig));
     if (FAILED(hr))
         return hr;
-    return KV_STEP(where, pFileSinkConfig->SetFileName(CT2W(m_dstFile), NULL));
+    return KV_STEP_IN(where, pFileSinkConfig->SetFileName(CT2W(m_dstFile), NULL));
 }
 
 HRESULT COutputChain::AddFileWriter(const char* where, CComRef<IBaseFilter>& fileWriterFilter)

@@ -2,7 +2,7 @@
 #include "app/engine/CnvManagerBase.h"
 
 #include "app/engine/CnvRules.h"
-#include "app/engine/EngineLog.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "filters/include/ISonquillConfig.h"
 
@@ -16,15 +16,15 @@ void CCnvManagerBase::SetOwnFilterDelivery(bool enable, const FilterRanges* rang
 
     CComRef<IIPPVideoResizeConfig> videoConfig;
     if (video && SUCCEEDED(video->QueryInterface(IID_IIPPVideoResizeConfig, (void**)&videoConfig)) && videoConfig) {
-        KV_NOTE("CCnvManagerBase::SetOwnFilterDelivery", videoConfig->EnableDelivery(enable));
+        KV_NOTE(videoConfig->EnableDelivery(enable));
         if (enable && ranges)
-            KV_NOTE("CCnvManagerBase::SetOwnFilterDelivery", videoConfig->SetRange(ranges->videoStart, ranges->videoStop));
+            KV_NOTE(videoConfig->SetRange(ranges->videoStart, ranges->videoStop));
     }
     CComRef<ISonquillConfig> audioConfig;
     if (audio && SUCCEEDED(audio->QueryInterface(IID_ISonquillConfig, (void**)&audioConfig)) && audioConfig) {
-        KV_NOTE("CCnvManagerBase::SetOwnFilterDelivery", audioConfig->EnableDelivery(enable));
+        KV_NOTE(audioConfig->EnableDelivery(enable));
         if (enable && ranges)
-            KV_NOTE("CCnvManagerBase::SetOwnFilterDelivery", audioConfig->SetRange(ranges->audioStart, ranges->audioStop));
+            KV_NOTE(audioConfig->SetRange(ranges->audioStart, ranges->audioStop));
     }
     // Every stream of a conversion passes an own filter: the task ends once all have ended.
     ArmRangeEnd(enable && ranges && (videoConfig || audioConfig));

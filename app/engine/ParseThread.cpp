@@ -5,9 +5,9 @@
 
 #include "app/engine/CnvTask.h"
 #include "app/engine/DVDParser.h"
-#include "app/engine/EngineLog.h"
 #include "app/engine/VideoParser.h"
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 
 CSlimLock g_ParseLock;
 

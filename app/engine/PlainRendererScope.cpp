@@ -1,6 +1,6 @@
 #include "app/engine/PlainRendererScope.h"
 
-#include "app/engine/EngineLog.h"
+#include "base/log/StepLog.h"
 #include "app/engine/GraphHelpers.h"
 
 CPlainRendererScope::CPlainRendererScope(const CComRef<IFilterGraph2>& graph, const char* where, bool wanted)
@@ -8,12 +8,12 @@ CPlainRendererScope::CPlainRendererScope(const CComRef<IFilterGraph2>& graph, co
 {
     if (!wanted || !m_graph)
         return;
-    m_hr = KV_STEP(m_where, PassOverDirect3DRenderers(m_graph, true));
+    m_hr = KV_STEP_IN(m_where, PassOverDirect3DRenderers(m_graph, true));
     m_on = SUCCEEDED(m_hr);
 }
 
 CPlainRendererScope::~CPlainRendererScope()
 {
     if (m_on && m_graph)
-        KV_NOTE(m_where, PassOverDirect3DRenderers(m_graph, false));
+        KV_NOTE_IN(m_where, PassOverDirect3DRenderers(m_graph, false));
 }

@@ -5,7 +5,7 @@
 
 #include "app/engine/CnvRules.h"
 #include "base/ComRef.h"
-#include "app/engine/EngineLog.h"
+#include "base/log/StepLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/PlainRendererScope.h"
@@ -21,7 +21,6 @@
 
 namespace {
 
-const char kWhere[] = "CVideoParser::ParseVideoFile";
 
 constexpr int kPollSleeps = 101;
 constexpr DWORD kPollStepMs = 10;
@@ -86,7 +85,7 @@ void CVideoParser::ClearResults()
 
 HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
 {
-    g_Log.Log("CVideoParser::ParseVideoFile - Parsing %s", szFileName ? szFileName : "");
+    KV_PROGRESS("Parsing %s", szFileName ? szFileName : "");
     ClearResults();
 
     if (m_pGraph)
@@ -97,24 +96,24 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
 
     CComRef<IBaseFilter> dsVistrel;
     CComRef<IBaseFilter> dsSonquill;
-    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel")))
+    if (FAILED(hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_IPPVideoResize, dsVistrel, L"Vistrel")))
         return hr;
-    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill")))
+    if (FAILED(hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_Sonquill, dsSonquill, L"Sonquill")))
         return hr;
     // A partial render is fine: whatever reached the own filters is analysed.
     // Whatever renderer the render puts behind the own filters is removed below.
     {
-        CPlainRendererScope plainRenderer(m_pGraph, kWhere);
+        CPlainRendererScope plainRenderer(m_pGraph, KV_HERE);
         hr = RenderUserFile(CT2W(szFileName));
     }
-    if (FAILED(LogFailedStep(hr, kWhere, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
+    if (FAILED(LogFailedStep(hr, KV_HERE, "m_pGraph->RenderFile(CT2W(szFileName), NULL)")))
         return hr;
-    ConnectLeftStreams(dsVistrel, dsSonquill, kWhere);
+    ConnectLeftStreams(dsVistrel, dsSonquill, KV_HERE);
 
     // Looked at before the dead ends go: a renderer the picture went to instead is one.
     if (!IsFilterConnected(dsVistrel) && GraphHasStreamOfType(m_pGraph, MEDIATYPE_Video)) {
         m_videoRefused = TRUE;
-        g_Log.Log("CVideoParser::ParseVideoFile - Video stream that no filter delivers into Vistrel");
+        KV_PROGRESS("Video stream that no filter delivers into Vistrel");
     }
 
     CComRef<IPin> pinVideo;
@@ -132,19 +131,19 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
 
     CComRef<IBaseFilter> dsVideoNullRender;
     CComRef<IBaseFilter> dsAudioNullRender;
-    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, dsVideoNullRender, L"VideoNull")))
+    if (FAILED(hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_NullRenderer, dsVideoNullRender, L"VideoNull")))
         return hr;
-    if (FAILED(hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_NullRenderer, dsAudioNullRender, L"AudioNull")))
+    if (FAILED(hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_NullRenderer, dsAudioNullRender, L"AudioNull")))
         return hr;
-    if (pinVideo && FAILED(hr = KV_STEP(kWhere, m_pGraph->Render(pinVideo))))
+    if (pinVideo && FAILED(hr = KV_STEP(m_pGraph->Render(pinVideo))))
         return hr;
-    if (pinAudio && FAILED(hr = KV_STEP(kWhere, m_pGraph->Render(pinAudio))))
+    if (pinAudio && FAILED(hr = KV_STEP(m_pGraph->Render(pinAudio))))
         return hr;
 
     g_Log.SaveGraphFile(m_pGraph, "CNV_ParseFile.grf");
 
     QueryGraphInterfaces();
-    if (FAILED(hr = KV_STEP(kWhere, Run())))
+    if (FAILED(hr = KV_STEP(Run())))
         return hr;
 
     if (m_pSeeking) {
@@ -154,7 +153,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
     }
 
     if (IsFilterConnected(dsVistrel)) {
-        g_Log.Log("CVideoParser::ParseVideoFile - Has video");
+        KV_PROGRESS("Has video");
         m_hasVideo = TRUE;
         CComRef<IIPPVideoResizeConfig> config;
         if (SUCCEEDED(dsVistrel.QueryInterface(IID_IIPPVideoResizeConfig, config))) {
@@ -162,7 +161,7 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
                                  &m_videoStart);
             // The frame time is the one the decoded format states. Only a format that states
             // none waits for the first pictures, whose time stamps then tell it.
-            KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
+            KV_NOTE(config->GetInputFormat(&m_videoFormat));
             CComRef<IDeliveryCount> count;
             if (m_videoFormat.AvgTimePerFrame <= 0 &&
                 SUCCEEDED(dsVistrel.QueryInterface(IID_IDeliveryCount, count))) {
@@ -176,28 +175,28 @@ HRESULT CVideoParser::ParseVideoFile(const char* szFileName)
                                    : E_FAIL;
                     },
                     &unused);
-                KV_NOTE(kWhere, config->GetInputFormat(&m_videoFormat));
+                KV_NOTE(config->GetInputFormat(&m_videoFormat));
             }
         }
     }
     if (IsFilterConnected(dsSonquill)) {
-        g_Log.Log("CVideoParser::ParseVideoFile - Has audio");
+        KV_PROGRESS("Has audio");
         m_hasAudio = TRUE;
         CComRef<ISonquillConfig> config;
         if (SUCCEEDED(dsSonquill.QueryInterface(IID_ISonquillConfig, config))) {
             AwaitFirstSampleTime(config, [&](REFERENCE_TIME* time) { return config->GetFirstSampleTime(time); },
                                  &m_audioStart);
-            KV_NOTE(kWhere, config->GetInputFormat(&m_audioFormat));
+            KV_NOTE(config->GetInputFormat(&m_audioFormat));
         }
     }
 
     // A source cut before its first whole sample: a ready task of it would "convert" into a
     // file of headers only.
     if (!HoldsWholeSample(m_duration, m_hasVideo != FALSE, m_hasAudio ? m_audioFormat.nSamplesPerSec : 0))
-        return LogFailedStep(VFW_E_INVALID_FILE_FORMAT, kWhere, "media duration of a whole sample");
+        return LogFailedStep(VFW_E_INVALID_FILE_FORMAT, KV_HERE, "media duration of a whole sample");
 
     DestroyGraph();
-    g_Log.Log("CVideoParser::ParseVideoFile - Parse done!");
+    KV_PROGRESS("Parse done!");
     return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "app/services/RegistryStore.h"
 #include "base/ComRef.h"
 #include "base/Lock.h"
+#include "base/log/StepLog.h"
 
 #include <objbase.h>
 #include <share.h>
@@ -18,6 +19,15 @@ namespace {
 
 // The platform's path limit for the graph file's wide name.
 constexpr int kGraphPathMax = 259;
+
+void WriteToLog(const char* message)
+{
+    g_Log.Log("%s", message);
+}
+
+// The program's failed steps, and those of the filter modules it hands this sink to, are lines
+// of this log. Set during static initialisation, before any line can be written.
+const bool g_logIsSink = (SetLogSink(WriteToLog), true);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "app/engine/CnvTaskList.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 #include "app/services/MainWindow.h"
 #include "app/services/RegistryStore.h"
 #include "app/services/crash/CrashReporter.h"
@@ -59,7 +60,7 @@ HIMAGELIST MakeImageList(int size, const UINT* ids, size_t count, int initial)
     for (size_t i = 0; i < count && list; ++i) {
         HICON icon = LoadProgramIcon(ids[i], size);
         if (!icon) {
-            g_Log.Log("CMainDlg::MakeImageList: icon %u missing", ids[i]);
+            KV_PROGRESS("icon %u missing", ids[i]);
             continue;
         }
         ImageList_AddIcon(list, icon);
@@ -206,7 +207,7 @@ void CMainDlg::ApplySkin()
     LoadColorScheme(theme.c_str(), 0);
     const std::string skin = MakeProgramPath("\\Skin\\Skin.inf");
     if (!SetWindowSkin(m_hWnd, skin.c_str()))
-        g_Log.Log("CMainDlg::ApplySkin: SetWindowSkin failed for %s; the window stays unskinned", skin.c_str());
+        KV_PROGRESS("SetWindowSkin failed for %s; the window stays unskinned", skin.c_str());
     SetSkinOptions(m_hWnd, SKIN_OPT_SHADOW);
     LockWindowUpdate(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "app/engine/CnvManagerBase.h"
 #include "app/engine/CnvTaskList.h"
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 #include "app/shell/ShellLinks.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/dialogs/OptionDlg.h"
@@ -62,7 +63,7 @@ void CMainDlg::CreateToolBars()
     m_pToolBar = new CToolbarWindow32;
     RECT empty = {};
     if (!m_pToolBar->Create(WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NODIVIDER, empty, m_hWnd, 0)) {
-        g_Log.Log("CMainDlg::CreateToolBars: the toolbar window could not be made");
+        KV_PROGRESS("the toolbar window could not be made");
         return;
     }
     m_pToolBar->SetImageList(m_imlLarge);

@@ -18,6 +18,7 @@
 #include "app/services/DurationText.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"
+#include "base/log/StepLog.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ConvertTexts.h"
 #include "app/shell/ShellServices.h"
@@ -170,7 +171,7 @@ void CMainDlg::StartConversion(bool selectedOnly)
         return;
     }
 
-    g_Log.Log("CMainDlg::StartConversion: %s could not be converted: 0x%08X", task->GetSourceFile().c_str(),
+    KV_PROGRESS("%s could not be converted: 0x%08X", task->GetSourceFile().c_str(),
               static_cast<unsigned>(hr));
     if (selectedOnly)
         ShowConversionError(hr);
@@ -247,7 +248,7 @@ void CMainDlg::FinishConversion(CCnvTask* task, bool succeeded)
         char system[MAX_PATH] = {};
         const UINT n = GetSystemDirectoryA(system, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) {
-            g_Log.Log("CMainDlg::FinishConversion: GetSystemDirectory failed: %lu", GetLastError());
+            KV_PROGRESS("GetSystemDirectory failed: %lu", GetLastError());
             return;
         }
         GetShellServices().RunShutdown(BuildShutdownCommand(system).c_str());

@@ -5,6 +5,7 @@
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "app/shell/MainDlg.h"
+#include "base/log/StepLog.h"
 #include "platform/atl/AppModule.h"
 #include "platform/atl/MessageLoop.h"
 #include "platform/widgets/ListCtrl.h"
@@ -25,7 +26,7 @@ int RunMainLoop(LPSTR, int showCommand)
 
     auto dlg = std::make_unique<CMainDlg>();
     if (!dlg->Create(nullptr, 0)) {
-        g_Log.Log("RunMainLoop: the main window could not be created (%lu)", GetLastError());
+        KV_PROGRESS("the main window could not be created (%lu)", GetLastError());
         dlg.reset();
         g_Module.RemoveMessageLoop();
         return 0;

@@ -9,6 +9,7 @@
 
 #include "app/services/LogFile.h"
 #include "app/services/MessageBox.h"
+#include "base/log/StepLog.h"
 #include "platform/atl/PathText.h"
 
 namespace {
@@ -124,7 +125,7 @@ public:
     {
         const INT_PTR rc = reinterpret_cast<INT_PTR>(ShellExecuteW(owner, verb ? WideFromPath(verb).c_str() : nullptr, WideFromPath(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
         if (rc <= 32)
-            g_Log.Log("CSystemShellServices::ShellOpen: ShellExecute failed: %d", static_cast<int>(rc));
+            KV_PROGRESS("ShellExecute failed: %d", static_cast<int>(rc));
         return rc > 32;
     }
 
@@ -153,7 +154,7 @@ public:
         si.wShowWindow = SW_SHOWNORMAL;
         PROCESS_INFORMATION pi = {};
         if (command.empty() || !CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            g_Log.Log("CSystemShellServices::RunShutdown: CreateProcess failed: %lu", GetLastError());
+            KV_PROGRESS("CreateProcess failed: %lu", GetLastError());
             return false;
         }
         CloseHandle(pi.hThread);

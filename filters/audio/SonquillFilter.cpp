@@ -184,7 +184,7 @@ HRESULT CSonquillFilter::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPE
     if (pProp->cbAlign < 1)
         pProp->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    HRESULT hr = KV_STEP(pAlloc->SetProperties(pProp, &actual));
     if (FAILED(hr))
         return hr;
     if (actual.cBuffers < 1 || actual.cbBuffer < cbBuffer)
@@ -209,12 +209,12 @@ HRESULT CSonquillFilter::OpenStream()
     DWORD maxFormat = 0;
     MMRESULT mr = acmMetrics(nullptr, ACM_METRIC_MAX_SIZE_FORMAT, &maxFormat);
     if (mr != MMSYSERR_NOERROR)
-        return DShowLogFailure(VFW_E_UNSUPPORTED_AUDIO, __PRETTY_FUNCTION__, "acmMetrics(ACM_METRIC_MAX_SIZE_FORMAT)");
+        return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, KV_HERE, "acmMetrics(ACM_METRIC_MAX_SIZE_FORMAT)");
     WAVEFORMATEX src = m_wfxSource, dst = m_wfxStream;
     mr = acmStreamOpen(&m_hStream, nullptr, &src, &dst, nullptr, 0, 0, 0);
     if (mr != MMSYSERR_NOERROR) {
         m_hStream = nullptr;
-        return DShowLogFailure(VFW_E_UNSUPPORTED_AUDIO, __PRETTY_FUNCTION__, "acmStreamOpen(&m_hStream, ...)");
+        return LogFailedStep(VFW_E_UNSUPPORTED_AUDIO, KV_HERE, "acmStreamOpen(&m_hStream, ...)");
     }
     return S_OK;
 }
@@ -279,7 +279,7 @@ HRESULT CSonquillFilter::RecheckInputFormat(const AM_MEDIA_TYPE *pSampleType)
         if (!peer)
             return VFW_E_NOT_CONNECTED;
         AM_MEDIA_TYPE mt = {};
-        HRESULT hr = KV_DS_HR(peer->ConnectionMediaType(&mt));
+        HRESULT hr = KV_STEP(peer->ConnectionMediaType(&mt));
         if (FAILED(hr))
             return hr;
         hr = upstream.Set(mt);
@@ -290,7 +290,7 @@ HRESULT CSonquillFilter::RecheckInputFormat(const AM_MEDIA_TYPE *pSampleType)
     }
     WAVEFORMATEX wfx;
     uint32_t mask = 0;
-    HRESULT hr = KV_DS_HR(ReadPcmType(pmt, &wfx, &mask));
+    HRESULT hr = KV_STEP(ReadPcmType(pmt, &wfx, &mask));
     if (FAILED(hr))
         return hr;
     if (SameFormat(wfx, m_wfxIn) && mask == m_channelMask)
@@ -335,7 +335,7 @@ HRESULT CSonquillFilter::DeliverLeadingSilence(REFERENCE_TIME start)
         }
         const SilenceChunk &c = chunks[i];
         BYTE *p = nullptr;
-        hr = KV_DS_HR(pOut->GetPointer(&p));
+        hr = KV_STEP(pOut->GetPointer(&p));
         if (FAILED(hr) || !p) {
             pOut->Release();
             return FAILED(hr) ? hr : E_POINTER;
@@ -347,7 +347,7 @@ HRESULT CSonquillFilter::DeliverLeadingSilence(REFERENCE_TIME start)
         pOut->SetActualDataLength(bytes);
         // The next filter's answer to padding does not decide anything; the audio that
         // follows will meet any refusal on its own. A refusal is still logged.
-        KV_DS_HR(m_pOutput->Deliver(pOut));
+        KV_STEP(m_pOutput->Deliver(pOut));
         pOut->Release();
         pOut = nullptr;
         m_cbOut += bytes;
@@ -391,7 +391,7 @@ bool CSonquillFilter::ConvertPiece(const BYTE *pSrc, long cbSrc, BYTE *pDst, lon
         acmStreamUnprepareHeader(m_hStream, &ash, 0);
     }
     if (mr != MMSYSERR_NOERROR) {
-        DShowLogFailure(E_FAIL, __PRETTY_FUNCTION__, "acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN)");
+        LogFailedStep(E_FAIL, KV_HERE, "acmStreamConvert(m_hStream, &ash, ACM_STREAMCONVERTF_BLOCKALIGN)");
         return false;
     }
     return true;
@@ -406,7 +406,7 @@ HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const Sam
         try {
             m_mixBuf.resize(frames * m_wfxSource.nBlockAlign);
         } catch (const std::bad_alloc &) {
-            return KV_DS_HR(E_OUTOFMEMORY);
+            return KV_STEP(E_OUTOFMEMORY);
         }
         MixToStereo(pIn, frames, m_wfxIn.wBitsPerSample, m_mix, m_mixBuf.data());
         pIn = m_mixBuf.data();
@@ -428,7 +428,7 @@ HRESULT CSonquillFilter::ConvertAndDeliver(const BYTE *pIn, long cbIn, const Sam
             return hr;
         bDiscontinuity = FALSE;
         BYTE *pDst = nullptr;
-        hr = KV_DS_HR(pOut->GetPointer(&pDst));
+        hr = KV_STEP(pOut->GetPointer(&pDst));
         if (FAILED(hr) || !pDst) {
             pOut->Release();
             return FAILED(hr) ? hr : E_POINTER;

@@ -100,8 +100,8 @@ void CSonquillProp::FillControls()
         SetDlgItemTextA(m_Dlg, IDC_SQ_INPUT_FORMAT, text);
     }
     LONG rate = 0, channels = 0, bits = 0, mode = 0;
-    KV_DS_HR(m_pConfig->GetOutputFormat(&rate, &channels, &bits));
-    KV_DS_HR(m_pConfig->GetChannelMode(&mode));
+    KV_STEP(m_pConfig->GetOutputFormat(&rate, &channels, &bits));
+    KV_STEP(m_pConfig->GetChannelMode(&mode));
     SetDlgItemInt(m_Dlg, IDC_SQ_SAMPLE_RATE, UINT(rate), FALSE);
     SetDlgItemInt(m_Dlg, IDC_SQ_CHANNELS, UINT(channels), FALSE);
     SetDlgItemInt(m_Dlg, IDC_SQ_BITS, UINT(bits), FALSE);
@@ -133,7 +133,7 @@ INT_PTR CSonquillProp::OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPA
         return TRUE;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDC_SQ_OUTPUT_ENABLED && m_pConfig)
-            KV_DS_HR(m_pConfig->EnableDelivery(IsDlgButtonChecked(hwnd, IDC_SQ_OUTPUT_ENABLED) == BST_CHECKED ? TRUE : FALSE));
+            KV_STEP(m_pConfig->EnableDelivery(IsDlgButtonChecked(hwnd, IDC_SQ_OUTPUT_ENABLED) == BST_CHECKED ? TRUE : FALSE));
         if (m_bActive)
             SetDirty();
         break;

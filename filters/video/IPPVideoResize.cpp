@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/log/StepLog.h"
 #include "filters/common/RangeGate.h"
 #include "filters/video/IPPVideoResizePins.h"
 #include "filters/video/MediaFormat.h"
@@ -51,7 +52,7 @@ CUnknown *WINAPI CIPPVideoResize::CreateInstance(LPUNKNOWN pUnk, HRESULT *phr)
     // Every creation picks the resize kernels for this processor. Without a fitting variant the
     // filter could never stream: it is not made, and its creator hears why.
     if (kv::ResizeDispatchInit() == kv::ResizeVariant::None) {
-        const HRESULT hr = DShowLogFailure(VISTREL_E_NO_RESIZE_CODE, __PRETTY_FUNCTION__, "kv::ResizeDispatchInit()");
+        const HRESULT hr = LogFailedStep(VISTREL_E_NO_RESIZE_CODE, __PRETTY_FUNCTION__, "kv::ResizeDispatchInit()");
         if (phr)
             *phr = hr;
         return nullptr;
@@ -292,7 +293,7 @@ HRESULT CIPPVideoResize::SizeAllocator(IMemAllocator *pAlloc, ALLOCATOR_PROPERTI
     if (pProp->cbAlign <= 0)
         pProp->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    HRESULT hr = KV_STEP(pAlloc->SetProperties(pProp, &actual));
     if (FAILED(hr))
         return hr;
     if (actual.cBuffers < 1 || actual.cbBuffer < bytes)
@@ -416,7 +417,7 @@ HRESULT CIPPVideoResize::GateLocked(IMediaSample *pIn, IMediaSample *pOut, REFER
 
 HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, PreviewRequest *preview)
 {
-    HRESULT hr = KV_DS_HR(CopySampleProperties(pIn, pOut));
+    HRESULT hr = KV_STEP(CopySampleProperties(pIn, pOut));
     if (FAILED(hr))
         return hr;
 
@@ -437,13 +438,13 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     // Both pictures, checked against the buffers that hold them.
     const VIDEOINFOHEADER *outInfo = reinterpret_cast<const VIDEOINFOHEADER *>(m_outMediaType.Format());
     if (!outInfo || m_outMediaType.FormatLength() < sizeof(VIDEOINFOHEADER))
-        return KV_DS_HR(E_UNEXPECTED);
+        return KV_STEP(E_UNEXPECTED);
     const kv::PictureSize outSize{outInfo->bmiHeader.biWidth, std::abs(outInfo->bmiHeader.biHeight)};
     const int outStride = kv::PictureStride(outSize.width);
     const uint32_t outBytes = kv::PictureImageSize(outSize.width, outSize.height);
     BYTE *outBits = nullptr;
     if (!outBytes || FAILED(pOut->GetPointer(&outBits)) || !outBits || uint32_t(pOut->GetSize()) < outBytes)
-        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+        return KV_STEP(VFW_E_BUFFER_OVERFLOW);
 
     kv::SourceLayout layout;
     const BITMAPINFOHEADER &inHeader = m_inFormat.bmiHeader;
@@ -453,7 +454,7 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
     BYTE *inBits = nullptr;
     if (!inBytes || FAILED(pIn->GetPointer(&inBits)) || !inBits || pIn->GetActualDataLength() < LONG(inBytes)) {
         // A short picture cannot be scaled; it is skipped, the stream goes on.
-        DShowLogFailure(S_FALSE, __PRETTY_FUNCTION__, "input picture shorter than its format");
+        LogStepLine(KV_HERE, "input picture shorter than its format", S_FALSE);
         return S_FALSE;
     }
     const int inWidth = layout.width;
@@ -466,7 +467,7 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
             try {
                 m_unpackBuf.assign(unpackedBytes, 0);
             } catch (const std::bad_alloc &) {
-                return KV_DS_HR(E_OUTOFMEMORY);
+                return KV_STEP(E_OUTOFMEMORY);
             }
         }
         kv::UnpackToPicture(inBits, layout, m_unpackBuf.data());
@@ -486,7 +487,7 @@ HRESULT CIPPVideoResize::TransformLocked(IMediaSample *pIn, IMediaSample *pOut, 
             try {
                 m_aspectBuf.assign(squareBytes, 0);
             } catch (const std::bad_alloc &) {
-                return KV_DS_HR(E_OUTOFMEMORY);
+                return KV_STEP(E_OUTOFMEMORY);
             }
         }
         kv::ScaleWholePicture(source, m_aspectBuf.data(), square, squareStride, kv::kResizeNearest);
@@ -600,7 +601,7 @@ STDMETHODIMP CIPPVideoResize::SetParams(int keepAspectLetterBox, int width, int 
 HRESULT CIPPVideoResize::StoreSettingsLocked(const ResizeSettings &s)
 {
     if (!kv::ResizeSettingsUsable(s))
-        return E_INVALIDARG;
+        return LogFailedStep(E_INVALIDARG, KV_HERE, "kv::ResizeSettingsUsable(s)");
     m_rtFrameTarget = REFERENCE_TIME(s.avgTimePerFrame);
     m_settings = s;
     RecomputeOutputFormat();

@@ -71,7 +71,7 @@ HRESULT CIPPVideoResizeProp::OnConnect(IUnknown *pUnknown)
         m_pConfig = nullptr;
         return E_NOINTERFACE;
     }
-    KV_DS_HR(m_pConfig->GetParams(&m_settings));
+    KV_STEP(m_pConfig->GetParams(&m_settings));
     m_bActive = FALSE;
     return S_OK;
 }
@@ -86,7 +86,7 @@ HRESULT CIPPVideoResizeProp::OnActivate()
 {
     m_bActive = TRUE;
     if (m_pConfig) {
-        KV_DS_HR(m_pConfig->GetParams(&m_settings));
+        KV_STEP(m_pConfig->GetParams(&m_settings));
         SendDlgItemMessageA(m_Dlg, IDC_RSZ_INTERPOLATION, CB_SETCURSEL, WPARAM(m_settings.interpolation), 0);
     }
     return S_OK;

@@ -162,7 +162,7 @@ void CIPPVideoResize::RenegotiateOutput()
                                   ? LONG(kv::PictureImageSize(oldInfo.bmiHeader.biWidth,
                                                               std::abs(oldInfo.bmiHeader.biHeight)))
                                   : 0;
-        KV_DS_HR(ReconnectOutput(old, oldBytes));
+        KV_STEP(ReconnectOutput(old, oldBytes));
     }
     CAutoLock lock(&m_csSettings);
     if (*old.FormatType() == FORMAT_VideoInfo && old.FormatLength() >= sizeof(VIDEOINFOHEADER))
@@ -175,19 +175,19 @@ HRESULT CIPPVideoResize::ReconnectOutput(const CMediaType &mt, LONG imageBytes)
     IMemAllocator *alloc = m_pOutput->Allocator();
     if (!peer || !alloc)
         return E_UNEXPECTED;
-    HRESULT hr = KV_DS_HR(peer->ReceiveConnection(m_pOutput, &mt));
+    HRESULT hr = KV_STEP(peer->ReceiveConnection(m_pOutput, &mt));
     if (FAILED(hr))
         return hr;
     m_pOutput->SetMediaType(&mt);
 
     alloc->Decommit();
     ALLOCATOR_PROPERTIES props = {};
-    hr = KV_DS_HR(alloc->GetProperties(&props));
+    hr = KV_STEP(alloc->GetProperties(&props));
     if (SUCCEEDED(hr))
-        hr = KV_DS_HR(SizeAllocator(alloc, &props, imageBytes));
+        hr = KV_STEP(SizeAllocator(alloc, &props, imageBytes));
     if (SUCCEEDED(hr) && m_pOutput->InputPin())
-        KV_DS_HR(m_pOutput->InputPin()->NotifyAllocator(alloc, FALSE));
-    KV_DS_HR(alloc->Commit());
+        KV_STEP(m_pOutput->InputPin()->NotifyAllocator(alloc, FALSE));
+    KV_STEP(alloc->Commit());
     return hr;
 }
 
@@ -198,11 +198,11 @@ HRESULT CIPPVideoResize::PlanFrameRate(IMediaSample *pOut, uint32_t outBytes, RE
 {
     BYTE *bits = nullptr;
     if (FAILED(pOut->GetPointer(&bits)) || !bits)
-        return KV_DS_HR(E_UNEXPECTED);
+        return KV_STEP(E_UNEXPECTED);
     try {
         m_newFrame.assign(bits, bits + outBytes);
     } catch (const std::bad_alloc &) {
-        return KV_DS_HR(E_OUTOFMEMORY);
+        return KV_STEP(E_OUTOFMEMORY);
     }
     if (InterlockedExchange(&m_bRestartSlots, 0))
         m_slots = kv::FrameSlotState();
@@ -227,7 +227,7 @@ void CIPPVideoResize::DeliverPlannedSlots()
                                                                                               : m_newFrame;
         IMediaSample *sample = nullptr;
         REFERENCE_TIME start = slot.start, stop = slot.stop;
-        if (FAILED(KV_DS_HR(m_pOutput->GetDeliveryBuffer(&sample, &start, &stop, 0))))
+        if (FAILED(KV_STEP(m_pOutput->GetDeliveryBuffer(&sample, &start, &stop, 0))))
             break;
         BYTE *bits = nullptr;
         if (FAILED(sample->GetPointer(&bits)) || !bits || sample->GetSize() < LONG(src.size())) {
@@ -248,7 +248,7 @@ void CIPPVideoResize::DeliverPlannedSlots()
         sample->SetDiscontinuity(first && m_bPlannedDiscontinuity ? TRUE : FALSE);
         // The downstream answer does not stop the stream here; a refusal is logged and ends
         // this picture's slots, which the refusing pin would only refuse again.
-        const HRESULT delivered = KV_DS_HR(m_pOutput->Deliver(sample));
+        const HRESULT delivered = KV_STEP(m_pOutput->Deliver(sample));
         sample->Release();
         if (FAILED(delivered))
             break;

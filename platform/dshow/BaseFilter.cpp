@@ -3,8 +3,8 @@
 #include <cwchar>
 #include <new>
 
+#include "base/log/StepLog.h"
 #include "platform/dshow/BasePin.h"
-#include "platform/dshow/DShowLog.h"
 
 namespace {
 
@@ -50,7 +50,15 @@ STDMETHODIMP CBaseFilter::NonDelegatingQueryInterface(REFIID riid, void **ppv)
         return GetInterface(static_cast<IMediaFilter *>(this), ppv);
     if (riid == IID_IPersist)
         return GetInterface(static_cast<IPersist *>(this), ppv);
+    if (riid == IID_ILogSinkTarget)
+        return GetInterface(static_cast<ILogSinkTarget *>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CBaseFilter::SetSink(PFN_LOG_SINK sink)
+{
+    SetLogSink(sink);
+    return S_OK;
 }
 
 STDMETHODIMP CBaseFilter::GetClassID(CLSID *pClsID)
@@ -70,7 +78,7 @@ STDMETHODIMP CBaseFilter::Stop()
         for (int i = 0; i < n; ++i) {
             CBasePin *pin = GetPin(i);
             if (pin && pin->IsConnected()) {
-                HRESULT hrPin = KV_DS_HR(pin->Inactive());
+                HRESULT hrPin = KV_STEP(pin->Inactive());
                 if (FAILED(hrPin) && SUCCEEDED(hr))
                     hr = hrPin;
             }
@@ -88,7 +96,7 @@ STDMETHODIMP CBaseFilter::Pause()
         for (int i = 0; i < n; ++i) {
             CBasePin *pin = GetPin(i);
             if (pin && pin->IsConnected()) {
-                HRESULT hr = KV_DS_HR(pin->Active());
+                HRESULT hr = KV_STEP(pin->Active());
                 if (FAILED(hr))
                     return hr;
             }
@@ -111,7 +119,7 @@ STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME tStart)
         for (int i = 0; i < n; ++i) {
             CBasePin *pin = GetPin(i);
             if (pin && pin->IsConnected()) {
-                HRESULT hr = KV_DS_HR(pin->Run(tStart));
+                HRESULT hr = KV_STEP(pin->Run(tStart));
                 if (FAILED(hr))
                     return hr;
             }

@@ -1,17 +1,19 @@
 // CBaseFilter: IBaseFilter (with IMediaFilter and IPersist) over pins that the derived class
-// owns and lists through GetPinCount/GetPin.
+// owns and lists through GetPinCount/GetPin. It also takes its host's log sink for the whole
+// module (ILogSinkTarget), so a module's failed steps reach the log of the program using it.
 #pragma once
 
 #include <windows.h>
 #include <dshow.h>
 
 #include "base/ComRef.h"
+#include "base/log/LogSinkTarget.h"
 #include "platform/dshow/ComBase.h"
 #include "platform/dshow/CritSec.h"
 
 class CBasePin;
 
-class CBaseFilter : public CUnknown, public IBaseFilter {
+class CBaseFilter : public CUnknown, public IBaseFilter, public ILogSinkTarget {
 public:
     // pLock guards the filter state; the derived class owns it and keeps it alive.
     CBaseFilter(LPCTSTR pName, LPUNKNOWN pUnk, CCritSec *pLock, REFCLSID clsid, HRESULT *phr = nullptr);
@@ -35,6 +37,8 @@ public:
     STDMETHODIMP QueryFilterInfo(FILTER_INFO *pInfo) override;
     STDMETHODIMP JoinFilterGraph(IFilterGraph *pGraph, LPCWSTR pName) override;
     STDMETHODIMP QueryVendorInfo(LPWSTR *pVendorInfo) override;
+    // ILogSinkTarget
+    STDMETHODIMP SetSink(PFN_LOG_SINK sink) override;
 
     virtual int GetPinCount() = 0;
     // The pin at n (not AddRef'd), or null past the end.

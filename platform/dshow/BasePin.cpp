@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <new>
 
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ HRESULT CBasePin::AttemptConnection(IPin *pReceivePin, const CMediaType *pmt)
                 hr = CompleteConnect(pReceivePin);
                 if (SUCCEEDED(hr))
                     return hr;
-                KV_DS_HR(hr);
+                KV_STEP(hr);
                 pReceivePin->Disconnect();
             }
         }

@@ -32,8 +32,8 @@ HRESULT SizeAllocator(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES *pProp, long m
     if (pProp->cbAlign <= 0)
         pProp->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual = {};
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    HRESULT hr = KV_STEP(pAlloc->SetProperties(pProp, &actual));
     if (FAILED(hr))
         return hr;
-    return actual.cbBuffer >= minBytes ? S_OK : KV_DS_HR(VFW_E_SIZENOTSET);
+    return actual.cbBuffer >= minBytes ? S_OK : KV_STEP(VFW_E_SIZENOTSET);
 }

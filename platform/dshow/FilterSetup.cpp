@@ -4,8 +4,8 @@
 
 #include <strsafe.h>
 
+#include "base/log/StepLog.h"
 #include "platform/dshow/ClassFactory.h"
-#include "platform/dshow/DShowLog.h"
 #include "base/ComRef.h"
 
 static_assert(sizeof(AMOVIESETUP_MEDIATYPE) == sizeof(REGPINTYPES), "AMOVIESETUP_MEDIATYPE layout");
@@ -41,7 +41,7 @@ bool IsNotFound(HRESULT hr)
 HRESULT RegisterWithMapper1(const AMOVIESETUP_FILTER *pSetup, BOOL bRegister)
 {
     CComRef<IFilterMapper> pMapper;
-    HRESULT hr = KV_DS_HR(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
+    HRESULT hr = KV_STEP(CoCreateInstance(CLSID_FilterMapper, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
                                            reinterpret_cast<void **>(&pMapper)));
     if (FAILED(hr))
         return hr;
@@ -49,16 +49,16 @@ HRESULT RegisterWithMapper1(const AMOVIESETUP_FILTER *pSetup, BOOL bRegister)
         hr = pMapper->UnregisterFilter(*pSetup->clsID);
         if (IsNotFound(hr))
             hr = S_OK;
-        return KV_DS_HR(hr);
+        return KV_STEP(hr);
     }
-    hr = KV_DS_HR(pMapper->RegisterFilter(*pSetup->clsID, pSetup->strName, pSetup->dwMerit));
+    hr = KV_STEP(pMapper->RegisterFilter(*pSetup->clsID, pSetup->strName, pSetup->dwMerit));
     for (UINT p = 0; SUCCEEDED(hr) && p < pSetup->nPins; ++p) {
         const AMOVIESETUP_PIN &pin = pSetup->lpPin[p];
-        hr = KV_DS_HR(pMapper->RegisterPin(*pSetup->clsID, pin.strName, pin.bRendered, pin.bOutput, pin.bZero,
+        hr = KV_STEP(pMapper->RegisterPin(*pSetup->clsID, pin.strName, pin.bRendered, pin.bOutput, pin.bZero,
                                            pin.bMany, pin.clsConnectsToFilter ? *pin.clsConnectsToFilter : GUID_NULL,
                                            pin.strConnectsToPin));
         for (UINT t = 0; SUCCEEDED(hr) && t < pin.nMediaTypes; ++t)
-            hr = KV_DS_HR(pMapper->RegisterPinType(*pSetup->clsID, pin.strName, *pin.lpMediaType[t].clsMajorType,
+            hr = KV_STEP(pMapper->RegisterPinType(*pSetup->clsID, pin.strName, *pin.lpMediaType[t].clsMajorType,
                                                    *pin.lpMediaType[t].clsMinorType));
     }
     return hr;
@@ -75,16 +75,16 @@ HRESULT AMovieSetupRegisterServer(const CLSID &clsServer, LPCWSTR szDescription,
     HKEY hClass = nullptr;
     LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE, nullptr, &hClass, nullptr);
     if (rc != ERROR_SUCCESS)
-        return KV_DS_HR(HRESULT_FROM_WIN32(rc));
-    HRESULT hr = KV_DS_HR(SetString(hClass, nullptr, szDescription));
+        return KV_STEP(HRESULT_FROM_WIN32(rc));
+    HRESULT hr = KV_STEP(SetString(hClass, nullptr, szDescription));
     if (SUCCEEDED(hr)) {
         HKEY hServer = nullptr;
         rc = RegCreateKeyExW(hClass, szServerType, 0, nullptr, 0, KEY_WRITE, nullptr, &hServer, nullptr);
-        hr = KV_DS_HR(HRESULT_FROM_WIN32(rc));
+        hr = KV_STEP(HRESULT_FROM_WIN32(rc));
         if (SUCCEEDED(hr)) {
-            hr = KV_DS_HR(SetString(hServer, nullptr, szFileName));
+            hr = KV_STEP(SetString(hServer, nullptr, szFileName));
             if (SUCCEEDED(hr))
-                hr = KV_DS_HR(SetString(hServer, L"ThreadingModel", szThreadingModel));
+                hr = KV_STEP(SetString(hServer, L"ThreadingModel", szThreadingModel));
             RegCloseKey(hServer);
         }
     }
@@ -100,7 +100,7 @@ HRESULT AMovieSetupUnregisterServer(const CLSID &clsServer)
     HRESULT hr = HRESULT_FROM_WIN32(RegDeleteTreeW(HKEY_CLASSES_ROOT, key));
     if (IsNotFound(hr))
         return S_OK;
-    return KV_DS_HR(hr);
+    return KV_STEP(hr);
 }
 
 HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER *pSetup, BOOL bRegister)
@@ -118,13 +118,13 @@ HRESULT AMovieSetupRegisterFilter(const AMOVIESETUP_FILTER *pSetup, BOOL bRegist
         rf2.dwMerit = pSetup->dwMerit;
         rf2.cPins = pSetup->nPins;
         rf2.rgPins = reinterpret_cast<const REGFILTERPINS *>(pSetup->lpPin);
-        hr = KV_DS_HR(pMapper->RegisterFilter(*pSetup->clsID, pSetup->strName, nullptr,
+        hr = KV_STEP(pMapper->RegisterFilter(*pSetup->clsID, pSetup->strName, nullptr,
                                               &CLSID_LegacyAmFilterCategory, nullptr, &rf2));
     } else {
         hr = pMapper->UnregisterFilter(&CLSID_LegacyAmFilterCategory, nullptr, *pSetup->clsID);
         if (IsNotFound(hr))
             hr = S_OK;
-        KV_DS_HR(hr);
+        KV_STEP(hr);
     }
     return hr;
 }
@@ -136,7 +136,7 @@ HRESULT AMovieSetupRegisterTemplates(const CFactoryTemplate *pTemplates, int cTe
     DWORD n = GetModuleFileNameW(hModule, path, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) {
         DWORD err = n == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-        return KV_DS_HR(HRESULT_FROM_WIN32(err ? err : ERROR_INVALID_FUNCTION));
+        return KV_STEP(HRESULT_FROM_WIN32(err ? err : ERROR_INVALID_FUNCTION));
     }
 
     HRESULT hrCom = CoInitialize(nullptr);

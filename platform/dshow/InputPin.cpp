@@ -1,5 +1,5 @@
 #include "platform/dshow/BasePin.h"
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 #include "platform/dshow/MemAllocator.h"
 
 CBaseInputPin::CBaseInputPin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr,
@@ -32,7 +32,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator **ppAllocator)
         return E_POINTER;
     CAutoLock lock(m_pLock);
     if (!m_pAllocator) {
-        HRESULT hr = KV_DS_HR(CMemAllocator::Create(&m_pAllocator));
+        HRESULT hr = KV_STEP(CMemAllocator::Create(&m_pAllocator));
         if (FAILED(hr)) {
             *ppAllocator = nullptr;
             return hr;
@@ -83,7 +83,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample *pSample)
     if (SUCCEEDED(pSample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void **>(&pSample2)))) {
         hr = pSample2->GetProperties(sizeof(m_SampleProps), reinterpret_cast<BYTE *>(&m_SampleProps));
         if (FAILED(hr))
-            return KV_DS_HR(hr);
+            return KV_STEP(hr);
     } else {
         AM_SAMPLE2_PROPERTIES &p = m_SampleProps;
         p = AM_SAMPLE2_PROPERTIES();
@@ -120,7 +120,7 @@ STDMETHODIMP CBaseInputPin::Receive(IMediaSample *pSample)
     m_bRunTimeError = TRUE;
     EndOfStream();
     m_pFilter->NotifyEvent(EC_ERRORABORT, VFW_E_TYPE_NOT_ACCEPTED, 0);
-    return KV_DS_HR(VFW_E_INVALIDMEDIATYPE);
+    return KV_STEP(VFW_E_INVALIDMEDIATYPE);
 }
 
 STDMETHODIMP CBaseInputPin::ReceiveMultiple(IMediaSample **pSamples, long nSamples, long *nSamplesProcessed)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 #include "platform/dshow/MediaType.h"
 
 // ---- CMediaSample ----

@@ -1,5 +1,5 @@
 #include "platform/dshow/BasePin.h"
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 #include "platform/dshow/MemAllocator.h"
 
 CBaseOutputPin::CBaseOutputPin(LPCTSTR pObjectName, CBaseFilter *pFilter, CCritSec *pLock, HRESULT *phr,
@@ -24,7 +24,7 @@ HRESULT CBaseOutputPin::CheckConnect(IPin *pPin)
 
 HRESULT CBaseOutputPin::CompleteConnect(IPin *)
 {
-    return KV_DS_HR(DecideAllocator(m_pInputPin, &m_pAllocator));
+    return KV_STEP(DecideAllocator(m_pInputPin, &m_pAllocator));
 }
 
 HRESULT CBaseOutputPin::BreakConnect()
@@ -38,7 +38,7 @@ HRESULT CBaseOutputPin::BreakConnect()
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator **ppAlloc)
 {
-    return KV_DS_HR(CMemAllocator::Create(ppAlloc));
+    return KV_STEP(CMemAllocator::Create(ppAlloc));
 }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAlloc)
@@ -71,9 +71,9 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin *pPin, IMemAllocator **ppAl
 
     hr = InitAllocator(ppAlloc);
     if (SUCCEEDED(hr)) {
-        hr = KV_DS_HR(DecideBufferSize(*ppAlloc, &prop));
+        hr = KV_STEP(DecideBufferSize(*ppAlloc, &prop));
         if (SUCCEEDED(hr)) {
-            hr = KV_DS_HR(pPin->NotifyAllocator(*ppAlloc, FALSE));
+            hr = KV_STEP(pPin->NotifyAllocator(*ppAlloc, FALSE));
             if (SUCCEEDED(hr))
                 return S_OK;
         }
@@ -89,7 +89,7 @@ HRESULT CBaseOutputPin::Active()
 {
     if (!m_pAllocator)
         return VFW_E_NO_ALLOCATOR;
-    return KV_DS_HR(m_pAllocator->Commit());
+    return KV_STEP(m_pAllocator->Commit());
 }
 
 HRESULT CBaseOutputPin::Inactive()

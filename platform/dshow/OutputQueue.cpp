@@ -1,6 +1,6 @@
 #include "platform/dshow/OutputQueue.h"
 
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 
 COutputQueue::COutputQueue(IPin *pPin, HRESULT *phr)
     : m_pPin(pPin),
@@ -16,11 +16,11 @@ COutputQueue::COutputQueue(IPin *pPin, HRESULT *phr)
     if (!m_pPin)
         hr = E_POINTER;
     else
-        hr = KV_DS_HR(m_pPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void **>(&m_pInputPin)));
+        hr = KV_STEP(m_pPin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void **>(&m_pInputPin)));
     if (SUCCEEDED(hr)) {
         m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
         if (!m_hThread)
-            hr = KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+            hr = KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
     }
     if (FAILED(hr) && phr)
         *phr = hr;

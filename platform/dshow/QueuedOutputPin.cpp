@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 
 CQueuedOutputPin::CQueuedOutputPin(LPCTSTR pObjectName, CTransformFilter *pFilter, HRESULT *phr, LPCWSTR pName)
     : CTransformOutputPin(pObjectName, pFilter, phr, pName), m_pQueue(nullptr)
@@ -18,7 +18,7 @@ HRESULT CQueuedOutputPin::Active()
         return hr;
     COutputQueue *queue = new (std::nothrow) COutputQueue(m_Connected, &hr);
     if (!queue)
-        return KV_DS_HR(E_OUTOFMEMORY);
+        return KV_STEP(E_OUTOFMEMORY);
     if (FAILED(hr)) {
         delete queue;
         return hr;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 #include "base/ComRef.h"
 
 // ---- CTransformInputPin ----
@@ -277,7 +277,7 @@ STDMETHODIMP CTransformFilter::Stop()
     m_pInput->Inactive();
     CAutoLock receive(&m_csReceive);
     m_pOutput->Inactive();
-    HRESULT hr = KV_DS_HR(StopStreaming());
+    HRESULT hr = KV_STEP(StopStreaming());
     if (SUCCEEDED(hr)) {
         m_State = State_Stopped;
         m_bEOSDelivered = FALSE;
@@ -304,7 +304,7 @@ STDMETHODIMP CTransformFilter::Pause()
     } else {
         if (m_State == State_Stopped) {
             CAutoLock receive(&m_csReceive);
-            hr = KV_DS_HR(StartStreaming());
+            hr = KV_STEP(StartStreaming());
         }
         if (SUCCEEDED(hr))
             hr = CBaseFilter::Pause();
@@ -328,7 +328,7 @@ HRESULT CTransformFilter::InitializeOutputSample(IMediaSample *pSample, IMediaSa
     bool timeValid = (props->dwSampleFlags & AM_SAMPLE_TIMEVALID) != 0;
     bool stopValid = (props->dwSampleFlags & AM_SAMPLE_STOPVALID) != 0;
     IMediaSample *pOut = nullptr;
-    HRESULT hr = KV_DS_HR(m_pOutput->GetDeliveryBuffer(&pOut, timeValid ? &tStart : nullptr,
+    HRESULT hr = KV_STEP(m_pOutput->GetDeliveryBuffer(&pOut, timeValid ? &tStart : nullptr,
                                                        stopValid ? &tStop : nullptr, flags));
     if (FAILED(hr))
         return hr;
@@ -374,7 +374,7 @@ HRESULT CTransformFilter::Receive(IMediaSample *pSample)
         }
         return S_OK;
     } else {
-        KV_DS_HR(hr);
+        KV_STEP(hr);
     }
     return hr;
 }

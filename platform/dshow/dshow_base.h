@@ -3,7 +3,7 @@
 //   CritSec.h         CCritSec, CAutoLock
 //   ComBase.h         CBaseObject (object count), INonDelegatingUnknown, CUnknown (aggregation),
 //                     GetInterface, DECLARE_IUNKNOWN, CSingleInterface<I>, LPFNNewCOMObject, NAME()
-//   DShowLog.h        KV_DS_HR(call): one log line per failed step, HRESULT passed on unchanged
+//   base/log/StepLog.h KV_STEP(call): one log line per failed step, HRESULT passed on unchanged
 //   MediaType.h       CMediaType, FreeMediaType/DeleteMediaType/CreateMediaType/CopyMediaType,
 //                     FourCCToGuid, FOURCCMap, DibRowBytes (format blocks from CoTaskMemAlloc)
 //   MemAllocator.h    CMemAllocator (IMemAllocator), CMediaSample (IMediaSample2): samples in
@@ -70,7 +70,7 @@
 
 #include "platform/dshow/CritSec.h"
 #include "platform/dshow/ComBase.h"
-#include "platform/dshow/DShowLog.h"
+#include "base/log/StepLog.h"
 #include "platform/dshow/MediaType.h"
 #include "platform/dshow/MemAllocator.h"
 #include "platform/dshow/BaseFilter.h"

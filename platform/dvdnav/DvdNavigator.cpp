@@ -187,8 +187,8 @@ STDMETHODIMP CDvdNavigator::SetDVDDirectory(LPCWSTR pszwPath)
         return E_OUTOFMEMORY;
     const int read = KvDvdReadLayout(pszwPath, layout.get());
     if (read == KV_DVD_DAMAGED) {
-        // The caller logs the code; the file and fault go to the debugger's output.
-        OutputDebugStringA(layout->damage);
+        // The caller logs the code; this line names the file and its fault.
+        KV_PROGRESS("%s", layout->damage);
         return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
     }
     if (read != 0)

@@ -236,7 +236,7 @@ HRESULT CAviMux::WriteChunk(CAviMuxInputPin *pPin, const BYTE *data, ULONG len, 
     const ULONGLONG chunkBytes = 8 + ULONGLONG(len) + (len & 1);
     if (m_pos + chunkBytes + 8 + 16 * (m_index.size() + 1) > kMaxFileBytes) {
         NotifyEvent(EC_ERRORABORT, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), 0);
-        return KV_DS_HR(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+        return KV_STEP(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
     }
     std::vector<uint8_t> chunk;
     chunk.reserve(size_t(chunkBytes));

@@ -14,7 +14,7 @@ CAviSplitter::CAviSplitter(LPUNKNOWN pUnk, HRESULT *phr)
 HRESULT CAviSplitter::MakePins(IAsyncReader *pReader, std::vector<std::unique_ptr<CPullStreamPin>> *pins)
 {
     LONGLONG total = 0, available = 0;
-    HRESULT hr = KV_DS_HR(pReader->Length(&total, &available));
+    HRESULT hr = KV_STEP(pReader->Length(&total, &available));
     if (FAILED(hr))
         return hr;
     const kv::AviReadFn read = [pReader](uint64_t offset, uint32_t size, void *dst) {
@@ -23,12 +23,12 @@ HRESULT CAviSplitter::MakePins(IAsyncReader *pReader, std::vector<std::unique_pt
     kv::AviContents contents;
     std::string error;
     if (!kv::ReadAviIndex(read, uint64_t(std::min(total, available)), &contents, &error))
-        return DShowLogFailure(VFW_E_INVALID_FILE_FORMAT, __PRETTY_FUNCTION__, error.c_str());
+        return LogFailedStep(VFW_E_INVALID_FILE_FORMAT, KV_HERE, error.c_str());
     std::vector<CMediaType> types(contents.streams.size());
     for (size_t s = 0; s < contents.streams.size(); ++s) {
         std::string why;
         if (!CAviStreamPin::MediaTypeOf(contents.streams[s], &types[s], &why))
-            return DShowLogFailure(VFW_E_TYPE_NOT_ACCEPTED, __PRETTY_FUNCTION__,
+            return LogFailedStep(VFW_E_TYPE_NOT_ACCEPTED, KV_HERE,
                                    ("stream " + std::to_string(s) + ": " + why).c_str());
     }
     for (size_t s = 0; s < contents.streams.size(); ++s) {

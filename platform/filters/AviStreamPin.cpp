@@ -228,7 +228,7 @@ HRESULT CAviStreamPin::PushAudio()
                               ? UINT64_MAX
                               : (uint64_t(ScaleDown(m_segStop, m_bytesPerSecond, kUnitsPerSecond)) + block - 1) / block * block;
     ALLOCATOR_PROPERTIES props = {};
-    if (FAILED(KV_DS_HR(m_pAllocator->GetProperties(&props))) || props.cbBuffer < LONG(block))
+    if (FAILED(KV_STEP(m_pAllocator->GetProperties(&props))) || props.cbBuffer < LONG(block))
         return VFW_E_SIZENOTSET;
     const uint64_t most = uint64_t(props.cbBuffer) / block * block;
     bool discontinuity = true;

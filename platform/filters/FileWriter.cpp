@@ -46,7 +46,7 @@ STDMETHODIMP CFileWriterInputPin::Receive(IMediaSample *pSample)
         return S_OK;
     // Samples without a time are appended; a negative offset is refused.
     if ((p->dwSampleFlags & AM_SAMPLE_TIMEVALID) && p->tStart < 0)
-        return KV_DS_HR(E_INVALIDARG);
+        return KV_STEP(E_INVALIDARG);
     return m_pWriter->WriteAt((p->dwSampleFlags & AM_SAMPLE_TIMEVALID) ? ULONGLONG(p->tStart) : ~0ULL, p->pbBuffer,
                               ULONG(p->lActual));
 }
@@ -212,13 +212,13 @@ HRESULT CFileWriter::OpenForStreaming()
     CAutoLock lock(&m_csFile);
     CloseFile();
     if (m_fileName.empty())
-        return KV_DS_HR(HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+        return KV_STEP(HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
     // Without AM_FILE_OVERWRITE an existing file is written into, never cut short.
     DWORD disposition = (m_mode & AM_FILE_OVERWRITE) ? CREATE_ALWAYS : OPEN_ALWAYS;
     m_hFile = CreateFileW(m_fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_hFile == INVALID_HANDLE_VALUE)
-        return KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+        return KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
     m_appendPos = 0;
     return S_OK;
 }
@@ -240,11 +240,11 @@ HRESULT CFileWriter::Handle(HANDLE *ph, HANDLE *pTemp)
         return S_OK;
     }
     if (m_fileName.empty())
-        return KV_DS_HR(HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+        return KV_STEP(HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
     *pTemp = CreateFileW(m_fileName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     if (*pTemp == INVALID_HANDLE_VALUE)
-        return KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+        return KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
     *ph = *pTemp;
     return S_OK;
 }
@@ -262,9 +262,9 @@ HRESULT CFileWriter::WriteAt(ULONGLONG offset, const void *data, ULONG len)
     to.QuadPart = LONGLONG(offset);
     DWORD written = 0;
     if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || !WriteFile(h, data, len, &written, nullptr))
-        hr = KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+        hr = KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
     else if (written != len)
-        hr = KV_DS_HR(STG_E_MEDIUMFULL);
+        hr = KV_STEP(STG_E_MEDIUMFULL);
     if (SUCCEEDED(hr))
         m_appendPos = std::max(m_appendPos, offset + len);
     if (temp != INVALID_HANDLE_VALUE)
@@ -277,7 +277,7 @@ HRESULT CFileWriter::FileSize(ULONGLONG *size)
     CAutoLock lock(&m_csFile);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (m_fileName.empty() || !GetFileAttributesExW(m_fileName.c_str(), GetFileExInfoStandard, &data))
-        return KV_DS_HR(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        return KV_STEP(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
     *size = (ULONGLONG(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return S_OK;
 }
@@ -295,7 +295,7 @@ HRESULT CFileWriter::Truncate(ULONGLONG size)
     LARGE_INTEGER to;
     to.QuadPart = LONGLONG(size);
     if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN) || !SetEndOfFile(h))
-        hr = KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+        hr = KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
     if (temp != INVALID_HANDLE_VALUE)
         CloseHandle(temp);
     return hr;

@@ -147,7 +147,7 @@ HRESULT CInfTeeOutputPin::DeliverCopy(IMediaSample *pSample)
     out->GetPointer(&dst);
     long len = pSample->GetActualDataLength();
     if (len > out->GetSize())
-        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+        return KV_STEP(VFW_E_BUFFER_OVERFLOW);
     memcpy(dst, src, size_t(std::max(len, 0L)));
     out->SetActualDataLength(len);
     REFERENCE_TIME start = 0, stop = 0;

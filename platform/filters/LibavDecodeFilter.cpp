@@ -19,7 +19,7 @@ HRESULT CLibavDecodeFilter::OpenDecoder()
     KvAvDecoderParams params = {};
     HRESULT hr = DecoderParams(&params);
     if (FAILED(hr))
-        return KV_DS_HR(hr);
+        return KV_STEP(hr);
     hr = KV_AV_HR(KvAvDecoderOpen(&params, &m_decoder));
     if (FAILED(hr)) {
         m_decoder = nullptr;
@@ -59,7 +59,7 @@ HRESULT CLibavDecodeFilter::OutputPosition(int iPosition)
 
 HRESULT CLibavDecodeFilter::GetOutputBuffer(IMediaSample **ppOut)
 {
-    HRESULT hr = KV_DS_HR(m_pOutput->GetDeliveryBuffer(ppOut, nullptr, nullptr, 0));
+    HRESULT hr = KV_STEP(m_pOutput->GetDeliveryBuffer(ppOut, nullptr, nullptr, 0));
     if (FAILED(hr))
         return hr;
     (*ppOut)->SetDiscontinuity(m_discontinuity);

@@ -91,13 +91,13 @@ HRESULT CLibavFileMuxFilter::OnFileBegin()
         m_eosPending = false;
     }
     if (name.empty())
-        return KV_DS_HR(HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
+        return KV_STEP(HRESULT_FROM_WIN32(ERROR_INVALID_NAME));
     if (m_hFile != INVALID_HANDLE_VALUE)
         CloseHandle(m_hFile);
     m_hFile = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                           nullptr);
     if (m_hFile == INVALID_HANDLE_VALUE)
-        return KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+        return KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
     return S_OK;
 }
 
@@ -108,11 +108,11 @@ HRESULT CLibavFileMuxFilter::WriteOutput(ULONGLONG offset, const BYTE *data, ULO
     LARGE_INTEGER to;
     to.QuadPart = LONGLONG(offset);
     if (!SetFilePointerEx(m_hFile, to, nullptr, FILE_BEGIN))
-        return KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+        return KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
     while (len > 0) {
         DWORD written = 0;
         if (!WriteFile(m_hFile, data, len, &written, nullptr) || written == 0)
-            return KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+            return KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
         data += written;
         len -= written;
     }

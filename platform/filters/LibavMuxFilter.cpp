@@ -28,7 +28,7 @@ HRESULT LibavStep(HRESULT hr, const char *where, const char *call)
     if (SUCCEEDED(hr))
         return hr;
     const std::string text = std::string(call) + " [" + KvAvErrorText() + "]";
-    return DShowLogFailure(hr, where, text.c_str());
+    return LogFailedStep(hr, where, text.c_str());
 }
 
 bool FrameRateFraction(double framesPerSecond, LONG *num, LONG *den)
@@ -372,7 +372,7 @@ HRESULT CLibavMuxFilter::OnSample(CLibavMuxInputPin *pPin, IMediaSample *pSample
         const LONG rows = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
         const LONG stride = LONG(DibRowBytes(bih.biWidth, bih.biBitCount));
         if (p->lActual < stride * rows)
-            return KV_DS_HR(VFW_E_BUFFER_UNDERFLOW);
+            return KV_STEP(VFW_E_BUFFER_UNDERFLOW);
         // Frames of the encoder's rate from the sample's time, kept rising.
         LONGLONG pts = pPin->m_havePts ? pPin->m_lastPts + 1 : 0;
         // The sound is counted from 0 by its encoder. A first picture a little later (a

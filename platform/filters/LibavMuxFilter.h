@@ -147,7 +147,7 @@ private:
 
 // The bridge's step: the call's HRESULT unchanged, with the bridge's text in the log line.
 HRESULT LibavStep(HRESULT hr, const char *where, const char *call);
-#define KV_AV_HR(expr) LibavStep((expr), __PRETTY_FUNCTION__, #expr)
+#define KV_AV_HR(expr) LibavStep((expr), KV_HERE, #expr)
 
 // A frame rate as a fraction: the NTSC rates (29.97, 23.976, 59.94) as n*1000/1001, others to
 // a thousandth. False for a rate not above 0.

@@ -179,7 +179,7 @@ HRESULT CMp3Encoder::StartStreaming()
         lame_close(m_lame);
     m_lame = lame_init();
     if (!m_lame)
-        return KV_DS_HR(E_OUTOFMEMORY);
+        return KV_STEP(E_OUTOFMEMORY);
     const UINT32 kbps = Mp3ValidBitrate(in->nSamplesPerSec, m_kbps);
     lame_set_in_samplerate(m_lame, int(in->nSamplesPerSec));
     lame_set_out_samplerate(m_lame, int(in->nSamplesPerSec));
@@ -191,7 +191,7 @@ HRESULT CMp3Encoder::StartStreaming()
     if (lame_init_params(m_lame) < 0) {
         lame_close(m_lame);
         m_lame = nullptr;
-        return KV_DS_HR(E_FAIL);
+        return KV_STEP(E_FAIL);
     }
     m_pending.clear();
     m_haveStart = false;
@@ -244,7 +244,7 @@ HRESULT CMp3Encoder::Encode(const BYTE *data, ULONG len)
                       ? lame_encode_buffer_interleaved(m_lame, m_pcm.data(), n, m_mp3.data(), int(m_mp3.size()))
                       : lame_encode_buffer(m_lame, m_pcm.data(), m_pcm.data(), n, m_mp3.data(), int(m_mp3.size()));
         if (out < 0)
-            return KV_DS_HR(E_FAIL);
+            return KV_STEP(E_FAIL);
         hr = DeliverMp3(m_mp3.data(), out);
         done += size_t(n);
     }
@@ -257,11 +257,11 @@ HRESULT CMp3Encoder::DeliverMp3(const BYTE *data, int len)
     if (len <= 0)
         return S_OK;
     CComRef<IMediaSample> out;
-    HRESULT hr = KV_DS_HR(m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0));
+    HRESULT hr = KV_STEP(m_pOutput->GetDeliveryBuffer(&out, nullptr, nullptr, 0));
     if (FAILED(hr))
         return hr;
     if (out->GetSize() < len)
-        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+        return KV_STEP(VFW_E_BUFFER_OVERFLOW);
     BYTE *dst = nullptr;
     out->GetPointer(&dst);
     memcpy(dst, data, size_t(len));

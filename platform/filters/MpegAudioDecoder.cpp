@@ -133,7 +133,7 @@ HRESULT CMpegAudioDecoder::DeliverFrame(const KvAvFrame &frame)
             return hr;
         const long n = std::min<long>(left, out->GetSize() / align);
         if (n <= 0)
-            return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+            return KV_STEP(VFW_E_BUFFER_OVERFLOW);
         BYTE *dst = nullptr;
         out->GetPointer(&dst);
         memcpy(dst, src, size_t(n) * size_t(align));

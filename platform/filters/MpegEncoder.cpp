@@ -247,7 +247,7 @@ HRESULT CMpegEncoder::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
     plan->encoder.maxBFrames = -1;
     if (pPin->IsVideo()) {
         if (choice.videoCodec.empty())
-            return KV_DS_HR(VFW_E_UNSUPPORTED_VIDEO);
+            return KV_STEP(VFW_E_UNSUPPORTED_VIDEO);
         const VIDEOINFOHEADER *vih = reinterpret_cast<const VIDEOINFOHEADER *>(mt.Format());
         plan->codec = choice.videoCodec;
         plan->options = choice.videoOptions;
@@ -278,7 +278,7 @@ HRESULT CMpegEncoder::PlanStream(CLibavMuxInputPin *pPin, LibavStreamPlan *plan)
         return S_OK;
     }
     if (choice.audioCodec.empty())
-        return KV_DS_HR(VFW_E_UNSUPPORTED_AUDIO);
+        return KV_STEP(VFW_E_UNSUPPORTED_AUDIO);
     const WAVEFORMATEX *wf = Pcm16Format(mt);
     plan->codec = choice.audioCodec;
     plan->encoder.sampleRate = int(wf->nSamplesPerSec);

@@ -164,7 +164,7 @@ bool CMpegPsSplitter::AcceptsSubtype(const GUID &subtype) const
 HRESULT CMpegPsSplitter::MakePins(IAsyncReader *pReader, std::vector<std::unique_ptr<CPullStreamPin>> *pins)
 {
     LONGLONG total = 0, available = 0;
-    HRESULT hr = KV_DS_HR(pReader->Length(&total, &available));
+    HRESULT hr = KV_STEP(pReader->Length(&total, &available));
     if (FAILED(hr))
         return hr;
     const kv::MpegReadFn read = [pReader](uint64_t offset, size_t size, uint8_t *dst) -> size_t {
@@ -172,13 +172,13 @@ HRESULT CMpegPsSplitter::MakePins(IAsyncReader *pReader, std::vector<std::unique
     };
     kv::MpegPsLayout layout;
     if (!kv::ReadMpegPsLayout(read, uint64_t(std::min(total, available)), &layout))
-        return DShowLogFailure(VFW_E_INVALID_FILE_FORMAT, __PRETTY_FUNCTION__, "no program stream");
+        return LogFailedStep(VFW_E_INVALID_FILE_FORMAT, KV_HERE, "no program stream");
     int64_t base = INT64_MAX;
     for (const kv::MpegPsStream &s : layout.streams)
         if (s.hasPts)
             base = std::min(base, s.firstPts);
     if (base == INT64_MAX)
-        return DShowLogFailure(VFW_E_INVALID_FILE_FORMAT, __PRETTY_FUNCTION__, "no time stamps");
+        return LogFailedStep(VFW_E_INVALID_FILE_FORMAT, KV_HERE, "no time stamps");
     int videos = 0, sounds = 0;
     for (const kv::MpegPsStream &s : layout.streams) {
         CMediaType mt;
@@ -186,7 +186,7 @@ HRESULT CMpegPsSplitter::MakePins(IAsyncReader *pReader, std::vector<std::unique
         double byteTime = 0;
         std::string why;
         if (!s.hasPts || !CMpegPsStreamPin::MediaTypeOf(s, &mt, &frameTime, &byteTime, &why)) {
-            DShowLogFailure(VFW_E_TYPE_NOT_ACCEPTED, __PRETTY_FUNCTION__, why.c_str());
+            LogFailedStep(VFW_E_TYPE_NOT_ACCEPTED, KV_HERE, why.c_str());
             continue;  // the others still play
         }
         const bool video = s.kind == kv::MpegStreamKind::Video;
@@ -200,7 +200,7 @@ HRESULT CMpegPsSplitter::MakePins(IAsyncReader *pReader, std::vector<std::unique
         pins->push_back(std::move(pin));
     }
     if (pins->empty())
-        return DShowLogFailure(VFW_E_INVALID_FILE_FORMAT, __PRETTY_FUNCTION__, "no stream to hand out");
+        return LogFailedStep(VFW_E_INVALID_FILE_FORMAT, KV_HERE, "no stream to hand out");
     return S_OK;
 }
 
@@ -239,7 +239,7 @@ REFERENCE_TIME CMpegPsStreamPin::Duration() const
 HRESULT CMpegPsStreamPin::Push()
 {
     LONGLONG total = 0, available = 0;
-    HRESULT hr = KV_DS_HR(m_pReader->Length(&total, &available));
+    HRESULT hr = KV_STEP(m_pReader->Length(&total, &available));
     if (FAILED(hr))
         return hr;
     IAsyncReader *reader = m_pReader;

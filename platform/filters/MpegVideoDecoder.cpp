@@ -188,7 +188,7 @@ HRESULT CMpegVideoDecoder::DeliverFrame(const KvAvFrame &frame)
     BYTE *dst = nullptr;
     out->GetPointer(&dst);
     if (out->GetSize() < stride * height)
-        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+        return KV_STEP(VFW_E_BUFFER_OVERFLOW);
     // The connected size holds: a picture of another size is cut or filled with black.
     const LONG rows = std::min<LONG>(height, frame.height);
     const size_t bytes = size_t(std::min<LONG>(width, frame.width)) * 3;

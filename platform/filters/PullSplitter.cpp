@@ -31,7 +31,7 @@ HRESULT CPullSplitterInputPin::CheckConnect(IPin *pPin)
 HRESULT CPullSplitterInputPin::CompleteConnect(IPin *pReceivePin)
 {
     CComRef<IAsyncReader> reader;
-    HRESULT hr = KV_DS_HR(pReceivePin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&reader)));
+    HRESULT hr = KV_STEP(pReceivePin->QueryInterface(IID_IAsyncReader, reinterpret_cast<void **>(&reader)));
     if (FAILED(hr))
         return hr;
     hr = m_pSplitter->Open(reader);

@@ -87,7 +87,7 @@ void CPullStreamPin::Resume()
     if (!m_bHalted)
         return;
     m_bHalted = false;
-    KV_DS_HR(m_pAllocator->Commit());
+    KV_STEP(m_pAllocator->Commit());
     DeliverEndFlush();
     StartThread();
 }
@@ -97,7 +97,7 @@ HRESULT CPullStreamPin::StartThread()
     m_pSplitter->GetSegment(&m_segStart, &m_segStop, &m_segRate);
     InterlockedExchange(&m_stop, 0);
     m_hThread = CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
-    return m_hThread ? S_OK : KV_DS_HR(HRESULT_FROM_WIN32(GetLastError()));
+    return m_hThread ? S_OK : KV_STEP(HRESULT_FROM_WIN32(GetLastError()));
 }
 
 void CPullStreamPin::StopThread()
@@ -135,9 +135,9 @@ HRESULT CPullStreamPin::DeliverPart(uint32_t bytes, const std::function<HRESULT(
     CComRef<IMediaSample> sample;
     HRESULT hr = GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr))
-        return m_stop || hr == VFW_E_NOT_COMMITTED ? S_FALSE : KV_DS_HR(hr);
+        return m_stop || hr == VFW_E_NOT_COMMITTED ? S_FALSE : KV_STEP(hr);
     BYTE *data = nullptr;
-    hr = sample->GetSize() < LONG(bytes) ? KV_DS_HR(VFW_E_BUFFER_OVERFLOW) : KV_DS_HR(sample->GetPointer(&data));
+    hr = sample->GetSize() < LONG(bytes) ? KV_STEP(VFW_E_BUFFER_OVERFLOW) : KV_STEP(sample->GetPointer(&data));
     if (SUCCEEDED(hr))
         hr = fill(data);
     if (SUCCEEDED(hr)) {
@@ -159,8 +159,8 @@ HRESULT CPullStreamPin::DeliverChunkPart(uint64_t fileOffset, uint32_t bytes, RE
     return DeliverPart(
         bytes,
         [&](BYTE *data) {
-            HRESULT hr = KV_DS_HR(m_pReader->SyncRead(LONGLONG(fileOffset), LONG(bytes), data));
-            return hr == S_FALSE ? KV_DS_HR(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) : hr;
+            HRESULT hr = KV_STEP(m_pReader->SyncRead(LONGLONG(fileOffset), LONG(bytes), data));
+            return hr == S_FALSE ? KV_STEP(HRESULT_FROM_WIN32(ERROR_HANDLE_EOF)) : hr;
         },
         &start, &stop, key, discontinuity);
 }

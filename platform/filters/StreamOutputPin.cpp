@@ -91,10 +91,10 @@ HRESULT CStreamOutputPin::WriteAt(ULONGLONG offset, const BYTE *data, ULONG len)
         return DeliverAt(offset, data, len);
     LARGE_INTEGER to;
     to.QuadPart = LONGLONG(offset);
-    HRESULT hr = KV_DS_HR(m_pStream->Seek(to, STREAM_SEEK_SET, nullptr));
+    HRESULT hr = KV_STEP(m_pStream->Seek(to, STREAM_SEEK_SET, nullptr));
     while (SUCCEEDED(hr) && len > 0) {
         ULONG written = 0;
-        hr = KV_DS_HR(m_pStream->Write(data, len, &written));
+        hr = KV_STEP(m_pStream->Write(data, len, &written));
         if (SUCCEEDED(hr) && written == 0)
             hr = STG_E_MEDIUMFULL;
         data += written;
@@ -107,7 +107,7 @@ HRESULT CStreamOutputPin::DeliverAt(ULONGLONG offset, const BYTE *data, ULONG le
 {
     while (len > 0) {
         CComRef<IMediaSample> sample;
-        HRESULT hr = KV_DS_HR(GetDeliveryBuffer(&sample, nullptr, nullptr, 0));
+        HRESULT hr = KV_STEP(GetDeliveryBuffer(&sample, nullptr, nullptr, 0));
         if (FAILED(hr))
             return hr;
         BYTE *buffer = nullptr;

@@ -44,7 +44,7 @@ HRESULT CWavDest::WriteData(const BYTE *data, ULONG len)
 {
     if (m_dataBytes + len > kMaxDataBytes) {
         NotifyEvent(EC_ERRORABORT, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), 0);
-        return KV_DS_HR(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+        return KV_STEP(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
     }
     HRESULT hr = Output()->WriteAt(m_headerBytes + m_dataBytes, data, len);
     if (FAILED(hr))

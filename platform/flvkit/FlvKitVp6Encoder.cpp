@@ -128,13 +128,13 @@ HRESULT CFlvKitVp6Encoder::StartStreaming()
     Vp6IcOpen open = {sizeof(Vp6IcOpen), MAKEFOURCC('v', 'i', 'd', 'c'), kVp62, 0, 1, 0, nullptr, nullptr, 0};
     m_driver = uintptr_t(Send(0, kVp6DrvOpen, 0, reinterpret_cast<intptr_t>(&open)));
     if (!m_driver)
-        return KV_DS_HR(E_OUTOFMEMORY);
+        return KV_STEP(E_OUTOFMEMORY);
     int32_t alpha = 0;
     if (Send(m_driver, kVp6IcmSetAlpha, reinterpret_cast<intptr_t>(&alpha)) != 0)
-        return KV_DS_HR(E_FAIL);
+        return KV_STEP(E_FAIL);
     std::vector<uint8_t> block(2060, 0);
     if (Send(m_driver, kVp6IcmGetState, reinterpret_cast<intptr_t>(block.data()), 2060) != 0)
-        return KV_DS_HR(E_FAIL);
+        return KV_STEP(E_FAIL);
     const REFERENCE_TIME frameTime = p.frameTime > 0 ? p.frameTime : 400000;
     SetWord(block, 12, p.width);
     SetWord(block, 16, p.height);
@@ -143,11 +143,11 @@ HRESULT CFlvKitVp6Encoder::StartStreaming()
     SetWord(block, 32, int32_t(frameTime));
     SetWord(block, 1764, 1);
     if (Send(m_driver, kVp6IcmSetState, reinterpret_cast<intptr_t>(block.data()), 2060) != 2056)
-        return KV_DS_HR(E_FAIL);
+        return KV_STEP(E_FAIL);
     Vp6BitmapInfoHeader in = DriverHeader(p), out = in;
     out.biCompression = kVp62;
     if (Send(m_driver, kVp6IcmCompressBegin, reinterpret_cast<intptr_t>(&in), reinterpret_cast<intptr_t>(&out)) != 0)
-        return KV_DS_HR(VFW_E_TYPE_NOT_ACCEPTED);
+        return KV_STEP(VFW_E_TYPE_NOT_ACCEPTED);
     m_frames = 0;
     return S_OK;
 }
@@ -200,7 +200,7 @@ HRESULT CFlvKitVp6Encoder::Transform(IMediaSample *pIn, IMediaSample *pOut)
     c.lFrameNum = int32_t(m_frames - 1);
     const intptr_t answer = Send(m_driver, kVp6IcmCompress, reinterpret_cast<intptr_t>(&c));
     if (answer != 0)
-        return KV_DS_HR(E_FAIL);
+        return KV_STEP(E_FAIL);
     if (out.biSizeImage == 0)
         return S_FALSE;  // a frame the encoder left out
     pOut->SetSyncPoint((flags & kVp6AviifKeyframe) ? TRUE : FALSE);

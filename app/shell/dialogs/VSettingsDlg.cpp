@@ -9,11 +9,12 @@
 
 #include "app/engine/CnvPrepareHost.h"
 #include "app/engine/CnvTaskList.h"
-#include "app/engine/EngineLog.h"
+#include "base/log/StepLog.h"
 #include "app/engine/GraphHelpers.h"
 #include "app/engine/ResizerSetup.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/dialogs/DeviceSelDlg.h"
+#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 
 namespace {
@@ -267,7 +268,7 @@ void CVSettingsDlg::ApplyToResizer()
             SetDlgItemTextA(m_hWnd, IDC_VS_DSTSIZE, text);
 
     ResizeSettings s = {};
-    if (FAILED(KV_STEP("CVSettingsDlg::ApplyToResizer", config->GetParams(&s))))
+    if (FAILED(KV_STEP(config->GetParams(&s))))
         return;
     if (m_cropEnabled) {
         s.cropLeft = m_cropLeft;
@@ -284,7 +285,7 @@ void CVSettingsDlg::ApplyToResizer()
     s.hue = TrackPos(IDC_VS_HUE);
     s.saturation = TrackPos(IDC_VS_SATURATION);
     s.gamma = TrackPos(IDC_VS_GAMMA);
-    KV_STEP("CVSettingsDlg::ApplyToResizer", ApplyResizeSettings(config, s));
+    KV_STEP(ApplyResizeSettings(config, s));
 }
 
 LRESULT CVSettingsDlg::OnSettingCommand(WORD, WORD id, HWND, BOOL&)

@@ -208,7 +208,7 @@ HRESULT CColorCnv::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIES 
     if (pProp->cbAlign <= 0)
         pProp->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    HRESULT hr = KV_STEP(pAlloc->SetProperties(pProp, &actual));
     if (FAILED(hr))
         return hr;
     if (actual.cBuffers < 1 || actual.cbBuffer < bytes)
@@ -247,7 +247,7 @@ HRESULT CColorCnv::Transform(IMediaSample *pIn, IMediaSample *pOut)
     const int height = int(std::labs(m_inFormat.bmiHeader.biHeight));
     const int outBits = m_outFormat.bmiHeader.biBitCount;
     if (width < 1 || height < 1 || std::labs(m_outFormat.bmiHeader.biHeight) != height)
-        return KV_DS_HR(E_UNEXPECTED);
+        return KV_STEP(E_UNEXPECTED);
 
     // Rows are measured from the widths; a format's image size only widens them.
     size_t inRow, inBytes;
@@ -266,12 +266,12 @@ HRESULT CColorCnv::Transform(IMediaSample *pIn, IMediaSample *pOut)
     BYTE *outBits8 = nullptr;
     const LONG outSize = pOut->GetSize();
     if (FAILED(pOut->GetPointer(&outBits8)) || !outBits8 || outSize < 0 || size_t(outSize) < outBytes)
-        return KV_DS_HR(VFW_E_BUFFER_OVERFLOW);
+        return KV_STEP(VFW_E_BUFFER_OVERFLOW);
     BYTE *inBits8 = nullptr;
     const LONG inLength = pIn->GetActualDataLength();
     if (FAILED(pIn->GetPointer(&inBits8)) || !inBits8 || inLength < 0 || size_t(inLength) < inBytes) {
         // A short picture cannot be converted; it is skipped, the stream goes on.
-        DShowLogFailure(S_FALSE, __PRETTY_FUNCTION__, "input picture shorter than its format");
+        LogStepLine(KV_HERE, "input picture shorter than its format", S_FALSE);
         return S_FALSE;
     }
 

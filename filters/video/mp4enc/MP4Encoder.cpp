@@ -187,7 +187,7 @@ HRESULT CMP4Encoder::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIE
     if (pProp->cbAlign <= 0)
         pProp->cbAlign = 1;
     ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    HRESULT hr = KV_STEP(pAlloc->SetProperties(pProp, &actual));
     if (FAILED(hr))
         return hr;
     if (actual.cBuffers < 1 || actual.cbBuffer < bytes)
@@ -207,7 +207,7 @@ HRESULT CMP4Encoder::StartStreaming()
     }
     // A refused creation leaves no instance; the first picture then aborts the stream.
     if (m_hEncoder.Create(m_bihIn.biWidth, m_bihIn.biHeight, bitrate, frameRate) < 0)
-        DShowLogFailure(E_FAIL, __PRETTY_FUNCTION__, "xvid_encore(XVID_ENC_CREATE)");
+        LogFailedStep(E_FAIL, KV_HERE, "xvid_encore(XVID_ENC_CREATE)");
     m_bAbortRaised = false;
     return CTransformFilter::StartStreaming();
 }
@@ -237,10 +237,10 @@ HRESULT CMP4Encoder::Transform(IMediaSample *pIn, IMediaSample *pOut)
 
     BYTE *inBits = nullptr;
     BYTE *outBits = nullptr;
-    HRESULT hr = KV_DS_HR(pIn->GetPointer(&inBits));
+    HRESULT hr = KV_STEP(pIn->GetPointer(&inBits));
     if (FAILED(hr))
         return hr;
-    hr = KV_DS_HR(pOut->GetPointer(&outBits));
+    hr = KV_STEP(pOut->GetPointer(&outBits));
     if (FAILED(hr))
         return hr;
     REFERENCE_TIME start, stop;
@@ -259,7 +259,7 @@ HRESULT CMP4Encoder::Transform(IMediaSample *pIn, IMediaSample *pOut)
     const int result = m_hEncoder.Encode(inBits, int(stride), outBits, capacity > 0 ? uint32_t(capacity) : 0, &frame);
     if (result < 0)
         return S_FALSE;
-    hr = KV_DS_HR(pOut->SetActualDataLength(frame.length));
+    hr = KV_STEP(pOut->SetActualDataLength(frame.length));
     if (FAILED(hr))
         return hr;
     pOut->SetSyncPoint(frame.keyFrame ? TRUE : FALSE);

@@ -86,7 +86,7 @@ class AviEndToEnd : public ::testing::TestWithParam<EndToEndCase> {
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
     }
     void TearDown() override { CoUninitialize(); }

@@ -31,7 +31,7 @@ class ResizerStream : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         g.reset(new CResizerGraph);
         ASSERT_TRUE(g->Create()) << g->error;

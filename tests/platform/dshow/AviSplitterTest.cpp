@@ -31,7 +31,7 @@ class AviThroughTransform : public ::testing::Test, protected TestGraph {
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
         CScratchDir dir(info->test_suite_name(), info->name());

@@ -22,7 +22,7 @@ class Pins : public ::testing::Test, protected TestGraph {
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         ASSERT_EQ(S_OK, Create(CLSID_FilterGraphNoThread));
         invert.Attach(CTestInvert::Create());

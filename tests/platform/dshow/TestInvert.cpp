@@ -53,7 +53,7 @@ HRESULT CTestInvert::DecideBufferSize(IMemAllocator *pAlloc, ALLOCATOR_PROPERTIE
     pProp->cBuffers = 1;
     pProp->cbBuffer = size;
     ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = KV_DS_HR(pAlloc->SetProperties(pProp, &actual));
+    HRESULT hr = KV_STEP(pAlloc->SetProperties(pProp, &actual));
     if (FAILED(hr))
         return hr;
     return (actual.cBuffers < 1 || actual.cbBuffer < size) ? E_FAIL : S_OK;

@@ -66,7 +66,7 @@ class TransformGraph : public ::testing::TestWithParam<GraphKind>, protected Tes
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         ASSERT_EQ(S_OK, Create(*GetParam().clsid));
     }

@@ -17,9 +17,9 @@ struct MuxCase {
 };
 
 const MuxCase kMuxCases[] = {
-    {"Mpeg1", CLSID_KvMpegEncoder, 1, "mpg"},
-    {"Mpeg2", CLSID_KvMpegEncoder, 2, "mpg"},
-    {"Mp4", CLSID_KvMp4Muxer, 0, "mp4"},
+    {"Mpeg1", CLSID_MpegEncoder, 1, "mpg"},
+    {"Mpeg2", CLSID_MpegEncoder, 2, "mpg"},
+    {"Mp4", CLSID_Mp4Muxer, 0, "mp4"},
 };
 
 const PcmFormat kSound = {44100, 2, 16};
@@ -40,9 +40,9 @@ protected:
         ComPtr<IBaseFilter> mux = Filter(c.clsid, L"Multiplexer");
         ASSERT_TRUE(mux);
         if (c.mpegPreset) {
-            ComPtr<IKvMpegEncoderModule> module;
-            ASSERT_EQ(S_OK, mux->QueryInterface(IID_IKvMpegEncoderModule, reinterpret_cast<void **>(module.GetAddressOf())));
-            ComPtr<IKvMpegEncoderSettings> settings;
+            ComPtr<IMpegEncoderModule> module;
+            ASSERT_EQ(S_OK, mux->QueryInterface(IID_IMpegEncoderModule, reinterpret_cast<void **>(module.GetAddressOf())));
+            ComPtr<IMpegEncoderSettings> settings;
             ASSERT_EQ(S_OK, module->GetSettings(settings.GetAddressOf()));
             ASSERT_EQ(S_OK, settings->SetPresetStandard(c.mpegPreset, 3));
         } else {

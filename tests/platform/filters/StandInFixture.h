@@ -16,7 +16,7 @@ class StandInTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(m_com.Result()));
         ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
         ASSERT_EQ(S_OK, g.Create(CLSID_FilterGraph));

@@ -259,7 +259,7 @@ const CategoryEntry kEntries[] = {
 HRESULT RegisterCategories(BOOL bRegister)
 {
     IFilterMapper2 *mapper = nullptr;
-    HRESULT hr = KV_DS_HR(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+    HRESULT hr = KV_STEP(CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
                                            reinterpret_cast<void **>(&mapper)));
     if (FAILED(hr))
         return hr;
@@ -269,11 +269,11 @@ HRESULT RegisterCategories(BOOL bRegister)
             rf.dwVersion = 1;
             rf.dwMerit = MERIT_DO_NOT_USE;
             rf.cPins = 0;
-            hr = KV_DS_HR(mapper->RegisterFilter(*e.clsid, e.name, nullptr, e.category, e.instance, &rf));
+            hr = KV_STEP(mapper->RegisterFilter(*e.clsid, e.name, nullptr, e.category, e.instance, &rf));
         } else {
             hr = mapper->UnregisterFilter(e.category, e.instance, *e.clsid);
             if (FAILED(hr) && hr != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND))
-                KV_DS_HR(hr);
+                KV_STEP(hr);
             else
                 hr = S_OK;
         }

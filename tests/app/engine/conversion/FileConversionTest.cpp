@@ -184,8 +184,15 @@ TEST_F(FileConversion, SizeTheResizerRefusesFailsThePreparation)
     const ConversionResult r = Convert(manager, src, m_scratch.File("refused.AVI"));
     EXPECT_EQ(E_INVALIDARG, r.prepareHr);
     EXPECT_EQ(EC_USERABORT, r.endCode);  // the shell's Stop with notify
-    EXPECT_NE(std::string::npos, ReadLog().find("CCnvManager::PrepareFileGraph [ ApplyResizeSettings(pResizeConfig, "
-                                                "settings) ] - Failed: 0x80070057"));
+    const std::string log = ReadLog();
+    EXPECT_NE(std::string::npos, log.find("CCnvManager::PrepareFileGraph [ ApplyResizeSettings(pResizeConfig, "
+                                          "settings) ] - Failed: 0x80070057"));
+    // The resizer's own line, written inside Vistrel.ax through the sink the engine handed it
+    // when it created the filter, stands before the engine's line in the same log file.
+    const size_t filterLine =
+        log.find("] \r\nCIPPVideoResize::StoreSettingsLocked [ kv::ResizeSettingsUsable(s) ] - Failed: 0x80070057 \r\n");
+    EXPECT_NE(std::string::npos, filterLine) << log;
+    EXPECT_LT(filterLine, log.find("CCnvManager::PrepareFileGraph [ ApplyResizeSettings("));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(r.dstFile.c_str()));
 }
 

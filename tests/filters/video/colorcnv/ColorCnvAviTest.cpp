@@ -35,7 +35,7 @@ ComPtr<IBaseFilter> PeerFilter(IPin *pin)
 
 TEST(ColorCnvAvi, Yuy2FileReachesTheResizerThroughTheConverter)
 {
-    SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+    SetLogSink([](const char *line) { fputs(line, stderr); });
     CComScope com;
     ASSERT_TRUE(SUCCEEDED(com.Result()));
     CScratchDir scratch = ScratchForCurrentTest();

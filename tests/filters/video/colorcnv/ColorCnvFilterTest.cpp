@@ -33,7 +33,7 @@ class ColorCnvFilter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VideoColorCnv, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          reinterpret_cast<void **>(filter.GetAddressOf())))

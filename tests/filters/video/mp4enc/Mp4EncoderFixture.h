@@ -15,7 +15,7 @@ class EncoderGraphTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetDShowLogSink([](const char *line) { fputs(line, stderr); });
+        SetLogSink([](const char *line) { fputs(line, stderr); });
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
         g.reset(new CEncoderGraph);
         ASSERT_TRUE(g->Create()) << g->error;
