@@ -50,6 +50,27 @@ function(kv_portable_library name)
   set_target_properties(${name} PROPERTIES KV_PORTABLE ON)
 endfunction()
 
+# The seconds the longer Windows tests take (tests/wine-test-costs.txt, from a run at -j8):
+# CTest starts the longest first by them in a tree that has no timings of its own yet, as in
+# a fresh clone, instead of meeting the long tests last in the order they were declared.
+if(WIN32 AND EXISTS ${CMAKE_SOURCE_DIR}/tests/wine-test-costs.txt)
+  file(STRINGS ${CMAKE_SOURCE_DIR}/tests/wine-test-costs.txt kv_cost_lines REGEX "^[A-Za-z0-9_]+ +[0-9.]+$")
+  foreach(line IN LISTS kv_cost_lines)
+    string(REGEX REPLACE " +" ";" line "${line}")
+    list(GET line 0 kv_cost_name)
+    list(GET line 1 kv_cost_seconds)
+    set_property(GLOBAL PROPERTY KV_TEST_COST_${kv_cost_name} ${kv_cost_seconds})
+  endforeach()
+endif()
+
+# kv_set_test_cost(<test>): the test's COST from that table, for a test of the current folder.
+function(kv_set_test_cost name)
+  get_property(cost GLOBAL PROPERTY KV_TEST_COST_${name})
+  if(cost)
+    set_tests_properties(${name} PROPERTIES COST ${cost})
+  endif()
+endfunction()
+
 # kv_add_test(<name> SOURCES <files...> | PROGRAM <test target>
 #             [LIBS <targets...>] [LABELS <labels...>] [TIMEOUT <s>] [FILTER <gtest filter>]
 #             [LOCKS <names...>] [MODULES <targets...>] [ENVIRONMENT <VAR=value...>]
@@ -64,6 +85,7 @@ endfunction()
 #                 server) out of the run's `screens` resource, see scripts/with-wine:
 #                 `screen` for windows that take the focus or read the screen, `options` for
 #                 a test that writes the program's option store (the prefix's registry).
+#                 A test with a screen of its own needs no lock: no one shares its prefix.
 #   MODULES       targets the program loads at run time (filter modules, bridges, helper
 #                 programs) that are built with it when it is built alone.
 #   APP_DEFAULTS  Wine settings for this program alone, below Wine's AppDefaults key, e.g.
@@ -93,15 +115,25 @@ function(kv_add_test name)
   if(NOT WIN32)
     return()
   endif()
+  kv_set_test_cost(${name})
   set(environment KV_TEST_NAME=${name} ${T_ENVIRONMENT})
   set(locks ${T_LOCKS})
+  set(screen_test OFF)
   if("screen" IN_LIST locks OR "options" IN_LIST locks)
+    # The screen's prefix is the test's alone while it runs: the prefix state the other
+    # names stand for cannot be shared with a neighbour, so CTest locks nothing. Without
+    # screens (no resource spec) wine-exec takes the names as locks on the tree's prefix.
     list(REMOVE_ITEM locks screen options)
+    set(screen_test ON)
     list(APPEND environment KV_SCREEN_TEST=1)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "screens:1")
   endif()
   if(locks)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+    string(REPLACE ";" "," prefix_locks "${locks}")
+    list(APPEND environment KV_PREFIX_LOCKS=${prefix_locks})
+    if(NOT screen_test)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
   endif()
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix ENVIRONMENT "${environment}")
   foreach(module IN LISTS T_MODULES)

@@ -174,6 +174,9 @@ class Kinovar:
         if screen == "0":
             self.screen_lock = open(os.path.join(self.build, "wine", "screen-0.lock"), "w")
             fcntl.flock(self.screen_lock, fcntl.LOCK_EX)
+            # The test capture devices it registers are then the tree's prefix's (wine-exec's lock).
+            self.devices_lock = open(os.path.join(self.build, "wine", "prefix-capture_devices.lock"), "w")
+            fcntl.flock(self.devices_lock, fcntl.LOCK_EX)
         env = subprocess.run(["bash", "-c", 'source "$1/scripts/wine-env.sh" "$2" && env -0', "_", source, self.build],
                              capture_output=True, check=True, env=dict(os.environ, KV_SCREEN=screen)).stdout
         self.env = dict(item.split("=", 1) for item in env.decode().split("\0") if "=" in item)
