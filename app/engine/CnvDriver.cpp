@@ -7,6 +7,7 @@
 #include "app/engine/CnvTaskList.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
+#include "base/log/StepLog.h"
 #include "platform/atl/PathText.h"
 
 namespace {
@@ -82,7 +83,7 @@ void CCnvDriver::CancelTask(CCnvTask* task)
     const std::string output = task->GetOutputFile();
     Cancel();
     if (!output.empty() && PathAttributes(output) != INVALID_FILE_ATTRIBUTES && !DeletePath(output))
-        g_Log.Log("CCnvDriver::CancelTask: DeleteFile(%s) failed: %lu", output.c_str(), GetLastError());
+        KV_PROGRESS("DeleteFile(%s) failed: %lu", output.c_str(), GetLastError());
     task->SetStateQuietly(TaskFailed);
     task->SetError(kCancelledByUser);
 }
@@ -160,11 +161,8 @@ HRESULT CCnvDriver::CreateConverter(CCnvTask* task)
     m_current = nullptr;
     if (!task)
         return E_POINTER;
-    if (task->IsParseRunning()) {
-        g_Log.Log("\nCCnvDriver::CreateConverter [ task still parsing ] - Failed: 0x%08X",
-                  static_cast<unsigned>(VFW_E_WRONG_STATE));
-        return VFW_E_WRONG_STATE;
-    }
+    if (task->IsParseRunning())
+        return LogFailedStep(VFW_E_WRONG_STATE, KV_HERE, "task still parsing");
     CCnvManagerBase* manager = nullptr;
     const HRESULT hr = GetCnvManagerFactory()(task->GetKind(), task->m_cnvParams, task->GetMediaInfo(), &manager);
     if (FAILED(hr) || !manager) {

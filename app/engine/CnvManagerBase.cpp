@@ -7,7 +7,6 @@
 #include "app/engine/OutputChain.h"
 #include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/RegistryStore.h"
-#include "base/log/StepLog.h"
 #include "platform/atl/PathText.h"
 
 CCnvManagerBase::CCnvManagerBase() = default;

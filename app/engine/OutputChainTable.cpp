@@ -4,8 +4,8 @@
 #include "app/engine/OutputChain.h"
 
 #include "app/engine/CnvRules.h"
-#include "app/engine/GraphHelpers.h"
 #include "base/log/StepLog.h"
+#include "app/engine/GraphHelpers.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ HRESULT FinishOutputChain(const OutputChainContext& context, IPin* videoPin, IPi
         if (candidate.chain == chain)
             row = &candidate;
     if (!row)
-        return LogFailedStep(E_NOTIMPL, "CCnvManagerBase::FinishCnvGraph", "output chain of the file type");
+        return LogFailedStep(E_NOTIMPL, kWhere, "output chain of the file type");
 
     if (row->preselectCompressors)
         PreselectCompressors(context);

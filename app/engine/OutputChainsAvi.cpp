@@ -10,7 +10,6 @@
 #include "app/engine/FilterCategoryList.h"
 #include "app/engine/FilterStep.h"
 #include "app/services/RegistryStore.h"
-#include "base/log/StepLog.h"
 #include "filters/include/IMP4EncoderConfig.h"
 
 namespace {
@@ -55,22 +54,19 @@ HRESULT CAviChain::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
     static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors, ReadCompressorOption("VCID"));
     if (pVideoEncodeFilter) {
-        HRESULT hr =
-            KV_STEP_IN("CCnvManagerBase::FinishAviGraph", m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+        HRESULT hr = KV_STEP_IN(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
         if (FAILED(hr))
             return hr;
         ShowCompressorPages(pVideoEncodeFilter);
         encoder = pVideoEncodeFilter;
         return S_OK;
     }
-    HRESULT hr = KV_ADD_FILTER("CCnvManagerBase::FinishAviGraph", m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter,
-                               L"Video Encoder");
+    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
     if (FAILED(hr))
         return hr;
     CComRef<IMP4EncoderConfig> config;
     if (SUCCEEDED(pVideoEncodeFilter->QueryInterface(IID_IMP4EncoderConfig, (void**)&config)) && config)
-        KV_NOTE_IN("CCnvManagerBase::FinishAviGraph",
-                   config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
+        KV_NOTE_IN(kWhere, config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
     encoder = pVideoEncodeFilter;
     return S_OK;
 }
@@ -81,7 +77,7 @@ HRESULT CAviChain::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
     const CComRef<IBaseFilter> chosen = ChosenCompressor(m_pAudioCompressors, ReadCompressorOption("ACID"));
     if (chosen) {
         const CComRef<IBaseFilter>& pAudioEncodeFilter = chosen;
-        HRESULT hr = KV_STEP_IN("CCnvManagerBase::FinishAviGraph", m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
+        HRESULT hr = KV_STEP_IN(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
         if (FAILED(hr))
             return hr;
         ShowCompressorPages(pAudioEncodeFilter);
@@ -89,7 +85,7 @@ HRESULT CAviChain::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
         return S_OK;
     }
     CComRef<IBaseFilter> pAudioEncodeFilter = CreateMp3Encoder();
-    HRESULT hr = KV_STEP_IN("CCnvManagerBase::FinishAviGraph", ChangeMp3Settings(pAudioEncodeFilter));
+    HRESULT hr = KV_STEP_IN(kWhere, ChangeMp3Settings(pAudioEncodeFilter));
     if (FAILED(hr))
         return hr;
     encoder = pAudioEncodeFilter;
@@ -98,6 +94,7 @@ HRESULT CAviChain::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
 
 HRESULT CAviChain::Finish(IPin* videoPin, IPin* audioPin)
 {
+    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter;
     HRESULT hr = AddAviVideoEncoder(pVideoEncodeFilter);
     if (FAILED(hr))
@@ -110,42 +107,42 @@ HRESULT CAviChain::Finish(IPin* videoPin, IPin* audioPin)
         return hr;
 
     CComRef<IBaseFilter> aviMuxFilter;
-    hr = KV_ADD_FILTER(KV_HERE, m_pGraph, CLSID_AviDest, aviMuxFilter, L"AVI Mux");
+    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_AviDest, aviMuxFilter, L"AVI Mux");
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddFileWriter(KV_HERE, fileWriterFilter);
+    hr = AddFileWriter(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     CComRef<IConfigAviMux> pConfigAviMux;
     if (SUCCEEDED(aviMuxFilter->QueryInterface(IID_IConfigAviMux, (void**)&pConfigAviMux)) && pConfigAviMux) {
-        hr = KV_STEP(pConfigAviMux->SetOutputCompatibilityIndex(FALSE));
+        hr = KV_STEP_IN(kWhere, pConfigAviMux->SetOutputCompatibilityIndex(FALSE));
         if (FAILED(hr))
             return hr;
         if (audioPin) {
-            hr = KV_STEP(pConfigAviMux->SetMasterStream(1));
+            hr = KV_STEP_IN(kWhere, pConfigAviMux->SetMasterStream(1));
             if (FAILED(hr))
                 return hr;
         }
     }
-    hr = NameOutputFile(KV_HERE, fileWriterFilter);
+    hr = NameOutputFile(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     if (videoPin) {
-        hr = ConnectTwoTries(KV_HERE, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter)",
+        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter)",
                              &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
-        hr = ConnectTwoTries(KV_HERE, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter)",
+        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter)",
                              &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }
-    hr = KV_STEP(m_pBuilder->RenderStream(NULL, NULL, aviMuxFilter, NULL, fileWriterFilter));
+    hr = KV_STEP_IN(kWhere, m_pBuilder->RenderStream(NULL, NULL, aviMuxFilter, NULL, fileWriterFilter));
     if (FAILED(hr))
         return hr;
     return S_OK;

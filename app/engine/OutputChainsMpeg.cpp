@@ -3,11 +3,11 @@
 // Writer behind it.
 #include "app/engine/OutputChain.h"
 
+#include "base/log/StepLog.h"
 #include "app/engine/FilterStep.h"
 #include "app/engine/GraphHelpers.h"
 #include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/RegistryStore.h"
-#include "base/log/StepLog.h"
 
 namespace {
 
@@ -80,6 +80,7 @@ private:
 CComRef<IBaseFilter> CMpegChain::ConfigureMpegEncoder()
 {
     // The settings are part of the chain's set-up: a refused one is logged as the chain's.
+    static const char kWhere[] = "CCnvManagerBase::FinishMpegGraph";
     CComRef<IBaseFilter> pMpegFilter;
     if (FAILED(CoCreateInstance(CLSID_MpegEncoder, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pMpegFilter)) ||
         !pMpegFilter)
@@ -97,57 +98,58 @@ CComRef<IBaseFilter> CMpegChain::ConfigureMpegEncoder()
         return pMpegFilter;
     const int32_t type = m_cnvParams.fileType;
     const LONG preset = MpegPreset(type);
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetPreset(preset));
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetPresetStandard(preset, videoStandard));
+    KV_NOTE_IN(kWhere, settings->SetPreset(preset));
+    KV_NOTE_IN(kWhere, settings->SetPresetStandard(preset, videoStandard));
     if (type == CNV_FILE_VCD || type == CNV_FILE_DVD)
         return pMpegFilter;
 
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetVideoFormat(MpegVideoFormat(m_cnvParams.videoCodec)));
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetVideoBitrate(m_cnvParams.videoBitrate));
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetVideoRateMode(0));
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetVideoMaxBitrate(m_cnvParams.videoBitrate));
+    KV_NOTE_IN(kWhere, settings->SetVideoFormat(MpegVideoFormat(m_cnvParams.videoCodec)));
+    KV_NOTE_IN(kWhere, settings->SetVideoBitrate(m_cnvParams.videoBitrate));
+    KV_NOTE_IN(kWhere, settings->SetVideoRateMode(0));
+    KV_NOTE_IN(kWhere, settings->SetVideoMaxBitrate(m_cnvParams.videoBitrate));
     if (type == CNV_FILE_MPEG || type == CNV_FILE_MPEG2) {
         if (m_cnvParams.width != 0 && m_cnvParams.height != 0) {
-            KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetWidth(m_cnvParams.width));
-            KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetHeight(m_cnvParams.height));
+            KV_NOTE_IN(kWhere, settings->SetWidth(m_cnvParams.width));
+            KV_NOTE_IN(kWhere, settings->SetHeight(m_cnvParams.height));
         }
         if (m_cnvParams.frameRate > 0)
-            KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetFrameRate(m_cnvParams.frameRate));
+            KV_NOTE_IN(kWhere, settings->SetFrameRate(m_cnvParams.frameRate));
     }
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetAudioFormat(MpegAudioFormat(m_cnvParams.audioCodec)));
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetAudioBitrate(m_cnvParams.audioBitrate));
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetAudioRateMode(0));
-    KV_NOTE_IN("CCnvManagerBase::FinishMpegGraph", settings->SetAudioMaxBitrate(m_cnvParams.audioBitrate));
+    KV_NOTE_IN(kWhere, settings->SetAudioFormat(MpegAudioFormat(m_cnvParams.audioCodec)));
+    KV_NOTE_IN(kWhere, settings->SetAudioBitrate(m_cnvParams.audioBitrate));
+    KV_NOTE_IN(kWhere, settings->SetAudioRateMode(0));
+    KV_NOTE_IN(kWhere, settings->SetAudioMaxBitrate(m_cnvParams.audioBitrate));
     return pMpegFilter;
 }
 
 HRESULT CMpegChain::Finish(IPin* videoPin, IPin* audioPin)
 {
+    static const char kWhere[] = "CCnvManagerBase::FinishMpegGraph";
     CComRef<IBaseFilter> pMpegFilter = ConfigureMpegEncoder();
     if (!pMpegFilter)
         return E_FAIL;
-    HRESULT hr = KV_STEP(m_pGraph->AddFilter(pMpegFilter, L"MPEG"));
+    HRESULT hr = KV_STEP_IN(kWhere, m_pGraph->AddFilter(pMpegFilter, L"MPEG"));
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddNamedFileWriter(KV_HERE, fileWriterFilter);
+    hr = AddNamedFileWriter(kWhere, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     if (videoPin) {
-        hr = KV_STEP(m_pBuilder->RenderStream(NULL, NULL, videoPin, pMpegFilter, fileWriterFilter));
+        hr = KV_STEP_IN(kWhere, m_pBuilder->RenderStream(NULL, NULL, videoPin, pMpegFilter, fileWriterFilter));
         if (FAILED(hr))
             return hr;
     } else {
         // Sound alone still makes a file: the encoder's stream goes to the writer by itself.
-        hr = KV_STEP(m_pBuilder->RenderStream(NULL, NULL, pMpegFilter, NULL, fileWriterFilter));
+        hr = KV_STEP_IN(kWhere, m_pBuilder->RenderStream(NULL, NULL, pMpegFilter, NULL, fileWriterFilter));
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
         // Rendered without a target, a stream the encoder refuses would end in a default
         // renderer and be missing from the file: the connection must reach the encoder.
-        hr = ConnectTwoTries(KV_HERE, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, pMpegFilter)",
+        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, pMpegFilter)",
                              &MEDIATYPE_Audio, audioPin, NULL, pMpegFilter);
         if (FAILED(hr))
             return hr;

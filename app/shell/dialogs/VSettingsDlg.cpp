@@ -14,7 +14,6 @@
 #include "app/engine/ResizerSetup.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/dialogs/DeviceSelDlg.h"
-#include "base/log/StepLog.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 
 namespace {
@@ -160,7 +159,7 @@ HRESULT CVSettingsDlg::BuildPreviewGraph()
     // A device choice the user cancelled is no failed step.
     if (hr == HRESULT_FROM_WIN32(ERROR_CANCELLED))
         return hr;
-    return LogFailedStep(hr, "CVSettingsDlg::BuildPreviewGraph", "m_pManager->PrepareTaskPreview(*m_pTask, choices)");
+    return LogFailedStep(hr, KV_HERE, "m_pManager->PrepareTaskPreview(*m_pTask, choices)");
 }
 
 void CVSettingsDlg::LoadFromParams()
