@@ -21,6 +21,7 @@ CCnvManagerBase::~CCnvManagerBase()
 HRESULT CCnvManagerBase::Run()
 {
     m_bDeliveryEnded = false;
+    PaceSoundBehindPictures();
     // A filter that cannot start (an encoder refusing its settings) fails the run: say which.
     return LogFailedStep(CDSGraphBase::Run(), "CCnvManagerBase::Run", "m_pControl->Run()");
 }

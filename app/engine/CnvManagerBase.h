@@ -110,6 +110,9 @@ protected:
     // awaited (at most a few seconds; events taken meanwhile are this end's). An error the
     // graph reports meanwhile is kept for the stop's notification. Once per run.
     void EndDeliveryBeforeStop();
+    // Before a run: where both own filters are in the graph, the sound is held to a second
+    // ahead of the pictures passed on, so a stop ends both near one time.
+    void PaceSoundBehindPictures();
 
 private:
     bool m_bRangeArmed = false;    // EC_USERABORT from the graph is a filter's range end

@@ -68,6 +68,20 @@ void CCnvManagerBase::JudgeGraphEnd(long& code, LONG_PTR& param1, LONG_PTR& para
     param2 = 0;
 }
 
+void CCnvManagerBase::PaceSoundBehindPictures()
+{
+    // How far the sound may run ahead of the pictures: beyond what a multiplexer interleaves,
+    // within what a stopped file may hold past its last picture.
+    constexpr REFERENCE_TIME kSoundLead = 10000000;
+    CComRef<IDeliveryCount> sound = DeliveryOf(m_pGraph, L"Sonquill");
+    if (!sound)
+        return;
+    CComRef<IDeliveryCount> pictures =
+        m_cnvParams.videoEnabled ? DeliveryOf(m_pGraph, L"Vistrel") : CComRef<IDeliveryCount>();
+    // Without pictures nothing paces the sound; a graph made again starts unpaced.
+    KV_NOTE(sound->PaceBehind(pictures, kSoundLead));
+}
+
 void CCnvManagerBase::EndDeliveryBeforeStop()
 {
     if (m_bDeliveryEnded)

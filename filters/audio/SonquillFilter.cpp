@@ -7,6 +7,7 @@
 #include "filters/audio/pcm/LeadingSilence.h"
 #include "filters/audio/pcm/PcmShape.h"
 #include "filters/common/RangeGate.h"
+#include "base/log/StepLog.h"
 
 static_assert(sizeof(WAVEFORMATEX) == 18, "the filter keeps wave formats as 18-byte records");
 
@@ -542,9 +543,12 @@ HRESULT CSonquillFilter::Receive(IMediaSample *pSample)
             return hr;
     }
 
+    WaitForPictures(t.start);
     BOOL discontinuity = ((props->dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) || m_bSampleSkipped) ? TRUE : FALSE;
     BOOL preroll = (props->dwSampleFlags & AM_SAMPLE_PREROLL) ? TRUE : FALSE;
     hr = ConvertAndDeliver(pIn, cbIn, t, discontinuity, preroll);
+    if (SUCCEEDED(hr))
+        m_rtDeliveredEnd.store(t.stop);
     m_bSampleSkipped = FALSE;
     m_rtLastStart = t.start;
     m_rtLastStop = t.stop;
@@ -662,7 +666,82 @@ STDMETHODIMP CSonquillFilter::GetDeliveredSamples(LONGLONG *count)
 
 STDMETHODIMP CSonquillFilter::EndDelivery()
 {
+    // A sample waiting for the pictures goes out now, ahead of the end.
+    m_paceReleased.store(true);
     return EndOutputStreamNow();
+}
+
+STDMETHODIMP CSonquillFilter::GetDeliveredEnd(REFERENCE_TIME *end)
+{
+    if (!end)
+        return E_POINTER;
+    *end = m_rtDeliveredEnd.load();
+    return *end < 0 ? E_FAIL : S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::PaceBehind(IDeliveryCount *leader, REFERENCE_TIME lead)
+{
+    if (leader == static_cast<IDeliveryCount *>(this) || lead < 0)
+        return E_INVALIDARG;
+    CAutoLock lock(&m_csPace);
+    m_pPaceLeader = leader;
+    m_rtPaceLead = lead;
+    return S_OK;
+}
+
+STDMETHODIMP CSonquillFilter::Pause()
+{
+    if (m_State == State_Stopped) {
+        m_paceReleased.store(false);
+        m_paceGaveUp = false;
+        m_rtDeliveredEnd.store(-1);
+    }
+    return CTransformFilter::Pause();
+}
+
+STDMETHODIMP CSonquillFilter::Stop()
+{
+    // The streaming thread leaves a wait for the pictures before the stop takes its lock.
+    m_paceReleased.store(true);
+    return CTransformFilter::Stop();
+}
+
+void CSonquillFilter::WaitForPictures(REFERENCE_TIME start)
+{
+    // Pictures that stand still this long while the sound waits come from a source that hands
+    // both streams out on one thread: the sound then runs unpaced for the rest of the run.
+    constexpr DWORD kStalledPicturesMs = 2000;
+    CComRef<IDeliveryCount> leader;
+    REFERENCE_TIME lead = 0;
+    {
+        CAutoLock lock(&m_csPace);
+        leader = m_pPaceLeader;
+        lead = m_rtPaceLead;
+    }
+    if (!leader || m_paceGaveUp)
+        return;
+    REFERENCE_TIME seen = -1;
+    DWORD since = GetTickCount();
+    while (!m_paceReleased.load() && !m_pInput->IsFlushing()) {
+        REFERENCE_TIME end = -1;
+        const HRESULT hr = leader->GetDeliveredEnd(&end);
+        // The pictures have ended (S_FALSE) or cannot tell: nothing to wait for.
+        if (hr != S_OK && hr != E_FAIL)
+            return;
+        if (start <= (end > 0 ? end : 0) + lead)
+            return;
+        const DWORD now = GetTickCount();
+        if (end != seen) {
+            seen = end;
+            since = now;
+        } else if (now - since >= kStalledPicturesMs) {
+            m_paceGaveUp = true;
+            KV_PROGRESS("the pictures stalled at %lld while the sound waited; the sound runs unpaced",
+                        static_cast<long long>(end));
+            return;
+        }
+        Sleep(1);
+    }
 }
 
 STDMETHODIMP CSonquillFilter::GetFirstSampleTime(REFERENCE_TIME *time)

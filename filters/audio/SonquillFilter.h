@@ -19,6 +19,7 @@
 #include "filters/include/IDeliveryCount.h"
 #include "filters/include/ISonquillConfig.h"
 #include "platform/dshow/dshow_base.h"
+#include "base/ComRef.h"
 
 class CSonquillFilter : public CTransformFilter,
                         public ISpecifyPropertyPages,
@@ -60,6 +61,10 @@ public:
     // IDeliveryCount
     STDMETHODIMP GetDeliveredSamples(LONGLONG *count) override;
     STDMETHODIMP EndDelivery() override;
+    STDMETHODIMP GetDeliveredEnd(REFERENCE_TIME *end) override;
+    STDMETHODIMP PaceBehind(IDeliveryCount *leader, REFERENCE_TIME lead) override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Stop() override;
 
 protected:
     // The pins are named "SQ_in" and "SQ_out".
@@ -120,6 +125,16 @@ private:
     // The 64-bit range is read and written whole under this lock, so
     // neither thread ever sees half of a value on the 32-bit build.
     CCritSec m_csGate;
+
+    // Pacing behind the pictures (PaceBehind). The wait runs on the streaming thread before a
+    // sample is converted; a stop, a flush or the end of delivery lets it go at once.
+    void WaitForPictures(REFERENCE_TIME start);
+    CCritSec m_csPace;
+    CComRef<IDeliveryCount> m_pPaceLeader;
+    REFERENCE_TIME m_rtPaceLead = 0;
+    std::atomic<bool> m_paceReleased{false};
+    bool m_paceGaveUp = false;  // streaming thread: the pictures stalled, this run is unpaced
+    std::atomic<REFERENCE_TIME> m_rtDeliveredEnd{-1};
     WAVEFORMATEX m_wfxStream;  // what this run converts to: the output connection's format
     REFERENCE_TIME m_rtNextIn; // where an untimed input sample starts (input timeline)
 };

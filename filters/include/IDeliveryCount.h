@@ -18,6 +18,14 @@ struct IDeliveryCount : public IUnknown {
     // is finished first); what still arrives is dropped until a flush or Stop. S_FALSE when
     // the stream has ended already or the filter is stopped.
     [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE EndDelivery() = 0;
+    // The end time of the last sample passed on since streaming started: S_OK, or S_FALSE
+    // once the output stream has ended; E_FAIL before the first sample; E_POINTER for null.
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE GetDeliveredEnd(REFERENCE_TIME *end) = 0;
+    // Holds this filter's delivery to at most `lead` ahead of what `leader` has passed on,
+    // until the leader's stream ends (null ends the pacing). In a conversion the sound is
+    // paced behind the pictures, so a user's stop ends both near one time. E_NOTIMPL where
+    // the filter is never paced.
+    [[nodiscard]] virtual HRESULT STDMETHODCALLTYPE PaceBehind(IDeliveryCount *leader, REFERENCE_TIME lead) = 0;
 };
 
 #ifdef __CRT_UUID_DECL

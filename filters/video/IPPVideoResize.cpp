@@ -665,6 +665,25 @@ STDMETHODIMP CIPPVideoResize::EndDelivery()
     return EndOutputStreamNow();
 }
 
+STDMETHODIMP CIPPVideoResize::GetDeliveredEnd(REFERENCE_TIME *end)
+{
+    if (!end)
+        return E_POINTER;
+    if (!m_pOutput)
+        return E_FAIL;
+    const CIppVideoResizeOutputPin *out = QueuedOutput();
+    *end = out->DeliveredEnd();
+    if (out->StreamEnded())
+        return S_FALSE;
+    return *end < 0 ? E_FAIL : S_OK;
+}
+
+STDMETHODIMP CIPPVideoResize::PaceBehind(IDeliveryCount *, REFERENCE_TIME)
+{
+    // The pictures lead; nothing paces them.
+    return E_NOTIMPL;
+}
+
 STDMETHODIMP CIPPVideoResize::GetFirstSampleTime(REFERENCE_TIME *pTime)
 {
     if (!pTime)

@@ -83,6 +83,8 @@ public:
     // IDeliveryCount
     STDMETHODIMP GetDeliveredSamples(LONGLONG *count) override;
     STDMETHODIMP EndDelivery() override;
+    STDMETHODIMP GetDeliveredEnd(REFERENCE_TIME *end) override;
+    STDMETHODIMP PaceBehind(IDeliveryCount *leader, REFERENCE_TIME lead) override;
 
 protected:
     // The resizer's own pins (IPPVideoResizePins.h).

@@ -40,11 +40,25 @@ CIppVideoResizeOutputPin::CIppVideoResizeOutputPin(CTransformFilter *pFilter, HR
 HRESULT CIppVideoResizeOutputPin::Active()
 {
     m_delivered.store(0);
+    m_deliveredEnd.store(-1);
+    m_ended.store(false);
     return CQueuedOutputPin::Active();
 }
 
 HRESULT CIppVideoResizeOutputPin::Deliver(IMediaSample *pSample)
 {
     ++m_delivered;
+    REFERENCE_TIME start = 0, stop = 0;
+    const HRESULT times = pSample ? pSample->GetTime(&start, &stop) : E_POINTER;
+    if (times == S_OK)
+        m_deliveredEnd.store(stop);
+    else if (times == VFW_S_NO_STOP_TIME)
+        m_deliveredEnd.store(start);
     return CQueuedOutputPin::Deliver(pSample);
+}
+
+HRESULT CIppVideoResizeOutputPin::DeliverEndOfStream()
+{
+    m_ended.store(true);
+    return CQueuedOutputPin::DeliverEndOfStream();
 }

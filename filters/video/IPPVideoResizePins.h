@@ -31,8 +31,15 @@ public:
     // Counts the media samples passed on; the count starts again when the pin goes active.
     HRESULT Active() override;
     HRESULT Deliver(IMediaSample *pSample) override;
+    HRESULT DeliverEndOfStream() override;
     LONGLONG DeliveredSamples() const { return m_delivered.load(); }
+    // The end time of the last sample passed on (-1 before the first) and whether the stream
+    // has ended since the pin went active.
+    REFERENCE_TIME DeliveredEnd() const { return m_deliveredEnd.load(); }
+    bool StreamEnded() const { return m_ended.load(); }
 
 private:
     std::atomic<LONGLONG> m_delivered{0};
+    std::atomic<REFERENCE_TIME> m_deliveredEnd{-1};
+    std::atomic<bool> m_ended{false};
 };

@@ -15,6 +15,7 @@
 #include "tests/support/ByteBuffer.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/StreamSpans.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WavWriter.h"
 
@@ -204,6 +205,11 @@ TEST_F(OutputFate, StoppedConversionKeepsAFinishedFileOfWhatItConverted)
         const ProbeStream* v = probe.Video();
         ASSERT_TRUE(v);
         EXPECT_LT(v->readFrames, sourceFrames);
+        // The sound is held to a second ahead of the pictures, so a stop ends both near one
+        // time however fast the sound was converted.
+        const kvtest::FileSpans spans = kvtest::ReadSpans(dst);
+        ASSERT_TRUE(spans.ok) << spans.errors;
+        EXPECT_LE(spans.audio.end, spans.video.end + 1.5) << "the sound ran past the last picture";
         if (c.everyPicture) {
             EXPECT_GE(v->readFrames, before);
             EXPECT_LE(v->readFrames, after);
