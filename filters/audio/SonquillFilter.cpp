@@ -676,6 +676,8 @@ STDMETHODIMP CSonquillFilter::GetDeliveredEnd(REFERENCE_TIME *end)
     if (!end)
         return E_POINTER;
     *end = m_rtDeliveredEnd.load();
+    if (OutputStreamEnded())
+        return S_FALSE;
     return *end < 0 ? E_FAIL : S_OK;
 }
 

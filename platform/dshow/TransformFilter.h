@@ -7,6 +7,8 @@
 // in Pause). The output pin answers IMediaSeeking by passing it to the upstream filter.
 #pragma once
 
+#include <atomic>
+
 #include <windows.h>
 #include <dshow.h>
 
@@ -100,6 +102,8 @@ public:
     // out of Receive, so everything handled before goes downstream ahead of the end of
     // stream. S_FALSE when the output has ended already or the filter is stopped.
     HRESULT EndOutputStreamNow();
+    // True from the output's end of stream until Stop; read from any thread.
+    bool OutputStreamEnded() const { return m_bEOSDelivered.load(); }
     virtual HRESULT BeginFlush();
     virtual HRESULT EndFlush();
     virtual HRESULT NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
@@ -121,7 +125,7 @@ protected:
     virtual CTransformInputPin *CreateInputPin(HRESULT *phr);
     virtual CTransformOutputPin *CreateOutputPin(HRESULT *phr);
 
-    BOOL m_bEOSDelivered;
+    std::atomic<bool> m_bEOSDelivered;
     BOOL m_bEndedEarly;  // EndOutputStream ended the output; later input is dropped
     BOOL m_bSampleSkipped;
     BOOL m_bQualityChanged;

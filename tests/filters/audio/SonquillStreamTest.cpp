@@ -1,6 +1,7 @@
 // Sonquill streaming in Wine's filter graph: conversions of a generated AVI read by Wine's
 // splitter, the range and delivery gate, leading silence, channel modes, pass-through without
-// a conversion stream and input samples longer than one output buffer.
+// a conversion stream, input samples longer than one output buffer, and the end of what was
+// passed on.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 
 #include <cstring>
 
+#include "filters/include/IDeliveryCount.h"
 #include "filters/include/IFirstSampleGate.h"
 #include "tests/filters/audio/SonquillFixture.h"
 #include "tests/support/AviWriter.h"
@@ -288,6 +290,20 @@ TEST_F(SonquillStream, ThreeSecondSampleIsConvertedWhole)
             EXPECT_EQ(StereoRamp16(3 * 44100), g.DeliveredBytes());
         }
     }
+}
+
+TEST_F(SonquillStream, DeliveredEndIsKnownAfterTheOutputStreamEnded)
+{
+    ComPtr<IDeliveryCount> delivery;
+    ASSERT_EQ(S_OK, graph->Filter()->QueryInterface(IID_IDeliveryCount, reinterpret_cast<void **>(delivery.GetAddressOf())));
+    ASSERT_EQ(S_OK, graph->ConnectSource(PcmType(44100, 2, 16), {TenthAt(0), TenthAt(kSecond / 10)}));
+    ASSERT_EQ(S_OK, graph->ConnectSink());
+    REFERENCE_TIME end = 0;
+    EXPECT_EQ(E_FAIL, delivery->GetDeliveredEnd(&end)) << "nothing passed on yet";
+    ASSERT_EQ(S_OK, graph->RunToEnd());
+    EXPECT_EQ(S_FALSE, delivery->GetDeliveredEnd(&end)) << "the output stream has ended";
+    EXPECT_EQ(2 * kSecond / 10, end);
+    EXPECT_EQ(E_POINTER, delivery->GetDeliveredEnd(nullptr));
 }
 
 TEST_F(SonquillStream, UntimedSamplesContinueWhereTheLastEnded)
