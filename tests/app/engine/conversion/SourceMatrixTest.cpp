@@ -175,6 +175,22 @@ double Psnr(const Thumb& a, const Thumb& b)
 
 // ---- the matrix ----
 
+// scripts/compare-conversions runs the matrix with these set to host folders: KV_MATRIX_SOURCES
+// keeps each source once made (a later run, of this build or another, converts the same file),
+// KV_MATRIX_OUTPUTS keeps every pair's output under the pair's name.
+std::string HostFolderOf(const char* variable)
+{
+    const char* folder = getenv(variable);
+    return folder ? folder : "";
+}
+
+bool CopyOnHost(const std::string& from, const std::string& toFolder, const std::string& toName)
+{
+    const HostCommandResult made = RunHostCommand({"/bin/mkdir", "-p", toFolder});
+    const HostCommandResult copied = RunHostCommand({"/bin/cp", from, toFolder + "/" + toName});
+    return made.started && made.exitCode == 0 && copied.started && copied.exitCode == 0;
+}
+
 // A source made once per program (each CTest entry runs one source), with what the analysis
 // and ffprobe say of it.
 struct MadeSource {
@@ -221,10 +237,18 @@ const MadeSource& MakeSource(const MatrixSource& source)
     }
     argv.insert(argv.end(), source.args.begin(), source.args.end());
     argv.push_back(HostPathOf(m.path));
-    const HostCommandResult r = RunHostCommand(argv);
-    if (!r.started || r.exitCode != 0) {
-        m.error = "ffmpeg could not make the source: " + r.output + r.error;
-        return m;
+    const std::string kept = HostFolderOf("KV_MATRIX_SOURCES");
+    const std::string keptFolder = kept + "/" + source.name;
+    if (kept.empty() || !CopyOnHost(keptFolder + "/" + source.file, HostPathOf(folder.Path()), source.file)) {
+        const HostCommandResult r = RunHostCommand(argv);
+        if (!r.started || r.exitCode != 0) {
+            m.error = "ffmpeg could not make the source: " + r.output + r.error;
+            return m;
+        }
+        if (!kept.empty() && !CopyOnHost(HostPathOf(m.path), keptFolder, source.file)) {
+            m.error = "the source could not be kept in " + keptFolder;
+            return m;
+        }
     }
     m.spans = ReadSpans(m.path);
     if (source.rate) {
@@ -312,6 +336,10 @@ TEST_P(SourceMatrix, ConvertsOrRefusesAtOnce)
     const std::string base = PairName(::testing::TestParamInfo<MatrixPair>(GetParam(), 0)) + "." +
                              GetFileTypeExtension(manager.m_cnvParams.fileType);
     const ConversionResult r = Convert(manager, made.path, m_scratch.File(base), kConvertDeadlineMs);
+    const std::string outputs = HostFolderOf("KV_MATRIX_OUTPUTS");
+    if (!outputs.empty() && r.prepareHr == S_OK) {
+        EXPECT_TRUE(CopyOnHost(HostPathOf(r.dstFile), outputs, base)) << "the output kept in " << outputs;
+    }
 
     // A pair that cannot exist fails in the preparation with its code, logged.
     const HRESULT refusal =
