@@ -3,6 +3,8 @@
 #ifndef AV_UNIX_H
 #define AV_UNIX_H
 
+#include <pthread.h>
+
 #include <libavcodec/avcodec.h>
 
 #include "LibavBridgeCalls.h"
@@ -28,6 +30,15 @@ typedef struct KvUnixEncoder {
     AVFrame *next;            /* with bands: the picture converted (or being converted) and
                                * not sent yet; it goes to the codec with the next one */
     int haveNext;
+    /* With bands, the codec codes on a thread of its own, so the delivering thread brings the
+     * next picture while it codes; packets reach the queue from that thread. */
+    pthread_t coder;
+    int haveCoder;
+    pthread_mutex_t coderLock; /* the coder's state and the packet queue */
+    pthread_cond_t coderWake, coderIdle;
+    AVFrame *coding;          /* the picture given to the coder, empty once it was sent */
+    int coderBusy, coderQuit;
+    int coderError;           /* the coder's first failure, reported by the next call */
     AVFrame *frame;
     AVPacket **queue;         /* packets encoded and not handed out yet */
     int queued, queueHead, queueCap;
