@@ -14,6 +14,7 @@
 #include "KvUnixSide.h"
 
 enum { kAmrRate = 8000, kAmrFrame = 160 };
+#define CODER_DEPTH ((int)(sizeof ((KvUnixEncoder *)0)->coding / sizeof(AVFrame *)))
 
 static int Queue(KvUnixEncoder *e, AVPacket *packet)
 {
@@ -108,32 +109,37 @@ static void *CoderMain(void *arg)
     KvUnixEncoder *e = arg;
     pthread_mutex_lock(&e->coderLock);
     for (;;) {
+        AVFrame *picture;
         int err;
-        while (!e->coderQuit && !e->coderBusy)
+        while (!e->coderQuit && e->coderCount == 0)
             pthread_cond_wait(&e->coderWake, &e->coderLock);
         if (e->coderQuit)
             break;
+        /* The slot stays counted, untouched by the delivering thread, until it is empty again. */
+        picture = e->coding[e->coderHead];
         pthread_mutex_unlock(&e->coderLock);
-        err = avcodec_send_frame(e->ctx, e->coding);
-        av_frame_unref(e->coding);
+        /* After a failure the rest is only let go: the next call reports it. */
+        err = e->coderError < 0 ? e->coderError : avcodec_send_frame(e->ctx, picture);
+        av_frame_unref(picture);
         if (err >= 0)
             err = Drain(e);
         pthread_mutex_lock(&e->coderLock);
         if (err < 0 && e->coderError == 0)
             e->coderError = err;
-        e->coderBusy = 0;
+        e->coderHead = (e->coderHead + 1) % CODER_DEPTH;
+        --e->coderCount;
         pthread_cond_broadcast(&e->coderIdle);
     }
     pthread_mutex_unlock(&e->coderLock);
     return NULL;
 }
 
-/* Waits until the coder has sent its picture; its failure, if it had one. */
+/* Waits until the coder has sent every picture queued for it; its failure, if it had one. */
 static int WaitCoder(KvUnixEncoder *e)
 {
     int err;
     pthread_mutex_lock(&e->coderLock);
-    while (e->coderBusy)
+    while (e->coderCount > 0)
         pthread_cond_wait(&e->coderIdle, &e->coderLock);
     err = e->coderError;
     pthread_mutex_unlock(&e->coderLock);
@@ -161,7 +167,8 @@ static void FreeEncoder(KvUnixEncoder *e)
     /* The bands' threads may still be converting into one of the pictures, the coder coding one. */
     KvPictureBandsClose(e->bands);
     StopCoder(e);
-    av_frame_free(&e->coding);
+    for (i = 0; i < CODER_DEPTH; ++i)
+        av_frame_free(&e->coding[i]);
     av_frame_free(&e->next);
     for (i = e->queueHead; i < e->queued; ++i)
         av_packet_free(&e->queue[i]);
@@ -315,10 +322,13 @@ int KvAvEncoderOpenUnix(void *args)
         e->frame->height = p->height;
         if (e->sws && e->pictureWidth == p->width && e->pictureHeight == p->height &&
             p->pictureLayout == KV_AV_PICTURE_BGR24) {
+            int framed, i;
             e->bands = KvPictureBandsOpen(p->width, p->height, AV_PIX_FMT_BGR24, e->ctx->pix_fmt, SWS_BICUBIC);
             e->next = e->bands ? av_frame_alloc() : NULL;
-            e->coding = e->bands ? av_frame_alloc() : NULL;
-            if (e->bands && (!e->next || !e->coding)) {
+            framed = e->next != NULL;
+            for (i = 0; e->bands && i < CODER_DEPTH; ++i)
+                framed = (e->coding[i] = av_frame_alloc()) != NULL && framed;
+            if (e->bands && !framed) {
                 FreeEncoder(e);
                 return KvAvFail(call, AVERROR(ENOMEM), "av_frame_alloc", p->codec);
             }
@@ -429,24 +439,25 @@ static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, 
     return 0;
 }
 
-/* The picture held back (converted by now) goes to the coder, once it has sent the one before. */
+/* The picture held back (converted by now) is queued for the coder, once it has room. */
 static int SendHeldPicture(KvUnixEncoder *e)
 {
     int err;
     if (!e->haveNext)
         return 0;
     e->haveNext = 0;
-    err = WaitCoder(e);
-    if (err < 0)
-        return err;
-    err = av_frame_ref(e->coding, e->next);
-    if (err < 0)
-        return err;
     pthread_mutex_lock(&e->coderLock);
-    e->coderBusy = 1;
-    pthread_cond_signal(&e->coderWake);
+    while (e->coderCount == CODER_DEPTH)
+        pthread_cond_wait(&e->coderIdle, &e->coderLock);
+    err = e->coderError;
+    if (err >= 0)
+        err = av_frame_ref(e->coding[(e->coderHead + e->coderCount) % CODER_DEPTH], e->next);
+    if (err >= 0) {
+        ++e->coderCount;
+        pthread_cond_signal(&e->coderWake);
+    }
     pthread_mutex_unlock(&e->coderLock);
-    return 0;
+    return err;
 }
 
 int KvAvEncoderSendVideoUnix(void *args)

@@ -30,14 +30,15 @@ typedef struct KvUnixEncoder {
     AVFrame *next;            /* with bands: the picture converted (or being converted) and
                                * not sent yet; it goes to the codec with the next one */
     int haveNext;
-    /* With bands, the codec codes on a thread of its own, so the delivering thread brings the
-     * next picture while it codes; packets reach the queue from that thread. */
+    /* With bands, the codec codes on a thread of its own from a few pictures queued for it, so
+     * the delivering thread brings the next ones while it codes; packets reach the queue from
+     * that thread. */
     pthread_t coder;
     int haveCoder;
     pthread_mutex_t coderLock; /* the coder's state and the packet queue */
     pthread_cond_t coderWake, coderIdle;
-    AVFrame *coding;          /* the picture given to the coder, empty once it was sent */
-    int coderBusy, coderQuit;
+    AVFrame *coding[3];       /* pictures for the coder, from coderHead on; empty once sent */
+    int coderHead, coderCount, coderQuit;
     int coderError;           /* the coder's first failure, reported by the next call */
     AVFrame *frame;
     AVPacket **queue;         /* packets encoded and not handed out yet */
