@@ -322,8 +322,12 @@ int KvAvEncoderOpenUnix(void *args)
         e->frame->height = p->height;
         if (e->sws && e->pictureWidth == p->width && e->pictureHeight == p->height &&
             p->pictureLayout == KV_AV_PICTURE_BGR24) {
+            /* A codec coding on one thread takes several times as long as two bands take to
+             * convert: more bands would only take processor time from it. */
+            const int threaded = (codec->capabilities & (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_FRAME_THREADS)) != 0;
             int framed, i;
-            e->bands = KvPictureBandsOpen(p->width, p->height, AV_PIX_FMT_BGR24, e->ctx->pix_fmt, SWS_BICUBIC);
+            e->bands = KvPictureBandsOpen(p->width, p->height, AV_PIX_FMT_BGR24, e->ctx->pix_fmt, SWS_BICUBIC,
+                                          threaded ? 0 : 2);
             e->next = e->bands ? av_frame_alloc() : NULL;
             framed = e->next != NULL;
             for (i = 0; e->bands && i < CODER_DEPTH; ++i)

@@ -13,12 +13,13 @@
 #define KV_AV_ERROR_UNSUPPORTED (-40)
 
 /* A picture converter splitting each picture into bands converted side by side on threads of
- * its own (see AvPictureBands.c); Open gives NULL where it does not apply (another size or
- * format). Start begins converting the picture whose top row is at `source` (rows `stride`
+ * its own (see AvPictureBands.c), one per processor or at most `most` (0: no limit); Open gives
+ * NULL where it does not apply (another size or format). Start begins converting the picture whose top row is at `source` (rows `stride`
  * bytes apart, the last with a few bytes of room behind it) into dst and returns; both stay
  * untouched until Wait has returned. Start is called only after Wait. */
 typedef struct KvPictureBands KvPictureBands;
-KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags);
+KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags,
+                                   int most);
 void KvPictureBandsStart(KvPictureBands *bands, const unsigned char *source, int stride, AVFrame *dst);
 void KvPictureBandsWait(KvPictureBands *bands);
 void KvPictureBandsClose(KvPictureBands *bands);
