@@ -14,22 +14,29 @@
 #include "KvUnixSide.h"
 
 enum { kAmrRate = 8000, kAmrFrame = 160 };
+#define CODER_DEPTH ((int)(sizeof ((KvUnixEncoder *)0)->coding / sizeof(AVFrame *)))
 
 static int Queue(KvUnixEncoder *e, AVPacket *packet)
 {
+    int err = 0;
+    pthread_mutex_lock(&e->coderLock);
     if (e->queueHead > 0 && e->queueHead == e->queued) {
         e->queueHead = e->queued = 0;
     }
     if (e->queued == e->queueCap) {
         int cap = e->queueCap ? e->queueCap * 2 : 16;
         AVPacket **grown = realloc(e->queue, sizeof(AVPacket *) * (size_t)cap);
-        if (!grown)
-            return AVERROR(ENOMEM);
-        e->queue = grown;
-        e->queueCap = cap;
+        if (grown) {
+            e->queue = grown;
+            e->queueCap = cap;
+        } else {
+            err = AVERROR(ENOMEM);
+        }
     }
-    e->queue[e->queued++] = packet;
-    return 0;
+    if (err == 0)
+        e->queue[e->queued++] = packet;
+    pthread_mutex_unlock(&e->coderLock);
+    return err;
 }
 
 /* Moves every packet the codec has ready into the queue. */
@@ -97,13 +104,71 @@ static enum AVSampleFormat EncoderSampleFormat(const AVCodec *codec)
     return codec->sample_fmts[0];
 }
 
+static void *CoderMain(void *arg)
+{
+    KvUnixEncoder *e = arg;
+    pthread_mutex_lock(&e->coderLock);
+    for (;;) {
+        AVFrame *picture;
+        int err;
+        while (!e->coderQuit && e->coderCount == 0)
+            pthread_cond_wait(&e->coderWake, &e->coderLock);
+        if (e->coderQuit)
+            break;
+        /* The slot stays counted, untouched by the delivering thread, until it is empty again. */
+        picture = e->coding[e->coderHead];
+        pthread_mutex_unlock(&e->coderLock);
+        /* After a failure the rest is only let go: the next call reports it. */
+        err = e->coderError < 0 ? e->coderError : avcodec_send_frame(e->ctx, picture);
+        av_frame_unref(picture);
+        if (err >= 0)
+            err = Drain(e);
+        pthread_mutex_lock(&e->coderLock);
+        if (err < 0 && e->coderError == 0)
+            e->coderError = err;
+        e->coderHead = (e->coderHead + 1) % CODER_DEPTH;
+        --e->coderCount;
+        pthread_cond_broadcast(&e->coderIdle);
+    }
+    pthread_mutex_unlock(&e->coderLock);
+    return NULL;
+}
+
+/* Waits until the coder has sent every picture queued for it; its failure, if it had one. */
+static int WaitCoder(KvUnixEncoder *e)
+{
+    int err;
+    pthread_mutex_lock(&e->coderLock);
+    while (e->coderCount > 0)
+        pthread_cond_wait(&e->coderIdle, &e->coderLock);
+    err = e->coderError;
+    pthread_mutex_unlock(&e->coderLock);
+    return err;
+}
+
+static void StopCoder(KvUnixEncoder *e)
+{
+    if (!e->haveCoder)
+        return;
+    WaitCoder(e);
+    pthread_mutex_lock(&e->coderLock);
+    e->coderQuit = 1;
+    pthread_cond_broadcast(&e->coderWake);
+    pthread_mutex_unlock(&e->coderLock);
+    pthread_join(e->coder, NULL);
+    e->haveCoder = 0;
+}
+
 static void FreeEncoder(KvUnixEncoder *e)
 {
     int i;
     if (!e)
         return;
-    /* The bands' threads may still be converting into one of the pictures. */
+    /* The bands' threads may still be converting into one of the pictures, the coder coding one. */
     KvPictureBandsClose(e->bands);
+    StopCoder(e);
+    for (i = 0; i < CODER_DEPTH; ++i)
+        av_frame_free(&e->coding[i]);
     av_frame_free(&e->next);
     for (i = e->queueHead; i < e->queued; ++i)
         av_packet_free(&e->queue[i]);
@@ -120,6 +185,9 @@ static void FreeEncoder(KvUnixEncoder *e)
     swr_free(&e->swr);
     free(e->converted);
     free(e->pending);
+    pthread_cond_destroy(&e->coderWake);
+    pthread_cond_destroy(&e->coderIdle);
+    pthread_mutex_destroy(&e->coderLock);
     free(e);
 }
 
@@ -156,6 +224,9 @@ int KvAvEncoderOpenUnix(void *args)
     KvAvQuietLog();
     if (!e)
         return KvAvFail(call, AVERROR(ENOMEM), "calloc", p->codec);
+    pthread_mutex_init(&e->coderLock, NULL);
+    pthread_cond_init(&e->coderWake, NULL);
+    pthread_cond_init(&e->coderIdle, NULL);
     e->sampleRate = p->codecSampleRate > 0 ? p->codecSampleRate : p->sampleRate;
     e->channels = p->codecChannels > 0 ? p->codecChannels : p->channels;
     if (strcmp(p->codec, "amr_nb") == 0) {
@@ -251,12 +322,25 @@ int KvAvEncoderOpenUnix(void *args)
         e->frame->height = p->height;
         if (e->sws && e->pictureWidth == p->width && e->pictureHeight == p->height &&
             p->pictureLayout == KV_AV_PICTURE_BGR24) {
-            e->bands = KvPictureBandsOpen(p->width, p->height, AV_PIX_FMT_BGR24, e->ctx->pix_fmt, SWS_BICUBIC);
+            /* A codec coding on one thread takes several times as long as two bands take to
+             * convert: more bands would only take processor time from it. */
+            const int threaded = (codec->capabilities & (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_FRAME_THREADS)) != 0;
+            int framed, i;
+            e->bands = KvPictureBandsOpen(p->width, p->height, AV_PIX_FMT_BGR24, e->ctx->pix_fmt, SWS_BICUBIC,
+                                          threaded ? 0 : 2);
             e->next = e->bands ? av_frame_alloc() : NULL;
-            if (e->bands && !e->next) {
+            framed = e->next != NULL;
+            for (i = 0; e->bands && i < CODER_DEPTH; ++i)
+                framed = (e->coding[i] = av_frame_alloc()) != NULL && framed;
+            if (e->bands && !framed) {
                 FreeEncoder(e);
                 return KvAvFail(call, AVERROR(ENOMEM), "av_frame_alloc", p->codec);
             }
+            if (e->bands && pthread_create(&e->coder, NULL, CoderMain, e) != 0) {
+                FreeEncoder(e);
+                return KvAvFail(call, AVERROR(EAGAIN), "pthread_create", p->codec);
+            }
+            e->haveCoder = e->bands != NULL;
         }
         if (!e->sws) {
             FreeEncoder(e);
@@ -359,15 +443,25 @@ static int ScalePicture(KvUnixEncoder *e, const unsigned char *top, int stride, 
     return 0;
 }
 
-/* The picture held back (converted by now) goes to the codec. */
+/* The picture held back (converted by now) is queued for the coder, once it has room. */
 static int SendHeldPicture(KvUnixEncoder *e)
 {
     int err;
     if (!e->haveNext)
         return 0;
     e->haveNext = 0;
-    err = avcodec_send_frame(e->ctx, e->next);
-    return err < 0 ? err : Drain(e);
+    pthread_mutex_lock(&e->coderLock);
+    while (e->coderCount == CODER_DEPTH)
+        pthread_cond_wait(&e->coderIdle, &e->coderLock);
+    err = e->coderError;
+    if (err >= 0)
+        err = av_frame_ref(e->coding[(e->coderHead + e->coderCount) % CODER_DEPTH], e->next);
+    if (err >= 0) {
+        ++e->coderCount;
+        pthread_cond_signal(&e->coderWake);
+    }
+    pthread_mutex_unlock(&e->coderLock);
+    return err;
 }
 
 int KvAvEncoderSendVideoUnix(void *args)
@@ -575,6 +669,8 @@ int KvAvEncoderFlushUnix(void *args)
     if (err >= 0 && e->bands) {
         KvPictureBandsWait(e->bands);
         err = SendHeldPicture(e);
+        if (err >= 0)
+            err = WaitCoder(e);
     }
     e->flushed = 1;
     if (err >= 0 && e->ctx) {
@@ -594,11 +690,13 @@ int KvAvEncoderReceiveUnix(void *args)
     KvUnixEncoder *e = call->handle;
     AVPacket *p;
     av_packet_free(&e->current);
-    if (e->queueHead == e->queued) {
+    pthread_mutex_lock(&e->coderLock);
+    p = e->queueHead == e->queued ? NULL : e->queue[e->queueHead++];
+    pthread_mutex_unlock(&e->coderLock);
+    if (!p) {
         call->status = KV_AV_STATUS_NONE;
         return KV_STATUS_SUCCESS;
     }
-    p = e->queue[e->queueHead++];
     e->current = p;
     call->packet.data = p->data;
     call->packet.size = p->size;

@@ -112,12 +112,15 @@ void KvPictureBandsClose(KvPictureBands *b)
     free(b);
 }
 
-KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags)
+KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags,
+                                   int most)
 {
     KvPictureBands *b;
     int count = av_cpu_count(), i;
     if (count > kMaxBands)
         count = kMaxBands;
+    if (most > 0 && count > most)
+        count = most;
     if (count > height / kMinBandRows)
         count = height / kMinBandRows;
     /* Only what was proven equal to the whole picture's conversion: BGR24 to 4:2:0 at even sides. */

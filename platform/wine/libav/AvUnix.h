@@ -3,6 +3,8 @@
 #ifndef AV_UNIX_H
 #define AV_UNIX_H
 
+#include <pthread.h>
+
 #include <libavcodec/avcodec.h>
 
 #include "LibavBridgeCalls.h"
@@ -11,12 +13,13 @@
 #define KV_AV_ERROR_UNSUPPORTED (-40)
 
 /* A picture converter splitting each picture into bands converted side by side on threads of
- * its own (see AvPictureBands.c); Open gives NULL where it does not apply (another size or
- * format). Start begins converting the picture whose top row is at `source` (rows `stride`
+ * its own (see AvPictureBands.c), one per processor or at most `most` (0: no limit); Open gives
+ * NULL where it does not apply (another size or format). Start begins converting the picture whose top row is at `source` (rows `stride`
  * bytes apart, the last with a few bytes of room behind it) into dst and returns; both stay
  * untouched until Wait has returned. Start is called only after Wait. */
 typedef struct KvPictureBands KvPictureBands;
-KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags);
+KvPictureBands *KvPictureBandsOpen(int width, int height, enum AVPixelFormat in, enum AVPixelFormat out, int flags,
+                                   int most);
 void KvPictureBandsStart(KvPictureBands *bands, const unsigned char *source, int stride, AVFrame *dst);
 void KvPictureBandsWait(KvPictureBands *bands);
 void KvPictureBandsClose(KvPictureBands *bands);
@@ -28,6 +31,16 @@ typedef struct KvUnixEncoder {
     AVFrame *next;            /* with bands: the picture converted (or being converted) and
                                * not sent yet; it goes to the codec with the next one */
     int haveNext;
+    /* With bands, the codec codes on a thread of its own from a few pictures queued for it, so
+     * the delivering thread brings the next ones while it codes; packets reach the queue from
+     * that thread. */
+    pthread_t coder;
+    int haveCoder;
+    pthread_mutex_t coderLock; /* the coder's state and the packet queue */
+    pthread_cond_t coderWake, coderIdle;
+    AVFrame *coding[3];       /* pictures for the coder, from coderHead on; empty once sent */
+    int coderHead, coderCount, coderQuit;
+    int coderError;           /* the coder's first failure, reported by the next call */
     AVFrame *frame;
     AVPacket **queue;         /* packets encoded and not handed out yet */
     int queued, queueHead, queueCap;
