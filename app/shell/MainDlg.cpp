@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "base/log/StepLog.h"

@@ -1,8 +1,8 @@
 // The profile box and the profile menu's Save, Save as, Rename and Delete.
 #include "app/shell/MainDlg.h"
 
-#include "app/engine/CnvProfile.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/model/CnvProfile.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/ProgramInfo.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellServices.h"

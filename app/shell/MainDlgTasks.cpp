@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/engine/CnvTaskList.h"
-#include "app/engine/FilterCategoryList.h"
+#include "app/engine/tasks/CnvTaskList.h"
+#include "app/engine/graph/FilterCategoryList.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"

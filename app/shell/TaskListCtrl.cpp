@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/DurationText.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellIconIds.h"

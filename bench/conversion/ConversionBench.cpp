@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvManager.h"
+#include "app/engine/conversion/CnvManager.h"
 #include "bench/conversion/PacedSink.h"
 #include "bench/support/RunSpread.h"
 #include "filters/video/mp4enc/XvidSession.h"

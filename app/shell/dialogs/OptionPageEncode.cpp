@@ -3,7 +3,7 @@
 
 #include <uuids.h>
 
-#include "app/engine/FilterCategoryList.h"
+#include "app/engine/graph/FilterCategoryList.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/dialogs/OptionDlgResource.h"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/engine/CnvProfile.h"
+#include "app/engine/model/CnvProfile.h"
 #include "app/shell/dialogs/ParamValues.h"
 
 namespace {

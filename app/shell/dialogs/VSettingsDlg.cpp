@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/engine/CnvPrepareHost.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvPrepareHost.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "base/log/StepLog.h"
-#include "app/engine/GraphHelpers.h"
-#include "app/engine/ResizerSetup.h"
+#include "app/engine/graph/GraphHelpers.h"
+#include "app/engine/graph/ResizerSetup.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/dialogs/DeviceSelDlg.h"
 #include "filters/include/IIPPVideoResizeConfig.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "MainWindowHarness.h"
-#include "app/engine/BoundedRender.h"
-#include "app/engine/CnvProfile.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/graph/BoundedRender.h"
+#include "app/engine/model/CnvProfile.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/AppPaths.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/dialogs/ParamListCtrl.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "MainWindowHarness.h"
-#include "app/engine/CnvProfile.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/model/CnvProfile.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/shell/dialogs/VSettingsDlg.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "platform/widgets/ListCtrl.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CompressorPages.h"
+#include "app/engine/chains/CompressorPages.h"
 #include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/VistrelIds.h"
 #include "app/services/LogFile.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/engine/CnvProfile.h"
+#include "app/engine/model/CnvProfile.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"

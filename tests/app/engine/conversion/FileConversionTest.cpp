@@ -9,7 +9,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/engine/OutputChain.h"
+#include "app/engine/chains/OutputChain.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/engine/CnvRules.h"
+#include "app/engine/model/CnvRules.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"

@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/AppPaths.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/HostCommand.h"

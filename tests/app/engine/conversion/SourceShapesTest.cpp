@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/HostCommand.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "KvDvdRead.h"
-#include "app/engine/CnvTaskList.h"
-#include "app/engine/DvdCnvManager.h"
-#include "app/engine/GraphEventHandler.h"
+#include "app/engine/tasks/CnvTaskList.h"
+#include "app/engine/dvd/DvdCnvManager.h"
+#include "app/engine/graph/GraphEventHandler.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/AuthoredDisc.h"
 #include "tests/app/engine/conversion/ConversionKit.h"

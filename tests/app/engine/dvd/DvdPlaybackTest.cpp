@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/engine/DvdCnvManager.h"
-#include "app/engine/GraphEventHandler.h"
+#include "app/engine/dvd/DvdCnvManager.h"
+#include "app/engine/graph/GraphEventHandler.h"
 #include "app/services/LogFile.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/ConfigSpies.h"

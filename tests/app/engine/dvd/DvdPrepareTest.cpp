@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/engine/DvdCnvManager.h"
+#include "app/engine/dvd/DvdCnvManager.h"
 #include "app/services/LogFile.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/ScriptedNavigator.h"

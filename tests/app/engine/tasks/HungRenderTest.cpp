@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/engine/BoundedRender.h"
-#include "app/engine/CnvManager.h"
-#include "app/engine/ParseThread.h"
+#include "app/engine/graph/BoundedRender.h"
+#include "app/engine/conversion/CnvManager.h"
+#include "app/engine/tasks/ParseThread.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"

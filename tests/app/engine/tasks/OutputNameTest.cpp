@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/services/ScratchRegistry.h"
 #include "tests/support/TestScratch.h"

@@ -3,8 +3,8 @@
 // video task of it fails with the reason logged, while its sound still converts to WAV.
 #include <gtest/gtest.h>
 
-#include "app/engine/CnvManager.h"
-#include "app/engine/VideoParser.h"
+#include "app/engine/conversion/CnvManager.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"

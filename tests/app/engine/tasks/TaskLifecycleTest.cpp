@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "app/engine/DvdCnvManager.h"
-#include "app/engine/DevCnvManager.h"
-#include "app/engine/ParseThread.h"
+#include "app/engine/dvd/DvdCnvManager.h"
+#include "app/engine/capture/DevCnvManager.h"
+#include "app/engine/tasks/ParseThread.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"

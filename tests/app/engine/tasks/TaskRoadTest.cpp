@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "app/engine/CnvManager.h"
-#include "app/engine/CnvPrepareHost.h"
+#include "app/engine/conversion/CnvManager.h"
+#include "app/engine/tasks/CnvPrepareHost.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/engine/WmRuntime.h"
+#include "app/engine/wmv/WmRuntime.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ConvertTestKit.h"
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/conversion/CnvManagerBase.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/IDeliveryCount.h"
 #include "tests/support/FfProbe.h"

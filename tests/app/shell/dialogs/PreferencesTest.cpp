@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvManager.h"
+#include "app/engine/conversion/CnvManager.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellResource.h"
 #include "app/shell/dialogs/OptionDlgResource.h"

@@ -1,6 +1,6 @@
 #include "ListsHost.h"
 
-#include "app/engine/CnvProfile.h"
+#include "app/engine/model/CnvProfile.h"
 
 #include <gtest/gtest.h>
 
