@@ -10,6 +10,10 @@
 #include "app/engine/graph/GraphHelpers.h"
 #include "platform/dshow/OutsideFilterIds.h"
 
+// The step names this file's log lines carry.
+constexpr char kCreateMp3Encoder[] = "CCnvManagerBase::CreateMp3Encoder";
+constexpr char kChangeMp3Settings[] = "CCnvManagerBase::ChangeMp3Settings";
+
 namespace {
 
 // A capability's format as the search compares it; unusable unless it is a WAVEFORMATEX.
@@ -28,25 +32,23 @@ AudioCapability DescribeCapability(const AM_MEDIA_TYPE* type)
 
 CComRef<IBaseFilter> COutputChain::CreateMp3Encoder()
 {
-    static const char kWhere[] = "CCnvManagerBase::CreateMp3Encoder";
     // The encoder filter may well be missing: its creation is a question, not a step.
     CComRef<IBaseFilter> encoder;
     if (SUCCEEDED(CoCreateInstance(CLSID_LameMp3Encoder, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&encoder)) &&
         encoder) {
         // An encoder outside the graph could never be connected.
-        if (FAILED(KV_STEP_IN(kWhere, m_pGraph->AddFilter(encoder, L"Lame MP3 Encoder(DS)"))))
+        if (FAILED(KV_STEP_IN(kCreateMp3Encoder, m_pGraph->AddFilter(encoder, L"Lame MP3 Encoder(DS)"))))
             return CComRef<IBaseFilter>();
         return encoder;
     }
     CComRef<IBaseFilter> compressor(m_pAudioCompressors ? m_pAudioCompressors->GetFilter() : CComRef<IBaseFilter>());
-    if (compressor && FAILED(KV_STEP_IN(kWhere, m_pGraph->AddFilter(compressor, L"MP3 ACM Codec"))))
+    if (compressor && FAILED(KV_STEP_IN(kCreateMp3Encoder, m_pGraph->AddFilter(compressor, L"MP3 ACM Codec"))))
         return CComRef<IBaseFilter>();
     return compressor;
 }
 
 HRESULT COutputChain::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
 {
-    static const char kWhere[] = "CCnvManagerBase::ChangeMp3Settings";
     // No encoder could be had: neither the MP3 encoder nor a compressor is installed.
     if (!pAudioEncodeFilter)
         return REGDB_E_CLASSNOTREG;
@@ -56,19 +58,19 @@ HRESULT COutputChain::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
         return lame->SetBitrate(Mp3BitrateKbps(m_cnvParams.audioBitrate));
 
     CComRef<IPin> pPin;
-    HRESULT hr = KV_STEP_IN(kWhere, m_pBuilder->FindPin(pAudioEncodeFilter, PINDIR_OUTPUT, NULL, NULL, FALSE, 0, &pPin));
+    HRESULT hr = KV_STEP_IN(kChangeMp3Settings, m_pBuilder->FindPin(pAudioEncodeFilter, PINDIR_OUTPUT, NULL, NULL, FALSE, 0, &pPin));
     if (FAILED(hr))
         return hr;
     CComRef<IAMStreamConfig> ConfigInterface;
-    hr = KV_STEP_IN(kWhere, pPin->QueryInterface(IID_IAMStreamConfig, (void **)&ConfigInterface));
+    hr = KV_STEP_IN(kChangeMp3Settings, pPin->QueryInterface(IID_IAMStreamConfig, (void **)&ConfigInterface));
     if (FAILED(hr))
         return hr;
     int piCount = 0, piSize = 0;
-    hr = KV_STEP_IN(kWhere, ConfigInterface->GetNumberOfCapabilities(&piCount, &piSize));
+    hr = KV_STEP_IN(kChangeMp3Settings, ConfigInterface->GetNumberOfCapabilities(&piCount, &piSize));
     if (FAILED(hr))
         return hr;
     AM_MEDIA_TYPE* AudioSettings = nullptr;
-    hr = KV_STEP_IN(kWhere, ConfigInterface->GetFormat(&AudioSettings));
+    hr = KV_STEP_IN(kChangeMp3Settings, ConfigInterface->GetFormat(&AudioSettings));
     if (FAILED(hr))
         return hr;
     const AudioCapability current = DescribeCapability(AudioSettings);
@@ -97,7 +99,7 @@ HRESULT COutputChain::ChangeMp3Settings(IBaseFilter* pAudioEncodeFilter)
     hr = ConfigInterface->GetStreamCaps(chosen, &AudioSettings, caps.data());
     if (FAILED(hr) || !AudioSettings)
         return FAILED(hr) ? hr : E_FAIL;
-    hr = KV_STEP_IN(kWhere, ConfigInterface->SetFormat(AudioSettings));
+    hr = KV_STEP_IN(kChangeMp3Settings, ConfigInterface->SetFormat(AudioSettings));
     DeleteMediaType(AudioSettings);
     return FAILED(hr) ? hr : S_OK;
 }

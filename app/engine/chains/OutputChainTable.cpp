@@ -7,6 +7,9 @@
 #include "base/log/StepLog.h"
 #include "app/engine/graph/GraphHelpers.h"
 
+// The step name this file's log lines carry.
+constexpr char kFinishCnvGraph[] = "CCnvManagerBase::FinishCnvGraph";
+
 namespace {
 
 bool HasConnectedInput(IBaseFilter* filter)
@@ -48,7 +51,6 @@ const ChainRow kChains[] = {
 
 HRESULT FinishOutputChain(const OutputChainContext& context, IPin* videoPin, IPin* audioPin)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishCnvGraph";
     const CnvChain chain = ChainForFileType(context.params.fileType);
     if (chain == CnvChain::None)
         return E_INVALIDARG;
@@ -57,7 +59,7 @@ HRESULT FinishOutputChain(const OutputChainContext& context, IPin* videoPin, IPi
         if (candidate.chain == chain)
             row = &candidate;
     if (!row)
-        return LogFailedStep(E_NOTIMPL, kWhere, "output chain of the file type");
+        return LogFailedStep(E_NOTIMPL, kFinishCnvGraph, "output chain of the file type");
 
     if (row->preselectCompressors)
         PreselectCompressors(context);
@@ -66,6 +68,6 @@ HRESULT FinishOutputChain(const OutputChainContext& context, IPin* videoPin, IPi
         return hr;
     CComRef<IBaseFilter> writer;
     if (FAILED(context.graph->FindFilterByName(row->writer, &writer)) || !HasConnectedInput(writer))
-        return LogFailedStep(VFW_E_NOT_CONNECTED, kWhere, "the file's writer is fed by no stream");
+        return LogFailedStep(VFW_E_NOT_CONNECTED, kFinishCnvGraph, "the file's writer is fed by no stream");
     return hr;
 }

@@ -12,6 +12,9 @@
 #include "app/services/RegistryStore.h"
 #include "filters/include/IMP4EncoderConfig.h"
 
+// The step name this file's log lines carry.
+constexpr char kFinishAviGraph[] = "CCnvManagerBase::FinishAviGraph";
+
 namespace {
 
 // The options page stores -1 for "nothing chosen", which means the built-in encoder as 0 does.
@@ -51,33 +54,31 @@ void CAviChain::ShowCompressorPages(IBaseFilter* compressor)
 
 HRESULT CAviChain::AddAviVideoEncoder(CComRef<IBaseFilter>& encoder)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter = ChosenCompressor(m_pVideoCompressors, ReadCompressorOption("VCID"));
     if (pVideoEncodeFilter) {
-        HRESULT hr = KV_STEP_IN(kWhere, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
+        HRESULT hr = KV_STEP_IN(kFinishAviGraph, m_pGraph->AddFilter(pVideoEncodeFilter, L"Video Encoder"));
         if (FAILED(hr))
             return hr;
         ShowCompressorPages(pVideoEncodeFilter);
         encoder = pVideoEncodeFilter;
         return S_OK;
     }
-    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
+    HRESULT hr = KV_ADD_FILTER(kFinishAviGraph, m_pGraph, CLSID_MP4Encoder, pVideoEncodeFilter, L"Video Encoder");
     if (FAILED(hr))
         return hr;
     CComRef<IMP4EncoderConfig> config;
     if (SUCCEEDED(pVideoEncodeFilter->QueryInterface(IID_IMP4EncoderConfig, (void**)&config)) && config)
-        KV_NOTE_IN(kWhere, config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
+        KV_NOTE_IN(kFinishAviGraph, config->SetEncoderConfig(m_cnvParams.videoBitrate, EncoderFrameRate(m_cnvParams.frameRate)));
     encoder = pVideoEncodeFilter;
     return S_OK;
 }
 
 HRESULT CAviChain::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     const CComRef<IBaseFilter> chosen = ChosenCompressor(m_pAudioCompressors, ReadCompressorOption("ACID"));
     if (chosen) {
         const CComRef<IBaseFilter>& pAudioEncodeFilter = chosen;
-        HRESULT hr = KV_STEP_IN(kWhere, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
+        HRESULT hr = KV_STEP_IN(kFinishAviGraph, m_pGraph->AddFilter(pAudioEncodeFilter, L"ACM Codec"));
         if (FAILED(hr))
             return hr;
         ShowCompressorPages(pAudioEncodeFilter);
@@ -85,7 +86,7 @@ HRESULT CAviChain::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
         return S_OK;
     }
     CComRef<IBaseFilter> pAudioEncodeFilter = CreateMp3Encoder();
-    HRESULT hr = KV_STEP_IN(kWhere, ChangeMp3Settings(pAudioEncodeFilter));
+    HRESULT hr = KV_STEP_IN(kFinishAviGraph, ChangeMp3Settings(pAudioEncodeFilter));
     if (FAILED(hr))
         return hr;
     encoder = pAudioEncodeFilter;
@@ -94,7 +95,6 @@ HRESULT CAviChain::AddAviAudioEncoder(CComRef<IBaseFilter>& encoder)
 
 HRESULT CAviChain::Finish(IPin* videoPin, IPin* audioPin)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishAviGraph";
     CComRef<IBaseFilter> pVideoEncodeFilter;
     HRESULT hr = AddAviVideoEncoder(pVideoEncodeFilter);
     if (FAILED(hr))
@@ -107,42 +107,42 @@ HRESULT CAviChain::Finish(IPin* videoPin, IPin* audioPin)
         return hr;
 
     CComRef<IBaseFilter> aviMuxFilter;
-    hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_AviDest, aviMuxFilter, L"AVI Mux");
+    hr = KV_ADD_FILTER(kFinishAviGraph, m_pGraph, CLSID_AviDest, aviMuxFilter, L"AVI Mux");
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddFileWriter(kWhere, fileWriterFilter);
+    hr = AddFileWriter(kFinishAviGraph, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     CComRef<IConfigAviMux> pConfigAviMux;
     if (SUCCEEDED(aviMuxFilter->QueryInterface(IID_IConfigAviMux, (void**)&pConfigAviMux)) && pConfigAviMux) {
-        hr = KV_STEP_IN(kWhere, pConfigAviMux->SetOutputCompatibilityIndex(FALSE));
+        hr = KV_STEP_IN(kFinishAviGraph, pConfigAviMux->SetOutputCompatibilityIndex(FALSE));
         if (FAILED(hr))
             return hr;
         if (audioPin) {
-            hr = KV_STEP_IN(kWhere, pConfigAviMux->SetMasterStream(1));
+            hr = KV_STEP_IN(kFinishAviGraph, pConfigAviMux->SetMasterStream(1));
             if (FAILED(hr))
                 return hr;
         }
     }
-    hr = NameOutputFile(kWhere, fileWriterFilter);
+    hr = NameOutputFile(kFinishAviGraph, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     if (videoPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter)",
+        hr = ConnectTwoTries(kFinishAviGraph, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter)",
                              &MEDIATYPE_Video, videoPin, pVideoEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter)",
+        hr = ConnectTwoTries(kFinishAviGraph, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter)",
                              &MEDIATYPE_Audio, audioPin, pAudioEncodeFilter, aviMuxFilter);
         if (FAILED(hr))
             return hr;
     }
-    hr = KV_STEP_IN(kWhere, m_pBuilder->RenderStream(NULL, NULL, aviMuxFilter, NULL, fileWriterFilter));
+    hr = KV_STEP_IN(kFinishAviGraph, m_pBuilder->RenderStream(NULL, NULL, aviMuxFilter, NULL, fileWriterFilter));
     if (FAILED(hr))
         return hr;
     return S_OK;

@@ -7,6 +7,9 @@
 #include "platform/dshow/OutsideFilterIds.h"
 #include "base/TextConvert.h"
 
+// The step name this file's log lines carry.
+constexpr char kFinishMp4Graph[] = "CCnvManagerBase::FinishMp4Graph";
+
 namespace {
 
 class CMp4Chain : public COutputChain {
@@ -17,16 +20,15 @@ public:
 
 HRESULT CMp4Chain::Finish(IPin* videoPin, IPin* audioPin)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishMp4Graph";
     CComRef<IBaseFilter> mp4Filter;
-    HRESULT hr = KV_ADD_FILTER(kWhere, m_pGraph, CLSID_Mp4Muxer, mp4Filter, L"Mp4 Writer");
+    HRESULT hr = KV_ADD_FILTER(kFinishMp4Graph, m_pGraph, CLSID_Mp4Muxer, mp4Filter, L"Mp4 Writer");
     if (FAILED(hr))
         return hr;
 
     CComRef<IFileSinkFilter> pFileWriterConfig;
     if (SUCCEEDED(mp4Filter->QueryInterface(IID_IFileSinkFilter, (void**)&pFileWriterConfig)) && pFileWriterConfig) {
         NoteOutputFile();
-        hr = KV_STEP_IN(kWhere, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
+        hr = KV_STEP_IN(kFinishMp4Graph, pFileWriterConfig->SetFileName(CT2W(m_dstFile), NULL));
         if (FAILED(hr))
             return hr;
     }
@@ -37,22 +39,22 @@ HRESULT CMp4Chain::Finish(IPin* videoPin, IPin* audioPin)
             m_cnvParams.audioCodec = CNV_ACODEC_AMR;
         }
         const LONG videoCoding = m_cnvParams.videoCodec == CNV_VCODEC_H263 ? 0 : m_cnvParams.videoCodec == CNV_VCODEC_H264 ? 1 : 2;
-        KV_NOTE_IN(kWhere, config->SetVideoCoding(videoCoding));
-        KV_NOTE_IN(kWhere, config->SetVideoBitrate(m_cnvParams.videoBitrate));
-        KV_NOTE_IN(kWhere, config->SetAudioCoding(m_cnvParams.audioCodec == CNV_ACODEC_AMR ? 0 : 1));
-        KV_NOTE_IN(kWhere, config->SetAudioBitrate(m_cnvParams.audioBitrate));
+        KV_NOTE_IN(kFinishMp4Graph, config->SetVideoCoding(videoCoding));
+        KV_NOTE_IN(kFinishMp4Graph, config->SetVideoBitrate(m_cnvParams.videoBitrate));
+        KV_NOTE_IN(kFinishMp4Graph, config->SetAudioCoding(m_cnvParams.audioCodec == CNV_ACODEC_AMR ? 0 : 1));
+        KV_NOTE_IN(kFinishMp4Graph, config->SetAudioBitrate(m_cnvParams.audioBitrate));
     }
 
     // Each stream must reach the multiplexer: rendered anywhere else it would be missing from
     // the file.
     if (videoPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, NULL, mp4Filter)",
+        hr = ConnectTwoTries(kFinishMp4Graph, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, NULL, mp4Filter)",
                              &MEDIATYPE_Video, videoPin, NULL, mp4Filter);
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, mp4Filter)",
+        hr = ConnectTwoTries(kFinishMp4Graph, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, mp4Filter)",
                              &MEDIATYPE_Audio, audioPin, NULL, mp4Filter);
         if (FAILED(hr))
             return hr;

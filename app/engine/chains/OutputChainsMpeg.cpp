@@ -9,6 +9,9 @@
 #include "platform/dshow/OutsideFilterIds.h"
 #include "app/services/RegistryStore.h"
 
+// The step name this file's log lines carry.
+constexpr char kFinishMpegGraph[] = "CCnvManagerBase::FinishMpegGraph";
+
 namespace {
 
 // The encoder's preset of a file type.
@@ -80,7 +83,6 @@ private:
 CComRef<IBaseFilter> CMpegChain::ConfigureMpegEncoder()
 {
     // The settings are part of the chain's set-up: a refused one is logged as the chain's.
-    static const char kWhere[] = "CCnvManagerBase::FinishMpegGraph";
     CComRef<IBaseFilter> pMpegFilter;
     if (FAILED(CoCreateInstance(CLSID_MpegEncoder, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void**)&pMpegFilter)) ||
         !pMpegFilter)
@@ -98,58 +100,57 @@ CComRef<IBaseFilter> CMpegChain::ConfigureMpegEncoder()
         return pMpegFilter;
     const int32_t type = m_cnvParams.fileType;
     const LONG preset = MpegPreset(type);
-    KV_NOTE_IN(kWhere, settings->SetPreset(preset));
-    KV_NOTE_IN(kWhere, settings->SetPresetStandard(preset, videoStandard));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetPreset(preset));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetPresetStandard(preset, videoStandard));
     if (type == CNV_FILE_VCD || type == CNV_FILE_DVD)
         return pMpegFilter;
 
-    KV_NOTE_IN(kWhere, settings->SetVideoFormat(MpegVideoFormat(m_cnvParams.videoCodec)));
-    KV_NOTE_IN(kWhere, settings->SetVideoBitrate(m_cnvParams.videoBitrate));
-    KV_NOTE_IN(kWhere, settings->SetVideoRateMode(0));
-    KV_NOTE_IN(kWhere, settings->SetVideoMaxBitrate(m_cnvParams.videoBitrate));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetVideoFormat(MpegVideoFormat(m_cnvParams.videoCodec)));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetVideoBitrate(m_cnvParams.videoBitrate));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetVideoRateMode(0));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetVideoMaxBitrate(m_cnvParams.videoBitrate));
     if (type == CNV_FILE_MPEG || type == CNV_FILE_MPEG2) {
         if (m_cnvParams.width != 0 && m_cnvParams.height != 0) {
-            KV_NOTE_IN(kWhere, settings->SetWidth(m_cnvParams.width));
-            KV_NOTE_IN(kWhere, settings->SetHeight(m_cnvParams.height));
+            KV_NOTE_IN(kFinishMpegGraph, settings->SetWidth(m_cnvParams.width));
+            KV_NOTE_IN(kFinishMpegGraph, settings->SetHeight(m_cnvParams.height));
         }
         if (m_cnvParams.frameRate > 0)
-            KV_NOTE_IN(kWhere, settings->SetFrameRate(m_cnvParams.frameRate));
+            KV_NOTE_IN(kFinishMpegGraph, settings->SetFrameRate(m_cnvParams.frameRate));
     }
-    KV_NOTE_IN(kWhere, settings->SetAudioFormat(MpegAudioFormat(m_cnvParams.audioCodec)));
-    KV_NOTE_IN(kWhere, settings->SetAudioBitrate(m_cnvParams.audioBitrate));
-    KV_NOTE_IN(kWhere, settings->SetAudioRateMode(0));
-    KV_NOTE_IN(kWhere, settings->SetAudioMaxBitrate(m_cnvParams.audioBitrate));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetAudioFormat(MpegAudioFormat(m_cnvParams.audioCodec)));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetAudioBitrate(m_cnvParams.audioBitrate));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetAudioRateMode(0));
+    KV_NOTE_IN(kFinishMpegGraph, settings->SetAudioMaxBitrate(m_cnvParams.audioBitrate));
     return pMpegFilter;
 }
 
 HRESULT CMpegChain::Finish(IPin* videoPin, IPin* audioPin)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishMpegGraph";
     CComRef<IBaseFilter> pMpegFilter = ConfigureMpegEncoder();
     if (!pMpegFilter)
         return E_FAIL;
-    HRESULT hr = KV_STEP_IN(kWhere, m_pGraph->AddFilter(pMpegFilter, L"MPEG"));
+    HRESULT hr = KV_STEP_IN(kFinishMpegGraph, m_pGraph->AddFilter(pMpegFilter, L"MPEG"));
     if (FAILED(hr))
         return hr;
     CComRef<IBaseFilter> fileWriterFilter;
-    hr = AddNamedFileWriter(kWhere, fileWriterFilter);
+    hr = AddNamedFileWriter(kFinishMpegGraph, fileWriterFilter);
     if (FAILED(hr))
         return hr;
 
     if (videoPin) {
-        hr = KV_STEP_IN(kWhere, m_pBuilder->RenderStream(NULL, NULL, videoPin, pMpegFilter, fileWriterFilter));
+        hr = KV_STEP_IN(kFinishMpegGraph, m_pBuilder->RenderStream(NULL, NULL, videoPin, pMpegFilter, fileWriterFilter));
         if (FAILED(hr))
             return hr;
     } else {
         // Sound alone still makes a file: the encoder's stream goes to the writer by itself.
-        hr = KV_STEP_IN(kWhere, m_pBuilder->RenderStream(NULL, NULL, pMpegFilter, NULL, fileWriterFilter));
+        hr = KV_STEP_IN(kFinishMpegGraph, m_pBuilder->RenderStream(NULL, NULL, pMpegFilter, NULL, fileWriterFilter));
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
         // Rendered without a target, a stream the encoder refuses would end in a default
         // renderer and be missing from the file: the connection must reach the encoder.
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, pMpegFilter)",
+        hr = ConnectTwoTries(kFinishMpegGraph, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, pMpegFilter)",
                              &MEDIATYPE_Audio, audioPin, NULL, pMpegFilter);
         if (FAILED(hr))
             return hr;

@@ -12,6 +12,9 @@
 #include "app/engine/wmv/WmvFormats.h"
 #include "app/engine/wmv/WmvHelper.h"
 
+// The step name this file's log lines carry.
+constexpr char kFinishWmvGraph[] = "CCnvManagerBase::FinishWmvGraph";
+
 namespace {
 
 // The first media type a pin offers, or null; the caller frees it with DeleteMediaType.
@@ -35,25 +38,24 @@ public:
 
 HRESULT CWmvChain::Finish(IPin* videoPin, IPin* audioPin)
 {
-    static const char kWhere[] = "CCnvManagerBase::FinishWmvGraph";
     CComRef<IBaseFilter> pASFWriter;
-    HRESULT hr = KV_STEP_IN(kWhere, CoCreateInstance(CLSID_WMAsfWriter, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&pASFWriter));
+    HRESULT hr = KV_STEP_IN(kFinishWmvGraph, CoCreateInstance(CLSID_WMAsfWriter, NULL, CLSCTX_INPROC, IID_IBaseFilter, (void **)&pASFWriter));
     if (FAILED(hr))
         return hr;
     CComRef<IFileSinkFilter> pFileSink;
-    hr = KV_STEP_IN(kWhere, pASFWriter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSink));
+    hr = KV_STEP_IN(kFinishWmvGraph, pASFWriter->QueryInterface(IID_IFileSinkFilter, (void **)&pFileSink));
     if (FAILED(hr))
         return hr;
     // The writer takes its file name before it joins the graph.
     NoteOutputFile();
-    hr = KV_STEP_IN(kWhere, pFileSink->SetFileName(CT2W(m_dstFile), NULL));
+    hr = KV_STEP_IN(kFinishWmvGraph, pFileSink->SetFileName(CT2W(m_dstFile), NULL));
     if (FAILED(hr))
         return hr;
-    hr = KV_STEP_IN(kWhere, m_pGraph->AddFilter(pASFWriter, L"WMV"));
+    hr = KV_STEP_IN(kFinishWmvGraph, m_pGraph->AddFilter(pASFWriter, L"WMV"));
     if (FAILED(hr))
         return hr;
     CComRef<IConfigAsfWriter> pConfigAsfWriter;
-    hr = KV_STEP_IN(kWhere, pASFWriter->QueryInterface(IID_IConfigAsfWriter, (void **)&pConfigAsfWriter));
+    hr = KV_STEP_IN(kFinishWmvGraph, pASFWriter->QueryInterface(IID_IConfigAsfWriter, (void **)&pConfigAsfWriter));
     if (FAILED(hr))
         return hr;
 
@@ -64,7 +66,7 @@ HRESULT CWmvChain::Finish(IPin* videoPin, IPin* audioPin)
         LONG height = m_cnvParams.height;
         REFERENCE_TIME sourceFrameTime = 400000;
         AM_MEDIA_TYPE* first = nullptr;
-        hr = FirstMediaType(videoPin, kWhere, "videoPin->EnumMediaTypes(&pEnum)", &first);
+        hr = FirstMediaType(videoPin, kFinishWmvGraph, "videoPin->EnumMediaTypes(&pEnum)", &first);
         if (FAILED(hr))
             return hr;
         if (first && first->majortype == MEDIATYPE_Video && first->formattype == FORMAT_VideoInfo &&
@@ -98,7 +100,7 @@ HRESULT CWmvChain::Finish(IPin* videoPin, IPin* audioPin)
         if (m_cnvParams.channels == 0) {
             // "As the source": what the audio filter delivers.
             AM_MEDIA_TYPE* first = nullptr;
-            hr = FirstMediaType(audioPin, kWhere, "audioPin->EnumMediaTypes(&pEnum)", &first);
+            hr = FirstMediaType(audioPin, kFinishWmvGraph, "audioPin->EnumMediaTypes(&pEnum)", &first);
             if (FAILED(hr))
                 return hr;
             if (first && first->majortype == MEDIATYPE_Audio && first->formattype == FORMAT_WaveFormatEx &&
@@ -126,29 +128,29 @@ HRESULT CWmvChain::Finish(IPin* videoPin, IPin* audioPin)
                 if (wmvHelper.NearestAudioByteRate(acodec, 2, wf.nAvgBytesPerSec, &bytes) != S_OK)
                     bytes = wf.nAvgBytesPerSec;
             }
-            LogProgress(kWhere, "Mono sound written as %u channel(s) at %u bit/s", unsigned(wf.nChannels),
+            LogProgress(kFinishWmvGraph, "Mono sound written as %u channel(s) at %u bit/s", unsigned(wf.nChannels),
                       unsigned(bytes * 8));
             wf.nAvgBytesPerSec = bytes;
             pProfile.Release();
             hr = wmvHelper.CreateCustomProfile(&pProfile, vcodec ? &vih : 0, vcodec, &wf, (WORD)acodec);
         }
-        hr = LogFailedStep(hr, kWhere,
+        hr = LogFailedStep(hr, kFinishWmvGraph,
                            "wmvHelper.CreateCustomProfile(&pProfile, vcodec ? &vih : 0, vcodec, acodec ? &wf : 0, (WORD)acodec)");
         if (FAILED(hr))
             return hr;
-        hr = KV_STEP_IN(kWhere, pConfigAsfWriter->ConfigureFilterUsingProfile(pProfile));
+        hr = KV_STEP_IN(kFinishWmvGraph, pConfigAsfWriter->ConfigureFilterUsingProfile(pProfile));
         if (FAILED(hr))
             return hr;
     }
 
     if (videoPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, NULL, pASFWriter)",
+        hr = ConnectTwoTries(kFinishWmvGraph, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Video, videoPin, NULL, pASFWriter)",
                              &MEDIATYPE_Video, videoPin, NULL, pASFWriter);
         if (FAILED(hr))
             return hr;
     }
     if (audioPin) {
-        hr = ConnectTwoTries(kWhere, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, pASFWriter)",
+        hr = ConnectTwoTries(kFinishWmvGraph, "m_pBuilder->RenderStream(NULL, &MEDIATYPE_Audio, audioPin, NULL, pASFWriter)",
                              &MEDIATYPE_Audio, audioPin, NULL, pASFWriter);
         if (FAILED(hr))
             return hr;
