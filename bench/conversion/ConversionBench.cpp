@@ -80,7 +80,7 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
         Profiler("enable\n");
     QueryPerformanceCounter(&begin);
     CCnvManager manager;
-    ApplyFileTypeDefaults(manager.m_cnvParams, fileType);
+    ApplyFileTypeDefaults(manager.Params(), fileType);
     manager.m_mediaInfo.hasVideo = 1;
     manager.m_mediaInfo.width = avi.width;
     manager.m_mediaInfo.height = avi.height;

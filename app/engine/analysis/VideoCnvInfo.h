@@ -21,7 +21,14 @@ public:
     // block and enumerates both compressor categories afresh (COM must be initialised).
     void Init();
 
+    // The parameters this manager converts with, its own copy.
+    const CnvParams& Params() const { return m_cnvParams; }
+    CnvParams& Params() { return m_cnvParams; }
+
+protected:
     CnvParams m_cnvParams;
+
+public:
     std::string m_dstFile;
     CnvMediaInfo m_mediaInfo;
     std::string m_srcFile;

@@ -24,7 +24,7 @@ public:
     // empty category leaves it empty.
     void Enumerate();
 
-    // The entry's "FriendlyName" in the ANSI code page; "" outside 0..m_nCount-1 or when the
+    // The entry's "FriendlyName" in the ANSI code page; "" outside 0..GetCount()-1 or when the
     // name cannot be read.
     std::string GetFriendlyName(int index) const;
 
@@ -46,6 +46,12 @@ public:
     // past the list, so a stale choice never falls through to a preselected filter.
     CComRef<IBaseFilter> SelectByOption(unsigned long optionValue);
 
+    int GetCount() const { return m_nCount; }
+    const GUID& GetCategory() const { return m_category; }
+    // The entry's moniker; null outside 0..GetCount()-1.
+    IMoniker* GetMoniker(int index) const { return index >= 0 && index < m_nCount ? m_monikers[index].Get() : nullptr; }
+
+private:
     GUID m_category;
     CComRef<IBaseFilter> m_pFilter;
     CComRef<IMoniker> m_monikers[kMaxEntries];

@@ -150,7 +150,7 @@ void CCnvProfileList::CreateDefaultProfiles()
     for (const DefaultProfile& row : kDefaultProfiles) {
         scratch.SetDefaults(row.fileType);
         if (!row.video)
-            scratch.m_cnvParams.videoEnabled = 0;
+            scratch.Params().videoEnabled = 0;
         scratch.Save((folder + row.file).c_str(), row.name);
     }
 }
@@ -178,7 +178,7 @@ void CCnvProfileList::LoadAll()
         const std::string path = folder + "\\" + found.cFileName;
         std::unique_ptr<CCnvProfile> profile(new CCnvProfile);
         if (profile->Load(path.c_str())) {
-            entries.push_back(ProfileOrderEntry{found.cFileName, profile->m_strName});
+            entries.push_back(ProfileOrderEntry{found.cFileName, profile->GetName()});
             loaded.push_back(std::move(profile));
         }
     } while (FindNextFileA(search, &found));
@@ -196,7 +196,7 @@ CCnvProfile* CCnvProfileList::FindByName(const char* text) const
     if (!text)
         return nullptr;
     for (const auto& profile : m_profiles)
-        if (profile->m_strName == text)
+        if (profile->GetName() == text)
             return profile.get();
     return nullptr;
 }

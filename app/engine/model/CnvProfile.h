@@ -23,10 +23,21 @@ public:
     // "DVD" takes its height and frame rate from the option isPAL.
     bool Load(const char* path);
     // Writes the fourteen keys in their fixed order with `name` as the profile name. Leaves
-    // m_strPath and m_strName alone. False when a key could not be written or the path is
+    // the profile's path and name alone. False when a key could not be written or the path is
     // beyond the platform's path limit (then nothing is written).
     bool Save(const char* path, const char* name) const;
 
+    // The file the profile was read from and its name. A profile, and the copy of one a task
+    // holds, belongs to the user-interface thread: the parse and conversion threads never
+    // read it (a manager converts its own copy of the parameters).
+    const std::string& GetPath() const { return m_strPath; }
+    void SetPath(const std::string& path) { m_strPath = path; }
+    const std::string& GetName() const { return m_strName; }
+    void SetName(const std::string& name) { m_strName = name; }
+    const CnvParams& Params() const { return m_cnvParams; }
+    CnvParams& Params() { return m_cnvParams; }
+
+private:
     std::string m_strPath;
     std::string m_strName;
     CnvParams m_cnvParams;

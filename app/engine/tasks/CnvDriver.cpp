@@ -164,7 +164,7 @@ HRESULT CCnvDriver::CreateConverter(CCnvTask* task)
     if (task->IsParseRunning())
         return LogFailedStep(VFW_E_WRONG_STATE, KV_HERE, "task still parsing");
     CCnvManagerBase* manager = nullptr;
-    const HRESULT hr = GetCnvManagerFactory()(task->GetKind(), task->m_cnvParams, task->GetMediaInfo(), &manager);
+    const HRESULT hr = GetCnvManagerFactory()(task->GetKind(), task->Params(), task->GetMediaInfo(), &manager);
     if (FAILED(hr) || !manager) {
         DestroyCnvManager(manager);
         return FAILED(hr) ? hr : E_FAIL;

@@ -23,7 +23,7 @@ HRESULT CreateCnvManager(CnvTaskKind kind, const CnvParams& params, const CnvMed
         made = new CCnvManager();
         break;
     }
-    made->m_cnvParams = params;
+    made->Params() = params;
     made->m_mediaInfo = mediaInfo;
     *manager = made;
     return S_OK;

@@ -102,11 +102,11 @@ void CCnvTask::SetState(CnvTaskState state)
 
 void CCnvTask::ApplyProfile(const CCnvProfile& profile)
 {
-    const uint32_t startTime = m_cnvParams.startTime;
-    const uint32_t duration = m_cnvParams.duration;
+    const uint32_t startTime = Params().startTime;
+    const uint32_t duration = Params().duration;
     CopyFrom(profile);
-    m_cnvParams.startTime = startTime;
-    m_cnvParams.duration = duration;
+    Params().startTime = startTime;
+    Params().duration = duration;
     BuildOutputPath(OutputBaseName(m_kind, m_srcFile).c_str());
     {
         // A running analysis owns the state until it ends: making the task ready here would
@@ -123,7 +123,7 @@ void CCnvTask::BuildOutputPath(const char* baseName)
     if (!IsFolder(m_outFolder.c_str()))
         m_outFolder = FolderOf(m_srcFile);
     const bool overwrite = GetOptionStore()->GetDWORD("Overwrite", 0) != 0;
-    m_dstFile = MakeOutputFileName(m_cnvParams.fileType, m_outFolder.c_str(), baseName ? baseName : "", overwrite);
+    m_dstFile = MakeOutputFileName(Params().fileType, m_outFolder.c_str(), baseName ? baseName : "", overwrite);
 }
 
 void CCnvTask::BuildDvdTitleOutputPath()
@@ -206,7 +206,7 @@ bool CCnvTask::StartParseThread(ParseThreadStarter starter)
         // Marked before the thread exists: from here on the list keeps the task alive.
         m_parseRunning = true;
         m_parseCancelled = false;
-        m_parseWantsVideo = m_cnvParams.videoEnabled != 0;
+        m_parseWantsVideo = Params().videoEnabled != 0;
     }
     g_runningParseThreads.fetch_add(1);
     HANDLE thread = starter ? starter(ParseTaskThread, this) : CreateThread(nullptr, 0, ParseTaskThread, this, 0, nullptr);

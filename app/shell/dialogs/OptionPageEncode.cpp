@@ -18,7 +18,7 @@ void FillCodecList(HWND combo, const char* builtIn, REFGUID category, DWORD stor
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(builtIn));
     CFilterCategoryList compressors(category);
-    for (int i = 0; i < compressors.m_nCount; ++i)
+    for (int i = 0; i < compressors.GetCount(); ++i)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(compressors.GetFriendlyName(i).c_str()));
     const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
     const DWORD index = count > 0 && stored < static_cast<DWORD>(count) ? stored : 0;

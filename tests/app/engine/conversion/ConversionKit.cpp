@@ -29,7 +29,7 @@ bool LoadProfileParams(const char* profileName, CnvParams& params)
     const CCnvProfile* profile = list.FindByName(profileName);
     if (!profile)
         return false;
-    params = profile->m_cnvParams;
+    params = profile->Params();
     return true;
 }
 

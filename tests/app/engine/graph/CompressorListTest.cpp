@@ -30,25 +30,25 @@ protected:
 TEST_F(CompressorList, VideoCategoryListsWhatThePlatformOffers)
 {
     CFilterCategoryList list(CLSID_VideoCompressorCategory);
-    ASSERT_EQ(3, list.m_nCount);
+    ASSERT_EQ(3, list.GetCount());
     EXPECT_EQ("Cinepak Video codec", list.GetFriendlyName(0));
     EXPECT_EQ("Wine MS-RLE video codec", list.GetFriendlyName(1));
     EXPECT_EQ("Wine Video 1 video codec", list.GetFriendlyName(2));
     EXPECT_EQ("", list.GetFriendlyName(3));
     EXPECT_EQ("", list.GetFriendlyName(-1));
-    EXPECT_FALSE(list.m_monikers[3]);
+    EXPECT_FALSE(list.GetMoniker(3));
     EXPECT_FALSE(list.GetFilter());
 
     // Enumerating again gives the same entries, not twice as many.
     list.Enumerate();
-    EXPECT_EQ(3, list.m_nCount);
+    EXPECT_EQ(3, list.GetCount());
 }
 
 TEST_F(CompressorList, SelectionByNameIsCaseSensitiveAndKeepsTheEarlierChoice)
 {
     CFilterCategoryList list(CLSID_VideoCompressorCategory);
-    ASSERT_EQ(3, list.m_nCount);
-    const std::string display = DisplayName(list.m_monikers[1]);
+    ASSERT_EQ(3, list.GetCount());
+    const std::string display = DisplayName(list.GetMoniker(1));
     ASSERT_NE(std::string::npos, display.find("mrle")) << display;
 
     EXPECT_FALSE(list.SelectByName("mrle", true));
@@ -80,7 +80,7 @@ TEST_F(CompressorList, SelectOutsideTheListChangesNothing)
 TEST_F(CompressorList, OptionChoosesOnlyAnInstalledEntry)
 {
     CFilterCategoryList list(CLSID_VideoCompressorCategory);
-    ASSERT_EQ(3, list.m_nCount);
+    ASSERT_EQ(3, list.GetCount());
     // A preselection by name must not stand in for the option's choice.
     ASSERT_TRUE(list.SelectByName("cvid", false));
     EXPECT_FALSE(list.SelectByOption(0));
@@ -93,7 +93,7 @@ TEST_F(CompressorList, OptionChoosesOnlyAnInstalledEntry)
     CLSID clsid = {};
     ASSERT_EQ(S_OK, second->GetClassID(&clsid));
     CComRef<IBaseFilter> direct;
-    ASSERT_EQ(S_OK, list.m_monikers[1]->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&direct)));
+    ASSERT_EQ(S_OK, list.GetMoniker(1)->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&direct)));
     CLSID expected = {};
     ASSERT_EQ(S_OK, direct->GetClassID(&expected));
     EXPECT_TRUE(IsEqualGUID(expected, clsid));
@@ -102,7 +102,7 @@ TEST_F(CompressorList, OptionChoosesOnlyAnInstalledEntry)
 TEST_F(CompressorList, AudioCategoryIsEmptyHere)
 {
     CFilterCategoryList list(CLSID_AudioCompressorCategory);
-    EXPECT_EQ(0, list.m_nCount);
+    EXPECT_EQ(0, list.GetCount());
     EXPECT_EQ("", list.GetFriendlyName(0));
     EXPECT_FALSE(list.SelectByName("MPEG Layer-3", false));
     EXPECT_FALSE(list.SelectByName("", false));
@@ -118,15 +118,15 @@ TEST_F(CompressorList, ConversionInfoStartsWithDefaultsAndBothLists)
     EXPECT_TRUE(info.m_srcFile.empty());
     EXPECT_EQ(nullptr, info.m_hPreviewWnd);
     EXPECT_TRUE(IsRectEmpty(&info.m_rcPreview));
-    EXPECT_EQ(6, info.m_cnvParams.fileType);
-    EXPECT_EQ(360000u, info.m_cnvParams.duration);
+    EXPECT_EQ(6, info.Params().fileType);
+    EXPECT_EQ(360000u, info.Params().duration);
     EXPECT_EQ(0, info.m_mediaInfo.width);
     EXPECT_EQ(0, info.m_mediaInfo.duration);
     ASSERT_TRUE(info.m_pVideoCompressors);
     ASSERT_TRUE(info.m_pAudioCompressors);
-    EXPECT_EQ(3, info.m_pVideoCompressors->m_nCount);
-    EXPECT_EQ(0, info.m_pAudioCompressors->m_nCount);
-    EXPECT_TRUE(IsEqualGUID(CLSID_VideoCompressorCategory, info.m_pVideoCompressors->m_category));
+    EXPECT_EQ(3, info.m_pVideoCompressors->GetCount());
+    EXPECT_EQ(0, info.m_pAudioCompressors->GetCount());
+    EXPECT_TRUE(IsEqualGUID(CLSID_VideoCompressorCategory, info.m_pVideoCompressors->GetCategory()));
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(Profiles, FirstRunWithoutDataFolderWritesAndLoadsTheSeventeenDefaults)
     ASSERT_EQ(17u, list.GetCount());
     std::set<std::string> names;
     for (const auto& profile : list)
-        names.insert(profile->m_strName);
+        names.insert(profile->GetName());
     EXPECT_EQ(17u, names.size());
 
     for (const DefaultRow& row : kDefaults) {
@@ -135,8 +135,8 @@ TEST_F(Profiles, FirstRunWithoutDataFolderWritesAndLoadsTheSeventeenDefaults)
         EXPECT_TRUE(FileExists(path));
         const CCnvProfile* profile = list.FindByName(row.name);
         ASSERT_NE(nullptr, profile);
-        EXPECT_EQ(path, profile->m_strPath);
-        const CnvParams& p = profile->m_cnvParams;
+        EXPECT_EQ(path, profile->GetPath());
+        const CnvParams& p = profile->Params();
         EXPECT_EQ(row.type, p.fileType);
         EXPECT_EQ(row.videoCodec, p.videoCodec);
         EXPECT_EQ(row.videoBitrate, p.videoBitrate);
@@ -148,10 +148,10 @@ TEST_F(Profiles, FirstRunWithoutDataFolderWritesAndLoadsTheSeventeenDefaults)
     }
 
     // The name rule sets VCD and DVD size and rate at load (isPAL 0); 3GP keeps its row.
-    EXPECT_EQ(240, list.FindByName("VCD File")->m_cnvParams.height);
-    EXPECT_DOUBLE_EQ(29.97, list.FindByName("VCD File")->m_cnvParams.frameRate);
-    EXPECT_EQ(480, list.FindByName("DVD File")->m_cnvParams.height);
-    const CnvParams& g3 = list.FindByName("General 3GP")->m_cnvParams;
+    EXPECT_EQ(240, list.FindByName("VCD File")->Params().height);
+    EXPECT_DOUBLE_EQ(29.97, list.FindByName("VCD File")->Params().frameRate);
+    EXPECT_EQ(480, list.FindByName("DVD File")->Params().height);
+    const CnvParams& g3 = list.FindByName("General 3GP")->Params();
     EXPECT_EQ(176, g3.width);
     EXPECT_EQ(144, g3.height);
     EXPECT_DOUBLE_EQ(15.0, g3.frameRate);
@@ -187,7 +187,7 @@ TEST_F(Profiles, ExistingProfilesAreLoadedWithoutWritingDefaults)
     CCnvProfileList list;
     list.LoadAll();
     ASSERT_EQ(1u, list.GetCount());
-    EXPECT_EQ("Mine", list.GetAt(0)->m_strName);
+    EXPECT_EQ("Mine", list.GetAt(0)->GetName());
     EXPECT_EQ(nullptr, list.GetAt(1));
     EXPECT_FALSE(FileExists(MakeDataPath("\\profiles\\AVI_General.cpf")));
 
@@ -209,12 +209,12 @@ TEST_P(TypeOnlyProfile, LoadsAsTheTypesDefaults)
     const std::string path = MakeScratchProfile("Only.cpf", std::string("[Gernal]\r\nfile type=") + c.typeText + "\r\n");
     CCnvProfile profile;
     ASSERT_TRUE(profile.Load(path.c_str()));
-    EXPECT_EQ("Only", profile.m_strName);
-    EXPECT_EQ(c.type, profile.m_cnvParams.fileType);
-    EXPECT_EQ(c.videoCodec, profile.m_cnvParams.videoCodec);
-    EXPECT_EQ(c.videoBitrate, profile.m_cnvParams.videoBitrate);
-    EXPECT_EQ(c.audioCodec, profile.m_cnvParams.audioCodec);
-    EXPECT_EQ(c.audioBitrate, profile.m_cnvParams.audioBitrate);
+    EXPECT_EQ("Only", profile.GetName());
+    EXPECT_EQ(c.type, profile.Params().fileType);
+    EXPECT_EQ(c.videoCodec, profile.Params().videoCodec);
+    EXPECT_EQ(c.videoBitrate, profile.Params().videoBitrate);
+    EXPECT_EQ(c.audioCodec, profile.Params().audioCodec);
+    EXPECT_EQ(c.audioBitrate, profile.Params().audioBitrate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TypeOnlyProfile,
@@ -245,13 +245,13 @@ TEST_F(Profiles, VcdAndDvdNamesFollowIsPal)
         ASSERT_TRUE(p.Load(vcd.c_str()));
         ASSERT_TRUE(d.Load(dvd.c_str()));
         ASSERT_TRUE(l.Load(lower.c_str()));
-        EXPECT_EQ(352, p.m_cnvParams.width);
-        EXPECT_EQ(e.vcdHeight, p.m_cnvParams.height);
-        EXPECT_DOUBLE_EQ(e.rate, p.m_cnvParams.frameRate);
-        EXPECT_EQ(e.dvdHeight, d.m_cnvParams.height);
-        EXPECT_DOUBLE_EQ(e.rate, d.m_cnvParams.frameRate);
-        EXPECT_EQ(999, l.m_cnvParams.height);
-        EXPECT_DOUBLE_EQ(10.0, l.m_cnvParams.frameRate);
+        EXPECT_EQ(352, p.Params().width);
+        EXPECT_EQ(e.vcdHeight, p.Params().height);
+        EXPECT_DOUBLE_EQ(e.rate, p.Params().frameRate);
+        EXPECT_EQ(e.dvdHeight, d.Params().height);
+        EXPECT_DOUBLE_EQ(e.rate, d.Params().frameRate);
+        EXPECT_EQ(999, l.Params().height);
+        EXPECT_DOUBLE_EQ(10.0, l.Params().frameRate);
     }
 }
 
@@ -266,8 +266,8 @@ TEST_F(Profiles, BrokenValuesLoadClampedWithoutCrashing)
         "[Gernal]\r\nname=" + longName + "\r\n");
     CCnvProfile profile;
     ASSERT_TRUE(profile.Load(path.c_str()));
-    const CnvParams& p = profile.m_cnvParams;
-    EXPECT_EQ(1023u, profile.m_strName.size());
+    const CnvParams& p = profile.Params();
+    EXPECT_EQ(1023u, profile.GetName().size());
     EXPECT_EQ(6, p.fileType);
     EXPECT_EQ(4096, p.width);
     EXPECT_EQ(0, p.height);
@@ -288,9 +288,9 @@ TEST_F(Profiles, BrokenValuesLoadClampedWithoutCrashing)
     const std::string junkPath = MakeScratchProfile("junk.cpf", junk);
     CCnvProfile other;
     ASSERT_TRUE(other.Load(junkPath.c_str()));
-    CnvParams clamped = other.m_cnvParams;
+    CnvParams clamped = other.Params();
     ClampCnvParams(clamped);
-    EXPECT_EQ(0, memcmp(&clamped, &other.m_cnvParams, sizeof clamped));
+    EXPECT_EQ(0, memcmp(&clamped, &other.Params(), sizeof clamped));
 }
 
 TEST_F(Profiles, MalformedFpsReadsZeroAndMissingFpsKeepsTheTypesRate)
@@ -300,59 +300,59 @@ TEST_F(Profiles, MalformedFpsReadsZeroAndMissingFpsKeepsTheTypesRate)
     CCnvProfile a, b;
     ASSERT_TRUE(a.Load(bad.c_str()));
     ASSERT_TRUE(b.Load(none.c_str()));
-    EXPECT_EQ(0.0, a.m_cnvParams.frameRate);
-    EXPECT_DOUBLE_EQ(15.0, b.m_cnvParams.frameRate);
+    EXPECT_EQ(0.0, a.Params().frameRate);
+    EXPECT_DOUBLE_EQ(15.0, b.Params().frameRate);
 }
 
 TEST_F(Profiles, SaveRoundTripsAndKeepsPathAndName)
 {
     CCnvProfile profile;
     profile.SetDefaults(CNV_FILE_MKV);
-    profile.m_strPath = "C:\\elsewhere.cpf";
-    profile.m_strName = "Old";
-    profile.m_cnvParams.width = 640;
-    profile.m_cnvParams.height = 360;
-    profile.m_cnvParams.frameRate = 23.976;
-    profile.m_cnvParams.channels = 2;
-    profile.m_cnvParams.videoCodec = CNV_VCODEC_H264;
+    profile.SetPath("C:\\elsewhere.cpf");
+    profile.SetName("Old");
+    profile.Params().width = 640;
+    profile.Params().height = 360;
+    profile.Params().frameRate = 23.976;
+    profile.Params().channels = 2;
+    profile.Params().videoCodec = CNV_VCODEC_H264;
     CreateFolderTree(MakeDataPath("\\scratch"));
     const std::string path = MakeDataPath("\\scratch\\saved.cpf");
     profile.Save(path.c_str(), "New Name");
-    EXPECT_EQ("C:\\elsewhere.cpf", profile.m_strPath);
-    EXPECT_EQ("Old", profile.m_strName);
+    EXPECT_EQ("C:\\elsewhere.cpf", profile.GetPath());
+    EXPECT_EQ("Old", profile.GetName());
 
     CCnvProfile back;
     ASSERT_TRUE(back.Load(path.c_str()));
-    EXPECT_EQ("New Name", back.m_strName);
-    EXPECT_EQ(path, back.m_strPath);
-    EXPECT_EQ(13, back.m_cnvParams.fileType);
-    EXPECT_EQ(640, back.m_cnvParams.width);
-    EXPECT_EQ(360, back.m_cnvParams.height);
-    EXPECT_DOUBLE_EQ(23.98, back.m_cnvParams.frameRate);
-    EXPECT_EQ(2u, back.m_cnvParams.channels);
-    EXPECT_EQ(6, back.m_cnvParams.videoCodec);
+    EXPECT_EQ("New Name", back.GetName());
+    EXPECT_EQ(path, back.GetPath());
+    EXPECT_EQ(13, back.Params().fileType);
+    EXPECT_EQ(640, back.Params().width);
+    EXPECT_EQ(360, back.Params().height);
+    EXPECT_DOUBLE_EQ(23.98, back.Params().frameRate);
+    EXPECT_EQ(2u, back.Params().channels);
+    EXPECT_EQ(6, back.Params().videoCodec);
 
     // Type 14 has no text of its own and comes back as 6.
     profile.SetDefaults(CNV_FILE_MOV);
     profile.Save(path.c_str(), "Movie");
     ASSERT_TRUE(back.Load(path.c_str()));
-    EXPECT_EQ(6, back.m_cnvParams.fileType);
+    EXPECT_EQ(6, back.Params().fileType);
 }
 
 TEST_F(Profiles, MissingFileAndOverlongPathLeaveTheProfileAlone)
 {
     CCnvProfile profile;
-    profile.m_strName = "Keep";
+    profile.SetName("Keep");
     EXPECT_FALSE(profile.Load(MakeDataPath("\\nowhere\\x.cpf").c_str()));
     EXPECT_FALSE(profile.Load(nullptr));
-    EXPECT_EQ("Keep", profile.m_strName);
-    EXPECT_TRUE(profile.m_strPath.empty());
+    EXPECT_EQ("Keep", profile.GetName());
+    EXPECT_TRUE(profile.GetPath().empty());
 
     CreateFolderTree(MakeDataPath("\\scratch"));
     const std::string tooLong = MakeDataPath("\\scratch\\") + std::string(300, 'x') + ".cpf";
     profile.Save(tooLong.c_str(), "Long");
     EXPECT_FALSE(profile.Load(tooLong.c_str()));
-    EXPECT_EQ("Keep", profile.m_strName);
+    EXPECT_EQ("Keep", profile.GetName());
 }
 
 TEST_F(Profiles, FindByNameIsExactWithCase)

@@ -516,7 +516,7 @@ TEST_F(PreferencesWithCompressors, PickedCompressorIsStoredAndEncodesTheNextAvi)
         if (c.vcid == 0)
             GetOptionStore()->SetDWORD("VCID", 0);
         CCnvManager manager;
-        ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.m_cnvParams));
+        ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.Params()));
         manager.m_mediaInfo = kvtest::MediaInfoOf(avi);
         const std::string dst = scratch.File(c.vcid ? "picked.AVI" : "builtin.AVI");
         const kvtest::ConversionResult r = kvtest::Convert(manager, src, dst);
