@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/engine/CnvTaskKind.h"
+#include "app/engine/model/CnvTaskKind.h"
 
 // "%dh %dm %ds" of whole seconds.
 std::string FormatTimeUsed(uint32_t elapsedMs);

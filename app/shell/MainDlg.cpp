@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "base/log/StepLog.h"
@@ -239,7 +239,7 @@ void CMainDlg::CloseDialog(int exitCode)
         return;
     GetMruStore()->WriteString("DefaultOutputFolder", m_strOutFolder.c_str());
     if (CCnvProfile* profile = GetSelectedProfile())
-        GetMruStore()->WriteString("DefaultProfile", profile->m_strName.c_str());
+        GetMruStore()->WriteString("DefaultProfile", profile->GetName().c_str());
 
     // The normal rectangle, not GetWindowRect: a minimised window sits at -32000.
     WINDOWPLACEMENT wp = {};

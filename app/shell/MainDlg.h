@@ -26,8 +26,8 @@
 
 // After the window layers: the engine's headers bring DirectShow's, whose window macros
 // would otherwise rename the layers' own members.
-#include "app/engine/CnvTask.h"
-#include "app/engine/GraphEventHandler.h"
+#include "app/engine/tasks/CnvTask.h"
+#include "app/engine/graph/GraphEventHandler.h"
 #undef SubclassWindow
 
 class CCnvManagerBase;

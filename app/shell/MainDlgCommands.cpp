@@ -2,8 +2,8 @@
 // status-bar and tooltip texts of the commands, and the small commands Help and Browse.
 #include "app/shell/MainDlg.h"
 
-#include "app/engine/CnvManagerBase.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/conversion/CnvManagerBase.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/LogFile.h"
 #include "base/log/StepLog.h"
 #include "app/shell/ShellLinks.h"

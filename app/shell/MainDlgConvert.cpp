@@ -13,8 +13,8 @@
 
 #include <cstdio>
 
-#include "app/engine/CnvPrepareHost.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvPrepareHost.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/DurationText.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"

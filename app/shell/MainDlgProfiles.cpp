@@ -1,8 +1,8 @@
 // The profile box and the profile menu's Save, Save as, Rename and Delete.
 #include "app/shell/MainDlg.h"
 
-#include "app/engine/CnvProfile.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/model/CnvProfile.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/ProgramInfo.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellServices.h"
@@ -51,11 +51,11 @@ CCnvProfile* CMainDlg::GetSelectedProfile() const
 void CMainDlg::FillProfileCombo()
 {
     if (CCnvProfile* profile = GetSelectedProfile())
-        GetMruStore()->WriteString("DefaultProfile", profile->m_strName.c_str());
+        GetMruStore()->WriteString("DefaultProfile", profile->GetName().c_str());
     g_ProfileList.LoadAll();
     SendMessageA(m_profileCombo, CB_RESETCONTENT, 0, 0);
     for (const auto& profile : g_ProfileList)
-        SendMessageA(m_profileCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(profile->m_strName.c_str()));
+        SendMessageA(m_profileCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(profile->GetName().c_str()));
     if (SendMessageA(m_profileCombo, CB_GETCOUNT, 0, 0) <= 0)
         return;
     const std::string last = GetMruStore()->ReadString("DefaultProfile", "AVI");
@@ -104,10 +104,10 @@ LRESULT CMainDlg::OnProfileCommand(WORD, WORD id, HWND, BOOL&)
 void CMainDlg::SaveProfile()
 {
     if (CCnvProfile* profile = GetSelectedProfile()) {
-        if (profile->Save(profile->m_strPath.c_str(), profile->m_strName.c_str()))
+        if (profile->Save(profile->GetPath().c_str(), profile->GetName().c_str()))
             SetStatusText("Profile saved");
         else
-            ShowWriteError(m_hWnd, profile->m_strPath);
+            ShowWriteError(m_hWnd, profile->GetPath());
     }
     FillProfileCombo();
 }
@@ -125,13 +125,13 @@ void CMainDlg::SaveProfileAs()
             GetShellServices().MessageBox(m_hWnd,
                                           "This profile name has already been used, please select another one!",
                                           LoadResString(IDS_WARNING), MB_ICONEXCLAMATION);
-        candidate = profile->m_strName;
+        candidate = profile->GetName();
         if (!RunSimpleInput("Please change the profile name:", candidate))
             return;
         if (!g_ProfileList.FindByName(candidate.c_str()))
             break;
     }
-    profile->m_strName = candidate;
+    profile->SetName(candidate);
 
     // A new file in the profiles folder: starting on the profile's own file would make
     // the copy replace the original.
@@ -158,13 +158,13 @@ void CMainDlg::SaveProfileAs()
 void CMainDlg::RenameProfile()
 {
     CCnvProfile* profile = GetSelectedProfile();
-    std::string name = profile ? profile->m_strName : std::string();
+    std::string name = profile ? profile->GetName() : std::string();
     if (profile && RunSimpleInput("Please input new profile name:", name)) {
-        profile->m_strName = name;
-        if (profile->Save(profile->m_strPath.c_str(), name.c_str()))
+        profile->SetName(name);
+        if (profile->Save(profile->GetPath().c_str(), name.c_str()))
             SetStatusText("Profile renamed");
         else
-            ShowWriteError(m_hWnd, profile->m_strPath);
+            ShowWriteError(m_hWnd, profile->GetPath());
     }
     FillProfileCombo();
 }
@@ -175,7 +175,7 @@ void CMainDlg::DeleteProfile()
                                       MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return;
     if (CCnvProfile* profile = GetSelectedProfile()) {
-        if (DeleteFileA(profile->m_strPath.c_str()))
+        if (DeleteFileA(profile->GetPath().c_str()))
             SetStatusText("Profile deleted");
         else
             GetShellServices().MessageBox(m_hWnd, "The profile file could not be deleted!", "Error", MB_ICONERROR);

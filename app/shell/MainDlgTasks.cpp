@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/engine/CnvTaskList.h"
-#include "app/engine/FilterCategoryList.h"
+#include "app/engine/tasks/CnvTaskList.h"
+#include "app/engine/graph/FilterCategoryList.h"
 #include "app/services/HResultText.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -121,7 +121,7 @@ LRESULT CMainDlg::OnAddCapture(WORD, WORD, HWND, BOOL&)
     // categories, so the device list a running capture holds stays as it is.
     CFilterCategoryList video(CLSID_VideoInputDeviceCategory);
     CFilterCategoryList audio(CLSID_AudioInputDeviceCategory);
-    if (video.m_nCount == 0 && audio.m_nCount == 0) {
+    if (video.GetCount() == 0 && audio.GetCount() == 0) {
         GetShellServices().MessageBox(m_hWnd, "No capture device could be found!", "Error", MB_ICONERROR);
         return 0;
     }
@@ -242,7 +242,7 @@ LRESULT CMainDlg::OnTaskListNotify(int, LPNMHDR pnmh, BOOL&)
             break;
         }
         CCnvProfile* profile = g_ProfileList.FindByName(name);
-        if (profile && task->m_strName != profile->m_strName) {
+        if (profile && task->GetName() != profile->GetName()) {
             task->ApplyProfile(*profile);
             m_taskList.UpdateTaskRow(row, true);
             OnTaskSelChanged();
@@ -323,7 +323,7 @@ void CMainDlg::UpdateTaskInfo(CCnvTask* task)
     info.dstFile = task->GetOutputFile();
     const int64_t size = FileSizeOf(task->GetOutputFile());
     info.dstExists = size >= 0;
-    info.params = task->m_cnvParams;
+    info.params = task->Params();
     info.media = task->GetMediaInfo();
     std::string html = BuildTaskInfoHead(info);
     m_infoPanel.SetText(html.c_str());
@@ -367,7 +367,7 @@ void CMainDlg::ChangeOutputFile(CCnvTask* task)
 {
     // A new name of the output type only: the link later opens what is chosen here, so
     // neither an existing file of another type nor "All files" may be picked.
-    const std::string ext = GetFileTypeExtension(task->m_cnvParams.fileType);
+    const std::string ext = GetFileTypeExtension(task->Params().fileType);
     if (ext.empty())
         return;
     std::string filter = ext + " file (*." + ext + ")";

@@ -1,7 +1,7 @@
 #include "app/shell/ShellCompressorPages.h"
 
-#include "app/engine/CompressorPages.h"
-#include "app/engine/GraphHelpers.h"
+#include "app/engine/chains/CompressorPages.h"
+#include "app/engine/graph/GraphHelpers.h"
 
 namespace {
 

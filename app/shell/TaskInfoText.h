@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/engine/CnvParams.h"
-#include "app/engine/CnvTaskKind.h"
+#include "app/engine/model/CnvParams.h"
+#include "app/engine/model/CnvTaskKind.h"
 
 struct TaskInfoSource {
     CnvTaskKind kind;

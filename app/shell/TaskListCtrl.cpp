@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/DurationText.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellIconIds.h"
@@ -118,7 +118,7 @@ std::vector<std::string> ProfileNames()
 {
     std::vector<std::string> names;
     for (const auto& profile : g_ProfileList)
-        names.push_back(profile->m_strName);
+        names.push_back(profile->GetName());
     return names;
 }
 
@@ -200,7 +200,7 @@ void CTaskListCtrl::UpdateTaskRow(int row, bool repaint)
     const bool profileLocked = state == TaskConverting || state == TaskParsing;
     SetItemFormat(row, TLC_PROFILE, ITEM_FORMAT_DROPDOWN, profileLocked ? ITEM_FLAGS_READ_ONLY : ITEM_FLAGS_NONE,
                   ProfileNames());
-    SetItemText(row, TLC_PROFILE, task->m_strName.c_str());
+    SetItemText(row, TLC_PROFILE, task->GetName().c_str());
 
     // Column 4 keeps its text (a converting row shows it until the first progress tick).
     SetItemFormat(row, TLC_STATUS, ITEM_FORMAT_NONE);

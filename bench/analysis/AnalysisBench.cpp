@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "bench/support/RunSpread.h"
 #include "tests/support/HostCommand.h"
 

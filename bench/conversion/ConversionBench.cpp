@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvManager.h"
+#include "app/engine/conversion/CnvManager.h"
 #include "bench/conversion/PacedSink.h"
 #include "bench/support/RunSpread.h"
 #include "filters/video/mp4enc/XvidSession.h"
@@ -80,7 +80,7 @@ double ConvertOnce(const std::string& src, const std::string& dst, const kvtest:
         Profiler("enable\n");
     QueryPerformanceCounter(&begin);
     CCnvManager manager;
-    ApplyFileTypeDefaults(manager.m_cnvParams, fileType);
+    ApplyFileTypeDefaults(manager.Params(), fileType);
     manager.m_mediaInfo.hasVideo = 1;
     manager.m_mediaInfo.width = avi.width;
     manager.m_mediaInfo.height = avi.height;

@@ -32,13 +32,29 @@ const Layer kLayers[] = {
     {"app/shell/", 6},
 };
 
+// Inside the engine the same rule holds among its folders: the parameter model under the
+// graph helpers, those under analysis and the chains, the managers over the chains, the
+// capture and DVD managers over those, the tasks on top.
+const Layer kEngineLayers[] = {
+    {"app/engine/model/", 0},
+    {"app/engine/graph/", 1},
+    {"app/engine/analysis/", 2},
+    {"app/engine/wmv/", 2},
+    {"app/engine/chains/", 3},
+    {"app/engine/conversion/", 4},
+    {"app/engine/capture/", 5},
+    {"app/engine/dvd/", 5},
+    {"app/engine/tasks/", 6},
+};
+
 // Headers of a higher folder that lower ones may read: the filter modules' ids and interfaces
 // are what the engine and the stand-ins share with them, no module code.
 const char *const kInterfaceFolders[] = {"filters/include/"};
 
-const Layer *LayerOf(const std::string &path) {
+template <size_t N>
+const Layer *LayerOf(const Layer (&layers)[N], const std::string &path) {
     const Layer *best = nullptr;
-    for (const Layer &layer : kLayers) {
+    for (const Layer &layer : layers) {
         const std::string folder = layer.folder;
         if (path.compare(0, folder.size(), folder) == 0 &&
             (!best || folder.size() > std::string(best->folder).size()))
@@ -59,7 +75,8 @@ struct Violation {
     std::string included;
 };
 
-std::vector<Violation> Violations(const fs::path &root) {
+template <size_t N>
+std::vector<Violation> Violations(const fs::path &root, const Layer (&layers)[N]) {
     static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
     std::vector<Violation> found;
     for (const auto &entry : fs::recursive_directory_iterator(root)) {
@@ -67,7 +84,7 @@ std::vector<Violation> Violations(const fs::path &root) {
         const std::string ext = entry.path().extension().string();
         if (ext != ".h" && ext != ".cpp" && ext != ".c" && ext != ".rc" && ext != ".inl") continue;
         const std::string file = fs::relative(entry.path(), root).generic_string();
-        const Layer *from = LayerOf(file);
+        const Layer *from = LayerOf(layers, file);
         if (!from) continue;
         std::ifstream in(entry.path());
         std::string text;
@@ -77,7 +94,7 @@ std::vector<Violation> Violations(const fs::path &root) {
             std::smatch match;
             if (!std::regex_search(text, match, include)) continue;
             const std::string included = match[1];
-            const Layer *to = LayerOf(included);
+            const Layer *to = LayerOf(layers, included);
             if (!to || to == from || IsInterfaceHeader(included)) continue;
             if (to->rank >= from->rank) found.push_back({file, number, included});
         }
@@ -90,7 +107,14 @@ std::vector<Violation> Violations(const fs::path &root) {
 TEST(LayerIncludes, NoIncludeRunsUpOrSideways) {
     const fs::path root = KV_SOURCE_DIR;
     ASSERT_TRUE(fs::is_directory(root / "app")) << root;
-    for (const Violation &v : Violations(root))
+    for (const Violation &v : Violations(root, kLayers))
+        ADD_FAILURE() << v.file << ":" << v.line << " includes \"" << v.included << "\"";
+}
+
+TEST(LayerIncludes, EngineFoldersRunDown) {
+    const fs::path root = KV_SOURCE_DIR;
+    ASSERT_TRUE(fs::is_directory(root / "app/engine/tasks")) << root;
+    for (const Violation &v : Violations(root, kEngineLayers))
         ADD_FAILURE() << v.file << ":" << v.line << " includes \"" << v.included << "\"";
 }
 
@@ -105,10 +129,17 @@ TEST(LayerIncludes, FindsAPlantedUpwardInclude) {
     std::ofstream(root / "filters/video/Side.cpp")
         << "#include \"platform/dshow/BaseFilter.h\"\n#include \"uilib/include/Lacquera.h\"\n"
            "#include \"filters/include/VistrelIds.h\"\n";
-    const std::vector<Violation> found = Violations(root);
+    fs::create_directories(root / "app/engine/graph");
+    std::ofstream(root / "app/engine/graph/Up.cpp")
+        << "#include \"app/engine/tasks/CnvTask.h\"\n#include \"app/engine/model/CnvParams.h\"\n";
+    const std::vector<Violation> engine = Violations(root, kEngineLayers);
+    const std::vector<Violation> found = Violations(root, kLayers);
     fs::remove_all(root);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].included.substr(0, 4) == "app/" ? found[0].file : found[1].file,
               "platform/dshow/Up.cpp");
     for (const Violation &v : found) EXPECT_NE(v.included, "platform/dshow/BaseFilter.h");
+    ASSERT_EQ(engine.size(), 1u);
+    EXPECT_EQ(engine[0].file, "app/engine/graph/Up.cpp");
+    EXPECT_EQ(engine[0].included, "app/engine/tasks/CnvTask.h");
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "app/engine/CnvRules.h"
-#include "app/engine/ProfileValues.h"
+#include "app/engine/model/CnvRules.h"
+#include "app/engine/model/ProfileValues.h"
 
 namespace {
 

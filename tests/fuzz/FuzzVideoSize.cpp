@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/engine/VideoPlacement.h"
+#include "app/engine/model/VideoPlacement.h"
 #include "filters/video/picture/PictureGeometry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

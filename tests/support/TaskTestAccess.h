@@ -2,7 +2,7 @@
 // to the task's window (a parse failure there would open the shell's error box).
 #pragma once
 
-#include "app/engine/CnvTask.h"
+#include "app/engine/tasks/CnvTask.h"
 
 struct CCnvTaskTestAccess {
     static void SetState(CCnvTask& task, CnvTaskState state) { task.SetStateQuietly(state); }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/engine/GraphHelpers.h"
+#include "app/engine/graph/GraphHelpers.h"
 
 int LevelToPosition(double level)
 {

@@ -11,7 +11,7 @@
 #include "platform/atl/DialogImpl.h"
 
 // After the window layers: DirectShow's headers rename some of their members.
-#include "app/engine/DevCnvManager.h"
+#include "app/engine/capture/DevCnvManager.h"
 
 // Level bar positions: 0 (top) is full level, kLevelSteps (bottom) silence.
 constexpr int kLevelSteps = 10;

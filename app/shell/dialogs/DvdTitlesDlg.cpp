@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/shell/dialogs/HtmlAboutDlg.h"
-#include "app/engine/DVDParser.h"
-#include "app/engine/DvdTitlesPage.h"
+#include "app/engine/dvd/DVDParser.h"
+#include "app/engine/dvd/DvdTitlesPage.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/atl/DHtmlDialog.h"
 
 // After the window layers: DirectShow's headers rename some of their members.
-#include "app/engine/CnvTask.h"
+#include "app/engine/tasks/CnvTask.h"
 #undef SubclassWindow
 
 // Native controls of the titles page.

@@ -3,7 +3,7 @@
 
 #include <uuids.h>
 
-#include "app/engine/FilterCategoryList.h"
+#include "app/engine/graph/FilterCategoryList.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/dialogs/OptionDlgResource.h"
 
@@ -18,7 +18,7 @@ void FillCodecList(HWND combo, const char* builtIn, REFGUID category, DWORD stor
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(builtIn));
     CFilterCategoryList compressors(category);
-    for (int i = 0; i < compressors.m_nCount; ++i)
+    for (int i = 0; i < compressors.GetCount(); ++i)
         SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(compressors.GetFriendlyName(i).c_str()));
     const LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
     const DWORD index = count > 0 && stored < static_cast<DWORD>(count) ? stored : 0;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/engine/CnvProfile.h"
+#include "app/engine/model/CnvProfile.h"
 #include "app/shell/dialogs/ParamValues.h"
 
 namespace {
@@ -122,7 +122,7 @@ void CParamListCtrl::ShowParams(const CCnvProfile* source)
     if (!source)
         return;
     EndEdit(false);
-    const CnvParams& p = source->m_cnvParams;
+    const CnvParams& p = source->Params();
     for (int id : {PID_TYPE, PID_START, PID_DURATION, PID_VIDEO_CODEC, PID_VIDEO_BITRATE, PID_WIDTH, PID_HEIGHT, PID_FPS})
         SetItemValue(id, ValueOf(p, id));
 
@@ -142,7 +142,7 @@ void CParamListCtrl::ApplyItem(CCnvProfile* target, CPropertyItem* item)
 {
     if (!target || !item)
         return;
-    CnvParams& p = target->m_cnvParams;
+    CnvParams& p = target->Params();
     const int id = static_cast<int>(item->GetItemData());
     const CPropValue& value = item->GetValue();
     switch (id) {

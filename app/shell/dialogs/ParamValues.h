@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/engine/CnvParams.h"
+#include "app/engine/model/CnvParams.h"
 
 // "hh:mm:ss" of the start.
 std::string ParamStartText(uint32_t seconds);

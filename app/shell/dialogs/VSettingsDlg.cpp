@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/engine/CnvPrepareHost.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvPrepareHost.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "base/log/StepLog.h"
-#include "app/engine/GraphHelpers.h"
-#include "app/engine/ResizerSetup.h"
+#include "app/engine/graph/GraphHelpers.h"
+#include "app/engine/graph/ResizerSetup.h"
 #include "app/shell/ShellServices.h"
 #include "app/shell/dialogs/DeviceSelDlg.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
@@ -118,7 +118,7 @@ LRESULT CVSettingsDlg::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     }
 
     CCnvManagerBase* manager = nullptr;
-    const HRESULT made = CreateCnvManager(m_pTask->GetKind(), m_pTask->m_cnvParams, m_pTask->GetMediaInfo(), &manager);
+    const HRESULT made = CreateCnvManager(m_pTask->GetKind(), m_pTask->Params(), m_pTask->GetMediaInfo(), &manager);
     m_pManager.reset(SUCCEEDED(made) ? manager : nullptr);
     if (!m_pManager || !PreparePreview()) {
         GetShellServices().MessageBox(m_hWnd, "Failed to play this video!", "Error", MB_ICONERROR);
@@ -166,7 +166,7 @@ void CVSettingsDlg::LoadFromParams()
 {
     if (!m_pManager)
         return;
-    const CnvParams& p = m_pManager->m_cnvParams;
+    const CnvParams& p = m_pManager->Params();
     SetTrackPos(IDC_VS_BRIGHTNESS, p.brightness);
     SetTrackPos(IDC_VS_CONTRAST, p.contrast);
     SetTrackPos(IDC_VS_HUE, p.hue);
@@ -217,7 +217,7 @@ void CVSettingsDlg::SaveToParams()
     ExchangeControls(true);
     if (!m_pManager)
         return;
-    CnvParams& p = m_pManager->m_cnvParams;
+    CnvParams& p = m_pManager->Params();
     p.brightness = TrackPos(IDC_VS_BRIGHTNESS);
     p.contrast = TrackPos(IDC_VS_CONTRAST);
     p.hue = TrackPos(IDC_VS_HUE);
@@ -338,7 +338,7 @@ void CVSettingsDlg::OnGraphEvent(long eventCode, LONG_PTR param1, LONG_PTR param
 LRESULT CVSettingsDlg::OnDefault(WORD, WORD, HWND, BOOL&)
 {
     if (m_pManager) {
-        m_pManager->m_cnvParams = m_pTask->m_cnvParams;
+        m_pManager->Params() = m_pTask->Params();
         LoadFromParams();
     }
     return 0;
@@ -350,8 +350,8 @@ LRESULT CVSettingsDlg::OnCloseCmd(WORD, WORD id, HWND, BOOL&)
         SaveToParams();
         // Only the picture fields go back: preparing the preview may have switched the
         // manager's audio off (a source without sound), which is no choice of the user's.
-        const CnvParams& from = m_pManager->m_cnvParams;
-        CnvParams& to = m_pTask->m_cnvParams;
+        const CnvParams& from = m_pManager->Params();
+        CnvParams& to = m_pTask->Params();
         to.brightness = from.brightness;
         to.contrast = from.contrast;
         to.hue = from.hue;

@@ -15,8 +15,8 @@
 
 // After the window layers: the engine's headers bring DirectShow's, whose window macros
 // would otherwise rename the layers' own members.
-#include "app/engine/CnvManagerBase.h"
-#include "app/engine/CnvTask.h"
+#include "app/engine/conversion/CnvManagerBase.h"
+#include "app/engine/tasks/CnvTask.h"
 #undef SubclassWindow
 
 class CDevCnvManager;

@@ -2,8 +2,8 @@
 #include "tests/support/HostCommand.h"
 #include "tests/support/TaskTestAccess.h"
 
-#include "app/engine/CnvProfile.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/model/CnvProfile.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/AppPaths.h"
 #include "platform/atl/AppModule.h"
 #include "platform/atl/MessageLoop.h"

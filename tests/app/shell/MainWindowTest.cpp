@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "MainWindowHarness.h"
-#include "app/engine/BoundedRender.h"
-#include "app/engine/CnvProfile.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/graph/BoundedRender.h"
+#include "app/engine/model/CnvProfile.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/AppPaths.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/dialogs/ParamListCtrl.h"
@@ -51,7 +51,7 @@ void SetProfiles(const std::vector<std::pair<std::string, int32_t>>& profiles)
 std::string SelectedProfileName(CMainDlg& dlg)
 {
     CCnvProfile* profile = dlg.GetSelectedProfile();
-    return profile ? profile->m_strName : std::string("<none>");
+    return profile ? profile->GetName() : std::string("<none>");
 }
 
 std::vector<char> MultiSelection(const std::string& folder, const std::vector<std::string>& names)
@@ -470,7 +470,7 @@ TEST_F(MainWindowTest, ProfileBoxPicksTheLastUsedByPrefix)
         SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         GetMruStore()->WriteString("DefaultProfile", c.lastUsed);
         Dlg().FillProfileCombo();
-        const std::string expected = std::string(c.picked) == "<first>" ? g_ProfileList.GetAt(0)->m_strName : c.picked;
+        const std::string expected = std::string(c.picked) == "<first>" ? g_ProfileList.GetAt(0)->GetName() : c.picked;
         EXPECT_EQ(expected, SelectedProfileName(Dlg())) << c.lastUsed;
     }
 }
@@ -482,7 +482,7 @@ TEST_F(MainWindowTest, SaveAsRenameAndDelete)
     SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
     Dlg().FillProfileCombo();
     ASSERT_EQ("AVI", SelectedProfileName(Dlg()));
-    const std::string original = Dlg().GetSelectedProfile()->m_strPath;
+    const std::string original = Dlg().GetSelectedProfile()->GetPath();
 
     // The same name warns and asks again; a new name goes to a new file beside the original.
     kvtest::CDialogAnswerer answers;
@@ -503,7 +503,7 @@ TEST_F(MainWindowTest, SaveAsRenameAndDelete)
     ASSERT_NE(nullptr, g_ProfileList.FindByName("AVI"));
     CCnvProfile reread;
     ASSERT_TRUE(reread.Load(original.c_str()));
-    EXPECT_EQ("AVI", reread.m_strName);
+    EXPECT_EQ("AVI", reread.GetName());
 
     // Rename writes the profile's own file.
     SendMessageA(GetDlgItem(Dlg().m_hWnd, 1018), CB_SELECTSTRING, static_cast<WPARAM>(-1),
@@ -548,7 +548,7 @@ TEST_F(MainWindowTest, SaveAsThroughTheSystemSaveDialogWritesTheProposedFile)
     EXPECT_EQ("Profile saved", m_window.StatusText());
     CCnvProfile reread;
     ASSERT_TRUE(reread.Load(copyPath.c_str()));
-    EXPECT_EQ("Phone AVI", reread.m_strName);
+    EXPECT_EQ("Phone AVI", reread.GetName());
     EXPECT_NE(nullptr, g_ProfileList.FindByName("Phone AVI"));
 }
 
@@ -590,23 +590,23 @@ TEST_F(MainWindowTest, ParameterEditsGoToTheSelectedTaskOrTheProfile)
     };
     // No task: the profile; Save writes it to its file.
     edit(777000);
-    EXPECT_EQ(777000, profile->m_cnvParams.videoBitrate);
-    const std::string path = profile->m_strPath;
+    EXPECT_EQ(777000, profile->Params().videoBitrate);
+    const std::string path = profile->GetPath();
     Command(Dlg(), ID_PROFILE_SAVE);
     EXPECT_EQ("Profile saved", m_window.StatusText());
     CCnvProfile reread;
     ASSERT_TRUE(reread.Load(path.c_str()));
-    EXPECT_EQ(777000, reread.m_cnvParams.videoBitrate);
+    EXPECT_EQ(777000, reread.Params().videoBitrate);
 
     // With a task selected the edit changes that task only.
     std::vector<CCnvTask*> t = AddReadyTasks(Dlg(), 2);
     SelectRows(Dlg(), {1});
     profile = Dlg().GetSelectedProfile();
-    const int32_t profileRate = profile->m_cnvParams.videoBitrate;
+    const int32_t profileRate = profile->Params().videoBitrate;
     edit(640000);
-    EXPECT_EQ(640000, t[1]->m_cnvParams.videoBitrate);
-    EXPECT_NE(640000, t[0]->m_cnvParams.videoBitrate);
-    EXPECT_EQ(profileRate, profile->m_cnvParams.videoBitrate);
+    EXPECT_EQ(640000, t[1]->Params().videoBitrate);
+    EXPECT_NE(640000, t[0]->Params().videoBitrate);
+    EXPECT_EQ(profileRate, profile->Params().videoBitrate);
 }
 
 TEST_F(MainWindowTest, CommandTextsInTheStatusBarAndTooltips)

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "MainWindowHarness.h"
-#include "app/engine/CnvProfile.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/model/CnvProfile.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/shell/dialogs/VSettingsDlg.h"
 #include "filters/include/IIPPVideoResizeConfig.h"
 #include "platform/widgets/ListCtrl.h"
@@ -205,7 +205,7 @@ protected:
     {
         CCnvProfile profile;
         profile.SetDefaults(CNV_FILE_AVI);
-        profile.m_strName = "General AVI";
+        profile.SetName("General AVI");
         CCnvTask* task = g_TaskList.AddTask(&profile, s_scratch->File(name).c_str(), s_scratch->Path().c_str());
         if (!task || !task->StartParseThread())
             return nullptr;
@@ -323,9 +323,9 @@ TEST_F(VSettingsDlgTest, KeepAspectRebuildsOnlyWhileLetterBoxIsClear)
     CCnvTask* task = PatternTask();
     ASSERT_TRUE(task);
     // The profile starts with letter box set and keep aspect clear.
-    ASSERT_EQ(0, task->m_cnvParams.keepAspect);
-    ASSERT_EQ(1, task->m_cnvParams.letterBox);
-    task->m_cnvParams.letterBox = 0;
+    ASSERT_EQ(0, task->Params().keepAspect);
+    ASSERT_EQ(1, task->Params().letterBox);
+    task->Params().letterBox = 0;
     RunDialog(task, [&](CVSettingsDlg& dlg, HWND hWnd) {
         ASSERT_TRUE(dlg.GetPreviewManager());
         EXPECT_FALSE(IsWindowEnabled(GetDlgItem(hWnd, IDC_VS_LETTERBOX)));
@@ -398,16 +398,16 @@ TEST_F(VSettingsDlgTest, OkWritesOnlyThePictureFieldsAndTheAudioStaysOn)
 {
     CCnvTask* task = PatternTask();
     ASSERT_TRUE(task);
-    ASSERT_EQ(1, task->m_cnvParams.audioEnabled);
+    ASSERT_EQ(1, task->Params().audioEnabled);
     // Copied byte for byte: a member-wise copy may leave the padding the last comparison reads.
     CnvParams before;
-    std::memcpy(&before, &task->m_cnvParams, sizeof before);
+    std::memcpy(&before, &task->Params(), sizeof before);
     const Session s = RunDialog(
         task,
         [&](CVSettingsDlg& dlg, HWND hWnd) {
             ASSERT_TRUE(dlg.GetPreviewManager());
             // The preview of a source without sound has switched the manager's audio off.
-            EXPECT_EQ(0, dlg.GetPreviewManager()->m_cnvParams.audioEnabled);
+            EXPECT_EQ(0, dlg.GetPreviewManager()->Params().audioEnabled);
             Slide(hWnd, IDC_VS_BRIGHTNESS, 40);
             Slide(hWnd, IDC_VS_CONTRAST, -30);
             Slide(hWnd, IDC_VS_HUE, 20);
@@ -432,7 +432,7 @@ TEST_F(VSettingsDlgTest, OkWritesOnlyThePictureFieldsAndTheAudioStaysOn)
     expected.deinterlace = 1;
     expected.cropEnabled = 1;
     expected.cropRect = {4, 6, 8, 10};
-    const CnvParams& after = task->m_cnvParams;
+    const CnvParams& after = task->Params();
     EXPECT_EQ(1, after.audioEnabled);
     EXPECT_EQ(40, after.brightness);
     EXPECT_EQ(1, after.deinterlace);
@@ -444,10 +444,10 @@ TEST_F(VSettingsDlgTest, DefaultBringsBackTheTasksValuesAndCancelLeavesTheTask)
 {
     CCnvTask* task = PatternTask();
     ASSERT_TRUE(task);
-    task->m_cnvParams.brightness = 30;
-    task->m_cnvParams.cropEnabled = 1;
-    task->m_cnvParams.cropRect = {2, 4, 6, 8};
-    const CnvParams before = task->m_cnvParams;
+    task->Params().brightness = 30;
+    task->Params().cropEnabled = 1;
+    task->Params().cropRect = {2, 4, 6, 8};
+    const CnvParams before = task->Params();
     const Session s = RunDialog(task, [&](CVSettingsDlg& dlg, HWND hWnd) {
         ASSERT_TRUE(dlg.GetPreviewManager());
         // The task's values are shown and already in the preview.
@@ -481,7 +481,7 @@ TEST_F(VSettingsDlgTest, DefaultBringsBackTheTasksValuesAndCancelLeavesTheTask)
     });
     EXPECT_TRUE(s.opened);
     EXPECT_FALSE(s.result);
-    EXPECT_EQ(0, std::memcmp(&before, &task->m_cnvParams, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&before, &task->Params(), sizeof before));
 }
 
 TEST_F(VSettingsDlgTest, ASourceThatCannotPlayEndsTheDialogWithTheFailureBox)
@@ -491,7 +491,7 @@ TEST_F(VSettingsDlgTest, ASourceThatCannotPlayEndsTheDialogWithTheFailureBox)
     ASSERT_TRUE(kvtest::WriteAvi(s_scratch->File("vanishing.avi"), avi));
     CCnvTask* task = PatternTask("vanishing.avi");
     ASSERT_TRUE(task);
-    const CnvParams before = task->m_cnvParams;
+    const CnvParams before = task->Params();
     ASSERT_TRUE(DeleteFileA(task->GetSourceFile().c_str()));
     CVSettingsDlg dlg(task);
     EXPECT_FALSE(dlg.DoModal(s_window->Dlg().m_hWnd));
@@ -500,7 +500,7 @@ TEST_F(VSettingsDlgTest, ASourceThatCannotPlayEndsTheDialogWithTheFailureBox)
     EXPECT_EQ("Error", s_window->Shell().boxes[0].caption);
     EXPECT_EQ(UINT(MB_ICONERROR), s_window->Shell().boxes[0].style);
     EXPECT_EQ(nullptr, dlg.GetPreviewManager());
-    EXPECT_EQ(0, std::memcmp(&before, &task->m_cnvParams, sizeof before));
+    EXPECT_EQ(0, std::memcmp(&before, &task->Params(), sizeof before));
 }
 
 TEST_F(VSettingsDlgTest, TheSettingsLinkOfAReadyTaskOpensTheDialog)

@@ -38,9 +38,9 @@ protected:
                              const std::function<void(CnvParams&)>& change = nullptr)
     {
         manager.SetEventHandler(&events);
-        EXPECT_TRUE(LoadProfileParams(profile, manager.m_cnvParams)) << profile;
+        EXPECT_TRUE(LoadProfileParams(profile, manager.Params())) << profile;
         if (change)
-            change(manager.m_cnvParams);
+            change(manager.Params());
         Choose(manager);
         return manager.PrepareConvert(m_scratch.File(file).c_str());
     }
@@ -64,8 +64,8 @@ TEST_F(CaptureManager, WithoutAVideoDeviceNothingIsPrepared)
             devices.reset(new CTestCaptureDevices(MicrophoneOnly()));
         for (const uint8_t video : {1, 0}) {
             CDevCnvManager manager;
-            ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
-            manager.m_cnvParams.videoEnabled = video;
+            ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
+            manager.Params().videoEnabled = video;
             EXPECT_EQ(0, manager.m_pDeviceList->GetVideoDeviceCount());
             ASSERT_EQ(S_OK, manager.InitFilterGraph());
             if (microphone)
@@ -176,7 +176,7 @@ TEST_F(CaptureManager, APreviewShowsThePictureWithoutSound)
     ASSERT_EQ(S_OK, devices.Result());
     CFilterSpies spies;
     CDevCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     Choose(manager);
     ASSERT_EQ(S_OK, manager.PreparePreview()) << ReadLog();
     manager.ApplyFilterSettings(true);
@@ -184,15 +184,15 @@ TEST_F(CaptureManager, APreviewShowsThePictureWithoutSound)
     EXPECT_TRUE(HasName(names, L"Video Device"));
     EXPECT_TRUE(HasName(names, L"Vistrel"));
     EXPECT_FALSE(HasName(names, L"Sonquill"));
-    EXPECT_EQ(0, manager.m_cnvParams.audioEnabled);
+    EXPECT_EQ(0, manager.Params().audioEnabled);
     EXPECT_EQ(0, spies.Audio().created);
     EXPECT_EQ(std::vector<BOOL>{TRUE}, spies.Video().delivery);
     EXPECT_TRUE(spies.Video().ranges.empty());
     manager.Close();
 
     CDevCnvManager videoOff;
-    ASSERT_TRUE(LoadProfileParams("General AVI", videoOff.m_cnvParams));
-    videoOff.m_cnvParams.videoEnabled = 0;
+    ASSERT_TRUE(LoadProfileParams("General AVI", videoOff.Params()));
+    videoOff.Params().videoEnabled = 0;
     Choose(videoOff);
     EXPECT_EQ(E_FAIL, videoOff.PreparePreview());
     EXPECT_NE(std::string::npos, ReadLog().find("CDevCnvManager::PreparePreview [ PrepareCaptureGraph(TRUE) ] - Failed: 0x80004005"));
@@ -202,7 +202,7 @@ TEST_F(CaptureManager, WithoutAnAudioRecordTheEarlierAudioChoiceIsNotAddedAgain)
 {
     CTestCaptureDevices devices(CameraAndMicrophone());
     CDevCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     Choose(manager);
     EXPECT_TRUE(HasName(FilterNames(manager.m_pGraph), L"Audio Device"));
     manager.m_nAudioDevice = manager.m_pDeviceList->GetAudioDeviceCount();  // past the list
@@ -227,7 +227,7 @@ TEST_F(CaptureManager, TheChosenInputIsRoutedBeforeThePictureIsConnected)
     } cases[] = {{2, {"crossbar1.Route(0,1)", "crossbar0.Route(0,1)"}}, {-1, {}}, {3, {}}};
     for (const auto& c : cases) {
         CDevCnvManager chosen;
-        ASSERT_TRUE(LoadProfileParams("General AVI", chosen.m_cnvParams));
+        ASSERT_TRUE(LoadProfileParams("General AVI", chosen.Params()));
         Choose(chosen);
         chosen.m_nVideoInput = c.input;
         devices.ClearCalls();

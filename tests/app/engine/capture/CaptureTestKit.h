@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/DevCnvManager.h"
+#include "app/engine/capture/DevCnvManager.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/platform/capture/TestCaptureDevices.h"
 #include "tests/support/MessagePump.h"

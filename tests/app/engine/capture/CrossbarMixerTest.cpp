@@ -145,7 +145,7 @@ TEST_F(CrossbarTest, StreamFormatAndTunerAreFoundThroughTheGraphsBuilder)
         layout.tuner = tuner;
         ASSERT_EQ(S_OK, m_devices.SetLayout(layout));
         CDevCnvManager manager;
-        ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+        ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
         Choose(manager);
         CVideoDevice* device = manager.m_pDeviceList->GetVideoDevice(manager.m_nVideoDevice);
         ASSERT_NE(nullptr, device);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/DeviceList.h"
+#include "app/engine/capture/DeviceList.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/platform/capture/TestCaptureDevices.h"
 #include "tests/support/CategoryNames.h"

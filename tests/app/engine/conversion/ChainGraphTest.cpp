@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/engine/CnvManagerBase.h"
-#include "app/engine/GraphHelpers.h"
-#include "app/engine/OutputChain.h"
+#include "app/engine/conversion/CnvManagerBase.h"
+#include "app/engine/graph/GraphHelpers.h"
+#include "app/engine/chains/OutputChain.h"
 #include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/SonquillIds.h"
 #include "tests/app/engine/ComApartment.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
@@ -107,7 +107,7 @@ TEST_P(CommonFormats, ConvertsToAviWithEveryFrame)
     EXPECT_NEAR(20000000.0, static_cast<double>(info.duration), 1000000.0);
 
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     manager.m_mediaInfo = info;
     const ConversionResult r = Convert(manager, src, m_scratch.File(std::string(format.name) + ".AVI"));
     ASSERT_EQ(S_OK, r.prepareHr);

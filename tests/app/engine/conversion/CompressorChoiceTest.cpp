@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CompressorPages.h"
+#include "app/engine/chains/CompressorPages.h"
 #include "platform/dshow/OutsideFilterIds.h"
 #include "filters/include/VistrelIds.h"
 #include "app/services/LogFile.h"
@@ -71,9 +71,9 @@ private:
 // 1 + the list position of the entry whose display name contains text; 0 when none.
 DWORD OptionFor(const CFilterCategoryList& list, const wchar_t* text)
 {
-    for (int i = 0; i < list.m_nCount; ++i) {
+    for (int i = 0; i < list.GetCount(); ++i) {
         LPOLESTR name = nullptr;
-        if (FAILED(list.m_monikers[i]->GetDisplayName(nullptr, nullptr, &name)) || !name)
+        if (FAILED(list.GetMoniker(i)->GetDisplayName(nullptr, nullptr, &name)) || !name)
             continue;
         const bool found = wcsstr(name, text) != nullptr;
         CoTaskMemFree(name);
@@ -141,7 +141,7 @@ protected:
     // Prepares an AVI conversion and reports the prepared graph's encoders.
     HRESULT PrepareAvi(CCnvManager& manager, const char* profile = "General AVI")
     {
-        EXPECT_TRUE(LoadProfileParams(profile, manager.m_cnvParams));
+        EXPECT_TRUE(LoadProfileParams(profile, manager.Params()));
         manager.m_mediaInfo = MediaInfoOf(m_avi);
         return manager.PrepareFileConvert(m_src.c_str(), m_scratch.File("out.AVI").c_str());
     }
@@ -167,7 +167,7 @@ TEST_F(CompressorChoice, VcidChoosesTheVideoEncoder)
     } cases[] = {
         {"0: built-in although the preselection found a compressor", 0, CLSID_MP4Encoder, false},
         {"the test compressor's position", testVideo, CLSID_KvTestVideoCompressor, true},
-        {"past the list: the preselected compressor", DWORD(probe.m_pVideoCompressors->m_nCount + 5),
+        {"past the list: the preselected compressor", DWORD(probe.m_pVideoCompressors->GetCount() + 5),
          CLSID_KvTestVideoCompressor, true},
         {"-1 (nothing chosen): built-in", 0xFFFFFFFFu, CLSID_MP4Encoder, false},
     };
@@ -205,8 +205,8 @@ TEST_F(CompressorChoice, WithoutTheMp3EncoderTheSelectedCompressorEncodesAtTheNe
     ASSERT_EQ(S_OK, noLame.Result());
     // The AVI chain preselects the compressor named "MPEG Layer-3", which stands in.
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
-    manager.m_cnvParams.audioBitrate = 100000;  // 12500 B/s: 96 kbit/s lies within 500 B/s
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
+    manager.Params().audioBitrate = 100000;  // 12500 B/s: 96 kbit/s lies within 500 B/s
     manager.m_mediaInfo = MediaInfoOf(m_avi);
     const ConversionResult r = Convert(manager, m_src, m_scratch.File("out.AVI"));
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
@@ -229,7 +229,7 @@ TEST_F(CompressorChoice, CompressorWithoutAFittingFormatFailsTheChain)
     ASSERT_EQ(S_OK, m_compressors.SetAudioCaps({{44100, 2, 10000}}));
     CClassBlock noLame(CLSID_LameMp3Encoder);
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     manager.m_mediaInfo = MediaInfoOf(m_avi);
     const ConversionResult r = Convert(manager, m_src, m_scratch.File("none.AVI"));
     EXPECT_EQ(E_FAIL, r.prepareHr);
@@ -242,7 +242,7 @@ TEST_F(CompressorChoice, NoMp3EncoderAtAllFailsWithoutRenderingTheSound)
     CClassBlock noLame(CLSID_LameMp3Encoder);
     CClassBlock noCompressor(CLSID_KvTestAudioCompressor);
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General MP3", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General MP3", manager.Params()));
     manager.m_mediaInfo = MediaInfoOf(m_avi);
     const ConversionResult r = Convert(manager, m_src, m_scratch.File("none.MP3"));
     EXPECT_EQ(REGDB_E_CLASSNOTREG, r.prepareHr);

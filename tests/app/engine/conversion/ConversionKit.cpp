@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/engine/CnvProfile.h"
+#include "app/engine/model/CnvProfile.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
@@ -29,7 +29,7 @@ bool LoadProfileParams(const char* profileName, CnvParams& params)
     const CCnvProfile* profile = list.FindByName(profileName);
     if (!profile)
         return false;
-    params = profile->m_cnvParams;
+    params = profile->Params();
     return true;
 }
 

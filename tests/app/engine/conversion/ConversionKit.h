@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvManager.h"
+#include "app/engine/conversion/CnvManager.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/TestScratch.h"

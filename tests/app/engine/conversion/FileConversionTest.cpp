@@ -9,7 +9,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/engine/OutputChain.h"
+#include "app/engine/chains/OutputChain.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
@@ -61,7 +61,7 @@ protected:
     // The manager set up the way the task list does: the profile's block, the source's description.
     void Setup(CCnvManager& manager, const char* profile, const AviParams& avi)
     {
-        ASSERT_TRUE(LoadProfileParams(profile, manager.m_cnvParams)) << profile;
+        ASSERT_TRUE(LoadProfileParams(profile, manager.Params())) << profile;
         manager.m_mediaInfo = MediaInfoOf(avi);
     }
 
@@ -126,8 +126,8 @@ TEST_F(FileConversion, RangeOfTwoSecondsFromOneEndsOnUserAbortWithACompleteFile)
     const std::string src = Source(avi);
     CCnvManager manager;
     Setup(manager, "General AVI", avi);
-    manager.m_cnvParams.startTime = 1;
-    manager.m_cnvParams.duration = 2;
+    manager.Params().startTime = 1;
+    manager.Params().duration = 2;
     const ConversionResult r = Convert(manager, src, m_scratch.File("range.AVI"));
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
     EXPECT_EQ(EC_USERABORT, r.endCode);
@@ -159,10 +159,10 @@ TEST_F(FileConversion, CropAndSmallerSizeGiveThatSize)
     const std::string src = Source(avi);
     CCnvManager manager;
     Setup(manager, "General AVI", avi);
-    manager.m_cnvParams.cropEnabled = 1;
-    manager.m_cnvParams.cropRect = CnvCropRect{16, 8, 16, 8};
-    manager.m_cnvParams.width = 160;
-    manager.m_cnvParams.height = 112;
+    manager.Params().cropEnabled = 1;
+    manager.Params().cropRect = CnvCropRect{16, 8, 16, 8};
+    manager.Params().width = 160;
+    manager.Params().height = 112;
     const ConversionResult r = Convert(manager, src, m_scratch.File("crop.AVI"));
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
     EXPECT_EQ(EC_COMPLETE, r.endCode);
@@ -180,7 +180,7 @@ TEST_F(FileConversion, SizeTheResizerRefusesFailsThePreparation)
     const std::string src = Source(avi);
     CCnvManager manager;
     Setup(manager, "General AVI", avi);
-    manager.m_cnvParams.width = 322;  // not a multiple of 4
+    manager.Params().width = 322;  // not a multiple of 4
     const ConversionResult r = Convert(manager, src, m_scratch.File("refused.AVI"));
     EXPECT_EQ(E_INVALIDARG, r.prepareHr);
     EXPECT_EQ(EC_USERABORT, r.endCode);  // the shell's Stop with notify
@@ -222,10 +222,10 @@ TEST_P(AudioOutput, ConvertsTheSourcesSound)
     CCnvManager manager;
     Setup(manager, c.profile, avi);
     if (c.sampleRate) {
-        manager.m_cnvParams.sampleRate = c.sampleRate;
-        manager.m_cnvParams.channels = c.channels;
+        manager.Params().sampleRate = c.sampleRate;
+        manager.Params().channels = c.channels;
     }
-    const bool mp3 = manager.m_cnvParams.fileType == CNV_FILE_MP3;
+    const bool mp3 = manager.Params().fileType == CNV_FILE_MP3;
     const ConversionResult r = Convert(manager, src, m_scratch.File(mp3 ? "out.MP3" : "out.WAV"));
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
     EXPECT_EQ(EC_COMPLETE, r.endCode);
@@ -285,7 +285,7 @@ TEST_F(FileConversion, SourceWhoseSoundMissesTheAudioFilterGivesVideoOnlyAvi)
         const ConversionResult r = Convert(manager, src, m_scratch.File(c.audio ? "six.AVI" : "silent.AVI"));
         ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
         EXPECT_EQ(EC_COMPLETE, r.endCode);
-        EXPECT_FALSE(manager.m_cnvParams.audioEnabled);
+        EXPECT_FALSE(manager.Params().audioEnabled);
         EXPECT_FALSE(HasName(r.filterNames, L"Lame MP3 Encoder(DS)"));
         EXPECT_FALSE(HasName(r.filterNames, L"Sonquill"));
         for (const std::wstring& name : r.filterNames)
@@ -328,13 +328,13 @@ TEST_F(FileConversion, WavAndMp3ChainsWithoutAnAudioPinAddNothing)
     EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, FinishWavGraph(manager.ChainContext(), nullptr, nullptr));
     EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, FinishMp3Graph(manager.ChainContext(), nullptr, nullptr));
     EXPECT_TRUE(FilterNames(manager.m_pGraph).empty());
-    manager.m_cnvParams.fileType = CNV_FILE_WAV;
+    manager.Params().fileType = CNV_FILE_WAV;
     EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, manager.FinishCnvGraph(nullptr, nullptr));
-    manager.m_cnvParams.fileType = CNV_FILE_MP3;
+    manager.Params().fileType = CNV_FILE_MP3;
     EXPECT_EQ(VFW_E_UNSUPPORTED_AUDIO, manager.FinishCnvGraph(nullptr, nullptr));
     EXPECT_TRUE(FilterNames(manager.m_pGraph).empty());
     for (int32_t type : {0, 20}) {
-        manager.m_cnvParams.fileType = type;
+        manager.Params().fileType = type;
         EXPECT_EQ(E_INVALIDARG, manager.FinishCnvGraph(nullptr, nullptr));
     }
     // Without an encoder there is nothing to set up: a failure, not a crash.
@@ -349,7 +349,7 @@ TEST_F(FileConversion, NonMediaSourceFailsWithTheLoggedLine)
         out << "These are not pictures.\n";
     }
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     const ConversionResult r = Convert(manager, src, m_scratch.File("never.AVI"));
     ASSERT_TRUE(FAILED(r.prepareHr));
     char line[160];

@@ -58,9 +58,9 @@ protected:
         std::string error;
         EXPECT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
         CCnvManager manager;
-        EXPECT_TRUE(LoadProfileParams(profile, manager.m_cnvParams)) << profile;
+        EXPECT_TRUE(LoadProfileParams(profile, manager.Params())) << profile;
         manager.m_mediaInfo = MediaInfoOf(avi);
-        *params = manager.m_cnvParams;
+        *params = manager.Params();
         return Convert(manager, src, m_scratch.File(file));
     }
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/engine/CnvRules.h"
+#include "app/engine/model/CnvRules.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
@@ -73,7 +73,7 @@ TEST_F(OutputFate, SourceThatDeliversNoSampleEndsFailedAndLeavesNoFile)
         const std::string src = m_scratch.File(c.source);
         ASSERT_TRUE(WriteFileBytes(src, c.bytes));
         CCnvManager manager;
-        ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
+        ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params()));
         manager.m_mediaInfo = MediaInfoOf(avi);
         const size_t logBefore = ReadLog().size();
         const ConversionResult r = Convert(manager, src, m_scratch.File(c.output));
@@ -119,7 +119,7 @@ TEST_F(OutputFate, CancelledConversionRemovesOnlyTheFileItCreated)
             ASSERT_TRUE(WriteFileBytes(dst, usersBytes));
 
         CCnvManager manager;
-        ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+        ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
         manager.m_mediaInfo = MediaInfoOf(avi);
         CEventRecorder recorder;
         manager.SetEventHandler(&recorder);
@@ -167,7 +167,7 @@ TEST_F(OutputFate, StoppedConversionKeepsAFinishedFileOfWhatItConverted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.profile);
         CCnvManager manager;
-        ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
+        ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params()));
         manager.m_mediaInfo = MediaInfoOf(avi);
         CEventRecorder recorder;
         manager.SetEventHandler(&recorder);
@@ -231,7 +231,7 @@ TEST_F(OutputFate, SoundTheAnalysisFoundFailsThePreparationWhenLost)
     const std::string src = m_scratch.File("silent.avi");
     ASSERT_TRUE(WriteAvi(src, silent));
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     manager.m_mediaInfo = MediaInfoOf(withSound);
     ASSERT_EQ(1, manager.m_mediaInfo.hasAudio);
     const size_t logBefore = ReadLog().size();

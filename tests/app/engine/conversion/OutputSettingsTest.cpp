@@ -67,8 +67,8 @@ TEST_P(OutputSettings, ReachTheEncoderAsThePartsOfTheBlockSay)
     ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
     GetOptionStore()->SetDWORD("isPAL", c.isPal);
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
-    c.adjust(manager.m_cnvParams);
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params()));
+    c.adjust(manager.Params());
     manager.m_mediaInfo = MediaInfoOf(avi);
     ASSERT_EQ(S_OK, manager.PrepareFileConvert(src.c_str(), m_scratch.File(c.file).c_str())) << ReadLog();
 
@@ -79,10 +79,10 @@ TEST_P(OutputSettings, ReachTheEncoderAsThePartsOfTheBlockSay)
     char calls[1024] = "";
     ASSERT_EQ(S_OK, record->GetCalls(calls, sizeof calls));
     EXPECT_STREQ(c.calls, calls);
-    if (manager.m_cnvParams.fileType == CNV_FILE_3GP) {
+    if (manager.Params().fileType == CNV_FILE_3GP) {
         // The manager's own block now says what the file holds.
-        EXPECT_EQ(CNV_VCODEC_H263, manager.m_cnvParams.videoCodec);
-        EXPECT_EQ(CNV_ACODEC_AMR, manager.m_cnvParams.audioCodec);
+        EXPECT_EQ(CNV_VCODEC_H263, manager.Params().videoCodec);
+        EXPECT_EQ(CNV_ACODEC_AMR, manager.Params().audioCodec);
     }
     manager.Close();
 }

@@ -59,8 +59,8 @@ TEST_P(OutputShapes, ConvertWithTheStreamsTheSourceHas)
     std::string error;
     ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
-    manager.m_cnvParams.videoEnabled = c.videoEnabled ? 1 : 0;
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params()));
+    manager.Params().videoEnabled = c.videoEnabled ? 1 : 0;
     manager.m_mediaInfo = MediaInfoOf(avi);
     const ConversionResult r = Convert(manager, src, m_scratch.File(c.file));
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
@@ -119,8 +119,8 @@ TEST_P(OutputRefusals, FailTheConversionAndWriteNoFile)
     std::string error;
     ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
-    c.spoil(manager.m_cnvParams);
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params()));
+    c.spoil(manager.Params());
     manager.m_mediaInfo = MediaInfoOf(avi);
     const std::string dst = m_scratch.File(c.file);
     const ConversionResult r = Convert(manager, src, dst);

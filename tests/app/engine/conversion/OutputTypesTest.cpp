@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
@@ -66,7 +66,7 @@ protected:
         // The profile reader and the MPEG chain both read the video standard.
         GetOptionStore()->SetDWORD("isPAL", isPal);
         CCnvManager manager;
-        EXPECT_TRUE(LoadProfileParams(profile, manager.m_cnvParams)) << profile;
+        EXPECT_TRUE(LoadProfileParams(profile, manager.Params())) << profile;
         manager.m_mediaInfo = MediaInfoOf(avi);
         return Convert(manager, src, m_scratch.File(file));
     }
@@ -158,11 +158,11 @@ TEST_P(OutputRates, TwelveNoisySecondsComeWithinFivePercentOfTheProfilesRate)
     ASSERT_TRUE(made.started && made.exitCode == 0) << made.output << made.error;
 
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams)) << c.profile;
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params())) << c.profile;
     CVideoParser parser;
     ASSERT_EQ(S_OK, parser.ParseVideoFile(src.c_str()));
     parser.FillMediaInfo(manager.m_mediaInfo);
-    const double wanted = manager.m_cnvParams.videoBitrate;
+    const double wanted = manager.Params().videoBitrate;
     ASSERT_GT(wanted, 0.0) << c.profile;
     const ConversionResult r = Convert(manager, src, m_scratch.File(c.file), 300000);
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();

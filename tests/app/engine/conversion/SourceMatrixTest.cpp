@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/AppPaths.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/HostCommand.h"
@@ -331,10 +331,10 @@ TEST_P(SourceMatrix, ConvertsOrRefusesAtOnce)
     }
 
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(profile.name, manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams(profile.name, manager.Params()));
     manager.m_mediaInfo = made.info;
     const std::string base = PairName(::testing::TestParamInfo<MatrixPair>(GetParam(), 0)) + "." +
-                             GetFileTypeExtension(manager.m_cnvParams.fileType);
+                             GetFileTypeExtension(manager.Params().fileType);
     const ConversionResult r = Convert(manager, made.path, m_scratch.File(base), kConvertDeadlineMs);
     const std::string outputs = HostFolderOf("KV_MATRIX_OUTPUTS");
     if (!outputs.empty() && r.prepareHr == S_OK) {
@@ -354,7 +354,7 @@ TEST_P(SourceMatrix, ConvertsOrRefusesAtOnce)
 
     const FileSpans out = ReadSpans(r.dstFile);
     ASSERT_TRUE(out.ok) << out.errors;
-    const bool wantVideo = profile.video, wantAudio = hasAudio && manager.m_cnvParams.audioEnabled;
+    const bool wantVideo = profile.video, wantAudio = hasAudio && manager.Params().audioEnabled;
     EXPECT_EQ(wantVideo ? 1 : 0, out.videoStreams);
     EXPECT_EQ(wantAudio ? 1 : 0, out.audioStreams);
     ASSERT_EQ(wantVideo, out.video.present);
@@ -397,10 +397,10 @@ TEST_F(ConversionTest, TrimmedProgramStreamStartsEveryStreamAtTheRange)
     CVideoParser parser;
     ASSERT_EQ(S_OK, parser.ParseVideoFile(src.c_str()));
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     parser.FillMediaInfo(manager.m_mediaInfo);
-    manager.m_cnvParams.startTime = 2;
-    manager.m_cnvParams.duration = 5;
+    manager.Params().startTime = 2;
+    manager.Params().duration = 5;
     const ConversionResult r = Convert(manager, src, m_scratch.File("trimmed.AVI"), kConvertDeadlineMs);
     ASSERT_EQ(S_OK, r.prepareHr) << HexCode(r.prepareHr);
     ASSERT_TRUE(r.seekOk);
@@ -494,9 +494,9 @@ TEST_P(DvSource, ConvertsFrameForFrameWithBothFields)
     CVideoParser parser;
     ASSERT_EQ(S_OK, parser.ParseVideoFile(src.c_str()));
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General AVI", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General AVI", manager.Params()));
     // Fields that differ make every frame combed: a rate at which the encoder keeps the rows.
-    manager.m_cnvParams.videoBitrate = 40000000;
+    manager.Params().videoBitrate = 40000000;
     parser.FillMediaInfo(manager.m_mediaInfo);
     EXPECT_NEAR(dv.frameRate, manager.m_mediaInfo.frameRate, 0.01) << "the analysed frame rate";
     EXPECT_EQ(dv.width, manager.m_mediaInfo.width);

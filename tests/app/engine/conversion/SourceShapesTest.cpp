@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
@@ -124,7 +124,7 @@ protected:
         std::memset(info, 0, sizeof *info);
         parser.FillMediaInfo(*info);
         CCnvManager manager;
-        EXPECT_TRUE(LoadProfileParams(profile, manager.m_cnvParams)) << profile;
+        EXPECT_TRUE(LoadProfileParams(profile, manager.Params())) << profile;
         manager.m_mediaInfo = *info;
         const ConversionResult r = Convert(manager, src, m_scratch.File(dst));
         EXPECT_EQ(S_OK, r.prepareHr) << ReadLog();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/HostCommand.h"
@@ -163,7 +163,7 @@ TEST_P(UnusualSources, ConvertsWithTheNearestRatesTheOutputCarries)
     CnvMediaInfo info = {};
     parser.FillMediaInfo(info);
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams)) << c.profile;
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params())) << c.profile;
     manager.m_mediaInfo = info;
     // A conversion of a few seconds that has not ended within two minutes hangs.
     const ConversionResult r = Convert(manager, src, m_scratch.File(c.output));
@@ -214,9 +214,9 @@ TEST_F(ConversionTest, AnEncoderThatCannotOpenEndsTheRunWithItsCode)
     std::string error;
     ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General MPEG-1", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General MPEG-1", manager.Params()));
     // H.263 has five picture sizes, and 320x240 is none of them.
-    manager.m_cnvParams.videoCodec = CNV_VCODEC_H263;
+    manager.Params().videoCodec = CNV_VCODEC_H263;
     manager.m_mediaInfo = MediaInfoOf(avi);
     // Convert closes the graph in every case: a close that returns is part of the proof.
     const ConversionResult r = Convert(manager, src, m_scratch.File("refused.MPG"));

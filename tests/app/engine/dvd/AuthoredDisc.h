@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/engine/DvdDiscInfo.h"
+#include "app/engine/dvd/DvdDiscInfo.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
 
 namespace kvtest {

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "app/engine/CnvTaskList.h"
-#include "app/engine/DVDParser.h"
+#include "app/engine/tasks/CnvTaskList.h"
+#include "app/engine/dvd/DVDParser.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/AuthoredDisc.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "KvDvdRead.h"
-#include "app/engine/CnvTaskList.h"
-#include "app/engine/DvdCnvManager.h"
-#include "app/engine/GraphEventHandler.h"
+#include "app/engine/tasks/CnvTaskList.h"
+#include "app/engine/dvd/DvdCnvManager.h"
+#include "app/engine/graph/GraphEventHandler.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/AuthoredDisc.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
@@ -210,9 +210,9 @@ TEST_F(DvdEndToEnd, TitleOneChapterTwoBecomesAnAviOfTheChaptersLength)
     ASSERT_GT(chapterSeconds, 1.0);
 
     CDvdCnvManager manager;
-    ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.m_cnvParams));
-    manager.m_cnvParams.startTime = 0;
-    manager.m_cnvParams.duration = kCnvWholeSource;
+    ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.Params()));
+    manager.Params().startTime = 0;
+    manager.Params().duration = kCnvWholeSource;
     manager.m_dvdTitle = 1;
     manager.m_dvdChapter = 2;
     manager.m_dvdAudio = 0x0409;
@@ -222,7 +222,7 @@ TEST_F(DvdEndToEnd, TitleOneChapterTwoBecomesAnAviOfTheChaptersLength)
     kvtest::CScratchDir out = kvtest::ScratchForCurrentTest();
     const std::string dst = out.File("DVD.AVI");
     ASSERT_EQ(S_OK, manager.PrepareDVDConvert(kDiscPath, dst.c_str())) << kvtest::ReadLogText();
-    EXPECT_EQ(1, manager.m_cnvParams.audioEnabled) << "the sound reaches Sonquill";
+    EXPECT_EQ(1, manager.Params().audioEnabled) << "the sound reaches Sonquill";
     ASSERT_EQ(S_OK, manager.Run()) << kvtest::ReadLogText();
     const bool ended = kvtest::PumpUntil([&] { return handler.EndCode() != 0; }, 60000);
     manager.Close();
@@ -244,8 +244,8 @@ TEST_F(DvdEndToEnd, TitleOneChapterTwoBecomesAnAviOfTheChaptersLength)
 TEST_F(DvdEndToEnd, SizeTheResizerRefusesFailsThePreparation)
 {
     CDvdCnvManager manager;
-    ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.m_cnvParams));
-    manager.m_cnvParams.width = 322;  // not a multiple of 4
+    ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.Params()));
+    manager.Params().width = 322;  // not a multiple of 4
     manager.m_dvdTitle = 1;
     manager.m_dvdChapter = 2;
     kvtest::CScratchDir out = kvtest::ScratchForCurrentTest();

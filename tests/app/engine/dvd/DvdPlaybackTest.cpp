@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/engine/DvdCnvManager.h"
-#include "app/engine/GraphEventHandler.h"
+#include "app/engine/dvd/DvdCnvManager.h"
+#include "app/engine/graph/GraphEventHandler.h"
 #include "app/services/LogFile.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/ConfigSpies.h"
@@ -78,10 +78,10 @@ protected:
         ASSERT_TRUE(m_com.Ok());
         ASSERT_TRUE(m_registration.Ok());
         kvtest::RestartLog();
-        std::memset(&m_manager.m_cnvParams, 0, sizeof m_manager.m_cnvParams);
-        m_manager.m_cnvParams.videoEnabled = 1;
-        m_manager.m_cnvParams.audioEnabled = 1;
-        m_manager.m_cnvParams.duration = 60;
+        std::memset(&m_manager.Params(), 0, sizeof m_manager.Params());
+        m_manager.Params().videoEnabled = 1;
+        m_manager.Params().audioEnabled = 1;
+        m_manager.Params().duration = 60;
         m_manager.SetEventHandler(&m_handler);
     }
 
@@ -191,7 +191,7 @@ protected:
         m_manager.m_dvdTitle = 1;
         m_manager.m_dvdChapter = 3;
         m_manager.m_dvdAudio = 0x0409;
-        m_manager.m_cnvParams.startTime = 10;
+        m_manager.Params().startTime = 10;
         BuildGraph(false);
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(run);
@@ -210,7 +210,7 @@ protected:
             ASSERT_EQ(6u, filters.size());
             EXPECT_EQ(range, filters[2]);
             EXPECT_EQ("video EnableDelivery 1", filters[3]);
-            EXPECT_EQ(610u, m_manager.m_cnvParams.startTime);
+            EXPECT_EQ(610u, m_manager.Params().startTime);
         }
     }
 };
@@ -235,7 +235,7 @@ TEST_F(DvdPlayback, PreviewSelectsStreamsWithoutRangeOrJump)
     m_manager.m_dvdChapter = 3;
     m_manager.m_dvdAudio = 0x0407;
     m_manager.m_dvdSubpicture = 0x0409;
-    m_manager.m_cnvParams.startTime = 10;
+    m_manager.Params().startTime = 10;
     BuildGraph(true);
     ASSERT_EQ(S_OK, m_manager.Run());
     Deliver();

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/engine/DvdCnvManager.h"
+#include "app/engine/dvd/DvdCnvManager.h"
 #include "app/services/LogFile.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/dvd/ScriptedNavigator.h"
@@ -44,10 +44,10 @@ protected:
     {
         ASSERT_TRUE(m_com.Ok());
         kvtest::RestartLog();
-        std::memset(&m_manager.m_cnvParams, 0, sizeof m_manager.m_cnvParams);
-        m_manager.m_cnvParams.videoEnabled = 1;
-        m_manager.m_cnvParams.audioEnabled = 1;
-        m_manager.m_cnvParams.fileType = 1;
+        std::memset(&m_manager.Params(), 0, sizeof m_manager.Params());
+        m_manager.Params().videoEnabled = 1;
+        m_manager.Params().audioEnabled = 1;
+        m_manager.Params().fileType = 1;
         m_manager.m_srcFile = "before";
         m_manager.m_dstFile = "before.avi";
     }
@@ -93,8 +93,8 @@ TEST_F(DvdPrepare, PinlessNavigatorGetsItsFolderButNoOwnFilterConnects)
         kvtest::CScriptedNavigatorRegistration registration(&disc);
         ASSERT_TRUE(registration.Ok());
         CDvdCnvManager manager;
-        std::memcpy(&manager.m_cnvParams, &m_manager.m_cnvParams, sizeof manager.m_cnvParams);
-        manager.m_cnvParams.audioEnabled = c.audio ? 1 : 0;
+        std::memcpy(&manager.Params(), &m_manager.Params(), sizeof manager.Params());
+        manager.Params().audioEnabled = c.audio ? 1 : 0;
         manager.m_srcFile = "before";
         ASSERT_EQ(S_OK, manager.InitFilterGraph());
         EXPECT_EQ(S_OK, manager.PrepareDVDGraph("X:\\VIDEO_TS"));

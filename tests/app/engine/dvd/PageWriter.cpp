@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine/DvdTitlesPage.h"
+#include "app/engine/dvd/DvdTitlesPage.h"
 
 int main(int argc, char** argv)
 {

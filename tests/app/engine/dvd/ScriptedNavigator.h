@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/engine/TimeCode.h"
+#include "app/engine/model/TimeCode.h"
 #include "platform/dshow/dshow_base.h"
 
 namespace kvtest {

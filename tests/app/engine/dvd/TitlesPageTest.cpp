@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/engine/DvdTitlesPage.h"
+#include "app/engine/dvd/DvdTitlesPage.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/engine/BoundedRender.h"
-#include "app/engine/CnvManager.h"
-#include "app/engine/ParseThread.h"
+#include "app/engine/graph/BoundedRender.h"
+#include "app/engine/conversion/CnvManager.h"
+#include "app/engine/tasks/ParseThread.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
@@ -109,7 +109,7 @@ TEST_F(HungRenderTest, PreparationFailsWithTheTimeOutAndTheManagerClosesAtOnce)
 {
     SetRenderDeadline(200);
     CCnvManager manager;
-    manager.m_cnvParams = m_profile.m_cnvParams;
+    manager.Params() = m_profile.Params();
     const std::string dst = m_scratch.File("out.AVI");
     EXPECT_EQ(kRenderTimedOut, manager.PrepareFileConvert(m_path.c_str(), dst.c_str()));
     EXPECT_FALSE(manager.m_pGraph);

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/services/ScratchRegistry.h"
 #include "tests/support/TestScratch.h"
@@ -26,7 +26,7 @@ protected:
         GetOptionStore()->SetDWORD("Overwrite", 0);
         m_avi.SetDefaults(CNV_FILE_AVI);
         m_mp4.SetDefaults(CNV_FILE_MP4);
-        m_mp4.m_strName = "General MP4";
+        m_mp4.SetName("General MP4");
     }
     void TearDown() override { GetOptionStore()->SetDWORD("Overwrite", 0); }
 
@@ -117,7 +117,7 @@ TEST_F(OutputNameTest, AddTaskRefusesNullArgumentsAndAppendsReadyTasks)
     EXPECT_EQ(second, m_list.GetAt(1));
     EXPECT_EQ(nullptr, m_list.GetAt(2));
     EXPECT_EQ(TaskReady, first->GetState());
-    EXPECT_EQ("General MP4", second->m_strName);
+    EXPECT_EQ("General MP4", second->GetName());
     EXPECT_EQ(2, m_list.CountTasksByState(TaskReady));
     EXPECT_EQ(first, m_list.FindTaskByState(TaskReady));
     EXPECT_EQ(nullptr, m_list.FindTaskByState(TaskDone));
@@ -134,8 +134,8 @@ TEST_F(OutputNameTest, ApplyingAProfileToADoneTaskKeepsItsRangeAndClearsItsResul
 {
     CCnvTask* task = m_list.AddTask(&m_avi, m_scratch.File("clip.avi").c_str(), "");
     ASSERT_NE(nullptr, task);
-    task->m_cnvParams.startTime = 30;
-    task->m_cnvParams.duration = 45;
+    task->Params().startTime = 30;
+    task->Params().duration = 45;
     CCnvTaskTestAccess::SetState(*task, TaskDone);
     task->SetSucceeded(1);
     task->SetElapsedMs(5000);
@@ -143,9 +143,9 @@ TEST_F(OutputNameTest, ApplyingAProfileToADoneTaskKeepsItsRangeAndClearsItsResul
     EXPECT_EQ(TaskReady, task->GetState());
     EXPECT_EQ(0, task->GetSucceeded());
     EXPECT_EQ(0u, task->GetElapsedMs());
-    EXPECT_EQ(30u, task->m_cnvParams.startTime);
-    EXPECT_EQ(45u, task->m_cnvParams.duration);
-    EXPECT_EQ(CNV_FILE_MP4, task->m_cnvParams.fileType);
+    EXPECT_EQ(30u, task->Params().startTime);
+    EXPECT_EQ(45u, task->Params().duration);
+    EXPECT_EQ(CNV_FILE_MP4, task->Params().fileType);
     EXPECT_EQ(m_scratch.File("clip.MP4"), task->GetOutputFile());
 }
 

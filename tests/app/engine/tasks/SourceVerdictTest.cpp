@@ -3,8 +3,8 @@
 // video task of it fails with the reason logged, while its sound still converts to WAV.
 #include <gtest/gtest.h>
 
-#include "app/engine/CnvManager.h"
-#include "app/engine/VideoParser.h"
+#include "app/engine/conversion/CnvManager.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
@@ -120,7 +120,7 @@ TEST_F(SourceVerdictTest, VideoTaskOfSuchASourceFailsAndItsSoundConvertsToWav)
 
     // Sound only: the task is ready and its sound converts.
     CCnvProfile wav;
-    ASSERT_TRUE(kvtest::LoadProfileParams("General WAV", wav.m_cnvParams));
+    ASSERT_TRUE(kvtest::LoadProfileParams("General WAV", wav.Params()));
     CCnvTask* soundTask = kvtest::AddAndStartTask(list, wav, path, m_scratch.Path(), window.Handle());
     ASSERT_NE(nullptr, soundTask);
     ASSERT_TRUE(kvtest::PumpUntil([&] { return !soundTask->IsParseRunning(); }, 60000));
@@ -129,7 +129,7 @@ TEST_F(SourceVerdictTest, VideoTaskOfSuchASourceFailsAndItsSoundConvertsToWav)
     EXPECT_EQ(0, info.hasVideo);
     EXPECT_EQ(1, info.hasAudio);
     CCnvManager wavManager;
-    wavManager.m_cnvParams = soundTask->m_cnvParams;
+    wavManager.Params() = soundTask->Params();
     wavManager.m_mediaInfo = info;
     const kvtest::ConversionResult r = kvtest::Convert(wavManager, path, m_scratch.File("sound.WAV"));
     ASSERT_EQ(S_OK, r.prepareHr);
@@ -144,7 +144,7 @@ TEST_F(SourceVerdictTest, VideoTaskOfSuchASourceFailsAndItsSoundConvertsToWav)
     // with the reason in the log.
     kvtest::RestartLog();
     CCnvManager aviManager;
-    aviManager.m_cnvParams = avi.m_cnvParams;
+    aviManager.Params() = avi.Params();
     aviManager.m_mediaInfo = info;
     const kvtest::ConversionResult refused = kvtest::Convert(aviManager, path, m_scratch.File("picture.AVI"));
     EXPECT_EQ(VFW_E_UNSUPPORTED_VIDEO, refused.prepareHr);

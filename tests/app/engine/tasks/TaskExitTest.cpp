@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "app/engine/ParseThread.h"
+#include "app/engine/tasks/ParseThread.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/tasks/TaskTestKit.h"
 #include "tests/support/AviWriter.h"

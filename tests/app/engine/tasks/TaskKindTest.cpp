@@ -1,7 +1,7 @@
 // How a source text names its task kind, and the numbered output file names.
 #include <gtest/gtest.h>
 
-#include "app/engine/CnvTaskKind.h"
+#include "app/engine/model/CnvTaskKind.h"
 
 namespace {
 

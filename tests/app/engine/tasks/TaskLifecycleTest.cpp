@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "app/engine/DvdCnvManager.h"
-#include "app/engine/DevCnvManager.h"
-#include "app/engine/ParseThread.h"
+#include "app/engine/dvd/DvdCnvManager.h"
+#include "app/engine/capture/DevCnvManager.h"
+#include "app/engine/tasks/ParseThread.h"
 #include "app/services/LogFile.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
@@ -126,7 +126,7 @@ TEST_F(TaskLifecycleTest, RemovingAParsingTaskIsRefusedEvenAfterItsProfileChange
     mp4.SetDefaults(CNV_FILE_MP4);
     task->ApplyProfile(mp4);
     EXPECT_EQ(TaskParsing, task->GetState());  // the thread still owns the state
-    EXPECT_EQ(CNV_FILE_MP4, task->m_cnvParams.fileType);
+    EXPECT_EQ(CNV_FILE_MP4, task->Params().fileType);
     EXPECT_FALSE(m_list.RemoveAt(0));
     EXPECT_EQ(VFW_E_WRONG_STATE, m_list.Driver().CreateConverter(task));
     EXPECT_EQ(nullptr, m_list.Driver().GetManagerForTest());

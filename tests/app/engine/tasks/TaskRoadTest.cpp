@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include "app/engine/CnvManager.h"
-#include "app/engine/CnvPrepareHost.h"
+#include "app/engine/conversion/CnvManager.h"
+#include "app/engine/tasks/CnvPrepareHost.h"
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
@@ -86,7 +86,7 @@ TEST(TaskRoad, FileTaskFromAddingToAFileThatFfprobeReads)
     ASSERT_NE(nullptr, manager);
     EXPECT_EQ(176, manager->m_mediaInfo.width);
     EXPECT_EQ(144, manager->m_mediaInfo.height);
-    EXPECT_EQ(CNV_FILE_AVI, manager->m_cnvParams.fileType);
+    EXPECT_EQ(CNV_FILE_AVI, manager->Params().fileType);
     // A running task stays in the list and keeps the driver busy.
     EXPECT_FALSE(g_TaskList.RemoveAt(0));
     EXPECT_TRUE(driver.IsBusy());

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvTask.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTask.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "tests/support/MessagePump.h"
 
 namespace kvtest {

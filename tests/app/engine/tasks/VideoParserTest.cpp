@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/engine/VideoParser.h"
+#include "app/engine/analysis/VideoParser.h"
 #include "app/services/AppPaths.h"
 #include "app/services/LogFile.h"
 #include "filters/include/IFirstSampleGate.h"

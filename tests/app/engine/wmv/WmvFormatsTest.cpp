@@ -1,8 +1,8 @@
 // The Windows Media chain's codec and frame-time rules, everywhere.
 #include <gtest/gtest.h>
 
-#include "app/engine/CnvParams.h"
-#include "app/engine/WmvFormats.h"
+#include "app/engine/model/CnvParams.h"
+#include "app/engine/wmv/WmvFormats.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/ComRef.h"
-#include "app/engine/WindowsMediaIds.h"
-#include "app/engine/WmvHelper.h"
+#include "app/engine/wmv/WindowsMediaIds.h"
+#include "app/engine/wmv/WmvHelper.h"
 #include "platform/wmvcore/WmProfileManager.h"
 #include "platform/wmvcore/WmStreamConfig.h"
 #include "tests/app/engine/ComApartment.h"

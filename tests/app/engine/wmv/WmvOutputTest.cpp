@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "app/engine/WmRuntime.h"
+#include "app/engine/wmv/WmRuntime.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 #include "tests/support/FfProbe.h"
 
@@ -35,7 +35,7 @@ protected:
         std::string error;
         EXPECT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
         CCnvManager manager;
-        manager.m_cnvParams = params;
+        manager.Params() = params;
         manager.m_mediaInfo = MediaInfoOf(avi);
         return Convert(manager, src, m_scratch.File(file));
     }
@@ -124,7 +124,7 @@ TEST_P(WmvSoundShapes, ConvertsWithTheNearestFormatTheCodecTakes)
     std::string error;
     ASSERT_TRUE(WriteAvi(src, avi, nullptr, &error)) << error;
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams(c.profile, manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams(c.profile, manager.Params()));
     manager.m_mediaInfo = MediaInfoOf(avi);
     const ConversionResult r = Convert(manager, src, m_scratch.File(c.file));
     ASSERT_EQ(S_OK, r.prepareHr) << ReadLog();
@@ -170,7 +170,7 @@ TEST_F(WmvOutput, AStopInTheMiddleLeavesAWholeAsfFile)
     const std::string src = m_scratch.File("long.avi");
     ASSERT_TRUE(WriteAvi(src, avi));
     CCnvManager manager;
-    ASSERT_TRUE(LoadProfileParams("General WMV", manager.m_cnvParams));
+    ASSERT_TRUE(LoadProfileParams("General WMV", manager.Params()));
     manager.m_mediaInfo = MediaInfoOf(avi);
     CEventRecorder recorder;
     manager.SetEventHandler(&recorder);

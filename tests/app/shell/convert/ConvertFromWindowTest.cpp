@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ConvertTestKit.h"
-#include "app/engine/CnvManagerBase.h"
+#include "app/engine/conversion/CnvManagerBase.h"
 #include "app/services/RegistryStore.h"
 #include "filters/include/IDeliveryCount.h"
 #include "tests/support/FfProbe.h"
@@ -163,8 +163,8 @@ TEST_F(ConvertFromWindowTest, StartAndDurationConvertThatRangeAndCountAsSucceede
 {
     std::vector<CCnvTask*> tasks = AddSources({4000});
     ASSERT_TRUE(tasks[0]);
-    tasks[0]->m_cnvParams.startTime = 1;
-    tasks[0]->m_cnvParams.duration = 2;
+    tasks[0]->Params().startTime = 1;
+    tasks[0]->Params().duration = 2;
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_TRUE(kvtest::WaitAllFinished());
     EXPECT_EQ(TaskDone, tasks[0]->GetState());

@@ -158,7 +158,7 @@ void CConvertWindowTest::SetUp()
     ASSERT_NE(nullptr, s_window->Dlg().m_hWnd);
     s_window->Reset();
     ChooseGeneralAvi(Dlg());
-    ASSERT_EQ("General AVI", Dlg().GetSelectedProfile() ? Dlg().GetSelectedProfile()->m_strName : "");
+    ASSERT_EQ("General AVI", Dlg().GetSelectedProfile() ? Dlg().GetSelectedProfile()->GetName() : "");
     ASSERT_TRUE(m_scratch.Ok()) << m_scratch.Error();
     m_out = m_scratch.File("out");
     ASSERT_TRUE(CreateDirectoryA(m_out.c_str(), nullptr));

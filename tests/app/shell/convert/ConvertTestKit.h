@@ -14,7 +14,7 @@
 
 // The window's header first: it orders the window layers before DirectShow's macros.
 #include "app/shell/MainDlg.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "tests/app/shell/MainWindowHarness.h"
 #include "tests/support/ScratchDir.h"
 #include "tests/support/TestScratch.h"

@@ -68,7 +68,7 @@ TEST_F(RecordingDriverTest, StartTimeSeeksInHundredNanosecondsPastThirtyTwoBits)
 {
     std::vector<CCnvTask*> tasks = AddSources(1);
     ASSERT_TRUE(tasks[0]);
-    tasks[0]->m_cnvParams.startTime = 500;
+    tasks[0]->Params().startTime = 500;
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
     EXPECT_EQ((std::vector<REFERENCE_TIME>{5000000000LL}), kvtest::ManagerRecord().seeks);

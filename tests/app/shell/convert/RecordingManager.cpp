@@ -12,7 +12,7 @@ HRESULT MakeRecordingManager(CnvTaskKind kind, const CnvParams& params, const Cn
     if (kind != TaskKindFile)
         return CreateCnvManager(kind, params, mediaInfo, made);
     CRecordingManager* manager = new CRecordingManager();
-    manager->m_cnvParams = params;
+    manager->Params() = params;
     manager->m_mediaInfo = mediaInfo;
     ++g_record.made;
     *made = manager;

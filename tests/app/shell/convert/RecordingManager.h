@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvManager.h"
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/conversion/CnvManager.h"
+#include "app/engine/tasks/CnvTaskList.h"
 
 namespace kvtest {
 

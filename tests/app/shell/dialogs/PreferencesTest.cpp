@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/CnvManager.h"
+#include "app/engine/conversion/CnvManager.h"
 #include "app/services/RegistryStore.h"
 #include "app/shell/ShellResource.h"
 #include "app/shell/dialogs/OptionDlgResource.h"
@@ -516,7 +516,7 @@ TEST_F(PreferencesWithCompressors, PickedCompressorIsStoredAndEncodesTheNextAvi)
         if (c.vcid == 0)
             GetOptionStore()->SetDWORD("VCID", 0);
         CCnvManager manager;
-        ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.m_cnvParams));
+        ASSERT_TRUE(kvtest::LoadProfileParams("General AVI", manager.Params()));
         manager.m_mediaInfo = kvtest::MediaInfoOf(avi);
         const std::string dst = scratch.File(c.vcid ? "picked.AVI" : "builtin.AVI");
         const kvtest::ConversionResult r = kvtest::Convert(manager, src, dst);

@@ -1,6 +1,6 @@
 #include "ListsHost.h"
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "tests/support/WindowShotPng.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ListsHost.h"
 
-#include "app/engine/CnvProfile.h"
+#include "app/engine/model/CnvProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST_F(ParamListCtrlTest, ShowsABlockAndVideoOffFoldsTheVideoItems)
 {
     CCnvProfile profile;
     profile.SetDefaults(CNV_FILE_AVI);
-    CnvParams& p = profile.m_cnvParams;
+    CnvParams& p = profile.Params();
     p.startTime = 3725;
     p.duration = 359999;
     p.width = 640;
@@ -157,7 +157,7 @@ TEST_F(ParamListCtrlTest, EditsAreWrittenIntoTheShownBlock)
     profile.SetDefaults(CNV_FILE_MP4);
     m_host.editTarget = &profile;
     List().ShowParams(&profile);
-    const CnvParams& p = profile.m_cnvParams;
+    const CnvParams& p = profile.Params();
 
     const struct {
         int id;

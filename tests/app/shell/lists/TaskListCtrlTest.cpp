@@ -1,6 +1,6 @@
 #include "ListsHost.h"
 
-#include "app/engine/CnvTaskList.h"
+#include "app/engine/tasks/CnvTaskList.h"
 #include "app/services/RegistryStore.h"
 
 #include <shellapi.h>
@@ -173,14 +173,14 @@ TEST_F(TaskListCtrlTest, RowsShowTheirTasksByState)
         const CListCell& profile = Cell(row, TLC_PROFILE);
         EXPECT_EQ(ITEM_FORMAT_DROPDOWN, profile.kind);
         EXPECT_EQ(rows[row].profileLocked, (profile.flags & ITEM_FLAGS_READ_ONLY) != 0);
-        EXPECT_EQ(rows[row].task->m_strName, profile.text);
+        EXPECT_EQ(rows[row].task->GetName(), profile.text);
         ASSERT_EQ(g_ProfileList.GetCount(), profile.choices.size());
         for (size_t i = 0; i < profile.choices.size(); ++i)
-            EXPECT_EQ(g_ProfileList.GetAt(i)->m_strName, profile.choices[i]);
+            EXPECT_EQ(g_ProfileList.GetAt(i)->GetName(), profile.choices[i]);
         for (int column = 0; column < TLC_COUNT; ++column)
             EXPECT_EQ(GetSysColor(COLOR_WINDOW), Cell(row, column).bkColor) << column;
     }
-    EXPECT_EQ(g_ProfileList.GetAt(1)->m_strName, Cell(1, TLC_PROFILE).text);
+    EXPECT_EQ(g_ProfileList.GetAt(1)->GetName(), Cell(1, TLC_PROFILE).text);
     EXPECT_EQ("01:02:05", Cell(1, TLC_DURATION).text);
     EXPECT_EQ("00:00:00", Cell(0, TLC_DURATION).text);
     EXPECT_EQ(ITEM_FLAGS_PROGRESS_ALWAYS, Cell(2, TLC_STATUS).flags);
