@@ -13,7 +13,7 @@
 #include "platform/dshow/dshow_base.h"
 #include "platform/dshow/FilterHelpers.h"
 #include "platform/wine/filters/RiffHeaders.h"
-#include "platform/wine/filters/StreamOutputPin.h"
+#include "platform/dshow/StreamOutputPin.h"
 
 class CAviMux;
 

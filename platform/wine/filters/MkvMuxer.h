@@ -8,7 +8,7 @@
 
 #include "platform/wine/filters/LibavMuxFilter.h"
 #include "platform/wine/filters/PlatformFilterIds.h"
-#include "platform/wine/filters/StreamOutputPin.h"
+#include "platform/dshow/StreamOutputPin.h"
 
 // The libavcodec name of a stream the multiplexer carries ("mpeg4", "h264", "mp3", "mp2",
 // "aac", "pcm_s16le"), or "" for one it refuses.

@@ -12,7 +12,7 @@
 
 #include "platform/wine/filters/LibavMuxFilter.h"
 #include "platform/wine/filters/PlatformFilterIds.h"
-#include "platform/wine/filters/StreamOutputPin.h"
+#include "platform/dshow/StreamOutputPin.h"
 
 struct MpegEncoderSettings {
     LONG preset = 1;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dshow/FilterHelpers.h"
-#include "platform/wine/filters/StreamDest.h"
+#include "platform/dshow/StreamDest.h"
 
 class CWavDest : public CStreamDest {
 public:

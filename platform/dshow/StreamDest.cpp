@@ -1,4 +1,4 @@
-#include "platform/wine/filters/StreamDest.h"
+#include "platform/dshow/StreamDest.h"
 
 #include <new>
 

@@ -10,7 +10,7 @@
 #include <dshow.h>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/wine/filters/StreamOutputPin.h"
+#include "platform/dshow/StreamOutputPin.h"
 
 class CStreamDest;
 

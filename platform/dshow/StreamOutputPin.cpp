@@ -1,4 +1,4 @@
-#include "platform/wine/filters/StreamOutputPin.h"
+#include "platform/dshow/StreamOutputPin.h"
 
 #include <algorithm>
 #include <new>
