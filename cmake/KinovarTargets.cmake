@@ -236,3 +236,68 @@ function(kv_use_precompiled_headers)
     endif()
   endforeach()
 endfunction()
+
+# kv_linux_dll_import(<target> HEADER <linux header> HEADER_DEST <relative path> DLL <name.dll> DEF <file.def>)
+# An INTERFACE target for a library that Windows code links as a DLL: a copy of its header in a
+# folder of its own (adding /usr/include to a mingw build would pull in Linux headers) and the
+# import library made from the .def, for i686 and x86_64.
+function(kv_linux_dll_import target)
+  cmake_parse_arguments(L "" "HEADER;HEADER_DEST;DLL;DEF" "" ${ARGN})
+  if(NOT EXISTS ${L_HEADER})
+    message(FATAL_ERROR "${L_HEADER} not found: run scripts/setup")
+  endif()
+  set(include_dir ${CMAKE_CURRENT_BINARY_DIR}/include)
+  configure_file(${L_HEADER} ${include_dir}/${L_HEADER_DEST} COPYONLY)
+
+  set(implib_name "${L_DLL}.a")
+  if(NOT implib_name MATCHES "^lib")
+    set(implib_name "lib${implib_name}")
+  endif()
+  set(implib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${implib_name})
+  file(MAKE_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY})
+  add_custom_command(OUTPUT ${implib}
+    COMMAND ${CMAKE_DLLTOOL} -d ${CMAKE_CURRENT_SOURCE_DIR}/${L_DEF} -D ${L_DLL} -l ${implib_name}
+    WORKING_DIRECTORY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${L_DEF}
+    COMMENT "Generating the ${L_DLL} import library"
+    VERBATIM)
+  add_custom_target(${target}_implib ALL DEPENDS ${implib})
+
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE ${include_dir})
+  target_link_libraries(${target} INTERFACE ${implib})
+  add_dependencies(${target} ${target}_implib)
+  set(${target}_INCLUDE_DIR ${include_dir} PARENT_SCOPE)
+endfunction()
+
+# kv_check_shipped_links(<targets...>)
+# Fails the configuration when a shipped module links, itself or through the targets it links,
+# a target defined under platform/wine/: what only the Wine prefix gets never ships.
+function(kv_check_shipped_links)
+  set(wine_dir "${PROJECT_SOURCE_DIR}/platform/wine/")
+  foreach(shipped IN LISTS ARGN)
+    set(pending ${shipped})
+    set(seen "")
+    while(pending)
+      list(POP_FRONT pending target)
+      if(target IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${target})
+      get_target_property(dir ${target} SOURCE_DIR)
+      string(FIND "${dir}/" "${wine_dir}" at)
+      if(at EQUAL 0)
+        message(FATAL_ERROR "${shipped} links ${target}, which only the Wine prefix gets (${dir})")
+      endif()
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(libs ${target} ${property})
+        foreach(lib IN LISTS libs)
+          string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+          if(TARGET "${lib}")
+            list(APPEND pending ${lib})
+          endif()
+        endforeach()
+      endforeach()
+    endwhile()
+  endforeach()
+endfunction()

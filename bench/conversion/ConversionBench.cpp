@@ -25,7 +25,7 @@
 #include "bench/conversion/PacedSink.h"
 #include "bench/support/RunSpread.h"
 #include "filters/video/mp4enc/XvidSession.h"
-#include "platform/filters/PlatformFilterIds.h"
+#include "platform/wine/filters/PlatformFilterIds.h"
 #include "tests/support/AviWriter.h"
 #include "tests/support/HostCommand.h"
 #include "tests/support/MediaPattern.h"

@@ -10,7 +10,7 @@
 #include <dshow.h>
 
 #include "filters/audio/mp3/Mp3Stream.h"
-#include "platform/filters/StreamDest.h"
+#include "platform/dshow/StreamDest.h"
 
 class CMp3Dest : public CStreamDest {
 public:

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/dshow/dshow_base.h"
-#include "platform/filters/StreamOutputPin.h"
+#include "platform/dshow/StreamOutputPin.h"
 #include "platform/flvkit/FlvKit.h"
 
 class CFlashMux;

@@ -1,9 +1,12 @@
 // Includes run down the layers only. Each source folder has a rank; a file may include its own
 // folder group and anything of a lower rank, never a higher rank or a sibling of its own rank
 // (the filter modules and the UI library know nothing of each other). Tests and benchmarks may
-// include anything. A violation names the including file, its line and the included path.
+// include anything. What only the Wine prefix gets (platform/wine/) stands above the shipped
+// platform code and may be included from nowhere else: no shipped module reaches a stand-in or a
+// bridge. A violation names the including file, its line and the included path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -17,6 +20,7 @@ namespace {
 struct Layer {
     const char *folder;  // source folder, relative to the tree's root, with a trailing '/'
     int rank;
+    bool wineOnly = false;  // included only from its own folder (and tests, benchmarks)
 };
 
 // Longest folder first wins; a folder not listed is not checked.
@@ -24,12 +28,12 @@ const Layer kLayers[] = {
     {"base/", 0},
     {"codecs/", 1},
     {"platform/", 2},
-    {"standins/", 2},
-    {"filters/", 3},
-    {"uilib/", 3},
-    {"app/services/", 4},
-    {"app/engine/", 5},
-    {"app/shell/", 6},
+    {"platform/wine/", 3, true},
+    {"filters/", 4},
+    {"uilib/", 4},
+    {"app/services/", 5},
+    {"app/engine/", 6},
+    {"app/shell/", 7},
 };
 
 // Inside the engine the same rule holds among its folders: the parameter model under the
@@ -95,8 +99,10 @@ std::vector<Violation> Violations(const fs::path &root, const Layer (&layers)[N]
             if (!std::regex_search(text, match, include)) continue;
             const std::string included = match[1];
             const Layer *to = LayerOf(layers, included);
-            if (!to || to == from || IsInterfaceHeader(included)) continue;
-            if (to->rank >= from->rank) found.push_back({file, number, included});
+            if (!to || to == from) continue;
+            if ((to->wineOnly && !from->wineOnly) ||
+                (!IsInterfaceHeader(included) && to->rank >= from->rank))
+                found.push_back({file, number, included});
         }
     }
     return found;
@@ -125,7 +131,7 @@ TEST(LayerIncludes, FindsAPlantedUpwardInclude) {
     fs::remove_all(root);
     fs::create_directories(root / "platform/dshow");
     fs::create_directories(root / "filters/video");
-    std::ofstream(root / "platform/dshow/Up.cpp") << "#include \"app/engine/CnvTask.h\"\n";
+    std::ofstream(root / "platform/dshow/Up.cpp") << "#include \"app/engine/tasks/CnvTask.h\"\n";
     std::ofstream(root / "filters/video/Side.cpp")
         << "#include \"platform/dshow/BaseFilter.h\"\n#include \"uilib/include/Lacquera.h\"\n"
            "#include \"filters/include/VistrelIds.h\"\n";
@@ -142,4 +148,26 @@ TEST(LayerIncludes, FindsAPlantedUpwardInclude) {
     ASSERT_EQ(engine.size(), 1u);
     EXPECT_EQ(engine[0].file, "app/engine/graph/Up.cpp");
     EXPECT_EQ(engine[0].included, "app/engine/tasks/CnvTask.h");
+}
+
+// Shipped code that includes a Wine-only stand-in or bridge is found, whatever its rank; the
+// stand-ins themselves may include the shipped platform code under them.
+TEST(LayerIncludes, FindsAShippedIncludeOfTheWineOnlyFolder) {
+    const fs::path root = fs::temp_directory_path() /
+                          ("kv_wine_only_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(root);
+    fs::create_directories(root / "platform/flvkit");
+    fs::create_directories(root / "filters/audio");
+    fs::create_directories(root / "platform/wine/filters");
+    std::ofstream(root / "platform/flvkit/Mux.h") << "#include \"platform/wine/filters/AviMux.h\"\n";
+    std::ofstream(root / "filters/audio/Dest.cpp") << "#include \"platform/wine/bridges/libav/KvLibav.h\"\n";
+    std::ofstream(root / "platform/wine/filters/Writer.cpp")
+        << "#include \"platform/dshow/StreamOutputPin.h\"\n#include \"platform/wine/bridges/libav/KvLibav.h\"\n"
+           "#include \"filters/include/VistrelIds.h\"\n";
+    std::vector<Violation> found = Violations(root, kLayers);
+    fs::remove_all(root);
+    ASSERT_EQ(found.size(), 2u);
+    std::sort(found.begin(), found.end(), [](const Violation &a, const Violation &b) { return a.file < b.file; });
+    EXPECT_EQ(found[0].file, "filters/audio/Dest.cpp");
+    EXPECT_EQ(found[1].file, "platform/flvkit/Mux.h");
 }

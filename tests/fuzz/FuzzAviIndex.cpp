@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/filters/AviIndex.h"
+#include "platform/wine/filters/AviIndex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/dvdnav/DvdPack.h"
+#include "platform/wine/dvdnav/DvdPack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

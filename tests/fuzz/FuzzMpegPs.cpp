@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/filters/MpegHeaders.h"
-#include "platform/filters/MpegPes.h"
+#include "platform/wine/filters/MpegHeaders.h"
+#include "platform/wine/filters/MpegPes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

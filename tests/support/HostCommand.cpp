@@ -4,7 +4,7 @@
 
 #ifdef _WIN32
 #ifdef KV_HAVE_HOSTEXEC
-#include "platform/wine/hostexec/KvHostExec.h"
+#include "platform/wine/bridges/hostexec/KvHostExec.h"
 #endif
 #else
 #include <cerrno>

@@ -18,7 +18,7 @@
 #include "app/services/RegistryStore.h"
 #include "tests/app/engine/ComApartment.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
-#include "tests/platform/filters/TestCompressors.h"
+#include "tests/platform/wine/filters/TestCompressors.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/TestScratch.h"
 

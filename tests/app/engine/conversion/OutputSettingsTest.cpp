@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "app/services/RegistryStore.h"
-#include "platform/filters/PlatformFilterIds.h"
+#include "platform/wine/filters/PlatformFilterIds.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
 
 using namespace kvtest;

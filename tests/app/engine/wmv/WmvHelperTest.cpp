@@ -12,8 +12,8 @@
 #include "base/ComRef.h"
 #include "app/engine/wmv/WindowsMediaIds.h"
 #include "app/engine/wmv/WmvHelper.h"
-#include "platform/wmvcore/WmProfileManager.h"
-#include "platform/wmvcore/WmStreamConfig.h"
+#include "platform/wine/wmvcore/WmProfileManager.h"
+#include "platform/wine/wmvcore/WmStreamConfig.h"
 #include "tests/app/engine/ComApartment.h"
 
 namespace {

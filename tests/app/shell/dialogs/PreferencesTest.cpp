@@ -21,7 +21,7 @@
 #include "app/shell/ShellResource.h"
 #include "app/shell/dialogs/OptionDlgResource.h"
 #include "tests/app/engine/conversion/ConversionKit.h"
-#include "tests/platform/filters/TestCompressors.h"
+#include "tests/platform/wine/filters/TestCompressors.h"
 #include "tests/support/CategoryNames.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/WindowShot.h"
