@@ -47,6 +47,10 @@ TEST(PrefixState, LeftStateIsGoneInTheNextProgram)
     char self[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
     std::string commandLine = std::string("\"") + self + "\" --gtest_color=no --gtest_filter=PrefixState.*";
+    // The second start gives its verdict by its status: wine-exec's verdict file stays this one's.
+    char verdict[MAX_PATH] = {};
+    const DWORD verdictLength = GetEnvironmentVariableA("KV_EXIT_CODE_FILE", verdict, MAX_PATH);
+    SetEnvironmentVariableA("KV_EXIT_CODE_FILE", nullptr);
     ASSERT_TRUE(SetEnvironmentVariableA("KV_PREFIX_STATE_CHILD", "1"));
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -54,6 +58,8 @@ TEST(PrefixState, LeftStateIsGoneInTheNextProgram)
     const BOOL started =
         CreateProcessA(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
     SetEnvironmentVariableA("KV_PREFIX_STATE_CHILD", nullptr);
+    if (verdictLength > 0 && verdictLength < MAX_PATH)
+        SetEnvironmentVariableA("KV_EXIT_CODE_FILE", verdict);
     ASSERT_TRUE(started);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 120000));
     DWORD code = 1;
