@@ -49,6 +49,12 @@ CDvdNavigatorServer::CDvdNavigatorServer(Server server)
            WriteServer(module);
 }
 
+bool CDvdNavigatorServer::SetPrefixDefault()
+{
+    const std::wstring module = StandInPath();
+    return !module.empty() && GetFileAttributesW(module.c_str()) != INVALID_FILE_ATTRIBUTES && WriteServer(module);
+}
+
 CDvdNavigatorServer::~CDvdNavigatorServer()
 {
     if (m_hadPrevious)

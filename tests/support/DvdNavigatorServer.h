@@ -18,6 +18,8 @@ public:
     CDvdNavigatorServer& operator=(const CDvdNavigatorServer&) = delete;
 
     bool Ok() const { return m_ok; }
+    // The prefix's own server (scripts/wine-prefix registers the stand-in beside the programs).
+    static bool SetPrefixDefault();
 
 private:
     bool m_ok = false;

@@ -16,11 +16,21 @@
 
 #include <cstdio>
 
+#include "tests/support/PrefixState.h"
 #include "tests/support/ScratchCleanup.h"
+
+namespace {
+
+// Output goes out as it is written, from before main: a program that dies leaves everything it
+// printed, and one that printed nothing never reached main (wine-exec's NOT STARTED).
+const bool g_unbuffered = std::setvbuf(stdout, nullptr, _IONBF, 0) == 0 && std::setvbuf(stderr, nullptr, _IONBF, 0) == 0;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
+    kvtest::ResetOwnedPrefixState();
     kvtest::InstallScratchCleanup();
     const int result = RUN_ALL_TESTS();
     char file[MAX_PATH] = {};

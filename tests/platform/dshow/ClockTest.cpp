@@ -59,7 +59,7 @@ TEST(ReferenceClock, DefaultPrivateTimeAdvances)
     ASSERT_EQ(S_OK, impl->NonDelegatingQueryInterface(IID_IReferenceClock, reinterpret_cast<void **>(&clock)));
     REFERENCE_TIME a = 0, b = 0;
     clock->GetTime(&a);
-    Sleep(30);
+    Sleep(30);  // the interval the clock must measure, not a wait for an event
     clock->GetTime(&b);
     EXPECT_GE(b - a, 200000);  // at least 20 ms in 100-ns units
     clock->Release();

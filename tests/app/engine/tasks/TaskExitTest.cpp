@@ -87,6 +87,7 @@ TEST_F(TaskExitTest, WaitingAnalysesGiveUpAndTheListWaitsForThem)
             ids.push_back(task->GetId());
         }
         EXPECT_EQ(3, GetRunningParseThreads());
+        // Let go 200 ms into the list's delete: nothing marks the moment its wait begins.
         holder.ReleaseAfter(200);
         delete list;  // returns only when no thread writes a task any more
     }

@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         return Dive(20);
     if (std::strcmp(mode, "window-main") == 0) {
         CreateMainWindow();
-        Pump(200);
+        Pump(200);  // lets the window take its first messages; the reporter's verdict does not depend on it
         return Dive(20);
     }
     if (std::strcmp(mode, "window-worker") == 0) {
