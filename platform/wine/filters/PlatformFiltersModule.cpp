@@ -1,6 +1,6 @@
 // kvplatformfilters.ax: stand-ins for outside DirectShow filters that Wine lacks, cannot run
 // or runs far slower than Windows, registered only in the test and run prefix. On Windows the
-// system's filters are used.
+// system's filters are used. The prefix's system clock is here too (SystemClock.h).
 #include <windows.h>
 #include <dshow.h>
 
@@ -20,6 +20,7 @@
 #include "platform/wine/filters/MpegPsSplitter.h"
 #include "platform/wine/filters/MpegTypes.h"
 #include "platform/wine/filters/PlatformFilterIds.h"
+#include "platform/wine/filters/SystemClock.h"
 #include "platform/wine/filters/WavDest.h"
 
 namespace {
@@ -128,6 +129,8 @@ CFactoryTemplate g_Templates[] = {
     {L"DV Video Decoder", &CLSID_KvDvVideoDecoder, NewFilter<CDvVideoDecoder>, nullptr, &kDvDecoder},
     {L"WM ASF Writer", &CLSID_WMAsfWriter, NewFilter<CAsfWriter>, nullptr, &kAsf},
     {L"MPEG-2 Splitter", &CLSID_KvMpegPsSplitter, NewFilter<CMpegPsSplitter>, nullptr, &kPsSplitter},
+    // Not a filter: the graph's default clock, in place of Wine's.
+    {L"System Clock", &CLSID_SystemClock, CSystemClockStandIn::CreateInstance, nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
