@@ -67,19 +67,6 @@ HRESULT RegisteredClock(IReferenceClock **clock)
                             reinterpret_cast<void **>(clock));
 }
 
-// Wine's own clock, from quartz's class object whatever the registry says.
-HRESULT WinesClock(IReferenceClock **clock)
-{
-    HMODULE quartz = LoadLibraryW(L"quartz.dll");
-    using GetClassObject = HRESULT(WINAPI *)(REFCLSID, REFIID, void **);
-    auto get = quartz ? reinterpret_cast<GetClassObject>(GetProcAddress(quartz, "DllGetClassObject")) : nullptr;
-    if (!get)
-        return E_NOINTERFACE;
-    ComPtr<IClassFactory> factory;
-    HRESULT hr = get(CLSID_SystemClock, IID_PPV_ARGS(&factory));
-    return FAILED(hr) ? hr : factory->CreateInstance(nullptr, IID_IReferenceClock, reinterpret_cast<void **>(clock));
-}
-
 // Rounds of make, advise, release: odd rounds release with a request still pending, even ones
 // just after one fired, while the advise thread goes round its loop. Fails at the first last
 // release that does not return within 5 s (its thread is left behind).
@@ -94,8 +81,9 @@ void ReleaseRounds(MakeClock make, int rounds)
         REFERENCE_TIME now = 0;
         ASSERT_TRUE(SUCCEEDED(clock->GetTime(&now)));
         DWORD_PTR cookie = 0;
-        ASSERT_EQ(S_OK, clock->AdviseTime(now, round % 2 ? 10000000 : 10000, reinterpret_cast<HEVENT>(fired), &cookie));
-        if (round % 2 == 0)
+        const bool keepPending = round % 2 != 0;
+        ASSERT_EQ(S_OK, clock->AdviseTime(now, keepPending ? 10000000 : 10000, reinterpret_cast<HEVENT>(fired), &cookie));
+        if (!keepPending)
             ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(fired, 5000));
         ASSERT_TRUE(ReleaseWithin(clock, 5000)) << "the clock's last release did not return";
         CloseHandle(fired);
@@ -122,14 +110,4 @@ TEST_F(SystemClock, TheGraphsDefaultClockIsTheStandIn)
 TEST_F(SystemClock, LastReleaseEndsWhateverTheAdviseThreadIsDoing)
 {
     ReleaseRounds(RegisteredClock, 300);
-}
-
-// The reproduction of the fault the stand-in avoids: Wine 8's own clock in the same rounds. Its
-// advise thread reads the stop flag only after a wait ends, so a last release that comes while
-// the thread is between two waits is never seen, and the release waits for the thread for ever.
-// It hangs in some rounds only, more often on a loaded machine; run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(SystemClock, DISABLED_WinesOwnClockCanHangInItsLastRelease)
-{
-    ReleaseRounds(WinesClock, 3000);
 }
