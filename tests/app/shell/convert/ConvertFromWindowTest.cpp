@@ -37,18 +37,7 @@ protected:
         return tasks;
     }
 
-    // The pictures the running conversion's resizer has passed on; -1 without one.
-    static LONGLONG ResizerDelivered()
-    {
-        CCnvManagerBase* manager = g_TaskList.Driver().GetManagerForTest();
-        CComRef<IBaseFilter> resizer;
-        CComRef<IDeliveryCount> count;
-        LONGLONG delivered = -1;
-        if (manager && manager->m_pGraph && SUCCEEDED(manager->m_pGraph->FindFilterByName(L"Vistrel", &resizer)) &&
-            resizer && SUCCEEDED(resizer.QueryInterface(IID_IDeliveryCount, count)))
-            count->GetDeliveredSamples(&delivered);
-        return delivered;
-    }
+    static LONGLONG ResizerDelivered() { return kvtest::ResizerDelivered(); }
 
     // The output holds MPEG-4 video of the source's size and MP3 audio, of the given length
     // (a range may run its tenth of a second of grace over, within a frame).

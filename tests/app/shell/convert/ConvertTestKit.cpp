@@ -3,7 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/engine/conversion/CnvManagerBase.h"
 #include "app/services/RegistryStore.h"
+#include "base/ComRef.h"
+#include "filters/include/IDeliveryCount.h"
 #include "platform/widgets/ListCtrl.h"
 #include "tests/support/AviWriter.h"
 
@@ -169,6 +172,18 @@ void CConvertWindowTest::TearDown()
 {
     if (s_window)
         s_window->Reset();
+}
+
+LONGLONG ResizerDelivered()
+{
+    CCnvManagerBase* manager = g_TaskList.Driver().GetManagerForTest();
+    CComRef<IBaseFilter> resizer;
+    CComRef<IDeliveryCount> count;
+    LONGLONG delivered = -1;
+    if (manager && manager->m_pGraph && SUCCEEDED(manager->m_pGraph->FindFilterByName(L"Vistrel", &resizer)) &&
+        resizer && SUCCEEDED(resizer.QueryInterface(IID_IDeliveryCount, count)))
+        static_cast<void>(count->GetDeliveredSamples(&delivered));
+    return delivered;
 }
 
 }  // namespace kvtest

@@ -40,6 +40,8 @@ void SelectTask(CMainDlg& dlg, const CCnvTask* task);
 bool StepUntil(const std::function<bool()>& done, DWORD guardMs = 120000);
 // Runs the loop until every task has finished (done or failed) and nothing is current.
 bool WaitAllFinished(DWORD guardMs = 120000);
+// The pictures the running conversion's resizer has passed on; -1 without one.
+LONGLONG ResizerDelivered();
 std::string CellText(CMainDlg& dlg, const CCnvTask* task, int column);
 std::string ReadFileBytes(const std::string& path);
 bool FileExists(const std::string& path);

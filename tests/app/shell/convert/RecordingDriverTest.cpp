@@ -213,6 +213,8 @@ TEST_F(RecordingDriverTest, StopCountsAsNotSucceededAndTheShutdownStillFollowsTh
     Shell().boxAnswers.push_back(IDYES);
     kvtest::Command(Dlg(), ID_CONVERT_ALL);
     ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
+    // A stop before any picture reached the file fails the task: stop one under way.
+    ASSERT_TRUE(kvtest::StepUntil([] { return kvtest::ResizerDelivered() > 0; }, 30000));
     kvtest::Command(Dlg(), ID_CONVERT_STOP);
     EXPECT_EQ(TaskDone, tasks[0]->GetState());
     EXPECT_EQ(0, tasks[0]->GetSucceeded());
