@@ -12,7 +12,6 @@
 #include "ConvertTestKit.h"
 #include "app/engine/conversion/CnvManagerBase.h"
 #include "app/services/RegistryStore.h"
-#include "filters/include/IDeliveryCount.h"
 #include "tests/support/FfProbe.h"
 #include "tests/support/TestScratch.h"
 #include "tests/support/WavWriter.h"
@@ -36,8 +35,6 @@ protected:
         }
         return tasks;
     }
-
-    static LONGLONG ResizerDelivered() { return kvtest::ResizerDelivered(); }
 
     // The output holds MPEG-4 video of the source's size and MP3 audio, of the given length
     // (a range may run its tenth of a second of grace over, within a frame).
@@ -169,9 +166,9 @@ TEST_F(ConvertFromWindowTest, StopKeepsAFinishedFileOfWhatWasConvertedAndStartsN
     ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask());
     ASSERT_EQ(TaskConverting, tasks[0]->GetState());
     // Stopped in the middle, once a second of pictures has gone on towards the file.
-    ASSERT_TRUE(kvtest::StepUntil([&] { return !g_TaskList.Driver().GetCurrentTask() || ResizerDelivered() >= 25; }));
+    ASSERT_TRUE(kvtest::StepUntil([&] { return !g_TaskList.Driver().GetCurrentTask() || kvtest::ResizerDelivered() >= 25; }));
     ASSERT_EQ(tasks[0], g_TaskList.Driver().GetCurrentTask()) << "the conversion ended before the stop";
-    const LONGLONG before = ResizerDelivered();
+    const LONGLONG before = kvtest::ResizerDelivered();
     kvtest::Command(Dlg(), ID_CONVERT_STOP);
     // The stop notification finished the task before the command returned.
     EXPECT_EQ(nullptr, g_TaskList.Driver().GetCurrentTask());
